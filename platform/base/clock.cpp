@@ -1,0 +1,76 @@
+#include "platform/base/clock.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+std::atomic<double>& ScaleSlot()
+{
+    static std::atomic<double> scale = [] {
+        const char* text = std::getenv("J82_TIMESCALE");
+        double v = text != nullptr ? std::strtod(text, nullptr) : 1.0;
+        return v > 0.0 ? v : 1.0;
+    }();
+    return scale;
+}
+
+const std::chrono::steady_clock::time_point g_start = std::chrono::steady_clock::now();
+
+std::mutex g_wallMutex;
+std::optional<std::chrono::system_clock::time_point> g_pinnedWall;
+
+}  // namespace
+
+double TimeScale() { return ScaleSlot().load(); }
+
+void SetTimeScale(double scale) { ScaleSlot().store(scale > 0.0 ? scale : 1.0); }
+
+std::chrono::nanoseconds ScaledWait(DWORD ms)
+{
+    if (ms == INFINITE) return std::chrono::nanoseconds::max();
+    const double ns = static_cast<double>(ms) * 1e6 * TimeScale();
+    return std::chrono::nanoseconds(static_cast<long long>(ns));
+}
+
+std::chrono::steady_clock::time_point DeadlineAfter(DWORD ms)
+{
+    if (ms == INFINITE) return std::chrono::steady_clock::time_point::max();
+    return std::chrono::steady_clock::now() + ScaledWait(ms);
+}
+
+std::chrono::system_clock::time_point WallClockNow()
+{
+    std::lock_guard<std::mutex> lock(g_wallMutex);
+    if (g_pinnedWall) return *g_pinnedWall;
+    return std::chrono::system_clock::now();
+}
+
+void SetWallClockOverride(std::optional<std::chrono::system_clock::time_point> pinned)
+{
+    std::lock_guard<std::mutex> lock(g_wallMutex);
+    g_pinnedWall = pinned;
+}
+
+}  // namespace platform
+
+ULONGLONG GetTickCount64()
+{
+    const auto real = std::chrono::steady_clock::now() - platform::g_start;
+    const double ms = std::chrono::duration<double, std::milli>(real).count() / platform::TimeScale();
+    return static_cast<ULONGLONG>(ms);
+}
+
+DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
+
+void Sleep(DWORD milliseconds)
+{
+    if (milliseconds == INFINITE) {
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+    }
+    std::this_thread::sleep_for(platform::ScaledWait(milliseconds));
+}

@@ -1,0 +1,8 @@
+#include "platform/base/process_info.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/windows.h"
+
+namespace {
+
+TEST(LastError, IsKeptPerThread)
+{
+    SetLastError(5);
+    std::thread other([] {
+        EXPECT_EQ(GetLastError(), 0u);
+        SetLastError(1167);
+    });
+    other.join();
+    EXPECT_EQ(GetLastError(), 5u);
+}
+
+TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads)
+{
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    bool entered = true;
+    std::thread other([&] { entered = TryEnterCriticalSection(&cs) != FALSE; });
+    other.join();
+    EXPECT_FALSE(entered);
+    LeaveCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    DeleteCriticalSection(&cs);
+}
+
+TEST(Clock, ScaleShortensWaitsAndSpeedsTicks)
+{
+    const double saved = platform::TimeScale();
+    platform::SetTimeScale(0.01);
+    const ULONGLONG before = GetTickCount64();
+    const auto start = std::chrono::steady_clock::now();
+    Sleep(10000);
+    const auto real = std::chrono::steady_clock::now() - start;
+    const ULONGLONG ticks = GetTickCount64() - before;
+    platform::SetTimeScale(saved);
+    EXPECT_LT(real, std::chrono::seconds(2));
+    EXPECT_GE(ticks, 9900u);
+    EXPECT_EQ(platform::ScaledWait(INFINITE), std::chrono::nanoseconds::max());
+}
+
+TEST(Clock, PinnedWallClockGivesMillisecondsExactly)
+{
+    using namespace std::chrono;
+    platform::SetWallClockOverride(system_clock::time_point(seconds(1621933447) + milliseconds(5)));
+    SYSTEMTIME utc{};
+    GetSystemTime(&utc);
+    platform::SetWallClockOverride(std::nullopt);
+    EXPECT_EQ(utc.wYear, 2021);
+    EXPECT_EQ(utc.wMonth, 5);
+    EXPECT_EQ(utc.wDay, 25);
+    EXPECT_EQ(utc.wHour, 9);
+    EXPECT_EQ(utc.wMinute, 4);
+    EXPECT_EQ(utc.wSecond, 7);
+    EXPECT_EQ(utc.wMilliseconds, 5);
+}
+
+TEST(DebugOutput, IsCapturedForTests)
+{
+    platform::TakeDebugOutput();
+    OutputDebugStringW(u"one\n");
+    OutputDebugStringA("two\n");
+    EXPECT_EQ(platform::TakeDebugOutput(), u"one\ntwo\n");
+    EXPECT_EQ(platform::TakeDebugOutput(), u"");
+}
+
+TEST(SystemRoot, FollowsTheEnvironmentAndMapsDrivePaths)
+{
+    const std::string root = platform::SystemRoot();
+    EXPECT_EQ(root, std::getenv("J82_SYSROOT"));
+    EXPECT_EQ(platform::HostPathOf(u"C:\\ProgramData\\Lumexa\\"), root + "/C/ProgramData/Lumexa");
+    EXPECT_EQ(platform::HostPathOf(u"\\\\?\\c:\\x\\..\\y"), root + "/C/y");
+
+    std::filesystem::create_directories(root + "/C/Program Files/Lumexa");
+    EXPECT_EQ(platform::HostPathOf(u"C:\\PROGRAM FILES\\lumexa\\J82"), root + "/C/Program Files/Lumexa/J82");
+}
+
+}  // namespace
