@@ -1,0 +1,52 @@
+#pragma once
+
+// The process-wide list of open driver objects with their busy marks.
+//
+// A device handle is an id the list hands out, never the object's address:
+// a stale handle is never taken for a newer object. A call takes an object
+// (busy mark set) for its length; a forced call may take a busy object too,
+// so every taker counts as a holder and a closed object is destroyed only
+// when its last holder lets go.
+#include <memory>
+#include <vector>
+
+#include "driver/scanner_lld.h"
+#include "platform/windows.h"
+
+class CDeviceList {
+public:
+    CDeviceList();
+    ~CDeviceList();
+
+    // LockScannerClass: takes the object named by the handle.
+    DWORD Lock(void* pvDevHandle, CScannerLLD*& pLLD, bool force);
+    // UnlockScannerClass: lets go of an object taken by Lock.
+    DWORD Unlock(CScannerLLD* pLLD);
+    // Appends a freshly opened object; returns its handle.
+    void* Add(std::unique_ptr<CScannerLLD> object);
+    // CloseLLDInstance: closes and removes an object this call holds; it is
+    // destroyed once no other holder remains. True when the list is empty now.
+    DWORD Close(CScannerLLD*& pLLD, bool& listNowEmpty);
+    // Library unload: every listed object is closed (not destroyed).
+    void CloseAll();
+
+    CDeviceList(const CDeviceList&) = delete;
+    CDeviceList& operator=(const CDeviceList&) = delete;
+
+private:
+    struct Entry {
+        ULONG64 id;
+        std::unique_ptr<CScannerLLD> object;
+        bool busy;
+        int holders;
+        bool closed;
+    };
+
+    Entry* FindByObject(CScannerLLD* object);
+
+    CRITICAL_SECTION m_lock;
+    std::vector<Entry> m_entries;  // listed and closed-but-held, in opening order
+    ULONG64 m_nextId = 1;
+};
+
+CDeviceList& DeviceList();
