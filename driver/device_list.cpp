@@ -4,7 +4,12 @@
 
 CDeviceList::CDeviceList() { InitializeCriticalSection(&m_lock); }
 
-CDeviceList::~CDeviceList() { DeleteCriticalSection(&m_lock); }
+// The list goes at library unload: every listed object is closed first.
+CDeviceList::~CDeviceList()
+{
+    CloseAll();
+    DeleteCriticalSection(&m_lock);
+}
 
 CDeviceList::Entry* CDeviceList::FindByObject(CScannerLLD* object)
 {

@@ -10,11 +10,6 @@
 
 namespace {
 
-// At library unload every listed driver object is closed.
-struct UnloadCloser {
-    ~UnloadCloser() { DeviceList().CloseAll(); }
-} g_unloadCloser;
-
 void StoreErrorDocument(CScannerLLD* object, DWORD result, BSTR* target)
 {
     std::u16string doc;
