@@ -1,30 +1,16 @@
 #pragma once
 
-// The driver object of one opened scanner, as the export layer sees it.
-#include <string>
+// The J82's driver object: the model's names, identifiers and constants on
+// top of the engine driver.
+#include "driver/pyr_engine_lld.h"
 
-#include "driver/lld_api_log.h"
-#include "platform/windows.h"
-
-class CScannerLLD {
+class CScannerLLD : public CPYREngineLLD {
 public:
     explicit CScannerLLD(const std::u16string& devicePath);
-    virtual ~CScannerLLD();
+    ~CScannerLLD() override;
 
-    virtual DWORD DoControlCode(DWORD dwControlCode, const WCHAR* strXMLIn, BSTR* pstrXMLOut, const void* pvBufIn,
-                                size_t stSizeIn, void* pvBufOut, size_t* pstSizeOut);
-    virtual DWORD Read(BYTE* pbyBufferOut, size_t* pstActualSizeOut, BSTR* pstrMetaOut, DWORD* pdwBoundary);
-    virtual DWORD OpenScanner();
-    virtual DWORD CloseScanner();
-    // The error document of a result code.
-    virtual void GetLastError(std::u16string& strError, DWORD dwResult);
-    virtual void GetLastErrorString(std::u16string& strError, DWORD dwResult);
+    J82_LOG_CLIENT_METHODS(u"PYR J82 LLD")
 
-    const std::u16string& DevicePath() const { return m_devicePath; }
-
-    CScannerLLD(const CScannerLLD&) = delete;
-    CScannerLLD& operator=(const CScannerLLD&) = delete;
-
-private:
-    std::u16string m_devicePath;
+public:
+    DWORD Read(BYTE* pbyBufferOut, size_t* pstActualSizeOut, BSTR* pstrMetaOut, DWORD* pdwBoundary) override;
 };

@@ -1,0 +1,71 @@
+#pragma once
+
+// The driver object's first layer: what any scanner driver of the platform
+// needs (device path and registry identity, the session's named objects,
+// version texts, background cache, error document, default dispatch).
+#include <string>
+
+#include "driver/lld_api_log.h"
+#include "platform/windows.h"
+#include "support/logging/func_trace.h"
+#include "support/logging/log_client.h"
+
+class CPYRBaseLLD {
+public:
+    explicit CPYRBaseLLD(const std::u16string& devicePath);
+    virtual ~CPYRBaseLLD();
+
+    J82_LOG_CLIENT_METHODS(u"PYR Base LLD")
+
+public:
+    virtual DWORD DoControlCode(DWORD dwControlCode, const WCHAR* strXMLIn, BSTR* pstrXMLOut, const void* pvBufIn,
+                                size_t stSizeIn, void* pvBufOut, size_t* pstSizeOut);
+    virtual DWORD Read(BYTE* pbyBufferOut, size_t* pstActualSizeOut, BSTR* pstrMetaOut, DWORD* pdwBoundary);
+    virtual bool DefaultTrue();
+    // The power-timer limits of the model; flags of what was loaded.
+    virtual BYTE LoadPowerTimeoutLimits();
+    // The error document of a result code.
+    virtual void GetLastError(std::u16string& strError, DWORD dwResult);
+    virtual void GetLastErrorString(std::u16string& strError, DWORD dwResult);
+
+    // The session operations the export layer calls; the engine layer
+    // implements them.
+    virtual DWORD OpenScanner();
+    virtual DWORD CloseScanner();
+
+    DWORD GetFirmwareVersion(BSTR* pstrOut);
+    DWORD GetBackgroundData(void* pvBufOut, size_t* pstOutBuffSize, BSTR* pstrXMLOut);
+    DWORD ReservedControl1(const WCHAR* strXMLIn, DWORD dwValue);
+    DWORD ReservedControl2();
+
+    // Sets the wake-up event when it exists (the requests marked for it in
+    // the dispatch tables, every open and every image-data read).
+    virtual void SignalWakeup();
+
+    const std::u16string& DevicePath() const { return m_strDevicePath; }
+
+    CPYRBaseLLD(const CPYRBaseLLD&) = delete;
+    CPYRBaseLLD& operator=(const CPYRBaseLLD&) = delete;
+
+protected:
+    std::u16string m_strDevicePath;
+    std::u16string m_strFriendlyName;
+    std::u16string m_strHALModel;
+    HANDLE m_hDeviceSemaphore = nullptr;
+    HANDLE m_hWakeupEvent = nullptr;
+    std::u16string m_strSemaphorePrefix;
+    DWORD m_dwBackgroundSize = 0;
+    BYTE* m_pbyBackground = nullptr;
+    BSTR m_strBackgroundMeta = nullptr;
+    std::u16string m_strTwainVersion = u"X, X, X, X";
+    std::u16string m_strDriverVersion = u"X, X, X, X";
+    std::u16string m_strFirmwareVersion;
+    std::u16string m_strSerialNumber;
+    DWORD m_ulStatus = 0;
+    DWORD m_dwBoundary = 0;
+    DWORD m_dwMaxColorChunk = 0x80000;
+    DWORD m_dwMaxGrayChunk = 0x20000;
+    DWORD m_dwMaxIndicatorValue = 9;
+    DWORD m_dwNormalTimeout = 5000;
+    DWORD m_dwCalibrationWaitUnit = 2000;
+};

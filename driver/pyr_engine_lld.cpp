@@ -1,0 +1,219 @@
+#include "driver/pyr_engine_lld.h"
+
+#include <cstring>
+
+#include "driver/device/scanner_error_text.h"
+#include "driver/lld_control_codes.h"
+#include "driver/lld_result_codes.h"
+
+namespace {
+
+// The capacity the caller gave for an output block (0 without one).
+size_t OutputCapacity(const size_t* pstSizeOut) { return pstSizeOut != nullptr ? *pstSizeOut : 0; }
+
+DWORD ReadDword(const void* p)
+{
+    const auto* b = static_cast<const BYTE*>(p);
+    return static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) | (static_cast<DWORD>(b[2]) << 16) |
+           (static_cast<DWORD>(b[3]) << 24);
+}
+
+WORD ReadWord(const void* p, size_t offset)
+{
+    const auto* b = static_cast<const BYTE*>(p) + offset;
+    return static_cast<WORD>(b[0] | (b[1] << 8));
+}
+
+}  // namespace
+
+CPYREngineLLD::CPYREngineLLD(const std::u16string& devicePath) : CPYRBaseLLD(devicePath)
+{
+    m_dwReadTimeout = m_dwNormalTimeout;
+}
+
+CPYREngineLLD::~CPYREngineLLD() { CloseScanner(); }
+
+DWORD CPYREngineLLD::DoControlCode(DWORD dwControlCode, const WCHAR* strXMLIn, BSTR* pstrXMLOut, const void* pvBufIn,
+                                   size_t stSizeIn, void* pvBufOut, size_t* pstSizeOut)
+{
+    DWORD result = LLD_ERR_OK;
+    FUNC_TRACE(u"DoControlCode");
+    FUNC_TRACE_INPUT(SetReturnDWORD, &result, u"dwControlCode = %d", dwControlCode);
+
+    if (m_bReconnect && (dwControlCode & PYRLLD_CCF_DEVICE) != 0 && dwControlCode != PYRLLD_CC_SESSION_STATE_CHANGED &&
+        IsDeviceHandleClosed() && m_ulStatus != 0) {
+        ReopenDevice();
+    }
+
+    bool wakeup = false;
+    switch (dwControlCode) {
+    case PYRLLD_CC_LOCK_SCANNER: result = LockScanner(pvBufIn, stSizeIn); break;
+    case PYRLLD_CC_UNLOCK_SCANNER: result = UnlockScanner(); break;
+    case PYRLLD_CC_STATUS:
+        if (OutputCapacity(pstSizeOut) < 4) {
+            result = LLD_ERR_INVALID_PARAMETER;
+        } else {
+            const DWORD status = GetStatus();
+            auto* out = static_cast<BYTE*>(pvBufOut);
+            for (int i = 0; i < 4; ++i) out[i] = static_cast<BYTE>((status >> (8 * i)) & 0xFF);
+            *pstSizeOut = 4;
+            result = LLD_ERR_OK;
+        }
+        break;
+    case PYRLLD_CC_INFO:
+        result = GetScannerInfoString(pstrXMLOut);
+        wakeup = true;
+        break;
+    case PYRLLD_CC_POLL_SENSOR:
+        if (OutputCapacity(pstSizeOut) < 4) {
+            result = LLD_ERR_INVALID_PARAMETER;
+        } else {
+            result = PollSensor(pvBufOut, strXMLIn);
+            *pstSizeOut = result == LLD_ERR_OK ? 4 : 0;
+        }
+        wakeup = true;
+        break;
+    case PYRLLD_CC_GET_SUPPORTED: result = GetScannerSupportedString(pstrXMLOut); break;
+    case PYRLLD_CC_GET_CURRENT: result = GetScannerCurrentString(pstrXMLOut); break;
+    case PYRLLD_CC_SET_CURRENT: result = SetScannerCurrentString(strXMLIn); break;
+    case PYRLLD_CC_RESET_SETTINGS: result = ResetCurrentSettings(pstrXMLOut); break;
+    case PYRLLD_CC_RESET_HARDWARE:
+        result = ResetHardware();
+        wakeup = true;
+        break;
+    case PYRLLD_CC_CANCEL_OPERATION:
+        result = CancelOperation();
+        wakeup = true;
+        break;
+    case PYRLLD_CC_GET_FIRMWARE_VERSION: result = GetFirmwareVersion(pstrXMLOut); break;
+    case PYRLLD_CC_WRITE_FIRMWARE:
+        result = WriteFirmware(pvBufIn, stSizeIn, strXMLIn);
+        wakeup = true;
+        break;
+    case PYRLLD_CC_POLL_BUTTON:
+        if (OutputCapacity(pstSizeOut) < 4) {
+            result = LLD_ERR_INVALID_PARAMETER;
+        } else {
+            result = PollButton(pvBufOut, strXMLIn);
+            *pstSizeOut = result == LLD_ERR_OK ? 4 : 0;
+        }
+        break;
+    case PYRLLD_CC_GET_INDICATOR:
+        result = GetIndicator(pvBufOut, pstSizeOut, strXMLIn);
+        wakeup = true;
+        break;
+    case PYRLLD_CC_SET_INDICATOR:
+        result = SetIndicator(pvBufIn, stSizeIn, strXMLIn);
+        wakeup = true;
+        break;
+    case PYRLLD_CC_CONTROL:
+        result = ExecControl(pvBufIn, stSizeIn, strXMLIn);
+        wakeup = true;
+        break;
+    case PYRLLD_CC_RESET_SCANNER_COUNTER:
+        result = ResetScannerCounter(pvBufIn, stSizeIn, strXMLIn);
+        wakeup = true;
+        break;
+    case PYRLLD_CC_SESSION_STATE_CHANGED:
+        // The state is a DWORD: fewer bytes are refused.
+        result = stSizeIn < 4 ? LLD_ERR_INVALID_PARAMETER : SessionStateChanged(pvBufIn, stSizeIn);
+        break;
+    case PYRLLD_CC_GET_CALIBRATION_STATUS:
+        result = GetCalibrationStatus(pvBufIn, pvBufOut, OutputCapacity(pstSizeOut), pstrXMLOut);
+        if (pstSizeOut != nullptr) *pstSizeOut = result == LLD_ERR_OK ? 4 : 0;
+        break;
+    case PYRLLD_CC_START_CALIBRATION: result = StartCalibration(pstrXMLOut); break;
+    case PYRLLD_CC_POLL_BUTTONS: result = PollButtons(pstrXMLOut); break;
+    case PYRLLD_CC_GET_BACKGROUND_DATA: result = GetBackgroundData(pvBufOut, pstSizeOut, pstrXMLOut); break;
+    case PYRLLD_CC_WRITE_DEFAULT_FIRMWARE:
+        result = WriteDefaultFirmware();
+        wakeup = true;
+        break;
+    case PYRLLD_CC_WRITE_TO_LCD: result = WriteToLCD(pvBufIn, stSizeIn, strXMLIn); break;
+    case PYRLLD_CC_RESERVED_25: result = ReservedControl2(); break;
+    case PYRLLD_CC_SET_PAGE_NUMBER:
+        if (pvBufIn == nullptr || stSizeIn < 4) {
+            result = LLD_ERR_INVALID_PARAMETER;
+        } else {
+            m_dwPageNumber = ReadDword(pvBufIn);
+            result = LLD_ERR_OK;
+        }
+        break;
+    case PYRLLD_CC_RESERVED_27:
+        result = ReservedControl1(strXMLIn, pvBufIn != nullptr && stSizeIn >= 4 ? ReadDword(pvBufIn) : 0);
+        break;
+    case PYRLLD_CC_SET_TRAY_HEIGHT:
+        // The height is the 16-bit value of a VARIANT: bytes 8 and 9.
+        if (pvBufIn == nullptr || stSizeIn < 10) {
+            result = LLD_ERR_INVALID_PARAMETER;
+        } else {
+            m_wTrayHeight = ReadWord(pvBufIn, 8);
+            result = SetTrayHeight(m_wTrayHeight);
+        }
+        break;
+    case PYRLLD_CC_SEND_LCD_STRING:
+        // A VARIANT whose value (bytes 8 to 15) is the text pointer; the line,
+        // when given, is the 16-bit value of a second VARIANT (bytes 24, 25).
+        if (pvBufIn == nullptr || stSizeIn < 16) {
+            result = LLD_ERR_INVALID_PARAMETER;
+        } else {
+            const WCHAR* text = nullptr;
+            std::memcpy(&text, static_cast<const BYTE*>(pvBufIn) + 8, sizeof text);
+            if (text == nullptr) {
+                result = LLD_ERR_INVALID_PARAMETER;
+            } else {
+                m_pLCDText = text;
+                m_wLCDLine = stSizeIn >= 32 ? ReadWord(pvBufIn, 24) : 0;
+                result = SendLCDString(m_wLCDLine, m_pLCDText);
+            }
+        }
+        break;
+    default: result = LLD_ERR_NOT_IMPLEMENTED; break;
+    }
+    if (wakeup) SignalWakeup();
+    FUNC_TRACE_END();
+    return result;
+}
+
+void CPYREngineLLD::GetLastErrorString(std::u16string& strError, DWORD dwResult)
+{
+    FUNC_TRACE(u"GetLastErrorString");
+    FUNC_TRACE_INPUT(SetReturnDWORD, &dwResult, u"ErrorCode = 0x%X", dwResult);
+    strError = GetErrorText(dwResult);
+    FUNC_TRACE_END();
+}
+
+// The operations below belong to the session, settings, buttons, maintenance
+// and firmware parts of the driver; until those are in the library they
+// answer "not implemented".
+DWORD CPYREngineLLD::GetStatus() { return m_ulStatus; }
+DWORD CPYREngineLLD::LockScanner(const void*, size_t) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::UnlockScanner() { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::OpenScanner() { return LLD_ERR_NOT_CONNECTED; }
+DWORD CPYREngineLLD::CloseScanner() { return LLD_ERR_OK; }
+DWORD CPYREngineLLD::ResetCurrentSettings(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::ResetHardware() { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::CancelOperation() { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::GetScannerInfoString(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::GetScannerSupportedString(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::GetScannerCurrentString(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::SetScannerCurrentString(const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::PollSensor(void*, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::PollButton(void*, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::PollButtons(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::FindImprinter() { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::SetTrayHeight(WORD) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::SendLCDString(WORD, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::StartCalibration(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::GetCalibrationStatus(const void*, void*, size_t, BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::SendFirmware() { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::WriteFirmware(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::WriteDefaultFirmware() { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::GetIndicator(void*, size_t*, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::SetIndicator(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::ResetScannerCounter(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::ExecControl(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+DWORD CPYREngineLLD::SessionStateChanged(const void*, size_t) { return LLD_ERR_OK; }
+DWORD CPYREngineLLD::WriteToLCD(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+bool CPYREngineLLD::IsDeviceHandleClosed() { return false; }
+void CPYREngineLLD::ReopenDevice() {}
