@@ -16,4 +16,5 @@
 #include "platform/base/win_errors.h"
 #include "platform/base/win_types.h"
 #include "platform/files/known_folders.h"
+#include "platform/files/private_profile.h"
 #include "platform/files/windows_path.h"
