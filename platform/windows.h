@@ -7,6 +7,7 @@
 #include "platform/base/critical_section.h"
 #include "platform/base/debug_output.h"
 #include "platform/base/last_error.h"
+#include "platform/base/locale_info.h"
 #include "platform/base/process_info.h"
 #include "platform/base/resources.h"
 #include "platform/base/system_root.h"
