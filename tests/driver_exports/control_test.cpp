@@ -68,31 +68,19 @@ TEST(ControlExport, NullErrorStringFailsEveryOtherCodeWithoutAction)
 
 TEST(ControlExport, SupportedSettingsFallbackForStaleOrNullHandles)
 {
-    j82test::InstalledRecordingLog log;
-    j82test::RecordingLog::SetLevel(u"J82 LLD API", 1);
     BSTR expected = nullptr;
-    const bool haveResource = GetXMLfromResources(DriverModuleHandle(), &expected, IDR_XML_SUPPORTED_SETTINGS);
-
+    ASSERT_TRUE(GetXMLfromResources(DriverModuleHandle(), &expected, IDR_XML_SUPPORTED_SETTINGS));
     for (void* handle : {static_cast<void*>(nullptr), reinterpret_cast<void*>(0xDEAD)}) {
         BSTR out = nullptr;
         BSTR error = nullptr;
-        const int ok = Control(handle, PYRLLD_CC_GET_SUPPORTED, nullptr, &out, nullptr, 0, nullptr, nullptr, &error);
+        EXPECT_EQ(Control(handle, PYRLLD_CC_GET_SUPPORTED, nullptr, &out, nullptr, 0, nullptr, nullptr, &error), 1);
         EXPECT_EQ(error, nullptr);
-        if (haveResource) {
-            EXPECT_EQ(ok, 1);
-            EXPECT_EQ(Text(out), Text(expected));
-        } else {
-            EXPECT_EQ(ok, 0);
-            EXPECT_EQ(out, nullptr);
-            EXPECT_TRUE(log->Contains(u"default GetSupportedSettings GetXMLfromResources(IDR_XML_SUPPORTED_SETTINGS) failed"));
-        }
+        EXPECT_EQ(Text(out), Text(expected));
         SysFreeString(out);
-        BSTR error2 = nullptr;
-        EXPECT_EQ(Control(handle, PYRLLD_CC_GET_SUPPORTED, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &error2), 0);
-        EXPECT_EQ(error2, nullptr);
+        EXPECT_EQ(Control(handle, PYRLLD_CC_GET_SUPPORTED, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &error), 0);
+        EXPECT_EQ(error, nullptr);
     }
     SysFreeString(expected);
-    j82test::RecordingLog::SetLevel(u"J82 LLD API", 0);
 }
 
 TEST(ControlExport, OpenRefusesASmallBufferAndAnOfflineDevice)
