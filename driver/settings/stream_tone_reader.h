@@ -25,8 +25,7 @@
 // values (ReadStreamTone), and once the window is complete runs the tables
 // through ApplyToneCurve with the table width of the engine.
 //
-// Each reader leaves its output unchanged when it fails, so a failed
-// conversion never leaves a set half filled.
+// Each reader leaves its output unchanged when it fails.
 #include <functional>
 #include <string>
 
