@@ -4,12 +4,17 @@
 
 namespace {
 
-// A listed field that starts within the first n bytes but does not end there.
-bool InFieldCutShort(std::size_t i, std::size_t n, std::span<const WireField> fields)
+// Where the listed fields cut short by the first n bytes begin. Each such
+// field holds byte n - 1, so together they cover one tail [start, n).
+std::size_t StartOfFieldsCutShort(std::size_t n, std::span<const WireField> fields)
 {
-    return std::any_of(fields.begin(), fields.end(), [&](const WireField& f) {
-        return f.offset <= i && i < f.offset + f.width && f.offset + f.width > n;
-    });
+    std::size_t start = n;
+    for (const WireField& f : fields) {
+        if (f.offset < n && f.offset + f.width > n) {
+            start = std::min(start, f.offset);
+        }
+    }
+    return start;
 }
 
 }  // namespace
@@ -18,13 +23,10 @@ void CopyFromWire(std::span<std::uint8_t> record, std::span<const std::uint8_t> 
                   std::span<const WireField> fields)
 {
     const std::size_t n = std::min(record.size(), wire.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!InFieldCutShort(i, n, fields)) {
-            record[i] = wire[i];
-        }
-    }
+    const std::size_t whole = StartOfFieldsCutShort(n, fields);
+    std::copy_n(wire.begin(), whole, record.begin());
     for (const WireField& f : fields) {
-        if (f.offset + f.width > n) {
+        if (f.offset + f.width > whole) {
             continue;
         }
         if (f.width == 2) {
@@ -39,11 +41,11 @@ void CopyToWire(std::span<const std::uint8_t> record, std::span<std::uint8_t> wi
                 std::span<const WireField> fields)
 {
     const std::size_t n = std::min(record.size(), wire.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        wire[i] = InFieldCutShort(i, n, fields) ? 0 : record[i];
-    }
+    const std::size_t whole = StartOfFieldsCutShort(n, fields);
+    std::copy_n(record.begin(), whole, wire.begin());
+    std::fill(wire.begin() + static_cast<std::ptrdiff_t>(whole), wire.begin() + static_cast<std::ptrdiff_t>(n), 0);
     for (const WireField& f : fields) {
-        if (f.offset + f.width > n) {
+        if (f.offset + f.width > whole) {
             continue;
         }
         if (f.width == 2) {

@@ -33,7 +33,7 @@ TEST(LCDPayloads, DisplayDataOfTwoFramesIs2182BytesWithItsHeader)
 
 TEST(LCDPayloads, DisplayDataBeyondTheCallersBufferIsRefusedUntouched)
 {
-    const ByteList cases[] = {DisplayBuffer(2181, 4002, 2), DisplayBuffer(10, 4000, 1), DisplayBuffer(9, 4000, 0)};
+    const ByteList cases[] = {DisplayBuffer(2181, 4002, 2), DisplayBuffer(10, 4000, 1), ByteList(9, 0)};  // no frame count
     for (const ByteList& original : cases) {
         ByteList buffer = original;
         EXPECT_FALSE(PrepareLCDDisplayData(buffer).has_value()) << "buffer of " << buffer.size();
