@@ -127,6 +127,8 @@ TEST_F(FilesInTheSystemRoot, OnlyLoadAcceptsADocumentTypeAndNothingExternalIsRea
     EXPECT_EQ(XmlOf(store), u"<GetXML failed>");
 
     ASSERT_TRUE(store.Load(u"C:\\Data\\typed.xml"));
+    ASSERT_TRUE(store.SeekRootNode());
+    EXPECT_EQ(CurrentName(store), u"r") << "the document type is not a node";
     ASSERT_TRUE(store.SetContext(u"/r"));
     EXPECT_EQ(TextOf(store), u"inner|");
     EXPECT_EQ(StringAt(store, u"@a"), u"inner");
