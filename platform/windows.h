@@ -2,6 +2,7 @@
 
 // The base of the platform stand-in: what every module of the system takes
 // from Windows' core headers.
+#include "platform/base/access_rights.h"
 #include "platform/base/bstr.h"
 #include "platform/base/clock.h"
 #include "platform/base/critical_section.h"
