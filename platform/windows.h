@@ -16,6 +16,7 @@
 #include "platform/base/system_info.h"
 #include "platform/base/system_root.h"
 #include "platform/base/system_time.h"
+#include "platform/base/user_identity.h"
 #include "platform/base/wide_format.h"
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
