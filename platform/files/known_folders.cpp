@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/system_info.h"
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
 
@@ -24,9 +25,15 @@ HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path)
     switch (folder & 0xFF) {
     case CSIDL_COMMON_APPDATA: value = u"C:\\ProgramData"; break;
     case CSIDL_PROGRAM_FILES: value = u"C:\\Program Files"; break;
-    case CSIDL_PROGRAM_FILESX86: value = u"C:\\Program Files (x86)"; break;
+    // On 32-bit Windows the (x86) folders are the plain ones.
+    case CSIDL_PROGRAM_FILESX86:
+        value = platform::WindowsIs64Bit() ? u"C:\\Program Files (x86)" : u"C:\\Program Files";
+        break;
     case CSIDL_PROGRAM_FILES_COMMON: value = u"C:\\Program Files\\Common Files"; break;
-    case CSIDL_PROGRAM_FILES_COMMONX86: value = u"C:\\Program Files (x86)\\Common Files"; break;
+    case CSIDL_PROGRAM_FILES_COMMONX86:
+        value = platform::WindowsIs64Bit() ? u"C:\\Program Files (x86)\\Common Files"
+                                           : u"C:\\Program Files\\Common Files";
+        break;
     case CSIDL_LOCAL_APPDATA: value = u"C:\\Users\\" + UserName() + u"\\AppData\\Local"; break;
     default: path[0] = 0; return E_FAIL;
     }

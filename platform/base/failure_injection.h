@@ -1,0 +1,36 @@
+#pragma once
+
+// Test hook: makes chosen platform calls fail with a chosen error, so tests
+// can walk the failure paths of code that calls them. Nothing is injected
+// unless a test asks.
+#include "platform/base/export.h"
+#include "platform/base/win_types.h"
+
+namespace platform {
+
+enum class FailurePoint {
+    OpenThreadToken,
+    OpenProcessToken,
+    ImpersonateSelf,
+    LookupPrivilegeValue,
+    // ERROR_NOT_ALL_ASSIGNED makes the call succeed with that last error, as
+    // Windows reports a privilege the token does not hold.
+    AdjustTokenPrivileges,
+    OpenProcess,
+    TerminateProcess,
+    OpenSCManager,
+    OpenService,
+    GetNamedSecurityInfo,
+    SetNamedSecurityInfo,
+};
+
+// The next `times` calls at point fail with error; a negative count fails
+// every call until cleared.
+J82_PLATFORM_API void InjectFailure(FailurePoint point, DWORD error, int times = -1);
+J82_PLATFORM_API void ClearInjectedFailures();
+
+// Used by the platform at each point: true (with the error) when this call
+// is to fail.
+J82_PLATFORM_API bool TakeInjectedFailure(FailurePoint point, DWORD& error);
+
+}  // namespace platform

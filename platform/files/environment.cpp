@@ -1,0 +1,162 @@
+#include "platform/files/environment.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "platform/base/last_error.h"
+#include "platform/base/wide_string.h"
+#include "platform/base/win_errors.h"
+#include "platform/files/environment_handoff.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+struct Entry {
+    std::u16string name;
+    std::u16string value;
+};
+
+struct Table {
+    std::mutex lock;
+    bool seeded = false;
+    std::map<std::u16string, Entry> entries;  // by folded name
+};
+
+Table& TheTable()
+{
+    static auto* table = new Table();
+    return *table;
+}
+
+void SeedLocked(Table& t)
+{
+    t.entries.clear();
+    std::optional<std::u16string> handedPath;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (eq == nullptr || eq == *e) continue;
+        const std::string name(*e, static_cast<size_t>(eq - *e));
+        const std::u16string value = Utf8ToUtf16(eq + 1);
+        if (name == files::kHandedPathVariable) {
+            handedPath = value;
+            continue;
+        }
+        if (name == files::kCommandLineVariable) continue;
+        std::u16string wideName = Utf8ToUtf16(name);
+        std::u16string wideValue = value;
+        if (name == "PATH") {
+            wideName = u"Path";
+            for (auto& c : wideValue) {
+                if (c == u':') c = u';';
+            }
+        }
+        t.entries.emplace(FoldCase(wideName), Entry{wideName, wideValue});
+    }
+    if (handedPath) t.entries[u"PATH"] = Entry{u"Path", *handedPath};
+    t.seeded = true;
+}
+
+Table& SeededTable(std::unique_lock<std::mutex>& lock)
+{
+    Table& t = TheTable();
+    lock = std::unique_lock<std::mutex>(t.lock);
+    if (!t.seeded) SeedLocked(t);
+    return t;
+}
+
+}  // namespace
+
+void ResetEnvironment()
+{
+    Table& t = TheTable();
+    std::lock_guard<std::mutex> lock(t.lock);
+    SeedLocked(t);
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> EnvironmentEntries()
+{
+    std::unique_lock<std::mutex> lock;
+    Table& t = SeededTable(lock);
+    std::vector<std::pair<std::u16string, std::u16string>> out;
+    for (const auto& [folded, entry] : t.entries) out.emplace_back(entry.name, entry.value);
+    return out;
+}
+
+std::vector<std::u16string> PathEntries()
+{
+    std::u16string path;
+    {
+        std::unique_lock<std::mutex> lock;
+        Table& t = SeededTable(lock);
+        auto it = t.entries.find(u"PATH");
+        if (it != t.entries.end()) path = it->second.value;
+    }
+    std::vector<std::u16string> out;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(u';', start);
+        if (end == std::u16string::npos) end = path.size();
+        if (end > start) out.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace platform
+
+DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size)
+{
+    if (name == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string value;
+    {
+        std::unique_lock<std::mutex> lock;
+        auto& t = platform::SeededTable(lock);
+        auto it = t.entries.find(platform::FoldCase(std::u16string_view(name, platform::WideLength(name))));
+        if (it == t.entries.end()) {
+            SetLastError(ERROR_ENVVAR_NOT_FOUND);
+            return 0;
+        }
+        value = it->second.value;
+    }
+    const auto length = static_cast<DWORD>(value.size());
+    if (buffer == nullptr || size <= length) return length + 1;
+    std::memcpy(buffer, value.c_str(), (value.size() + 1) * sizeof(WCHAR));
+    if (length == 0) SetLastError(ERROR_SUCCESS);
+    return length;
+}
+
+BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value)
+{
+    if (name == nullptr || name[0] == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::u16string wideName(name, platform::WideLength(name));
+    if (wideName.find(u'=') != std::u16string::npos) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::unique_lock<std::mutex> lock;
+    auto& t = platform::SeededTable(lock);
+    const std::u16string folded = platform::FoldCase(wideName);
+    if (value == nullptr) {
+        t.entries.erase(folded);
+        return TRUE;
+    }
+    auto it = t.entries.find(folded);
+    const std::u16string wideValue(value, platform::WideLength(value));
+    if (it == t.entries.end()) {
+        t.entries.emplace(folded, platform::Entry{wideName, wideValue});
+    } else {
+        it->second.value = wideValue;
+    }
+    return TRUE;
+}

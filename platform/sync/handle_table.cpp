@@ -1,0 +1,54 @@
+#include "platform/sync/handle_table.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace platform::sync {
+
+namespace {
+
+struct Table {
+    std::mutex lock;
+    std::unordered_map<ULONG_PTR, std::shared_ptr<KernelObject>> objects;
+    ULONG_PTR next = 0x1000;
+};
+
+Table& TheTable()
+{
+    static auto* table = new Table();  // lives to process end
+    return *table;
+}
+
+}  // namespace
+
+HANDLE InsertHandle(std::shared_ptr<KernelObject> object)
+{
+    Table& t = TheTable();
+    std::lock_guard<std::mutex> lock(t.lock);
+    const ULONG_PTR value = t.next;
+    t.next += 4;
+    t.objects.emplace(value, std::move(object));
+    return reinterpret_cast<HANDLE>(value);
+}
+
+std::shared_ptr<KernelObject> ObjectOf(HANDLE handle)
+{
+    Table& t = TheTable();
+    std::lock_guard<std::mutex> lock(t.lock);
+    auto it = t.objects.find(reinterpret_cast<ULONG_PTR>(handle));
+    return it == t.objects.end() ? nullptr : it->second;
+}
+
+bool RemoveHandle(HANDLE handle)
+{
+    std::shared_ptr<KernelObject> released;  // dropped outside the lock
+    Table& t = TheTable();
+    std::lock_guard<std::mutex> lock(t.lock);
+    auto it = t.objects.find(reinterpret_cast<ULONG_PTR>(handle));
+    if (it == t.objects.end()) return false;
+    released = std::move(it->second);
+    t.objects.erase(it);
+    return true;
+}
+
+}  // namespace platform::sync

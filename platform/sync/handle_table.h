@@ -1,0 +1,29 @@
+#pragma once
+
+// Internal: the process's table of kernel-object handles. A handle is a
+// small multiple of four, never reused in the life of the process, so a
+// stale handle fails instead of reaching another object. The table holds a
+// reference: an object lives while a handle or a running wait holds it.
+#include <memory>
+
+#include "platform/base/win_types.h"
+#include "platform/sync/kernel_object.h"
+
+namespace platform::sync {
+
+HANDLE InsertHandle(std::shared_ptr<KernelObject> object);
+// Null for an unknown or closed handle; pseudo handles are not in the table.
+std::shared_ptr<KernelObject> ObjectOf(HANDLE handle);
+bool RemoveHandle(HANDLE handle);
+
+template <typename T>
+std::shared_ptr<T> ObjectAs(HANDLE handle)
+{
+    return std::dynamic_pointer_cast<T>(ObjectOf(handle));
+}
+
+// The pseudo handles of the calling process and thread.
+inline HANDLE CurrentProcessPseudoHandle() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
+inline HANDLE CurrentThreadPseudoHandle() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)); }
+
+}  // namespace platform::sync

@@ -1,0 +1,22 @@
+#include "platform/sync/handles.h"
+
+#include "platform/base/last_error.h"
+#include "platform/base/win_errors.h"
+#include "platform/sync/handle_table.h"
+
+BOOL CloseHandle(HANDLE handle)
+{
+    if (handle == platform::sync::CurrentProcessPseudoHandle() ||
+        handle == platform::sync::CurrentThreadPseudoHandle()) {
+        return TRUE;
+    }
+    if (!platform::sync::RemoveHandle(handle)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HANDLE GetCurrentProcess() { return platform::sync::CurrentProcessPseudoHandle(); }
+
+HANDLE GetCurrentThread() { return platform::sync::CurrentThreadPseudoHandle(); }

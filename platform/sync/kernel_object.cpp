@@ -1,0 +1,23 @@
+#include "platform/sync/kernel_object.h"
+
+#include <algorithm>
+
+namespace platform::sync {
+
+std::mutex& WaitLock()
+{
+    static auto* lock = new std::mutex();  // lives to process end, past static destruction
+    return *lock;
+}
+
+void WaitableObject::Unsubscribe(Waiter* waiter)
+{
+    m_waiters.erase(std::remove(m_waiters.begin(), m_waiters.end(), waiter), m_waiters.end());
+}
+
+void WaitableObject::NotifyWaiters()
+{
+    for (Waiter* waiter : m_waiters) waiter->Wake();
+}
+
+}  // namespace platform::sync

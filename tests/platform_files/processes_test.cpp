@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "platform/files/files.h"
+#include "platform/sync/sync.h"
+#include "platform/windows.h"
+#include "tests/common/program_folder.h"
+
+namespace {
+
+class Processes : public testing::Test {
+protected:
+    void SetUp() override { platform::ResetEnvironment(); }
+    void TearDown() override { platform::ResetEnvironment(); }
+
+    // Starts the helper with the given command line; empty info on failure.
+    static PROCESS_INFORMATION Start(std::u16string line, const char16_t* folder = nullptr)
+    {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &info)) {
+            return PROCESS_INFORMATION{};
+        }
+        return info;
+    }
+
+    static DWORD WaitAndClose(PROCESS_INFORMATION& info)
+    {
+        EXPECT_EQ(WaitForSingleObject(info.hProcess, 20000), WAIT_OBJECT_0);
+        DWORD code = 0;
+        EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+        return code;
+    }
+
+    // The helper's report: every "key=value" line; arguments as arg0, arg1...
+    static std::map<std::string, std::string> Report(const std::string& file)
+    {
+        std::map<std::string, std::string> out;
+        std::istringstream in(j82test::ReadTextFile(file));
+        std::string line;
+        int arg = 0;
+        while (std::getline(in, line)) {
+            const size_t eq = line.find('=');
+            std::string key = line.substr(0, eq);
+            if (key == "arg") key += std::to_string(arg++);
+            out[key] = line.substr(eq + 1);
+        }
+        return out;
+    }
+};
+
+TEST_F(Processes, ExitCodeIsStillActiveUntilTheProcessEndsAndTheHandlesAreWaitable)
+{
+    PROCESS_INFORMATION info = Start(u"j82-process-helper sleep 300");
+    ASSERT_NE(info.hProcess, nullptr);
+    EXPECT_NE(info.dwProcessId, 0u);
+    EXPECT_EQ(GetProcessId(info.hProcess), info.dwProcessId);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    ASSERT_TRUE(GetExitCodeThread(info.hThread, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    HANDLE both[2] = {info.hProcess, info.hThread};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 20000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitAndClose(info), 0u);
+
+    for (DWORD expected : {0u, 3u, 250u}) {
+        PROCESS_INFORMATION run = Start(u"j82-process-helper.exe exit " + platform::Widen(std::to_string(expected)));
+        ASSERT_NE(run.hProcess, nullptr);
+        EXPECT_EQ(WaitAndClose(run), expected);
+    }
+}
+
+TEST_F(Processes, ChildGetsTheSplitArgumentsFolderEnvironmentAndCommandLine)
+{
+    std::filesystem::create_directories(platform::HostPathOf(u"C:\\Work"));
+    ASSERT_TRUE(SetEnvironmentVariableW(u"J82_TEST_VALUE", u"from the stand-in"));
+    ASSERT_TRUE(SetEnvironmentVariableW(u"Path", u"C:\\Program Files\\Common Files\\Lumexa\\;/usr/bin;/bin"));
+    const std::string realPath = std::getenv("PATH");
+    const std::string reportFile = platform::SystemRoot() + "/report.txt";
+    const std::u16string line = u"\"" + platform::Widen(j82test::ProgramFolder()) +
+                                u"/j82-process-helper\" report " + platform::Widen(reportFile) +
+                                u" \"two words\" a\\\\\\\"b \"c\"\"d\" e\\f";
+
+    PROCESS_INFORMATION info = Start(line, u"C:\\work");
+    ASSERT_NE(info.hProcess, nullptr);
+    EXPECT_EQ(WaitAndClose(info), 7u);
+
+    auto report = Report(reportFile);
+    EXPECT_EQ(report["arg2"], reportFile);
+    EXPECT_EQ(report["arg3"], "two words");
+    EXPECT_EQ(report["arg4"], "a\\\"b");
+    EXPECT_EQ(report["arg5"], "c\"d");
+    EXPECT_EQ(report["arg6"], "e\\f");
+    EXPECT_EQ(report["cwd"], platform::HostPathOf(u"C:\\Work"));
+    EXPECT_EQ(report["J82_TEST_VALUE"], "from the stand-in");
+    EXPECT_EQ(report["Path"], "C:\\Program Files\\Common Files\\Lumexa\\;/usr/bin;/bin");
+    EXPECT_EQ(report["host PATH"], "/usr/bin:/bin");
+    EXPECT_EQ(report["J82_SYSROOT"], platform::SystemRoot());
+    EXPECT_EQ(report["command line"], platform::Narrow(line));
+    EXPECT_EQ(std::getenv("PATH"), realPath);
+}
+
+TEST_F(Processes, OnlyStartedProcessesCanBeOpenedAndTerminated)
+{
+    PROCESS_INFORMATION info = Start(u"j82-process-helper sleep 60000");
+    ASSERT_NE(info.hProcess, nullptr);
+    HANDLE opened = OpenProcess(PROCESS_ALL_ACCESS, FALSE, info.dwProcessId);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(WaitForSingleObject(opened, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(TerminateProcess(opened, 0xFFFFFFFFu));
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(opened, &code));
+    EXPECT_EQ(code, 0xFFFFFFFFu);
+    EXPECT_FALSE(TerminateProcess(opened, 1));  // already ended
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    CloseHandle(opened);
+    EXPECT_EQ(WaitAndClose(info), 0xFFFFFFFFu);
+
+    EXPECT_EQ(OpenProcess(PROCESS_ALL_ACCESS, FALSE, 1), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    HANDLE self = OpenProcess(PROCESS_ALL_ACCESS, FALSE, GetCurrentProcessId());
+    ASSERT_NE(self, nullptr);
+    EXPECT_FALSE(TerminateProcess(self, 1));
+    EXPECT_FALSE(TerminateProcess(GetCurrentProcess(), 1));
+    CloseHandle(self);
+}
+
+TEST_F(Processes, StartFailuresGiveTheWindowsErrors)
+{
+    struct Case {
+        std::u16string line;
+        const char16_t* folder;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {u"no-such-program-anywhere", nullptr, ERROR_FILE_NOT_FOUND},
+        {u"C:\\Tools\\missing.exe", nullptr, ERROR_FILE_NOT_FOUND},
+        {u"j82-process-helper exit 0", u"C:\\No\\Such\\Folder", ERROR_DIRECTORY},
+    };
+    for (const Case& c : cases) {
+        std::u16string line = c.line;
+        PROCESS_INFORMATION info{};
+        STARTUPINFOW startup{};
+        SetLastError(0);
+        EXPECT_FALSE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, c.folder, &startup,
+                                    &info));
+        EXPECT_EQ(GetLastError(), c.error) << platform::Narrow(c.line);
+    }
+}
+
+}  // namespace
