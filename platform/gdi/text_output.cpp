@@ -42,6 +42,15 @@ bool CheckText(const void* text, int count)
     return true;
 }
 
+bool CheckExtentArguments(const void* text, int count, const SIZE* size)
+{
+    if (size == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return CheckText(text, count);
+}
+
 std::u16string_view WideView(LPCWSTR text, int count)
 {
     return count == 0 ? std::u16string_view() : std::u16string_view(text, static_cast<size_t>(count));
@@ -64,7 +73,7 @@ void PlaceDot(MonoBitmap& bitmap, LONG escapement, long long x, long long y, int
     }
 }
 
-BOOL DrawText(HDC dc, int x, int y, std::u16string_view text)
+BOOL DrawTextAt(HDC dc, int x, int y, std::u16string_view text)
 {
     DeviceContextState state;
     if (!TakeState(dc, state)) return FALSE;
@@ -97,19 +106,13 @@ BOOL MeasureText(HDC dc, std::u16string_view text, SIZE* size)
 
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size)
 {
-    if (!CheckText(text, count) || size == nullptr) {
-        if (size == nullptr) SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!CheckExtentArguments(text, count, size)) return FALSE;
     return MeasureText(dc, WideView(text, count), size);
 }
 
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size)
 {
-    if (!CheckText(text, count) || size == nullptr) {
-        if (size == nullptr) SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!CheckExtentArguments(text, count, size)) return FALSE;
     return MeasureText(dc, DecodeNarrow(text, count), size);
 }
 
@@ -131,11 +134,11 @@ BOOL GetCharWidth32W(HDC dc, UINT first, UINT last, INT* widths)
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count)
 {
     if (!CheckText(text, count)) return FALSE;
-    return DrawText(dc, x, y, WideView(text, count));
+    return DrawTextAt(dc, x, y, WideView(text, count));
 }
 
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count)
 {
     if (!CheckText(text, count)) return FALSE;
-    return DrawText(dc, x, y, DecodeNarrow(text, count));
+    return DrawTextAt(dc, x, y, DecodeNarrow(text, count));
 }

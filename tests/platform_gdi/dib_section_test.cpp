@@ -177,4 +177,12 @@ TEST(DibSection, ClipsTextDrawnBeyondTheSurface)
     EXPECT_GT(inked, 1000);  // the text did reach the surface
 }
 
+// The dump helper reads the layout of DIB rows and of 2-byte dot-line words.
+TEST(DibDump, PrintsRowsMostSignificantBitFirst)
+{
+    const unsigned char words[] = {0x80, 0x10, 0x00, 0xF0};
+    EXPECT_EQ(platform::DumpBitRows(words, 2, 2, 12), "#..........#\n........####\n");
+    EXPECT_EQ(platform::DumpDibSection(nullptr), "");
+}
+
 }  // namespace
