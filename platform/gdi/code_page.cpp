@@ -1,0 +1,58 @@
+#include "platform/gdi/code_page.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/base/last_error.h"
+#include "platform/base/win_errors.h"
+#include "platform/gdi/ansi_decoder.h"
+
+namespace {
+
+std::atomic<UINT> g_ansiCodePage{1252};
+
+}  // namespace
+
+namespace platform {
+
+bool SetAnsiCodePage(UINT codePage)
+{
+    if (codePage != 1252 && codePage != 932) return false;
+    g_ansiCodePage = codePage;
+    return true;
+}
+
+UINT AnsiCodePage() { return g_ansiCodePage; }
+
+}  // namespace platform
+
+BOOL IsDBCSLeadByte(BYTE testChar) { return platform::gdi::IsLeadByteOf(g_ansiCodePage, testChar) ? TRUE : FALSE; }
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int byteCount, LPWSTR wide, int wideCount)
+{
+    const UINT ansi = g_ansiCodePage;
+    if (codePage == CP_ACP || codePage == CP_THREAD_ACP) codePage = ansi;
+    if ((codePage != 1252 && codePage != 932) || multiByte == nullptr || byteCount == 0 || byteCount < -1 || wideCount < 0 ||
+        (wide == nullptr && wideCount != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if ((flags & ~(MB_PRECOMPOSED | MB_ERR_INVALID_CHARS)) != 0) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    const size_t length = byteCount == -1 ? std::strlen(multiByte) + 1 : static_cast<size_t>(byteCount);
+    const platform::gdi::DecodedAnsi decoded = platform::gdi::DecodeAnsi(std::string_view(multiByte, length), codePage);
+    if (!decoded.complete && (flags & MB_ERR_INVALID_CHARS) != 0) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return 0;
+    }
+    const size_t needed = decoded.text.size();
+    if (wideCount == 0) return static_cast<int>(needed);
+    if (needed > static_cast<size_t>(wideCount)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(wide, decoded.text.data(), needed * sizeof(WCHAR));
+    return static_cast<int>(needed);
+}
