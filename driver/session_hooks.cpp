@@ -1,10 +1,10 @@
 #include "driver/session_hooks.h"
 
-// The diagnostics-configuration sink is not part of the library yet: starting
-// and stopping it does nothing, and nothing is logged.
-void StartDriverDiagnosticsSink() {}
+#include "support/diagnostics/diag_sink.h"
 
-void StopDriverDiagnosticsSink() {}
+void StartDriverDiagnosticsSink() { StartDiagSink(u"Lumexa", u"J82"); }
+
+void StopDriverDiagnosticsSink() { StopDiagSink(); }
 
 // The device-online event of the HAL service is not looked for yet, so no
 // scanner counts as online and no open succeeds.

@@ -1,0 +1,59 @@
+#include "platform/com/activation.h"
+
+#include "platform/base/win_errors.h"
+#include "platform/com/apartments.h"
+#include "platform/com/class_factory.h"
+#include "platform/com/class_object_routes.h"
+
+namespace {
+
+using Route = HRESULT (*)(REFCLSID, DWORD, REFIID, void**);
+
+struct RouteEntry {
+    DWORD contexts;  // the class contexts the route serves
+    Route route;
+};
+
+const RouteEntry kRoutes[] = {
+    {CLSCTX_INPROC_SERVER, platform::com::SystemClassObject},
+    {CLSCTX_ALL, platform::com::RegisteredClassObject},
+    {CLSCTX_INPROC_SERVER, platform::com::InprocServerClassObject},
+    {CLSCTX_LOCAL_SERVER, platform::com::LocalServerClassObject},
+};
+
+}  // namespace
+
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, COSERVERINFO* serverInfo, REFIID iid, void** object)
+{
+    if (object == nullptr) return E_INVALIDARG;
+    *object = nullptr;
+    if (serverInfo != nullptr) return E_NOTIMPL;
+    if (!platform::com::ThreadHasApartment()) return CO_E_NOTINITIALIZED;
+    HRESULT failure = REGDB_E_CLASSNOTREG;
+    for (const RouteEntry& entry : kRoutes) {
+        if ((context & entry.contexts) == 0) continue;
+        const HRESULT hr = entry.route(clsid, context, iid, object);
+        if (SUCCEEDED(hr)) return hr;
+        *object = nullptr;
+        if (hr != REGDB_E_CLASSNOTREG && failure == REGDB_E_CLASSNOTREG) failure = hr;
+    }
+    return failure;
+}
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object)
+{
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    void* found = nullptr;
+    HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, &found);
+    if (FAILED(hr)) return hr;
+    auto* factory = static_cast<IClassFactory*>(found);
+    hr = factory->CreateInstance(outer, iid, object);
+    factory->Release();
+    if (FAILED(hr)) *object = nullptr;
+    return hr;
+}
+
+void CoFreeUnusedLibraries() { platform::com::FreeUnusedInprocServers(); }
+
+void CoFreeUnusedLibrariesEx(DWORD, DWORD) { platform::com::FreeUnusedInprocServers(); }

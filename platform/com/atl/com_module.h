@@ -1,0 +1,24 @@
+#pragma once
+
+// The module's lock count: every live COM object of the module and every
+// IClassFactory::LockServer(TRUE) holds one. A module built from these
+// headers keeps its own count (the headers compile into each module with
+// hidden visibility), so an in-process server answers DllCanUnloadNow from
+// it.
+#include <atomic>
+
+#include "platform/base/win_errors.h"
+#include "platform/base/win_types.h"
+
+namespace atl_detail {
+inline std::atomic<LONG> g_moduleLockCount{0};
+}  // namespace atl_detail
+
+class CAtlModule {
+public:
+    static LONG Lock() { return atl_detail::g_moduleLockCount.fetch_add(1) + 1; }
+    static LONG Unlock() { return atl_detail::g_moduleLockCount.fetch_sub(1) - 1; }
+    static LONG GetLockCount() { return atl_detail::g_moduleLockCount.load(); }
+    // What an in-process server's DllCanUnloadNow answers.
+    static HRESULT DllCanUnloadNow() { return GetLockCount() == 0 ? S_OK : S_FALSE; }
+};

@@ -1,0 +1,108 @@
+// The server's event thread: sends each queued configuration change to
+// every connected sink, with no lock of the server held during the call.
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "tests/fakes/diag_server/fake_config_object.h"
+#include "tests/fakes/diag_server/fake_diag_state.h"
+
+namespace {
+
+class EventThread {
+public:
+    ~EventThread()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stop = true;
+            m_changed.notify_all();
+        }
+        if (m_worker.joinable()) m_worker.join();
+    }
+
+    void Queue(int times)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_worker.joinable()) m_worker = std::thread([this] { Run(); });
+        m_queued += times;
+        m_changed.notify_all();
+    }
+
+    void WaitUntilSent()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait(guard, [this] { return m_queued == 0 && !m_sending; });
+    }
+
+    LONG Sent()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_sent;
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        for (;;) {
+            m_changed.wait(guard, [this] { return m_stop || m_queued > 0; });
+            if (m_stop) return;
+            --m_queued;
+            m_sending = true;
+            guard.unlock();
+            SendOne();
+            guard.lock();
+            m_sending = false;
+            ++m_sent;
+            m_changed.notify_all();
+        }
+    }
+
+    static void SendOne()
+    {
+        std::vector<IDispatch*> sinks;
+        {
+            fake_diag::State& s = fake_diag::TheState();
+            std::lock_guard<std::mutex> guard(s.lock);
+            for (CFakeDiagConfig* object : s.objects) {
+                std::vector<IDispatch*> more = object->TakeSinks();
+                sinks.insert(sinks.end(), more.begin(), more.end());
+            }
+        }
+        for (IDispatch* sink : sinks) {
+            DISPPARAMS none{nullptr, nullptr, 0, 0};
+            VARIANT result;
+            VariantInit(&result);
+            sink->Invoke(DISPID_LumDiagConfigChanged, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr);
+            VariantClear(&result);
+            sink->Release();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::thread m_worker;
+    int m_queued = 0;
+    bool m_sending = false;
+    bool m_stop = false;
+    LONG m_sent = 0;
+};
+
+EventThread& Events()
+{
+    static EventThread events;
+    return events;
+}
+
+}  // namespace
+
+namespace fake_diag {
+
+void FireConfigChanged(int times) { Events().Queue(times); }
+
+void WaitForEvents() { Events().WaitUntilSent(); }
+
+LONG EventsSent() { return Events().Sent(); }
+
+}  // namespace fake_diag

@@ -1,0 +1,84 @@
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include "tests/fakes/emitters/fake_emitter.h"
+
+namespace {
+
+struct Journal {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<fake_emitters::EmittedEntry> entries;
+    std::map<std::u16string, LONG> loaded;
+    bool hold = false;
+    int waiting = 0;
+};
+
+Journal& TheJournal()
+{
+    static auto* journal = new Journal();
+    return *journal;
+}
+
+}  // namespace
+
+namespace fake_emitters {
+
+std::vector<EmittedEntry> Entries()
+{
+    Journal& j = TheJournal();
+    std::lock_guard<std::mutex> guard(j.lock);
+    return j.entries;
+}
+
+void Clear()
+{
+    Journal& j = TheJournal();
+    std::lock_guard<std::mutex> guard(j.lock);
+    j.entries.clear();
+}
+
+LONG LoadedCount(const std::u16string& emitter)
+{
+    Journal& j = TheJournal();
+    std::lock_guard<std::mutex> guard(j.lock);
+    auto it = j.loaded.find(emitter);
+    return it == j.loaded.end() ? 0 : it->second;
+}
+
+void HoldEmits(bool hold)
+{
+    Journal& j = TheJournal();
+    std::lock_guard<std::mutex> guard(j.lock);
+    j.hold = hold;
+    j.changed.notify_all();
+}
+
+bool WaitForHeldEmit(DWORD realMs)
+{
+    Journal& j = TheJournal();
+    std::unique_lock<std::mutex> guard(j.lock);
+    return j.changed.wait_for(guard, std::chrono::milliseconds(realMs), [&] { return j.waiting > 0; });
+}
+
+void Record(const EmittedEntry& entry)
+{
+    Journal& j = TheJournal();
+    std::unique_lock<std::mutex> guard(j.lock);
+    ++j.waiting;
+    j.changed.notify_all();
+    j.changed.wait(guard, [&] { return !j.hold; });
+    --j.waiting;
+    j.entries.push_back(entry);
+}
+
+void NoteLoaded(const std::u16string& emitter, bool loaded)
+{
+    Journal& j = TheJournal();
+    std::lock_guard<std::mutex> guard(j.lock);
+    j.loaded[emitter] += loaded ? 1 : -1;
+}
+
+}  // namespace fake_emitters
