@@ -3,6 +3,7 @@
 // The COM stand-in, in-process part: interfaces, GUIDs, apartments,
 // activation, the Global Interface Table, VARIANT, SAFEARRAY and the task
 // allocator.
+#include "platform/base/win_errors.h"
 #include "platform/com/activation.h"
 #include "platform/com/apartments.h"
 #include "platform/com/class_factory.h"
