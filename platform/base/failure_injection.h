@@ -22,6 +22,8 @@ enum class FailurePoint {
     OpenService,
     GetNamedSecurityInfo,
     SetNamedSecurityInfo,
+    // The error is the HRESULT the call answers.
+    CoInitializeEx,
 };
 
 // The next `times` calls at point fail with error; a negative count fails

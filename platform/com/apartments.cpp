@@ -2,8 +2,8 @@
 
 #include <atomic>
 
+#include "platform/base/failure_injection.h"
 #include "platform/base/win_errors.h"
-#include "platform/com/class_object_routes.h"
 
 namespace {
 
@@ -22,6 +22,10 @@ std::atomic<LONG> g_initialised{0};
 
 HRESULT CoInitializeEx(LPVOID, DWORD coInit)
 {
+    DWORD injected = 0;
+    if (platform::TakeInjectedFailure(platform::FailurePoint::CoInitializeEx, injected)) {
+        return static_cast<HRESULT>(injected);
+    }
     const platform::Apartment wanted = (coInit & COINIT_APARTMENTTHREADED) != 0
                                            ? platform::Apartment::SingleThreaded
                                            : platform::Apartment::MultiThreaded;
@@ -47,7 +51,7 @@ void CoUninitialize()
     if (--mine.count > 0) return;
     if (mine.kind == platform::Apartment::MultiThreaded) g_multithreaded.fetch_sub(1);
     mine.kind = platform::Apartment::None;
-    if (g_initialised.fetch_sub(1) == 1) platform::com::FreeUnusedInprocServers();
+    g_initialised.fetch_sub(1);
 }
 
 namespace platform {

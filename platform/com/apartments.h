@@ -20,8 +20,9 @@ extern "C" {
 // success needs its CoUninitialize), RPC_E_CHANGED_MODE for the other kind.
 J82_PLATFORM_API HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
 J82_PLATFORM_API HRESULT CoInitialize(LPVOID reserved);
-// When the last apartment of the process ends, in-process servers that
-// allow it (DllCanUnloadNow) are unloaded.
+// In-process servers stay loaded until CoFreeUnusedLibraries lets them go;
+// ending an apartment unloads nothing, so a thread that ends never calls
+// into the loader.
 J82_PLATFORM_API void CoUninitialize();
 }
 

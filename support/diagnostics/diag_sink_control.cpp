@@ -25,6 +25,25 @@ SinkControl& Control()
     return *control;
 }
 
+void StopSink(bool moduleEnding)
+{
+    SinkControl& control = Control();
+    std::lock_guard<std::mutex> guard(control.lock);
+    if (control.run == nullptr) return;
+    if (control.thread != nullptr) {
+        control.run->moduleEnding.store(moduleEnding);
+        control.run->stopRequested.store(true);
+        SetEvent(control.run->stopEvent);
+        // A thread that does not end in time is left to end by itself; it
+        // keeps its run and its sink, which it still may use.
+        DiagWaitPumpingMessages(control.thread, kStopWaitMs);
+        CloseHandle(control.thread);
+        control.thread = nullptr;
+        control.threadId = 0;
+    }
+    control.run.reset();
+}
+
 }  // namespace
 
 void StartDiagSink(const WCHAR* company, const WCHAR* application)
@@ -56,20 +75,6 @@ void StartDiagSink(const WCHAR* company, const WCHAR* application)
     DiagWaitPumpingMessages(run->startedEvent, kStartWaitMs);
 }
 
-void StopDiagSink()
-{
-    SinkControl& control = Control();
-    std::lock_guard<std::mutex> guard(control.lock);
-    if (control.run == nullptr) return;
-    if (control.thread != nullptr) {
-        control.run->stopRequested.store(true);
-        SetEvent(control.run->stopEvent);
-        // A thread that does not end in time is left to end by itself; it
-        // keeps its run and its sink, which it still may use.
-        DiagWaitPumpingMessages(control.thread, kStopWaitMs);
-        CloseHandle(control.thread);
-        control.thread = nullptr;
-        control.threadId = 0;
-    }
-    control.run.reset();
-}
+void StopDiagSink() { StopSink(false); }
+
+void StopDiagSinkAtModuleEnd() { StopSink(true); }

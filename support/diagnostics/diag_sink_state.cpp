@@ -24,8 +24,9 @@ ModuleSinks& Sinks()
     return *sinks;
 }
 
-// At module end: stops a running sink, and deletes the retired sinks unless
-// a thread that was given up on still runs.
+// At module end: stops a running sink, and deletes the retired sinks (which
+// unloads emitters a module-end stop left loaded) unless a thread that was
+// given up on still runs.
 struct ModuleEnd {
     ModuleEnd()
     {
@@ -34,7 +35,7 @@ struct ModuleEnd {
     }
     ~ModuleEnd()
     {
-        StopDiagSink();
+        StopDiagSinkAtModuleEnd();
         ModuleSinks& sinks = Sinks();
         if (sinks.threadsRunning.load() != 0) return;
         std::vector<_LumDiagSink*> retired;

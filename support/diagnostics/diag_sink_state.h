@@ -19,6 +19,9 @@ struct DiagSinkRun {
     std::u16string company;
     std::u16string application;
     std::atomic<bool> stopRequested{false};
+    // The module itself is being unloaded: the stopper holds the loader's
+    // lock, so the thread must not load or unload libraries.
+    std::atomic<bool> moduleEnding{false};
 
     DiagSinkRun() = default;
     ~DiagSinkRun();
@@ -38,3 +41,7 @@ void DiagSinkThreadStarting();
 void DiagSinkThreadEnded();
 
 DWORD DiagSinkThreadProc(LPVOID parameter);
+
+// The stop at module end (static destruction, also inside the loader's
+// unloading of the module).
+void StopDiagSinkAtModuleEnd();

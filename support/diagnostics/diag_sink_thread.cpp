@@ -53,7 +53,7 @@ void RunSink(DiagSinkRun& run)
             CLogInterfacePtr* holder = GetLogObjectHolder();
             if (holder->Get() == sink) holder->Exchange(nullptr);
         }
-        sink->ReleaseConnection();
+        sink->ReleaseConnection(!run.moduleEnding.load());
         // A sink the server has seen may still be called by it, and a
         // published one may still be held by a logging thread: it stays.
         if (connected) RetireSink(sink);

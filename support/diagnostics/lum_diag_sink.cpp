@@ -55,7 +55,7 @@ _LumDiagSink::_LumDiagSink(const std::u16string& company, const std::u16string& 
 
 _LumDiagSink::~_LumDiagSink()
 {
-    ReleaseConnection();
+    ReleaseConnection(true);
     DeleteCriticalSection(&m_sinkLock);
 }
 
@@ -170,7 +170,7 @@ void _LumDiagSink::StopEvents()
     m_eventsDone.wait(guard, [this] { return m_eventsRunning == 0; });
 }
 
-void _LumDiagSink::ReleaseConnection()
+void _LumDiagSink::ReleaseConnection(bool unloadEmitter)
 {
     if (m_pServer != nullptr) {
         DispEventUnadvise(m_pServer);
@@ -189,5 +189,5 @@ void _LumDiagSink::ReleaseConnection()
         }
         server->Release();
     }
-    m_emitter.Unload();
+    if (unloadEmitter) m_emitter.Unload();
 }

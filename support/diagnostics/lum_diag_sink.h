@@ -47,7 +47,9 @@ public:
     // entry and the server go and the emitter is unloaded (after the entries
     // in flight).
     void StopEvents();
-    void ReleaseConnection();
+    // unloadEmitter false keeps the emitter library loaded until the sink is
+    // deleted (a stop at module end must not call the loader).
+    void ReleaseConnection(bool unloadEmitter = true);
 
 private:
     bool BeginEvent();

@@ -126,15 +126,16 @@ TEST_F(Activation, InprocServerAnswersOnlyForInprocContextsAndItsOwnClasses)
     CoFreeUnusedLibraries();
 }
 
-TEST(ActivationApartments, TheLastApartmentsEndUnloadsIdleServers)
+TEST(ActivationApartments, EndingTheLastApartmentUnloadsNothing)
 {
     RegisterServer(CLSID_SampleCounter, u"InprocServer32", BuiltFile(kSampleServerFile));
     {
         ComApartment apartment;
         CComPtr<ISampleCounter> counter;
         ASSERT_EQ(counter.CoCreateInstance(CLSID_SampleCounter), S_OK);
-        EXPECT_EQ(platform::LoadedInprocServerCount(), 1u);
     }
+    EXPECT_EQ(platform::LoadedInprocServerCount(), 1u);
+    CoFreeUnusedLibraries();
     EXPECT_EQ(platform::LoadedInprocServerCount(), 0u);
 }
 
