@@ -21,6 +21,11 @@ public:
 
 void RunSink(DiagSinkRun& run)
 {
+    // The thread's message queue is made now, before the start returns, so
+    // that its later waits never need the loader (a stop at module end holds
+    // the loader's lock).
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
         SetEvent(run.startedEvent);
         return;
