@@ -77,4 +77,8 @@ void StartDiagSink(const WCHAR* company, const WCHAR* application)
 
 void StopDiagSink() { StopSink(false); }
 
-void StopDiagSinkAtModuleEnd() { StopSink(true); }
+void StopDiagSinkAtModuleEnd()
+{
+    StopSink(true);
+    delete &Control();  // nothing of the module calls it after this
+}

@@ -7,8 +7,9 @@
 
 namespace {
 
-// Never destroyed: a thread that a stop gave up on may still use the lock
-// and the list while the module's statics go.
+// The module's sinks. Freed at module end, and only when no sink thread runs
+// any more: a thread that a stop gave up on may still use the lock and the
+// list, so then they stay.
 struct ModuleSinks {
     CRITICAL_SECTION diagnosticsLock;
     std::mutex retiredLock;
@@ -16,38 +17,37 @@ struct ModuleSinks {
     std::atomic<LONG> threadsRunning{0};
 
     ModuleSinks() { InitializeCriticalSection(&diagnosticsLock); }
+    ~ModuleSinks() { DeleteCriticalSection(&diagnosticsLock); }
+};
+
+// At module end: stops a running sink and, when no sink thread runs any
+// more, deletes the retired sinks (which unloads emitters a module-end stop
+// left loaded) and the module's sink state.
+struct ModuleEnd {
+    explicit ModuleEnd(ModuleSinks* sinks) : m_sinks(sinks)
+    {
+        GetLogObjectHolder();  // the holder outlives this object
+    }
+    ~ModuleEnd()
+    {
+        StopDiagSinkAtModuleEnd();
+        if (m_sinks->threadsRunning.load() != 0) return;
+        for (_LumDiagSink* sink : m_sinks->retired) delete sink;
+        delete m_sinks;
+    }
+    ModuleEnd(const ModuleEnd&) = delete;
+    ModuleEnd& operator=(const ModuleEnd&) = delete;
+
+private:
+    ModuleSinks* m_sinks;
 };
 
 ModuleSinks& Sinks()
 {
     static auto* sinks = new ModuleSinks();
+    static ModuleEnd moduleEnd(sinks);
     return *sinks;
 }
-
-// At module end: stops a running sink, and deletes the retired sinks (which
-// unloads emitters a module-end stop left loaded) unless a thread that was
-// given up on still runs.
-struct ModuleEnd {
-    ModuleEnd()
-    {
-        GetLogObjectHolder();  // the holder outlives this object
-        Sinks();
-    }
-    ~ModuleEnd()
-    {
-        StopDiagSinkAtModuleEnd();
-        ModuleSinks& sinks = Sinks();
-        if (sinks.threadsRunning.load() != 0) return;
-        std::vector<_LumDiagSink*> retired;
-        {
-            std::lock_guard<std::mutex> guard(sinks.retiredLock);
-            retired.swap(sinks.retired);
-        }
-        for (_LumDiagSink* sink : retired) delete sink;
-    }
-    ModuleEnd(const ModuleEnd&) = delete;
-    ModuleEnd& operator=(const ModuleEnd&) = delete;
-};
 
 }  // namespace
 
@@ -66,11 +66,7 @@ void RetireSink(_LumDiagSink* sink)
     sinks.retired.push_back(sink);
 }
 
-void DiagSinkThreadStarting()
-{
-    static ModuleEnd moduleEnd;
-    Sinks().threadsRunning.fetch_add(1);
-}
+void DiagSinkThreadStarting() { Sinks().threadsRunning.fetch_add(1); }
 
 void DiagSinkThreadEnded() { Sinks().threadsRunning.fetch_sub(1); }
 

@@ -1,6 +1,11 @@
 // The driver library J82LD.so, loaded as a client loads it: its first open
 // request starts its own sink, which then sends the library's log lines to
 // the emitter the server names.
+//
+// The library stays loaded for the rest of the process: no scanner opens, so
+// no close stops its sink, which ends with the process. (Unloading it would
+// stop the sink too, but would also leave the category map the library's
+// logging keeps for the process behind as a leak.)
 #include <dlfcn.h>
 
 #include "tests/diag_sink/sink_fixture.h"
@@ -13,7 +18,15 @@ using ReadFunction = int (*)(void*, BYTE*, size_t*, BSTR*, DWORD*);
 
 constexpr DWORD kOpenRequest = 0x48000004u;  // PYRLLD_CC_OPEN
 
-class DriverLibrarySink : public SinkTest {};
+class DriverLibrarySink : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake_diag::Reset();
+        fake_emitters::Clear();
+        ASSERT_EQ(fake_diag::Register(), S_OK);
+    }
+};
 
 TEST_F(DriverLibrarySink, AnOpenRequestStartsTheSinkAndTheLibraryLogsThroughTheEmitter)
 {
@@ -21,7 +34,7 @@ TEST_F(DriverLibrarySink, AnOpenRequestStartsTheSinkAndTheLibraryLogsThroughTheE
     fake_diag::SetCategories(u"J82", {u"J82 LLD API", u"J82 LLD API.Data"});
     fake_diag::SetLevel(u"J82", u"J82 LLD API", LOG_ERROR);
 
-    void* library = dlopen((ProgramFolder() + "/J82LD.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen((ProgramFolder() + "/J82LD.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(library, nullptr) << dlerror();
     auto control = reinterpret_cast<ControlFunction>(dlsym(library, "Control"));
     auto read = reinterpret_cast<ReadFunction>(dlsym(library, "Read"));
@@ -56,9 +69,9 @@ TEST_F(DriverLibrarySink, AnOpenRequestStartsTheSinkAndTheLibraryLogsThroughTheE
     EXPECT_EQ(entries[0].message, u"Read failed because pvDevHandle = NULL");
     EXPECT_EQ(entries[0].threadId, GetCurrentThreadId());
 
-    // Unloading the library ends its sink with it.
+    // This program's own module has no sink: the library's is its own.
+    EXPECT_EQ(GetLogObjectHolder()->Get(), nullptr);
     EXPECT_EQ(dlclose(library), 0);
-    EXPECT_TRUE(Eventually([] { return fake_diag::Connections() == 0 && fake_diag::LiveObjects() == 0; }));
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(Activation, InprocServerAnswersOnlyForInprocContextsAndItsOwnClasses)
 
     RegisterServer(kOtherClass, u"InprocServer32", BuiltFile(kSampleServerFile));
     EXPECT_EQ(CoCreateInstance(kOtherClass, nullptr, CLSCTX_ALL, IID_IUnknown, &object), CLASS_E_CLASSNOTAVAILABLE);
-    RegisterServer(kOtherClass, u"InprocServer32", BuiltFile("J82FakeNoEmit.so"));  // no DllGetClassObject
+    RegisterServer(kOtherClass, u"InprocServer32", BuiltFile("J82SampleModule.so"));  // no DllGetClassObject
     EXPECT_EQ(CoCreateInstance(kOtherClass, nullptr, CLSCTX_ALL, IID_IUnknown, &object), CO_E_ERRORINDLL);
     RegisterServer(kOtherClass, u"InprocServer32", u"C:\\Servers\\Missing.dll");
     EXPECT_EQ(CoCreateInstance(kOtherClass, nullptr, CLSCTX_ALL, IID_IUnknown, &object),

@@ -18,8 +18,8 @@ struct Journal {
 
 Journal& TheJournal()
 {
-    static auto* journal = new Journal();
-    return *journal;
+    static Journal journal;
+    return journal;
 }
 
 }  // namespace
