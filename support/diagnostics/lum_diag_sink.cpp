@@ -73,6 +73,9 @@ void _LumDiagSink::EmitEntry(LogEntryClass level, DWORD processId, DWORD threadI
 
 LogLevelWord* _LumDiagSink::GetLevel(std::u16string category)
 {
+    // A stopped sink asks nobody and changes no word: the next sink's
+    // levels are not to be undone by a late caller of this one.
+    if (m_released.load()) return LookupCategoryLevel(category);
     LONG level = 0;
     const DWORD cookie = m_dwTableCookie.load();
     if (cookie != 0) {
@@ -172,6 +175,7 @@ void _LumDiagSink::StopEvents()
 
 void _LumDiagSink::ReleaseConnection(bool unloadEmitter)
 {
+    m_released.store(true);
     if (m_pServer != nullptr) {
         DispEventUnadvise(m_pServer);
         const DWORD cookie = m_dwTableCookie.exchange(0);

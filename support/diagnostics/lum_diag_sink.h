@@ -57,6 +57,7 @@ private:
 
     ILumDiagConfig* m_pServer = nullptr;
     std::atomic<DWORD> m_dwTableCookie{0};
+    std::atomic<bool> m_released{false};
     CRITICAL_SECTION m_sinkLock;  // guards Refresh
     const std::u16string m_company;
     const std::u16string m_application;

@@ -34,7 +34,11 @@ TEST_F(DriverLibrarySink, AnOpenRequestStartsTheSinkAndTheLibraryLogsThroughTheE
     fake_diag::SetCategories(u"J82", {u"J82 LLD API", u"J82 LLD API.Data"});
     fake_diag::SetLevel(u"J82", u"J82 LLD API", LOG_ERROR);
 
-    void* library = dlopen((ProgramFolder() + "/J82LD.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    const std::string path = ProgramFolder() + "/J82LD.so";
+    if (dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr) {
+        GTEST_SKIP() << "the library and its sink are already in this process; the test needs a process of its own";
+    }
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(library, nullptr) << dlerror();
     auto control = reinterpret_cast<ControlFunction>(dlsym(library, "Control"));
     auto read = reinterpret_cast<ReadFunction>(dlsym(library, "Read"));

@@ -70,6 +70,8 @@ protected:
         fake_emitters::Clear();
         fake_emitters::HoldEmits(false);
         ASSERT_EQ(fake_diag::Register(), S_OK);
+        m_objectsBefore = fake_diag::LiveObjects();
+        m_connectionsBefore = fake_diag::Connections();
     }
 
     void TearDown() override
@@ -80,8 +82,18 @@ protected:
         fake_diag::WaitForEvents();
         EXPECT_TRUE(Eventually([] { return DiagSinkThreadsRunning() == 0; }));
         EXPECT_EQ(GetLogObjectHolder()->Get(), nullptr);
-        EXPECT_EQ(fake_diag::Connections(), 0);
+        EXPECT_EQ(fake_diag::Connections(), m_connectionsBefore);
     }
+
+    // What other modules of the process (a driver library loaded by an
+    // earlier test) hold of the server: the sink under test adds to it.
+    bool ServerLetGo() const
+    {
+        return fake_diag::LiveObjects() == m_objectsBefore && fake_diag::Connections() == m_connectionsBefore;
+    }
+
+    LONG m_objectsBefore = 0;
+    LONG m_connectionsBefore = 0;
 
     // The server's configuration for the test application: the emitter,
     // and the listed categories with their levels.

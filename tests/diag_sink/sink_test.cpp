@@ -39,7 +39,7 @@ TEST_F(DiagSink, ServerThatCannotBeCreatedLeavesLoggingOff)
     Start();
     EXPECT_EQ(GetLogObjectHolder()->Get(), nullptr);
     EXPECT_EQ(fake_diag::CallCount(Call::CreateInstance), 1);
-    EXPECT_EQ(fake_diag::LiveObjects(), 0);
+    EXPECT_TRUE(ServerLetGo());
 }
 
 TEST_F(DiagSink, EntriesCarryTheCompanyTheApplicationsCategoryTheIdsAndATimestamp)
@@ -186,10 +186,14 @@ TEST_F(DiagSink, ARestartMakesANewConnectionAndKeepsTheCategoryMap)
     StopDiagSink();
     EXPECT_EQ(GetLogObjectHolder()->Get(), nullptr);
     EXPECT_EQ(object.GetLogObject(), nullptr);
-    EXPECT_EQ(fake_diag::Connections(), 0);
+    EXPECT_TRUE(ServerLetGo());
     EXPECT_EQ(fake_emitters::LoadedCount(u"A"), 0);  // the stopped sink let go of it
-    first->EmitEntry(LOG_ERROR, 1, 2, u"t", u"Feature", u"to an inert sink");  // a late caller is harmless
+    // Late callers of the stopped sink are harmless: it drops entries and
+    // changes no level word.
+    first->EmitEntry(LOG_ERROR, 1, 2, u"t", u"Feature", u"to an inert sink");
     EXPECT_TRUE(fake_emitters::Entries().empty());
+    EXPECT_EQ(first->GetLevel(u"Feature"), word);
+    EXPECT_EQ(word->load(), 7u);
 
     fake_diag::SetLevel(kApplication, u"Feature", LOG_ERROR);
     Start();
@@ -221,8 +225,7 @@ TEST_F(DiagSink, ChangeEventsFiredWhileTheSinkStopsAreSafe)
         logger.join();
         fake_diag::WaitForEvents();
         EXPECT_EQ(GetLogObjectHolder()->Get(), nullptr);
-        EXPECT_EQ(fake_diag::Connections(), 0);
-        EXPECT_TRUE(Eventually([] { return fake_diag::LiveObjects() == 0; }));
+        EXPECT_TRUE(Eventually([this] { return ServerLetGo(); }));
     }
 }
 
@@ -246,7 +249,7 @@ TEST_F(DiagSink, AStopThatTimesOutLeavesTheThreadToEndByItself)
 
     fake_diag::UnblockCalls();
     EXPECT_TRUE(Eventually([] { return DiagSinkThreadsRunning() == 0; }));
-    EXPECT_EQ(fake_diag::LiveObjects(), 0);
+    EXPECT_TRUE(ServerLetGo());
     EXPECT_TRUE(fake_emitters::Entries().empty());
 
     Start();  // and the module can start again
@@ -287,7 +290,7 @@ TEST_F(DiagSink, AStopWhileTheServerStillHangsAtStartNeverPublishes)
     fake_diag::UnblockCalls();
     EXPECT_TRUE(Eventually([] { return DiagSinkThreadsRunning() == 0; }));
     EXPECT_EQ(GetLogObjectHolder()->Get(), nullptr);
-    EXPECT_EQ(fake_diag::LiveObjects(), 0);
+    EXPECT_TRUE(ServerLetGo());
 }
 
 TEST_F(DiagSink, ComThatCannotStartOnTheThreadLeavesLoggingOff)
