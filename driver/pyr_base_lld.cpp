@@ -3,10 +3,20 @@
 #include <cstring>
 
 #include "driver/device/scanner_error_text.h"
+#include "driver/device_key.h"
 #include "driver/lld_control_codes.h"
 #include "driver/lld_result_codes.h"
 
-CPYRBaseLLD::CPYRBaseLLD(const std::u16string& devicePath) : m_strDevicePath(devicePath) {}
+CPYRBaseLLD::CPYRBaseLLD(const std::u16string& devicePath) : m_strDevicePath(devicePath)
+{
+    SYSTEM_INFO info{};
+    GetNativeSystemInfo(&info);
+    const bool wide = info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
+                      info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
+    m_strTwainPath = GetDeviceKeyValue(wide ? u"TWAIN_64_PATH" : u"TWAIN_DS_PATH", m_strDevicePath);
+    m_strFriendlyName = GetDeviceKeyValue(u"FriendlyName", m_strDevicePath);
+    m_strHALModel = GetDeviceKeyValue(u"HAL_MODEL", m_strDevicePath);
+}
 
 CPYRBaseLLD::~CPYRBaseLLD()
 {

@@ -43,6 +43,8 @@ public:
     virtual void SignalWakeup();
 
     const std::u16string& DevicePath() const { return m_strDevicePath; }
+    const std::u16string& FriendlyName() const { return m_strFriendlyName; }
+    const std::u16string& HALModel() const { return m_strHALModel; }
 
     CPYRBaseLLD(const CPYRBaseLLD&) = delete;
     CPYRBaseLLD& operator=(const CPYRBaseLLD&) = delete;
@@ -51,6 +53,7 @@ protected:
     std::u16string m_strDevicePath;
     std::u16string m_strFriendlyName;
     std::u16string m_strHALModel;
+    std::u16string m_strTwainPath;
     HANDLE m_hDeviceSemaphore = nullptr;
     HANDLE m_hWakeupEvent = nullptr;
     std::u16string m_strSemaphorePrefix;
