@@ -119,8 +119,7 @@ void WriteString(BYTE* chunk, size_t at, const std::string& text)
 size_t EngineExifFirstReadSize(const std::string& make, const std::string& model)
 {
     const size_t rooms = EngineExifStringRoom(make.size()) + EngineExifStringRoom(model.size());
-    if (make.size() >= kEngineExifReadBudget || model.size() >= kEngineExifReadBudget ||
-        rooms >= kEngineExifReadBudget)
+    if (make.size() >= kEngineExifReadBudget || model.size() >= kEngineExifReadBudget || rooms >= kEngineExifReadBudget)
         return 0;
     return (kEngineExifReadBudget - rooms) / kEngineJpegReadUnit * kEngineJpegReadUnit;
 }

@@ -24,14 +24,14 @@
 
 #include "platform/windows.h"
 
-constexpr size_t kExifIdentifierBytes = 6;   // "Exif", 00, 00
-constexpr size_t kTiffHeaderBytes = 8;       // byte order, 42, IFD0 offset
+constexpr size_t kExifIdentifierBytes = 6;  // "Exif", 00, 00
+constexpr size_t kTiffHeaderBytes = 8;      // byte order, 42, IFD0 offset
 constexpr size_t kIfdEntryCountBytes = 2;
-constexpr size_t kIfdEntryBytes = 12;        // tag 2, type 2, count 4, value offset 4
+constexpr size_t kIfdEntryBytes = 12;  // tag 2, type 2, count 4, value offset 4
 constexpr size_t kIfdNextOffsetBytes = 4;
 constexpr WORD kExifEntryCount = 2;
-constexpr size_t kExifFixedBytes =
-    kExifIdentifierBytes + kTiffHeaderBytes + kIfdEntryCountBytes + kExifEntryCount * kIfdEntryBytes + kIfdNextOffsetBytes;
+constexpr size_t kExifFixedBytes = kExifIdentifierBytes + kTiffHeaderBytes + kIfdEntryCountBytes +
+                                   kExifEntryCount * kIfdEntryBytes + kIfdNextOffsetBytes;
 static_assert(kExifFixedBytes == 44, "the Exif segment's fixed part is 44 bytes");
 
 constexpr WORD kTiffTagMake = 0x010F;
@@ -43,15 +43,18 @@ constexpr WORD kTiffTypeAscii = 2;
 constexpr size_t kLargestApp1Payload = 0xFFFF - 2;
 
 struct ExifSegment {
-    WORD entryCount = 0;            // 2
-    std::vector<BYTE> data;         // the segment, `totalLength` bytes
-    size_t totalLength = 0;         // 44 + pa + pb
-    size_t stringAreaLength = 0;    // pa + pb
+    WORD entryCount = 0;          // 2
+    std::vector<BYTE> data;       // the segment, `totalLength` bytes
+    size_t totalLength = 0;       // 44 + pa + pb
+    size_t stringAreaLength = 0;  // pa + pb
 };
 
 // The bytes a string and its terminating zero take in the segment: its
 // length + 1, rounded up to a multiple of 4.
-constexpr size_t ExifStringArea(size_t length) { return (length + 1 + 3) & ~static_cast<size_t>(3); }
+constexpr size_t ExifStringArea(size_t length)
+{
+    return (length + 1 + 3) & ~static_cast<size_t>(3);
+}
 
 // The segment for the two strings. Strings too long for one APP1 segment give
 // an empty segment (no data, all lengths 0).

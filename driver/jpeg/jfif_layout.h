@@ -54,20 +54,20 @@ constexpr size_t kSoiBytes = kJpegMarkerBytes;
 constexpr size_t kApp0Bytes = kJpegMarkerBytes + kJpegLengthBytes + 5 /* "JFIF" 00 */ + 2 /* version */ +
                               1 /* units */ + 2 /* X density */ + 2 /* Y density */ + 2 /* thumbnail */;
 constexpr size_t kApp1OverheadBytes = kJpegMarkerBytes + kJpegLengthBytes;
-constexpr size_t kDqtBytes = kJpegMarkerBytes + kJpegLengthBytes + 1 /* precision and table id */ +
-                             kQuantizationTableEntries;
+constexpr size_t kDqtBytes =
+    kJpegMarkerBytes + kJpegLengthBytes + 1 /* precision and table id */ + kQuantizationTableEntries;
 constexpr size_t kDriBytes = kJpegMarkerBytes + kJpegLengthBytes + 2 /* interval */;
 constexpr size_t kFrameComponentBytes = 3;  // id, sampling, table
-constexpr size_t kSof0FixedBytes = kJpegMarkerBytes + kJpegLengthBytes + 1 /* precision */ + 2 /* height */ +
-                                   2 /* width */ + 1 /* components */;
+constexpr size_t kSof0FixedBytes =
+    kJpegMarkerBytes + kJpegLengthBytes + 1 /* precision */ + 2 /* height */ + 2 /* width */ + 1 /* components */;
 constexpr size_t kSof0ColourBytes = kSof0FixedBytes + 3 * kFrameComponentBytes;
 constexpr size_t kSof0GrayBytes = kSof0FixedBytes + 1 * kFrameComponentBytes;
 constexpr size_t kDhtFixedBytes = kJpegMarkerBytes + kJpegLengthBytes + 1 /* class and id */ + 16 /* counts */;
 constexpr size_t kDhtDcBytes = kDhtFixedBytes + kHuffmanDcSymbols;
 constexpr size_t kDhtAcBytes = kDhtFixedBytes + kHuffmanAcSymbols;
 constexpr size_t kScanComponentBytes = 2;  // id, tables
-constexpr size_t kSosFixedBytes = kJpegMarkerBytes + kJpegLengthBytes + 1 /* components */ +
-                                  3 /* spectral start, end, approximation */;
+constexpr size_t kSosFixedBytes =
+    kJpegMarkerBytes + kJpegLengthBytes + 1 /* components */ + 3 /* spectral start, end, approximation */;
 constexpr size_t kSosColourBytes = kSosFixedBytes + 3 * kScanComponentBytes;
 constexpr size_t kSosGrayBytes = kSosFixedBytes + 1 * kScanComponentBytes;
 
@@ -83,13 +83,15 @@ static_assert(kSosColourBytes == 14 && kSosGrayBytes == 10, "SOS is 14 bytes (co
 // Sampling modes 1, 2 and 3 have three components in the scan.
 constexpr bool IsColourSampling(BYTE samplingMode)
 {
-    return samplingMode == kJpegSampling420 || samplingMode == kJpegSampling422 ||
-           samplingMode == kJpegSampling444;
+    return samplingMode == kJpegSampling420 || samplingMode == kJpegSampling422 || samplingMode == kJpegSampling444;
 }
 
 // 24 bits carry two quantisation tables and four Huffman tables; any other
 // depth one and two.
-constexpr bool HasChrominanceTables(BYTE bits) { return bits == 24; }
+constexpr bool HasChrominanceTables(BYTE bits)
+{
+    return bits == 24;
+}
 
 // The first component's sampling byte (horizontal << 4 | vertical).
 constexpr BYTE LumaSamplingFactors(BYTE samplingMode)

@@ -52,10 +52,12 @@ Bytes BuildEngineExif(const EngineExifOptions& o)
         if (data.size() % 2 != 0) data.push_back(0);  // word alignment, beyond the count
         return data;
     };
-    if (o.make) entries.push_back({0x010F, 2, static_cast<std::uint32_t>(o.make->size() + 1 + o.makeSpare), 0,
-                                   ascii(*o.make, o.makeSpare)});
-    if (o.model) entries.push_back({0x0110, 2, static_cast<std::uint32_t>(o.model->size() + 1 + o.modelSpare), 0,
-                                    ascii(*o.model, o.modelSpare)});
+    if (o.make)
+        entries.push_back(
+            {0x010F, 2, static_cast<std::uint32_t>(o.make->size() + 1 + o.makeSpare), 0, ascii(*o.make, o.makeSpare)});
+    if (o.model)
+        entries.push_back({0x0110, 2, static_cast<std::uint32_t>(o.model->size() + 1 + o.modelSpare), 0,
+                           ascii(*o.model, o.modelSpare)});
     Bytes rational;
     w.Put32(rational, 300);
     w.Put32(rational, 1);

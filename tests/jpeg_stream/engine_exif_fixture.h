@@ -13,7 +13,7 @@ namespace j82test {
 
 struct EngineExifOptions {
     bool bigEndian = true;
-    std::optional<std::string> make = std::string("AB");   // nullopt: no Make entry
+    std::optional<std::string> make = std::string("AB");  // nullopt: no Make entry
     std::optional<std::string> model = std::string("X");  // nullopt: no Model entry
     // Declared counts beyond the string and its zero (room the engine left).
     std::uint32_t makeSpare = 0;

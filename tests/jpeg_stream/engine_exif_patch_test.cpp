@@ -15,8 +15,8 @@ namespace {
 using j82test::Bytes;
 using j82test::EngineExifOptions;
 
-constexpr size_t kApp1At = 2;        // after SOI
-constexpr size_t kExifAt = 6;        // after SOI, APP1 marker and length
+constexpr size_t kApp1At = 2;  // after SOI
+constexpr size_t kExifAt = 6;  // after SOI, APP1 marker and length
 constexpr size_t kTiffAt = kExifAt + 6;
 
 // The growth the patch must make for one string: its room when that exceeds
@@ -50,7 +50,10 @@ EngineExifOptions OptionsFor(bool bigEndian, Old make, Old model)
     return o;
 }
 
-const char* NameOf(Old state) { return state == Old::Fits ? "fits" : state == Old::TooShort ? "too short" : "missing"; }
+const char* NameOf(Old state)
+{
+    return state == Old::Fits ? "fits" : state == Old::TooShort ? "too short" : "missing";
+}
 
 TEST(EngineExifPatch, RewritesMakeAndModelInEveryVariant)
 {
@@ -70,7 +73,8 @@ TEST(EngineExifPatch, RewritesMakeAndModelInEveryVariant)
 
                     Bytes chunk = original;
                     chunk.resize(1536, 0xCC);
-                    const EngineExifPatch result = PatchEngineExif(chunk.data(), original.size(), chunk.size(), make, model);
+                    const EngineExifPatch result =
+                        PatchEngineExif(chunk.data(), original.size(), chunk.size(), make, model);
                     ASSERT_TRUE(result.patched);
                     ASSERT_EQ(result.size, original.size() + growth);
                     chunk.resize(result.size);
@@ -212,8 +216,8 @@ TEST(EngineExifPatch, SkipsWhateverIsOutOfRange)
         return copy;
     };
     cases.push_back({"no Exif", mutated([](Bytes& b) { b[kExifAt] = 'e'; }), 0});
-    cases.push_back({"Exif at the start, no room for the APP1 length",
-                     Bytes(stream.begin() + kExifAt, stream.end()), 0});
+    cases.push_back(
+        {"Exif at the start, no room for the APP1 length", Bytes(stream.begin() + kExifAt, stream.end()), 0});
     cases.push_back({"TIFF header cut off", Bytes(stream.begin(), stream.begin() + kTiffAt + 5), 0});
     cases.push_back({"no tail after IFD0", Bytes(stream.begin(), stream.begin() + static_cast<long>(tailAt)), 0});
     cases.push_back({"entry cut off by the end of the data", mutated([&](Bytes& b) {

@@ -70,7 +70,7 @@ TEST(JfifHeaderSize, WorkedExamples)
 {
     HeaderArgs colour;
     colour.sampling = kJpegSampling422;
-    colour.make = "Stravo";      // 6 characters
+    colour.make = "Stravo";       // 6 characters
     colour.model = "0123456789";  // 10 characters
     EXPECT_EQ(BuildExifSegment(colour.make, colour.model).totalLength, 64u);
     EXPECT_EQ(SizeOf(colour), 691);  // 89 + 69 + 19 + 432 + 14 + 68
@@ -143,8 +143,8 @@ TEST(JfifHeader, SegmentOrderAndFixedFields)
 
     // APP0 at 2: JFIF 1.01, aspect-ratio units, densities XRes and YRes.
     const Bytes app0(h.begin() + 2, h.begin() + 20);
-    EXPECT_EQ(app0, (Bytes{0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01, 0x00, 0x00, 200, 0x01,
-                           0x2C, 0x00, 0x00}));
+    EXPECT_EQ(app0, (Bytes{0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01, 0x00, 0x00, 200, 0x01, 0x2C,
+                           0x00, 0x00}));
     // APP1 at 20.
     EXPECT_EQ(walk.segments[2].offset, 20u);
 
@@ -175,17 +175,25 @@ TEST(JfifHeader, FrameCarriesSamplingWidthAndOneSidesHeight)
         Bytes frame;
     };
     const Case cases[] = {
-        {kJpegSampling420, 24, 2200,
+        {kJpegSampling420,
+         24,
+         2200,
          {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x08, 0x98, 0x06, 0xA4, 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11,
           0x01}},
-        {kJpegSampling422, 24, 3300,
+        {kJpegSampling422,
+         24,
+         3300,
          {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x0C, 0xE4, 0x06, 0xA4, 0x03, 0x01, 0x21, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11,
           0x01}},
-        {kJpegSampling444, 24, 65535,
+        {kJpegSampling444,
+         24,
+         65535,
          {0xFF, 0xC0, 0x00, 0x11, 0x08, 0xFF, 0xFF, 0x06, 0xA4, 0x03, 0x01, 0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11,
           0x01}},
         // A side longer than SOF0 can say is held to 65535, not cut to its low 16 bits.
-        {kJpegSampling444, 24, 0x10000 + 1200,
+        {kJpegSampling444,
+         24,
+         0x10000 + 1200,
          {0xFF, 0xC0, 0x00, 0x11, 0x08, 0xFF, 0xFF, 0x06, 0xA4, 0x03, 0x01, 0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11,
           0x01}},
         {kJpegSamplingGray, 8, 70000, {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0xFF, 0xFF, 0x06, 0xA4, 0x01, 0x01, 0x11, 0x00}},
@@ -261,8 +269,8 @@ TEST(JfifHeader, RefusesMissingBuffersAndTables)
     int size = 0;
     EXPECT_FALSE(AVGetJFIFHeaderSize(a.sampling, a.bits, nullptr, false, a.make, a.model));
     // Strings that no APP1 segment can carry.
-    EXPECT_FALSE(AVGetJFIFHeaderSize(a.sampling, a.bits, &size, false, std::string(40000, 'm'),
-                                     std::string(40000, 'n')));
+    EXPECT_FALSE(
+        AVGetJFIFHeaderSize(a.sampling, a.bits, &size, false, std::string(40000, 'm'), std::string(40000, 'n')));
     EXPECT_FALSE(WriteJFIFHeader(out.data(), out.size(), a.sampling, a.bits, a.width, a.lines, a.xRes, a.yRes,
                                  tables.luminance(), tables.chrominance(), false, std::string(70000, 'm'), a.model));
 }

@@ -43,7 +43,7 @@ struct DecodeResult {
     int lumaV = 0;
     std::uint16_t quant[2][64] = {};  // natural order, as libjpeg read them
     bool quantPresent[2] = {};
-    std::vector<Bytes> app1;          // the APP1 segments' payloads
+    std::vector<Bytes> app1;  // the APP1 segments' payloads
     Bytes pixels;
 };
 
@@ -53,7 +53,7 @@ DecodeResult DecodeWithLibjpeg(const Bytes& stream);
 // 1 luminance AC, 2 chrominance DC, 3 chrominance AC) as counts and symbols,
 // and the quantisation tables of a quality.
 struct HuffmanDefinition {
-    Bytes counts;   // 16
+    Bytes counts;  // 16
     Bytes symbols;
 };
 HuffmanDefinition LibjpegStandardHuffman(int index);

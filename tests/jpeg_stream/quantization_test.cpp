@@ -21,15 +21,18 @@ TEST(JpegTableScale, FollowsTheWindowQuality)
     for (const Case& c : cases) EXPECT_EQ(JpegTableScale(static_cast<BYTE>(c.quality)), c.scale) << "Q = " << c.quality;
 }
 
-TEST(JpegTableScale, QualityZeroDoesNotDivideByZero) { EXPECT_EQ(JpegTableScale(0), 5000); }
+TEST(JpegTableScale, QualityZeroDoesNotDivideByZero)
+{
+    EXPECT_EQ(JpegTableScale(0), 5000);
+}
 
 TEST(QuantizationTables, ScaleHundredGivesTheBaseTablesUnchanged)
 {
     QuantizationTablePair tables{};
     BuildQuantizationTables(JpegTableScale(50), tables);
     EXPECT_TRUE(std::equal(kBaseLuminanceQuantization.begin(), kBaseLuminanceQuantization.end(), tables.begin()));
-    EXPECT_TRUE(std::equal(kBaseChrominanceQuantization.begin(), kBaseChrominanceQuantization.end(),
-                           tables.begin() + 64));
+    EXPECT_TRUE(
+        std::equal(kBaseChrominanceQuantization.begin(), kBaseChrominanceQuantization.end(), tables.begin() + 64));
     EXPECT_EQ(tables[0], 16);
     EXPECT_EQ(tables[63], 99);
     EXPECT_EQ(tables[64], 17);
@@ -47,8 +50,8 @@ TEST(QuantizationTables, ExtremesOfTheQualityRange)
 TEST(QuantizationTables, EntriesAreHeldToOneByte)
 {
     EXPECT_EQ(ScaledQuantizationEntry(121, 5000), 255);
-    EXPECT_EQ(ScaledQuantizationEntry(10, 1), 1);   // (10 + 50) / 100 = 0
-    EXPECT_EQ(ScaledQuantizationEntry(99, -56), 1); // quality above 100
+    EXPECT_EQ(ScaledQuantizationEntry(10, 1), 1);    // (10 + 50) / 100 = 0
+    EXPECT_EQ(ScaledQuantizationEntry(99, -56), 1);  // quality above 100
 }
 
 // libjpeg derives its tables from the same base tables and scale rule; every
