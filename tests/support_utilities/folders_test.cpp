@@ -17,6 +17,8 @@ struct KnownFolderCase {
     const char16_t* programFilesX86;
 };
 
+void PrintTo(const KnownFolderCase& c, std::ostream* os) { *os << (c.windows64 ? "64-bit" : "32-bit"); }
+
 class KnownFolders : public testing::TestWithParam<KnownFolderCase> {
 protected:
     void TearDown() override { platform::SetWindowsIs64Bit(true); }

@@ -37,6 +37,8 @@ struct KillCase {
     bool killed;
 };
 
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.label; }
+
 class KillTheProcessCases : public ProcessUtilities, public testing::WithParamInterface<KillCase> {};
 
 TEST_P(KillTheProcessCases, TerminatesAndLogsEveryFailure)

@@ -13,6 +13,8 @@ struct NameCase {
     const char16_t* startType;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.value; }
+
 class ServiceNames : public testing::TestWithParam<NameCase> {};
 
 TEST_P(ServiceNames, StateAndStartTypeTexts)
