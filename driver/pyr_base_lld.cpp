@@ -6,6 +6,8 @@
 #include "driver/device_key.h"
 #include "driver/lld_control_codes.h"
 #include "driver/lld_result_codes.h"
+#include "support/utilities/file_version.h"
+#include "support/utilities/module_info.h"
 
 CPYRBaseLLD::CPYRBaseLLD(const std::u16string& devicePath) : m_strDevicePath(devicePath)
 {
@@ -16,6 +18,11 @@ CPYRBaseLLD::CPYRBaseLLD(const std::u16string& devicePath) : m_strDevicePath(dev
     m_strTwainPath = GetDeviceKeyValue(wide ? u"TWAIN_64_PATH" : u"TWAIN_DS_PATH", m_strDevicePath);
     m_strFriendlyName = GetDeviceKeyValue(u"FriendlyName", m_strDevicePath);
     m_strHALModel = GetDeviceKeyValue(u"HAL_MODEL", m_strDevicePath);
+    if (!m_strTwainPath.empty()) m_strTwainVersion = GetFileVersionText(m_strTwainPath);
+    const std::u16string modulePath = GetModulePath();
+    const size_t slash = modulePath.rfind(u'\\');
+    const std::u16string bareName = slash == std::u16string::npos ? modulePath : modulePath.substr(slash + 1);
+    if (!bareName.empty()) m_strDriverVersion = GetFileVersionText(bareName);
 }
 
 CPYRBaseLLD::~CPYRBaseLLD()

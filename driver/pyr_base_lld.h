@@ -45,6 +45,8 @@ public:
     const std::u16string& DevicePath() const { return m_strDevicePath; }
     const std::u16string& FriendlyName() const { return m_strFriendlyName; }
     const std::u16string& HALModel() const { return m_strHALModel; }
+    const std::u16string& TwainVersion() const { return m_strTwainVersion; }
+    const std::u16string& DriverVersion() const { return m_strDriverVersion; }
 
     CPYRBaseLLD(const CPYRBaseLLD&) = delete;
     CPYRBaseLLD& operator=(const CPYRBaseLLD&) = delete;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "driver/device_key.h"
 #include "driver/scanner_lld.h"
 #include "platform/registry/registry.h"
@@ -42,6 +44,24 @@ TEST(DeviceKey, TheFirstSubkeyWhoseSymbolicNameMatchesExactlyDecides)
     CScannerLLD object(kPath);
     EXPECT_EQ(object.FriendlyName(), u"Stravo J82 #2");
     EXPECT_EQ(object.HALModel(), u"J82");
+}
+
+TEST(DeviceKey, VersionsComeFromTheDataSourceFileAndThisLibrary)
+{
+    const auto bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const auto dataSource = std::filesystem::path(platform::HostPathOf(u"C:\\Windows\\twain_64\\Lumexa\\J82.ds"));
+    std::filesystem::create_directories(dataSource.parent_path());
+    std::filesystem::copy_file(bin / "J82SampleModule.so", dataSource);
+    SetString(u"0000", u"SymbolicName", kPath);
+    SetString(u"0000", u"TWAIN_64_PATH", u"C:\\Windows\\twain_64\\Lumexa\\J82.ds");
+
+    CScannerLLD object(kPath);
+    EXPECT_EQ(object.TwainVersion(), u"2, 5, 0, 17");
+    EXPECT_EQ(object.DriverVersion(), u"4, 3, 2, 1");
+
+    SetString(u"0000", u"TWAIN_64_PATH", u"C:\\Missing.ds");
+    CScannerLLD missing(kPath);
+    EXPECT_EQ(missing.TwainVersion(), u"X, X, X, X");
 }
 
 TEST(DeviceKey, WithoutTheClassKeyEverythingIsEmpty)
