@@ -6,6 +6,7 @@
 #include "driver/device_key.h"
 #include "driver/lld_control_codes.h"
 #include "driver/lld_result_codes.h"
+#include "driver/power_timeout_limits.h"
 #include "support/utilities/file_version.h"
 #include "support/utilities/module_info.h"
 
@@ -50,7 +51,7 @@ DWORD CPYRBaseLLD::Read(BYTE*, size_t*, BSTR*, DWORD*) { return LLD_ERR_NOT_IMPL
 
 bool CPYRBaseLLD::DefaultTrue() { return true; }
 
-BYTE CPYRBaseLLD::LoadPowerTimeoutLimits() { return 0; }
+BYTE CPYRBaseLLD::LoadPowerTimeoutLimits() { return LoadPowerTimeoutLimitsFor(m_strHALModel); }
 
 void CPYRBaseLLD::GetLastError(std::u16string& strError, DWORD dwResult)
 {
