@@ -1,0 +1,34 @@
+#pragma once
+
+// One logical message of the wire protocol (frame_layout.h) and its encoding
+// into frames.
+#include <cstdint>
+#include <vector>
+
+#include "sim/pipe_types.h"
+#include "sim/wire/frame_layout.h"
+
+namespace sim::wire {
+
+struct WireMessage {
+    FrameKind kind = FrameKind::Open;
+    RequestId requestId = 0;
+    std::uint32_t version = 0;      // Open
+    std::uint32_t length = 0;       // BulkIn: requested length
+    std::uint32_t pipe = 0;         // ResetPipe, CancelPipe
+    RequestId target = 0;           // Cancel
+    UsbRequestSetup setup;          // VendorRequest
+    std::uint32_t status = 0;       // Completion
+    std::uint32_t transferred = 0;  // Completion
+    std::vector<std::uint8_t> data; // BulkOut, host-to-device VendorRequest, Completion
+};
+
+// The frames of one message, in sending order; every frame is at most
+// kMaxFrameSize bytes. Continuation and kinds outside FrameKind are not
+// messages of their own and give no frames.
+std::vector<std::vector<std::uint8_t>> EncodeFrames(const WireMessage& message);
+
+// Whether a message of this kind travels from the client to the server.
+bool IsRequestKind(FrameKind kind);
+
+}  // namespace sim::wire
