@@ -13,9 +13,15 @@
 // - when Cancel (or CancelAll, Close) returns, the request has completed and
 //   its callback has run: nothing of it is delivered afterwards.
 //
-// Callbacks run on the client's receiver thread, or on the thread of Cancel,
-// CancelAll or Close when the client completes a request itself. A callback
-// may start requests but must not wait for, cancel or close this client.
+// Reading. One thread at a time reads the socket and hands every completion
+// it finds to its request: a thread that waits (Wait, Cancel, the blocking
+// calls) reads for itself while nobody else does, and the client's own
+// receiver thread reads while requests are pending that nobody waits for.
+// Callbacks run on whichever thread read their completion (a waiting thread
+// or the receiver thread), or on the thread of Cancel, CancelAll or Close
+// when the client completes a request itself. A callback may start requests
+// but must not wait for, cancel or close this client.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -26,9 +32,11 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/base/win_types.h"
 #include "sim/pipe_types.h"
+#include "sim/wire/message_assembler.h"
 #include "sim/wire/seqpacket.h"
 #include "sim/wire/wire_message.h"
 
@@ -103,24 +111,43 @@ private:
         PipeResult result;
     };
 
+    using Deadline = std::chrono::steady_clock::time_point;
+
     explicit SimClient(wire::UniqueFd fd);
     Started Start(wire::WireMessage message, Callback callback);
-    PipeResult Call(Started started, DWORD timeoutMs);
-    void Receive();
+    PipeResult Call(wire::WireMessage message, DWORD timeoutMs);
+    void SendFrames(const wire::WireMessage& message);
+    // Waits (reading for itself while nobody else reads) until the request
+    // has settled or the deadline passed; the caller counts in m_waiting.
+    bool WaitSettled(std::unique_lock<std::mutex>& lock, RequestId id, Deadline deadline);
+    // Reads and dispatches one frame, waiting for it until the deadline;
+    // called with the reading role and without the lock.
+    void ReadOne(Deadline deadline);
+    void LoseLink();
+    void ReceiverLoop();
+    bool ReceiverNeeded() const;
     // Completes a request (unless it already completed) and runs its
     // callback outside the lock.
     void Finish(std::unique_lock<std::mutex>& lock, RequestId id, PipeResult result);
     void FinishAll(std::unique_lock<std::mutex>& lock, DWORD error);
     bool Settled(RequestId id) const;
+    void CancelLocked(std::unique_lock<std::mutex>& lock, RequestId id);
 
     wire::UniqueFd m_fd;
     std::mutex m_sendMutex;
+    std::vector<std::uint8_t> m_sendScratch;  // guarded by m_sendMutex
     std::thread m_receiver;
+    // Touched only by the thread with the reading role.
+    std::unique_ptr<wire::MessageAssembler> m_assembler;
+    std::vector<std::uint8_t> m_frame;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
+    std::condition_variable m_receiverWanted;
     std::map<RequestId, Request> m_requests;
     RequestId m_nextId = 1;
+    bool m_reading = false;   // some thread holds the reading role
+    int m_waiting = 0;        // threads waiting for a request to settle
     bool m_linkUp = true;
     bool m_closing = false;
 };

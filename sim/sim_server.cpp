@@ -50,6 +50,9 @@ DWORD Win32ErrorOfErrno(int error)
     }
 }
 
+// The server whose thread is running here, if any.
+thread_local const void* t_servingThread = nullptr;
+
 struct ServerConnection {
     UniqueFd fd;
     MessageAssembler assembler{MessageAssembler::Direction::ToServer};
@@ -76,6 +79,7 @@ struct SimServer::Impl {
 
     // Owned by the server thread.
     std::vector<std::unique_ptr<ServerConnection>> connections;
+    std::vector<std::uint8_t> scratch;
     std::map<ConnectionId, ServerConnection*> byDevice;
 
     Impl(SimulatedDevice& d, std::string e) : device(d), endpoint(std::move(e)) {}
@@ -86,7 +90,9 @@ struct SimServer::Impl {
             std::lock_guard<std::mutex> lock(outboxMutex);
             outbox.push_back(std::move(completion));
         }
-        Wake();
+        // The server's own thread drains the outbox after every request; only
+        // completions raised by other threads need to wake it.
+        if (t_servingThread != this) Wake();
     }
 
     void Wake()
@@ -98,18 +104,11 @@ struct SimServer::Impl {
     void Send(ServerConnection& c, RequestId id, const PipeResult& result)
     {
         if (c.broken) return;
-        WireMessage m;
-        m.kind = FrameKind::Completion;
-        m.requestId = id;
-        m.status = result.error;
-        m.transferred = result.transferred;
-        m.data = result.data;
-        for (const auto& frame : wire::EncodeFrames(m)) {
-            if (wire::SendFrame(c.fd.Get(), frame, kSendWait) != wire::SendOutcome::Sent) {
-                c.broken = true;
-                return;
-            }
-        }
+        const bool sent = wire::ForEachCompletionFrame(
+            id, result.error, result.transferred, result.data, scratch, [&](std::span<const std::uint8_t> frame) {
+                return wire::SendFrame(c.fd.Get(), frame, kSendWait) == wire::SendOutcome::Sent;
+            });
+        if (!sent) c.broken = true;
     }
 
     void DrainOutbox()
@@ -168,13 +167,14 @@ struct SimServer::Impl {
     {
         for (int i = 0; i < kFramesPerTurn && !c.broken; ++i) {
             bool truncated = false;
-            const auto outcome = wire::ReceiveFrame(c.fd.Get(), buffer, wire::kMaxFrameSize, truncated);
+            std::size_t size = 0;
+            const auto outcome = wire::ReceiveFrame(c.fd.Get(), buffer, size, truncated);
             if (outcome == wire::ReceiveOutcome::WouldBlock) return;
             if (outcome == wire::ReceiveOutcome::Closed) {
                 c.broken = true;
                 return;
             }
-            auto result = c.assembler.Feed(buffer, truncated);
+            auto result = c.assembler.Feed(std::span<const std::uint8_t>(buffer).first(size), truncated);
             if (result.abandonedId) Refuse(c, *result.abandonedId);
             switch (result.outcome) {
             case MessageAssembler::Outcome::Incomplete: break;
@@ -211,7 +211,8 @@ struct SimServer::Impl {
 
     void Run()
     {
-        std::vector<std::uint8_t> buffer;
+        t_servingThread = this;
+        std::vector<std::uint8_t> buffer(wire::kMaxFrameSize);
         std::vector<pollfd> polls;
         while (!stop.load()) {
             polls.clear();

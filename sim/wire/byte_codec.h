@@ -7,29 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace sim {
-
-// Appends fields to a growing buffer.
-class ByteWriter {
-public:
-    explicit ByteWriter(std::vector<std::uint8_t>& out) : m_out(out) {}
-
-    void U8(std::uint8_t v) { m_out.push_back(v); }
-    void LE16(std::uint16_t v) { PutLE(v, 2); }
-    void LE32(std::uint32_t v) { PutLE(v, 4); }
-    void LE64(std::uint64_t v) { PutLE(v, 8); }
-    void Bytes(std::span<const std::uint8_t> bytes) { m_out.insert(m_out.end(), bytes.begin(), bytes.end()); }
-
-private:
-    void PutLE(std::uint64_t v, int size)
-    {
-        for (int i = 0; i < size; ++i) m_out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-
-    std::vector<std::uint8_t>& m_out;
-};
 
 // Reads fields from received bytes. A read past the end yields 0 and marks
 // the reader failed, so a caller checks Ok() once after its fields.
@@ -74,6 +53,16 @@ private:
     std::size_t m_pos = 0;
     bool m_ok = true;
 };
+
+// Little-endian fields at fixed offsets (frame headers written in place).
+inline void StoreLE(std::span<std::uint8_t> buf, std::size_t offset, std::uint64_t v, std::size_t size)
+{
+    if (offset > buf.size() || size > buf.size() - offset) return;
+    for (std::size_t i = 0; i < size; ++i) buf[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline void StoreLE16(std::span<std::uint8_t> buf, std::size_t offset, std::uint16_t v) { StoreLE(buf, offset, v, 2); }
+inline void StoreLE32(std::span<std::uint8_t> buf, std::size_t offset, std::uint32_t v) { StoreLE(buf, offset, v, 4); }
+inline void StoreLE64(std::span<std::uint8_t> buf, std::size_t offset, std::uint64_t v) { StoreLE(buf, offset, v, 8); }
 
 // Big-endian fields at fixed offsets of the engine's blocks. A field that
 // does not fit the buffer is not written (reads give 0).

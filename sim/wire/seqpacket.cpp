@@ -98,9 +98,8 @@ SendOutcome SendFrame(int fd, std::span<const std::uint8_t> frame, std::chrono::
     }
 }
 
-ReceiveOutcome ReceiveFrame(int fd, std::vector<std::uint8_t>& buffer, std::size_t capacity, bool& truncated)
+ReceiveOutcome ReceiveFrame(int fd, std::span<std::uint8_t> buffer, std::size_t& size, bool& truncated)
 {
-    buffer.resize(capacity);
     for (;;) {
         iovec io{buffer.data(), buffer.size()};
         msghdr header{};
@@ -108,7 +107,7 @@ ReceiveOutcome ReceiveFrame(int fd, std::vector<std::uint8_t>& buffer, std::size
         header.msg_iovlen = 1;
         const ssize_t n = ::recvmsg(fd, &header, MSG_DONTWAIT);
         if (n > 0) {
-            buffer.resize(static_cast<std::size_t>(n));
+            size = static_cast<std::size_t>(n);
             truncated = (header.msg_flags & MSG_TRUNC) != 0;
             return ReceiveOutcome::Frame;
         }

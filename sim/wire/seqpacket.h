@@ -61,8 +61,8 @@ SendOutcome SendFrame(int fd, std::span<const std::uint8_t> frame, std::chrono::
 
 enum class ReceiveOutcome { Frame, WouldBlock, Closed };
 
-// Receives one frame into buffer (resized to the frame's size, at most the
-// buffer's capacity); truncated tells that the datagram was larger.
-ReceiveOutcome ReceiveFrame(int fd, std::vector<std::uint8_t>& buffer, std::size_t capacity, bool& truncated);
+// Receives one frame into buffer (at most its size); size is the frame's
+// size, and truncated tells that the datagram was larger than the buffer.
+ReceiveOutcome ReceiveFrame(int fd, std::span<std::uint8_t> buffer, std::size_t& size, bool& truncated);
 
 }  // namespace sim::wire

@@ -1,7 +1,6 @@
 #include "sim/wire/wire_message.h"
 
 #include <algorithm>
-#include <span>
 
 #include "sim/wire/byte_codec.h"
 
@@ -9,36 +8,35 @@ namespace sim::wire {
 
 namespace {
 
-// The fixed part of a message's first frame, without the header.
-std::vector<std::uint8_t> FixedBody(const WireMessage& m)
+// The fixed part of a message's first frame (after the header), written in
+// place; its size.
+std::size_t FixedBody(const WireMessage& m, std::span<std::uint8_t> out)
 {
-    std::vector<std::uint8_t> body;
-    ByteWriter w(body);
     switch (m.kind) {
-    case FrameKind::Open: w.LE32(m.version); break;
-    case FrameKind::BulkOut: w.LE32(static_cast<std::uint32_t>(m.data.size())); break;
-    case FrameKind::BulkIn: w.LE32(m.length); break;
+    case FrameKind::Open: StoreLE32(out, 0, m.version); return kOpenBodySize;
+    case FrameKind::BulkOut: StoreLE32(out, 0, static_cast<std::uint32_t>(m.data.size())); return kBulkOutFixedSize;
+    case FrameKind::BulkIn: StoreLE32(out, 0, m.length); return kBulkInBodySize;
     case FrameKind::VendorRequest:
-        w.LE32(m.setup.value);
-        w.LE32(m.setup.index);
-        w.LE32(m.setup.length);
-        w.U8(m.setup.request);
-        w.U8(m.setup.requestType);
-        w.U8(m.setup.directionIn ? 1 : 0);
-        w.U8(0);
-        break;
-    case FrameKind::EventWait: break;
+        StoreLE32(out, kVendorValueOffset, m.setup.value);
+        StoreLE32(out, kVendorIndexOffset, m.setup.index);
+        StoreLE32(out, kVendorLengthOffset, m.setup.length);
+        out[kVendorRequestOffset] = m.setup.request;
+        out[kVendorRequestTypeOffset] = m.setup.requestType;
+        out[kVendorDirectionOffset] = m.setup.directionIn ? 1 : 0;
+        out[kVendorReservedOffset] = 0;
+        return kVendorFixedSize;
+    case FrameKind::EventWait: return kEventWaitBodySize;
     case FrameKind::ResetPipe:
-    case FrameKind::CancelPipe: w.LE32(m.pipe); break;
-    case FrameKind::Cancel: w.LE64(m.target); break;
+    case FrameKind::CancelPipe: StoreLE32(out, 0, m.pipe); return kPipeBodySize;
+    case FrameKind::Cancel: StoreLE64(out, 0, m.target); return kCancelBodySize;
     case FrameKind::Completion:
-        w.LE32(m.status);
-        w.LE32(m.transferred);
-        w.LE32(static_cast<std::uint32_t>(m.data.size()));
-        break;
-    case FrameKind::Continuation: break;
+        StoreLE32(out, kCompletionStatusOffset, m.status);
+        StoreLE32(out, kCompletionTransferredOffset, m.transferred);
+        StoreLE32(out, kCompletionDataLengthOffset, static_cast<std::uint32_t>(m.data.size()));
+        return kCompletionFixedSize;
+    case FrameKind::Continuation: return 0;
     }
-    return body;
+    return 0;
 }
 
 bool CarriesData(const WireMessage& m)
@@ -47,19 +45,33 @@ bool CarriesData(const WireMessage& m)
            (m.kind == FrameKind::VendorRequest && !m.setup.directionIn);
 }
 
-std::vector<std::uint8_t> Frame(FrameKind kind, bool more, RequestId id, std::span<const std::uint8_t> fixed,
-                                std::span<const std::uint8_t> data)
+void PutHeader(std::span<std::uint8_t> frame, FrameKind kind, bool more, RequestId id, std::size_t bodyLength)
 {
-    std::vector<std::uint8_t> frame;
-    frame.reserve(kHeaderSize + fixed.size() + data.size());
-    ByteWriter w(frame);
-    w.LE16(static_cast<std::uint16_t>(kind));
-    w.LE16(more ? kFlagMoreFollows : 0);
-    w.LE32(static_cast<std::uint32_t>(fixed.size() + data.size()));
-    w.LE64(id);
-    w.Bytes(fixed);
-    w.Bytes(data);
-    return frame;
+    StoreLE16(frame, kKindOffset, static_cast<std::uint16_t>(kind));
+    StoreLE16(frame, kFlagsOffset, more ? kFlagMoreFollows : 0);
+    StoreLE32(frame, kBodyLengthOffset, static_cast<std::uint32_t>(bodyLength));
+    StoreLE64(frame, kRequestIdOffset, id);
+}
+
+// The first frame (header, the fixed part already in scratch after the
+// header, the first part of the data), then the continuations.
+bool SendParts(FrameKind kind, RequestId id, std::size_t fixedSize, std::span<const std::uint8_t> data,
+               std::vector<std::uint8_t>& scratch, const FrameSender& send)
+{
+    const std::span<std::uint8_t> frame(scratch);
+    std::size_t sent = std::min(data.size(), kMaxDataPerFrame);
+    PutHeader(frame, kind, sent < data.size(), id, fixedSize + sent);
+    std::copy_n(data.begin(), sent, frame.begin() + static_cast<std::ptrdiff_t>(kHeaderSize + fixedSize));
+    if (!send(frame.first(kHeaderSize + fixedSize + sent))) return false;
+    while (sent < data.size()) {
+        const std::size_t part = std::min(data.size() - sent, kMaxDataPerFrame);
+        PutHeader(frame, FrameKind::Continuation, sent + part < data.size(), id, part);
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(sent), part,
+                    frame.begin() + static_cast<std::ptrdiff_t>(kHeaderSize));
+        if (!send(frame.first(kHeaderSize + part))) return false;
+        sent += part;
+    }
+    return true;
 }
 
 }  // namespace
@@ -79,21 +91,36 @@ bool IsRequestKind(FrameKind kind)
     }
 }
 
+bool ForEachFrame(const WireMessage& message, std::vector<std::uint8_t>& scratch, const FrameSender& send)
+{
+    if (message.kind == FrameKind::Continuation) return true;
+    scratch.resize(kMaxFrameSize);
+    const std::size_t fixedSize = FixedBody(message, std::span<std::uint8_t>(scratch).subspan(kHeaderSize));
+    const std::span<const std::uint8_t> data =
+        CarriesData(message) ? std::span<const std::uint8_t>(message.data) : std::span<const std::uint8_t>();
+    return SendParts(message.kind, message.requestId, fixedSize, data, scratch, send);
+}
+
+bool ForEachCompletionFrame(RequestId id, std::uint32_t status, std::uint32_t transferred,
+                            std::span<const std::uint8_t> data, std::vector<std::uint8_t>& scratch,
+                            const FrameSender& send)
+{
+    scratch.resize(kMaxFrameSize);
+    const std::span<std::uint8_t> fixed = std::span<std::uint8_t>(scratch).subspan(kHeaderSize);
+    StoreLE32(fixed, kCompletionStatusOffset, status);
+    StoreLE32(fixed, kCompletionTransferredOffset, transferred);
+    StoreLE32(fixed, kCompletionDataLengthOffset, static_cast<std::uint32_t>(data.size()));
+    return SendParts(FrameKind::Completion, id, kCompletionFixedSize, data, scratch, send);
+}
+
 std::vector<std::vector<std::uint8_t>> EncodeFrames(const WireMessage& message)
 {
     std::vector<std::vector<std::uint8_t>> frames;
-    if (message.kind == FrameKind::Continuation) return frames;
-    const std::vector<std::uint8_t> fixed = FixedBody(message);
-    const std::span<const std::uint8_t> data =
-        CarriesData(message) ? std::span<const std::uint8_t>(message.data) : std::span<const std::uint8_t>();
-    std::size_t sent = std::min(data.size(), kMaxDataPerFrame);
-    frames.push_back(Frame(message.kind, sent < data.size(), message.requestId, fixed, data.first(sent)));
-    while (sent < data.size()) {
-        const std::size_t part = std::min(data.size() - sent, kMaxDataPerFrame);
-        frames.push_back(Frame(FrameKind::Continuation, sent + part < data.size(), message.requestId, {},
-                               data.subspan(sent, part)));
-        sent += part;
-    }
+    std::vector<std::uint8_t> scratch;
+    ForEachFrame(message, scratch, [&](std::span<const std::uint8_t> frame) {
+        frames.emplace_back(frame.begin(), frame.end());
+        return true;
+    });
     return frames;
 }
 

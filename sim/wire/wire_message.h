@@ -3,6 +3,8 @@
 // One logical message of the wire protocol (frame_layout.h) and its encoding
 // into frames.
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "sim/pipe_types.h"
@@ -23,9 +25,19 @@ struct WireMessage {
     std::vector<std::uint8_t> data; // BulkOut, host-to-device VendorRequest, Completion
 };
 
-// The frames of one message, in sending order; every frame is at most
-// kMaxFrameSize bytes. Continuation and kinds outside FrameKind are not
-// messages of their own and give no frames.
+// Hands the frames of one message, in sending order, to send; every frame is
+// at most kMaxFrameSize bytes and is built in scratch (resized to
+// kMaxFrameSize once). Stops early and returns false when send does.
+// Continuation is not a message of its own and gives no frames.
+using FrameSender = std::function<bool(std::span<const std::uint8_t>)>;
+bool ForEachFrame(const WireMessage& message, std::vector<std::uint8_t>& scratch, const FrameSender& send);
+
+// The same for a completion whose data lies elsewhere.
+bool ForEachCompletionFrame(RequestId id, std::uint32_t status, std::uint32_t transferred,
+                            std::span<const std::uint8_t> data, std::vector<std::uint8_t>& scratch,
+                            const FrameSender& send);
+
+// The frames of one message as separate buffers.
 std::vector<std::vector<std::uint8_t>> EncodeFrames(const WireMessage& message);
 
 // Whether a message of this kind travels from the client to the server.
