@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
-#include "platform/base/system_root.h"
 #include "sim/endpoint_path.h"
 #include "sim/engine/simulated_device.h"
 #include "sim/sim_server.h"
@@ -57,6 +57,8 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    // Nobody reads this process's command log; keep it from growing.
+    sim::CommandLog::Instance().SetLimit(1000);
     sim::SimulatedDevice device(name);
     sim::SimServer server(device, *endpoint);
     if (const DWORD error = server.Start(); error != 0) {

@@ -20,7 +20,8 @@
 // Callbacks run on whichever thread read their completion (a waiting thread
 // or the receiver thread), or on the thread of Cancel, CancelAll or Close
 // when the client completes a request itself. A callback may start requests
-// but must not wait for, cancel or close this client.
+// but must not wait for, cancel or close this client, and a thread must not
+// wait on this client while it holds a lock that a callback takes.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>

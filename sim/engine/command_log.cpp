@@ -42,13 +42,15 @@ std::uint64_t CommandLog::Append(LogEntry entry)
     }
     entry.sequence = m_nextSequence++;
     m_entries.push_back(std::move(entry));
-    return m_entries.back().sequence;
+    const std::uint64_t sequence = m_entries.back().sequence;
+    while (m_limit != 0 && m_entries.size() > m_limit) m_entries.pop_front();
+    return sequence;
 }
 
 std::vector<LogEntry> CommandLog::Entries() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_entries;
+    return std::vector<LogEntry>(m_entries.begin(), m_entries.end());
 }
 
 std::vector<LogEntry> CommandLog::EntriesOf(const std::string& device) const
@@ -65,6 +67,13 @@ void CommandLog::Clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.clear();
+}
+
+void CommandLog::SetLimit(std::size_t maxEntries)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_limit = maxEntries;
+    while (m_limit != 0 && m_entries.size() > m_limit) m_entries.pop_front();
 }
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 // cancels, cancelled requests, events, unplug and replug.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -43,12 +44,13 @@ struct LogEntry {
     DWORD error = 0;            // the error the operation completed with; 997 = held pending by a fault
     std::uint64_t length = 0;   // bytes moved (also beyond what `bytes` keeps)
     std::uint32_t repeat = 1;   // merged EndlessIn reads
-    std::vector<std::uint8_t> bytes;  // at most kLoggedBytesLimit of them
+    std::vector<std::uint8_t> bytes;  // the first kLoggedBytesLimit of them
 };
 
 class CommandLog {
 public:
-    static constexpr std::size_t kLoggedBytesLimit = 64 * 1024;
+    // Enough for every block, sense and identity reply; image data is cut.
+    static constexpr std::size_t kLoggedBytesLimit = 4096;
 
     static CommandLog& Instance();
 
@@ -56,13 +58,18 @@ public:
     std::uint64_t Append(LogEntry entry);
     std::vector<LogEntry> Entries() const;
     std::vector<LogEntry> EntriesOf(const std::string& device) const;
+    // Empties the log; sequence numbers go on.
     void Clear();
+    // Keeps only the newest maxEntries entries from now on (0: all, the
+    // default); a long-running server sets a limit.
+    void SetLimit(std::size_t maxEntries);
 
 private:
     CommandLog() = default;
 
     mutable std::mutex m_mutex;
-    std::vector<LogEntry> m_entries;
+    std::deque<LogEntry> m_entries;
+    std::size_t m_limit = 0;
     std::uint64_t m_nextSequence = 1;
 };
 

@@ -85,5 +85,23 @@ TEST(Timeline, ShowsPhasesOfTwoHandlesOfOneDeviceThatInterleave)
     EXPECT_EQ(where, "command on scanner0 inside a transaction of scanner0");
 }
 
+TEST(Timeline, WithALimitKeepsTheNewestEntriesAndTheirNumbers)
+{
+    sim::CommandLog& log = sim::CommandLog::Instance();
+    log.Clear();
+    log.SetLimit(3);
+    std::vector<std::uint64_t> sequences;
+    for (std::uint32_t pipe = 1; pipe <= 5; ++pipe) {
+        sequences.push_back(log.Append(sim::LogEntry{.device = "d", .phase = LogPhase::PipeReset, .pipe = pipe}));
+    }
+    const auto kept = log.Entries();
+    log.SetLimit(0);
+    ASSERT_EQ(kept.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(kept[i].pipe, i + 3);
+        EXPECT_EQ(kept[i].sequence, sequences[i + 2]);
+    }
+}
+
 }  // namespace
 }  // namespace simtest
