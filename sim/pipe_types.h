@@ -36,7 +36,8 @@ struct UsbRequestSetup {
 };
 
 // The command request of the engine's second generation: vendor request 4,
-// host to device, device recipient, carrying the 12-byte command block.
+// host to device, device recipient, value 0, index 0, carrying the 12-byte
+// command block.
 constexpr std::uint8_t kEngineCommandRequest = 4;
 constexpr std::uint8_t kVendorHostToDevice = 0x40;
 constexpr std::uint32_t kSecondGenerationBlockSize = 12;

@@ -22,8 +22,8 @@ public:
 
     // Binds the endpoint (creating its folder; a left-over socket nobody
     // serves is replaced) and starts serving: 0, 183 when another server
-    // serves it, 123 when the path does not fit a socket address, or another
-    // Win32 error.
+    // serves it (or a file that is no socket is in the way), 123 when the
+    // path does not fit a socket address, or another Win32 error.
     DWORD Start();
     // Closes every connection (their clients see pending requests fail with
     // 1167), removes the endpoint and ends the thread; returns within a

@@ -5,12 +5,16 @@
 // device-event wait, pipe reset and pipe cancel.
 //
 // Transport. A second-generation command is vendor request 4 (request type
-// 0x40, host to device, length 12) carrying the 12-byte command block; a
-// classic command is a 10-byte write on the bulk-out pipe while the engine
-// waits for a command. Data-out follows on bulk-out, data-in and then the
-// status on bulk-in: 3 bytes in the second generation (byte 2: 0 GOOD, 2
-// CHECK CONDITION), 1 byte in the classic one. A CHECK CONDITION leaves its
-// sense pending until a REQUEST SENSE reads it.
+// 0x40, host to device, value 0, index 0, length 12) carrying the 12-byte
+// command block; any other control request is stalled (31). A classic
+// command is a 10-byte write on the bulk-out pipe while the engine waits for
+// a command (a write of another length then is stalled). Data-out follows on
+// bulk-out, data-in and then the status on bulk-in: 3 bytes in the second
+// generation (0, 0, then 0 GOOD or 2 CHECK CONDITION), 1 byte in the classic
+// one. A CHECK CONDITION leaves its sense pending until a REQUEST SENSE reads
+// it. A command whose data-out phase ends short ends in CHECK CONDITION
+// (illegal request, parameter list length); an unknown opcode in CHECK
+// CONDITION (illegal request, invalid operation code) without a data phase.
 //
 // Bulk-in. What the engine sends waits in a queue of transfers (stale bytes,
 // a command's data, its status). A read takes at most its length from the

@@ -27,7 +27,7 @@ CommandBlock BlockOf(CommandGeneration generation, std::span<const std::uint8_t>
 bool IsEngineCommandRequest(const UsbRequestSetup& setup)
 {
     return setup.requestType == kVendorHostToDevice && setup.request == kEngineCommandRequest && !setup.directionIn &&
-           setup.length == kSecondGenerationBlockSize;
+           setup.value == 0 && setup.index == 0 && setup.length == kSecondGenerationBlockSize;
 }
 
 }  // namespace

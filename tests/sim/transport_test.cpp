@@ -279,6 +279,18 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedRequest{"ShortCommandRequest", Setup(0x40, 4, 10), std::vector<std::uint8_t>(10), false},
                     RefusedRequest{"DeviceToHost", Setup(0xC0, 4, 12, true), {}, false},
                     RefusedRequest{"StandardRequestType", Setup(0x00, 4, 12), std::vector<std::uint8_t>(12), false},
+                    RefusedRequest{"NonZeroValue", [] {
+                                       sim::UsbRequestSetup s = Setup(0x40, 4, 12);
+                                       s.value = 1;
+                                       return s;
+                                   }(),
+                                   std::vector<std::uint8_t>(12), false},
+                    RefusedRequest{"NonZeroIndex", [] {
+                                       sim::UsbRequestSetup s = Setup(0x40, 4, 12);
+                                       s.index = 1;
+                                       return s;
+                                   }(),
+                                   std::vector<std::uint8_t>(12), false},
                     RefusedRequest{"SixByteWriteWhileIdle", {}, std::vector<std::uint8_t>(6), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
