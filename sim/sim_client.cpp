@@ -17,7 +17,6 @@ namespace {
 using wire::FrameKind;
 using wire::WireMessage;
 
-constexpr DWORD kErrorNotFound = 1168;
 // How long a cancel waits for the server's answer before the client settles
 // the request itself (the server answers at once unless it is wedged).
 constexpr DWORD kCancelSettleMs = 10000;
@@ -264,14 +263,14 @@ std::optional<PipeResult> SimClient::Wait(RequestId id, DWORD timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     auto it = m_requests.find(id);
-    if (it == m_requests.end() || it->second.callback) return PipeResult{kErrorNotFound};
+    if (it == m_requests.end() || it->second.callback) return PipeResult{ERROR_NOT_FOUND};
     ++m_waiting;
     const bool settled = WaitSettled(lock, id, platform::DeadlineAfter(timeoutMs));
     --m_waiting;
     if (ReceiverNeeded()) m_receiverWanted.notify_one();
     if (!settled) return std::nullopt;
     it = m_requests.find(id);
-    if (it == m_requests.end()) return PipeResult{kErrorNotFound};
+    if (it == m_requests.end()) return PipeResult{ERROR_NOT_FOUND};
     PipeResult result = std::move(it->second.result);
     m_requests.erase(it);
     return result;

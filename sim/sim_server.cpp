@@ -106,7 +106,8 @@ struct SimServer::Impl {
         if (c.broken) return;
         const bool sent = wire::ForEachCompletionFrame(
             id, result.error, result.transferred, result.data, scratch, [&](std::span<const std::uint8_t> frame) {
-                return wire::SendFrame(c.fd.Get(), frame, kSendWait) == wire::SendOutcome::Sent;
+                // A stopping server gives up on a client that does not read.
+                return !stop.load() && wire::SendFrame(c.fd.Get(), frame, kSendWait) == wire::SendOutcome::Sent;
             });
         if (!sent) c.broken = true;
     }

@@ -15,7 +15,6 @@ namespace {
 
 std::atomic<ConnectionId> g_nextConnection{1};
 
-constexpr DWORD kErrorNotFound = 1168;
 
 bool IsBulkPipe(std::uint32_t pipe) { return pipe == kReadPipe || pipe == kWritePipe; }
 
@@ -157,7 +156,7 @@ void SimulatedDevice::CancelRequest(ConnectionId connection, RequestId request, 
         channel = kEventChannel;
         m_eventWaits.erase(wait);
     }
-    if (!channel) return Complete(connection, request, kErrorNotFound);
+    if (!channel) return Complete(connection, request, ERROR_NOT_FOUND);
     Log(LogEntry{.connection = connection, .phase = LogPhase::RequestCancelled, .pipe = *channel,
                  .error = ERROR_OPERATION_ABORTED});
     Complete(connection, target, ERROR_OPERATION_ABORTED);
