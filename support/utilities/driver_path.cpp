@@ -1,5 +1,6 @@
 #include "support/utilities/driver_path.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -7,8 +8,10 @@
 
 namespace {
 
+// Constant-initialised, so a library's load-time entry may use it before the
+// library's other globals are constructed.
 std::mutex g_lock;
-std::u16string g_driverFolder;  // at most MAX_PATH characters
+WCHAR g_driverFolder[MAX_PATH] = {};
 std::atomic<bool> g_prepended{false};
 
 }  // namespace
@@ -16,7 +19,7 @@ std::atomic<bool> g_prepended{false};
 std::u16string DriverFolder()
 {
     std::lock_guard<std::mutex> lock(g_lock);
-    return g_driverFolder;
+    return std::u16string(g_driverFolder);
 }
 
 bool DriverFolderPrepended() { return g_prepended.load(); }
@@ -52,7 +55,8 @@ bool PrependDriverFolderToPath(const WCHAR* marker)
     if (folder.size() >= MAX_PATH) return false;
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        g_driverFolder = folder;
+        std::copy(folder.begin(), folder.end(), g_driverFolder);
+        g_driverFolder[folder.size()] = 0;
     }
     if (!PrependToPath(marker)) return false;
     g_prepended = true;
