@@ -3,10 +3,28 @@
 #include <cstring>
 
 #include "driver/device/scanner_error_text.h"
+#include "driver/device_key.h"
 #include "driver/lld_control_codes.h"
 #include "driver/lld_result_codes.h"
+#include "driver/power_timeout_limits.h"
+#include "support/utilities/file_version.h"
+#include "support/utilities/module_info.h"
 
-CPYRBaseLLD::CPYRBaseLLD(const std::u16string& devicePath) : m_strDevicePath(devicePath) {}
+CPYRBaseLLD::CPYRBaseLLD(const std::u16string& devicePath) : m_strDevicePath(devicePath)
+{
+    SYSTEM_INFO info{};
+    GetNativeSystemInfo(&info);
+    const bool wide = info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
+                      info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
+    m_strTwainPath = GetDeviceKeyValue(wide ? u"TWAIN_64_PATH" : u"TWAIN_DS_PATH", m_strDevicePath);
+    m_strFriendlyName = GetDeviceKeyValue(u"FriendlyName", m_strDevicePath);
+    m_strHALModel = GetDeviceKeyValue(u"HAL_MODEL", m_strDevicePath);
+    if (!m_strTwainPath.empty()) m_strTwainVersion = GetFileVersionText(m_strTwainPath);
+    const std::u16string modulePath = GetModulePath();
+    const size_t slash = modulePath.rfind(u'\\');
+    const std::u16string bareName = slash == std::u16string::npos ? modulePath : modulePath.substr(slash + 1);
+    if (!bareName.empty()) m_strDriverVersion = GetFileVersionText(bareName);
+}
 
 CPYRBaseLLD::~CPYRBaseLLD()
 {
@@ -33,7 +51,7 @@ DWORD CPYRBaseLLD::Read(BYTE*, size_t*, BSTR*, DWORD*) { return LLD_ERR_NOT_IMPL
 
 bool CPYRBaseLLD::DefaultTrue() { return true; }
 
-BYTE CPYRBaseLLD::LoadPowerTimeoutLimits() { return 0; }
+BYTE CPYRBaseLLD::LoadPowerTimeoutLimits() { return LoadPowerTimeoutLimitsFor(m_strHALModel); }
 
 void CPYRBaseLLD::GetLastError(std::u16string& strError, DWORD dwResult)
 {

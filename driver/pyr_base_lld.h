@@ -43,6 +43,10 @@ public:
     virtual void SignalWakeup();
 
     const std::u16string& DevicePath() const { return m_strDevicePath; }
+    const std::u16string& FriendlyName() const { return m_strFriendlyName; }
+    const std::u16string& HALModel() const { return m_strHALModel; }
+    const std::u16string& TwainVersion() const { return m_strTwainVersion; }
+    const std::u16string& DriverVersion() const { return m_strDriverVersion; }
 
     CPYRBaseLLD(const CPYRBaseLLD&) = delete;
     CPYRBaseLLD& operator=(const CPYRBaseLLD&) = delete;
@@ -51,6 +55,7 @@ protected:
     std::u16string m_strDevicePath;
     std::u16string m_strFriendlyName;
     std::u16string m_strHALModel;
+    std::u16string m_strTwainPath;
     HANDLE m_hDeviceSemaphore = nullptr;
     HANDLE m_hWakeupEvent = nullptr;
     std::u16string m_strSemaphorePrefix;

@@ -5,6 +5,7 @@
 #include "driver/device/scanner_error_text.h"
 #include "driver/lld_control_codes.h"
 #include "driver/lld_result_codes.h"
+#include "platform/sync/sync.h"
 
 namespace {
 
@@ -29,9 +30,14 @@ WORD ReadWord(const void* p, size_t offset)
 CPYREngineLLD::CPYREngineLLD(const std::u16string& devicePath) : CPYRBaseLLD(devicePath)
 {
     m_dwReadTimeout = m_dwNormalTimeout;
+    m_hCalibrationStartEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 }
 
-CPYREngineLLD::~CPYREngineLLD() { CloseScanner(); }
+CPYREngineLLD::~CPYREngineLLD()
+{
+    if (m_hCalibrationStartEvent != nullptr) CloseHandle(m_hCalibrationStartEvent);
+    CloseScanner();
+}
 
 DWORD CPYREngineLLD::DoControlCode(DWORD dwControlCode, const WCHAR* strXMLIn, BSTR* pstrXMLOut, const void* pvBufIn,
                                    size_t stSizeIn, void* pvBufOut, size_t* pstSizeOut)

@@ -82,4 +82,5 @@ protected:
     const WCHAR* m_pLCDText = nullptr;
     WORD m_wLCDLine = 0;
     HANDLE m_hOldDriverEvent = nullptr;
+    HANDLE m_hCalibrationStartEvent = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "platform/base/local_memory.h"
 #include "platform/base/locale_info.h"
 #include "platform/base/process_info.h"
+#include "platform/base/processor_info.h"
 #include "platform/base/resources.h"
 #include "platform/base/security_attributes.h"
 #include "platform/base/system_info.h"

@@ -99,7 +99,8 @@ std::optional<std::vector<unsigned char>> ReadElfSection(const std::string& host
         size_t end = static_cast<size_t>(nameAt);
         while (end < names.size() && names[end] != 0) ++end;
         if (end == names.size()) continue;  // not terminated inside the table
-        if (std::string(names.begin() + static_cast<std::ptrdiff_t>(nameAt), names.begin() + static_cast<std::ptrdiff_t>(end)) != name) continue;
+        const std::string found(reinterpret_cast<const char*>(names.data()) + nameAt, end - nameAt);
+        if (found != name) continue;
         if (ReadLe(e + kTypeAt, 4) == kNoBits) return std::nullopt;
         const std::uint64_t size = ReadLe(e + kSizeAt, 8);
         if (size > maxSize) return std::nullopt;

@@ -89,6 +89,7 @@ std::vector<std::string> ModuleFileVariants(const std::string& fileName)
 {
     const std::string name = StripTrailingDot(fileName);
     if (EndsWithNoCase(name, ".dll")) return {name.substr(0, name.size() - 4) + ".so", name};
+    if (EndsWithNoCase(name, ".exe")) return {name, name.substr(0, name.size() - 4)};
     if (!HasExtension(fileName)) return {name + ".so", name};
     return {name};
 }

@@ -6,7 +6,7 @@
 // "X.so". A bare name is looked for, without regard to case, in the folder
 // of the calling module, the application folder, then the entries of the
 // stand-in's Path (Windows paths mapped into the system root, host paths as
-// they are).
+// they are). A program name "X.exe" is also the file "X".
 #include <string>
 #include <string_view>
 #include <vector>

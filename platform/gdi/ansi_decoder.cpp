@@ -4,28 +4,12 @@
 
 #include <array>
 
+#include "platform/files/ansi_code_page.h"
+
 namespace platform::gdi {
 namespace {
 
-// Code page 1252 differs from Latin-1 only in 0x80 to 0x9F; the five bytes
-// without a character there map to the C1 control of the same value.
-constexpr std::array<char16_t, 32> k1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 constexpr char16_t k932Default = 0x30FB;
-
-std::u16string Decode1252(std::string_view bytes)
-{
-    std::u16string out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<BYTE>(c);
-        out.push_back(b >= 0x80 && b < 0xA0 ? k1252High[b - 0x80] : static_cast<char16_t>(b));
-    }
-    return out;
-}
 
 bool Is932Trail(BYTE b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
@@ -94,7 +78,7 @@ bool IsLeadByteOf(UINT codePage, BYTE value)
 DecodedAnsi DecodeAnsi(std::string_view bytes, UINT codePage)
 {
     if (codePage == 932) return Decode932(bytes);
-    return DecodedAnsi{Decode1252(bytes), true};
+    return DecodedAnsi{AnsiToWide(bytes), true};
 }
 
 }  // namespace platform::gdi

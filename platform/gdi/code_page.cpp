@@ -6,6 +6,7 @@
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
 #include "platform/gdi/ansi_decoder.h"
+#include "platform/gdi/ansi_encoder.h"
 
 namespace {
 
@@ -55,4 +56,29 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int byteCo
     }
     std::memcpy(wide, decoded.text.data(), needed * sizeof(WCHAR));
     return static_cast<int>(needed);
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideCount, LPSTR multiByte, int byteCount,
+                        LPCSTR, BOOL* usedDefault)
+{
+    if (codePage == CP_ACP || codePage == CP_THREAD_ACP) codePage = g_ansiCodePage;
+    if ((codePage != 1252 && codePage != 932) || wide == nullptr || wideCount == 0 || wideCount < -1 || byteCount < 0 ||
+        (multiByte == nullptr && byteCount != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    size_t length = wideCount == -1 ? 0 : static_cast<size_t>(wideCount);
+    if (wideCount == -1) {
+        while (wide[length] != 0) ++length;
+        ++length;  // the terminating zero is converted too
+    }
+    platform::gdi::EncodedAnsi encoded = platform::gdi::EncodeAnsi(std::u16string_view(wide, length), codePage);
+    if (usedDefault != nullptr) *usedDefault = encoded.usedDefault ? TRUE : FALSE;
+    if (byteCount == 0) return static_cast<int>(encoded.bytes.size());
+    if (encoded.bytes.size() > static_cast<size_t>(byteCount)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(multiByte, encoded.bytes.data(), encoded.bytes.size());
+    return static_cast<int>(encoded.bytes.size());
 }

@@ -22,6 +22,11 @@ J82_PLATFORM_API BOOL IsDBCSLeadByte(BYTE testChar);
 // length of 0 asks for the number of units needed.
 J82_PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int byteCount, LPWSTR wide,
                                          int wideCount);
+// The reverse: characters the code page lacks become '?' (a default
+// character of the caller's is not used) and set *usedDefault. A length of -1 converts up to and
+// including the terminating zero; a byte count of 0 asks for the size.
+J82_PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multiByte,
+                                         int byteCount, LPCSTR defaultChar, BOOL* usedDefault);
 }
 
 namespace platform {

@@ -36,7 +36,10 @@ const std::vector<std::u16string>& MachineClassesPath()
 
 std::vector<std::u16string> UserClassesPath() { return {CurrentUserSidText(), u"Software", u"Classes"}; }
 
-KeyId RootIdOf(RootKind root) { return root == RootKind::Users ? RegistryStore::kUsersRoot : RegistryStore::kMachineRoot; }
+KeyId RootIdOf(RootKind root)
+{
+    return root == RootKind::Users ? RegistryStore::kUsersRoot : RegistryStore::kMachineRoot;
+}
 
 // How many parts of path exist below start; names receives them as stored.
 size_t Walk(RegistryStore& store, KeyId start, const std::vector<std::u16string>& path, KeyId& last,

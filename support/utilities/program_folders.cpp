@@ -1,8 +1,39 @@
 #include "support/utilities/program_folders.h"
 
-#include <sys/stat.h>
+#include "platform/files/file_system.h"
+#include "support/utilities/access_grant.h"
+#include "support/utilities/module_info.h"
 
-#include <cerrno>
+namespace {
+
+constexpr size_t kMaxDrive = 3;    // "C:" and its zero
+constexpr size_t kMaxFolder = 256;  // the folder part and its zero
+
+bool KnownFolder(int csidl, std::u16string& folder)
+{
+    WCHAR buffer[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer))) return false;
+    folder = buffer;
+    if (folder.empty() || folder.back() != u'\\') folder += u'\\';
+    folder += u"Lumexa\\";
+    return true;
+}
+
+bool ProgramFolder(int csidl, const std::u16string& sub, std::u16string& path)
+{
+    std::u16string folder;
+    if (!KnownFolder(csidl, folder)) return false;
+    path = folder + sub + u"\\";
+    return true;
+}
+
+bool IsFolder(const std::u16string& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
 
 bool GetProgramDataPath(const std::u16string& company, const std::u16string& subFolder, std::u16string& path,
                         bool create, bool grant)
@@ -22,21 +53,42 @@ bool GetProgramDataPath(const std::u16string& company, const std::u16string& sub
     return CreateDirectoryTree(path, grant);
 }
 
-bool CreateDirectoryTree(const std::u16string& folder, bool /*grant*/)
+bool GetCommonFilesFolder(std::u16string& path) { return KnownFolder(CSIDL_PROGRAM_FILES_COMMON, path); }
+
+bool GetCommonFilesX86Folder(std::u16string& path)
 {
-    // Walk the folder part from the root and make every missing prefix.
-    const size_t driveEnd = folder.size() >= 3 && folder[1] == u':' ? 3 : 0;
-    size_t end = folder.rfind(u'\\');
-    if (end == std::u16string::npos || end < driveEnd) return false;
-    const std::u16string whole = folder.substr(0, end);
-    if (driveEnd == 3) mkdir(platform::HostPathOf(folder.substr(0, 3)).c_str(), 0755);
-    for (size_t pos = driveEnd; pos <= whole.size(); ++pos) {
-        if (pos != whole.size() && whole[pos] != u'\\') continue;
-        const std::string host = platform::HostPathOf(whole.substr(0, pos));
-        struct stat st{};
-        if (stat(host.c_str(), &st) == 0) continue;
-        if (mkdir(host.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    return KnownFolder(CSIDL_PROGRAM_FILES_COMMONX86, path) || KnownFolder(CSIDL_PROGRAM_FILES_COMMON, path);
+}
+
+bool GetProgramFilesFolder(const std::u16string& sub, std::u16string& path)
+{
+    return ProgramFolder(CSIDL_PROGRAM_FILES, sub, path);
+}
+
+bool GetProgramFilesX86Folder(const std::u16string& sub, std::u16string& path)
+{
+    if (!Is64BitWindows()) return GetProgramFilesFolder(sub, path);
+    return ProgramFolder(CSIDL_PROGRAM_FILESX86, sub, path);
+}
+
+bool CreateDirectoryTree(const std::u16string& path, bool grant)
+{
+    // Drive and folder part, as the C runtime splits a path.
+    const size_t driveLength = path.size() >= 2 && path[1] == u':' ? 2 : 0;
+    const std::u16string drive = path.substr(0, driveLength);
+    const size_t lastSeparator = path.find_last_of(u"\\/");
+    const std::u16string folder = lastSeparator == std::u16string::npos || lastSeparator < driveLength
+                                      ? std::u16string()
+                                      : path.substr(driveLength, lastSeparator + 1 - driveLength);
+    if (drive.size() + 1 > kMaxDrive || folder.size() + 1 > kMaxFolder || folder.empty()) return false;
+    if (IsFolder(drive + folder)) return true;
+
+    for (size_t i = 0; i <= folder.size(); ++i) {
+        if (i < folder.size() && folder[i] != u'\\' && folder[i] != u'/') continue;
+        if (i == 0) continue;  // the root
+        const std::u16string prefix = drive + folder.substr(0, i);
+        if (IsFolder(prefix)) continue;
+        if (CreateDirectoryW(prefix.c_str(), nullptr) && grant) GrantUsersFullAccess(prefix);
     }
-    struct stat st{};
-    return stat(platform::HostPathOf(whole).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return IsFolder(drive + folder);
 }

@@ -34,3 +34,23 @@ TEST(NorthAmericanLocale, ByGeographicId)
 }
 
 }  // namespace
+
+#include "driver/wide_to_narrow.h"
+#include "platform/gdi/code_page.h"
+
+namespace {
+
+TEST(WideToNarrow, UsesTheAnsiCodePageWithinOneBytePerCharacter)
+{
+    EXPECT_EQ(WideToNarrow(u"Stravo J82 #2"), "Stravo J82 #2");
+    EXPECT_EQ(WideToNarrow(u"caf\u00e9 \u20ac"), "caf\xE9 \x80");
+    EXPECT_EQ(WideToNarrow(u"\u4e2d"), "?");
+    EXPECT_EQ(WideToNarrow(u"a\0b"), "a");
+    ASSERT_TRUE(platform::SetAnsiCodePage(932));
+    // Two double-byte characters need four bytes; the block holds three.
+    EXPECT_EQ(WideToNarrow(u"\u65e5\u672ca"), "\x93\xFA");
+    EXPECT_EQ(WideToNarrow(u"ab\u65e5"), "ab");
+    platform::SetAnsiCodePage(1252);
+}
+
+}  // namespace

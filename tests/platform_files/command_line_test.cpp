@@ -10,6 +10,8 @@ struct SplitCase {
     std::vector<std::u16string> arguments;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << platform::Narrow(c.line); }
+
 class CommandLineSplitting : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(CommandLineSplitting, FollowsTheWindowsRules)

@@ -79,7 +79,8 @@ TEST(VersionInfo, FilesWithoutAGoodRecordHaveNone)
     ASSERT_NE(at, bytes.end());
     at[6] = '\xFF';  // string count, low byte
     at[7] = '\x7F';
-    std::ofstream(damaged, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
     struct Case {
         std::u16string file;

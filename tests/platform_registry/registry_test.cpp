@@ -73,6 +73,8 @@ struct SizeCase {
     std::vector<BYTE> data;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.label; }
+
 class RegistryValueSizes : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(RegistryValueSizes, QueryReportsTheSizeAndMoreDataWithoutTouchingTheBuffer)

@@ -1,0 +1,23 @@
+#pragma once
+
+// Internal: the running state of every service of a system root
+// (<root>/services.db), shared by the manager's callers and the services'
+// own processes.
+#include <optional>
+#include <string>
+
+#include "platform/services/service_manager.h"
+
+namespace platform::services {
+
+struct StoredStatus {
+    SERVICE_STATUS_PROCESS status{};
+    DWORD pendingControl = 0;
+};
+
+std::optional<StoredStatus> ReadStatus(const std::u16string& serviceName);
+bool WriteStatus(const std::u16string& serviceName, const SERVICE_STATUS_PROCESS& status);
+bool PostControl(const std::u16string& serviceName, DWORD control);
+DWORD TakeControl(const std::u16string& serviceName);
+
+}  // namespace platform::services

@@ -1,0 +1,326 @@
+#include "platform/services/tokens.h"
+
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+
+#include "platform/base/failure_injection.h"
+#include "platform/base/last_error.h"
+#include "platform/base/process_info.h"
+#include "platform/base/wide_string.h"
+#include "platform/base/win_errors.h"
+#include "platform/files/processes.h"
+#include "platform/sync/handle_table.h"
+
+namespace {
+
+struct Privilege {
+    const char16_t* name;
+    DWORD luid;
+};
+
+const Privilege kPrivileges[] = {
+    {u"SeCreateTokenPrivilege", 2},        {u"SeAssignPrimaryTokenPrivilege", 3},
+    {u"SeLockMemoryPrivilege", 4},         {u"SeIncreaseQuotaPrivilege", 5},
+    {u"SeMachineAccountPrivilege", 6},     {u"SeTcbPrivilege", 7},
+    {u"SeSecurityPrivilege", 8},           {u"SeTakeOwnershipPrivilege", 9},
+    {u"SeLoadDriverPrivilege", 10},        {u"SeSystemProfilePrivilege", 11},
+    {u"SeSystemtimePrivilege", 12},        {u"SeProfileSingleProcessPrivilege", 13},
+    {u"SeIncreaseBasePriorityPrivilege", 14}, {u"SeCreatePagefilePrivilege", 15},
+    {u"SeCreatePermanentPrivilege", 16},   {u"SeBackupPrivilege", 17},
+    {u"SeRestorePrivilege", 18},           {u"SeShutdownPrivilege", 19},
+    {u"SeDebugPrivilege", 20},             {u"SeAuditPrivilege", 21},
+    {u"SeSystemEnvironmentPrivilege", 22}, {u"SeChangeNotifyPrivilege", 23},
+    {u"SeRemoteShutdownPrivilege", 24},    {u"SeUndockPrivilege", 25},
+    {u"SeSyncAgentPrivilege", 26},         {u"SeEnableDelegationPrivilege", 27},
+    {u"SeManageVolumePrivilege", 28},      {u"SeImpersonatePrivilege", 29},
+    {u"SeCreateGlobalPrivilege", 30},      {u"SeTrustedCredManAccessPrivilege", 31},
+    {u"SeRelabelPrivilege", 32},           {u"SeIncreaseWorkingSetPrivilege", 33},
+    {u"SeTimeZonePrivilege", 34},          {u"SeCreateSymbolicLinkPrivilege", 35},
+};
+
+// What a token holds: privilege (LUID low part) to attributes.
+struct TokenState {
+    bool elevated = false;
+    std::map<DWORD, DWORD> privileges;
+};
+
+// An elevated administrator's privileges (the enabled ones by default), and
+// an ordinary user's.
+const std::map<DWORD, DWORD> kAdministrator = {
+    {5, 0}, {8, 0}, {9, 0}, {10, 0}, {12, 0}, {17, 0}, {18, 0}, {19, 0}, {20, 0}, {22, 0},
+    {23, SE_PRIVILEGE_ENABLED | SE_PRIVILEGE_ENABLED_BY_DEFAULT}, {25, 0}, {28, 0},
+    {29, SE_PRIVILEGE_ENABLED | SE_PRIVILEGE_ENABLED_BY_DEFAULT},
+    {30, SE_PRIVILEGE_ENABLED | SE_PRIVILEGE_ENABLED_BY_DEFAULT}, {33, 0}, {34, 0}, {35, 0},
+};
+const std::map<DWORD, DWORD> kOrdinaryUser = {
+    {19, 0}, {23, SE_PRIVILEGE_ENABLED | SE_PRIVILEGE_ENABLED_BY_DEFAULT}, {25, 0}, {33, 0}, {34, 0},
+};
+
+class TokenObject : public platform::sync::KernelObject {
+public:
+    TokenObject(std::shared_ptr<TokenState> state, DWORD access) : m_state(std::move(state)), m_access(access) {}
+    TokenState& State() { return *m_state; }
+    DWORD Access() const { return m_access; }
+
+private:
+    std::shared_ptr<TokenState> m_state;
+    DWORD m_access;
+};
+
+std::mutex g_lock;  // guards every token state
+std::optional<bool> g_elevationOverride;
+
+std::shared_ptr<TokenState> MakeState()
+{
+    auto state = std::make_shared<TokenState>();
+    state->elevated = platform::IsElevatedAdministrator();
+    state->privileges = state->elevated ? kAdministrator : kOrdinaryUser;
+    return state;
+}
+
+std::shared_ptr<TokenState>& ProcessToken()
+{
+    static auto* token = new std::shared_ptr<TokenState>();
+    return *token;
+}
+
+thread_local std::shared_ptr<TokenState> t_threadToken;
+
+bool Injected(platform::FailurePoint point)
+{
+    DWORD error = 0;
+    if (!platform::TakeInjectedFailure(point, error)) return false;
+    SetLastError(error);
+    return true;
+}
+
+bool IsSelfProcess(HANDLE process)
+{
+    if (process == platform::sync::CurrentProcessPseudoHandle()) return true;
+    return GetProcessId(process) == GetCurrentProcessId();
+}
+
+std::optional<DWORD> LuidOf(const WCHAR* name)
+{
+    if (name == nullptr) return std::nullopt;
+    const std::u16string_view wanted(name, platform::WideLength(name));
+    for (const Privilege& p : kPrivileges) {
+        if (platform::EqualNoCase(p.name, wanted)) return p.luid;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+namespace platform {
+
+bool IsElevatedAdministrator()
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_elevationOverride.value_or(geteuid() == 0);
+}
+
+void SetElevationOverride(std::optional<bool> elevated)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_elevationOverride = elevated;
+    }
+    auto fresh = MakeState();
+    std::lock_guard<std::mutex> lock(g_lock);
+    ProcessToken() = fresh;
+}
+
+std::optional<bool> PrivilegeEnabled(HANDLE token, const WCHAR* privilegeName)
+{
+    const auto luid = LuidOf(privilegeName);
+    if (!luid) return std::nullopt;
+    std::shared_ptr<TokenObject> object;
+    if (token != nullptr) {
+        object = sync::ObjectAs<TokenObject>(token);
+        if (!object) return std::nullopt;
+    }
+    if (!object) {
+        HANDLE processToken = nullptr;
+        if (!OpenProcessToken(sync::CurrentProcessPseudoHandle(), TOKEN_QUERY, &processToken)) return std::nullopt;
+        object = sync::ObjectAs<TokenObject>(processToken);
+        sync::RemoveHandle(processToken);
+    }
+    std::lock_guard<std::mutex> lock(g_lock);
+    auto it = object->State().privileges.find(*luid);
+    if (it == object->State().privileges.end()) return std::nullopt;
+    return (it->second & SE_PRIVILEGE_ENABLED) != 0;
+}
+
+}  // namespace platform
+
+BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token)
+{
+    if (Injected(platform::FailurePoint::OpenProcessToken)) return FALSE;
+    if (token == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!IsSelfProcess(process)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    std::shared_ptr<TokenState> state;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        state = ProcessToken();
+    }
+    if (!state) {
+        auto fresh = MakeState();
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (!ProcessToken()) ProcessToken() = fresh;
+        state = ProcessToken();
+    }
+    *token = platform::sync::InsertHandle(std::make_shared<TokenObject>(state, desiredAccess));
+    return TRUE;
+}
+
+BOOL OpenThreadToken(HANDLE thread, DWORD desiredAccess, BOOL, HANDLE* token)
+{
+    if (Injected(platform::FailurePoint::OpenThreadToken)) return FALSE;
+    if (token == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Only the calling thread's own token is known here.
+    if (thread != platform::sync::CurrentThreadPseudoHandle() || !t_threadToken) {
+        SetLastError(ERROR_NO_TOKEN);
+        return FALSE;
+    }
+    *token = platform::sync::InsertHandle(std::make_shared<TokenObject>(t_threadToken, desiredAccess));
+    return TRUE;
+}
+
+BOOL ImpersonateSelf(SECURITY_IMPERSONATION_LEVEL)
+{
+    if (Injected(platform::FailurePoint::ImpersonateSelf)) return FALSE;
+    HANDLE processToken = nullptr;
+    if (!OpenProcessToken(platform::sync::CurrentProcessPseudoHandle(), TOKEN_DUPLICATE, &processToken)) return FALSE;
+    auto object = platform::sync::ObjectAs<TokenObject>(processToken);
+    platform::sync::RemoveHandle(processToken);
+    std::lock_guard<std::mutex> lock(g_lock);
+    t_threadToken = std::make_shared<TokenState>(object->State());
+    return TRUE;
+}
+
+BOOL RevertToSelf()
+{
+    t_threadToken.reset();
+    return TRUE;
+}
+
+BOOL LookupPrivilegeValueW(LPCWSTR systemName, LPCWSTR name, PLUID luid)
+{
+    if (Injected(platform::FailurePoint::LookupPrivilegeValue)) return FALSE;
+    if (luid == nullptr || name == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (systemName != nullptr && systemName[0] != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const auto found = LuidOf(name);
+    if (!found) {
+        SetLastError(ERROR_NO_SUCH_PRIVILEGE);
+        return FALSE;
+    }
+    luid->LowPart = *found;
+    luid->HighPart = 0;
+    return TRUE;
+}
+
+BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges, PTOKEN_PRIVILEGES newState, DWORD bufferLength,
+                           PTOKEN_PRIVILEGES previousState, DWORD* returnLength)
+{
+    DWORD injected = 0;
+    if (platform::TakeInjectedFailure(platform::FailurePoint::AdjustTokenPrivileges, injected)) {
+        SetLastError(injected);
+        return injected == ERROR_NOT_ALL_ASSIGNED ? TRUE : FALSE;
+    }
+    auto object = platform::sync::ObjectAs<TokenObject>(token);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if ((object->Access() & TOKEN_ADJUST_PRIVILEGES) == 0 ||
+        (previousState != nullptr && (object->Access() & TOKEN_QUERY) == 0)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (disableAllPrivileges == FALSE && newState == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(g_lock);
+    auto& held = object->State().privileges;
+    std::map<DWORD, DWORD> before = held;
+    bool notAll = false;
+    if (disableAllPrivileges != FALSE) {
+        for (auto& [luid, attributes] : held) attributes &= ~SE_PRIVILEGE_ENABLED;
+    } else {
+        for (DWORD i = 0; i < newState->PrivilegeCount; ++i) {
+            const LUID_AND_ATTRIBUTES& wanted = newState->Privileges[i];
+            auto it = wanted.Luid.HighPart == 0 ? held.find(wanted.Luid.LowPart) : held.end();
+            if (it == held.end()) {
+                notAll = true;
+            } else if ((wanted.Attributes & SE_PRIVILEGE_REMOVED) != 0) {
+                held.erase(it);
+            } else if ((wanted.Attributes & SE_PRIVILEGE_ENABLED) != 0) {
+                it->second |= SE_PRIVILEGE_ENABLED;
+            } else {
+                it->second &= ~SE_PRIVILEGE_ENABLED;
+            }
+        }
+    }
+    if (previousState != nullptr || returnLength != nullptr) {
+        std::vector<LUID_AND_ATTRIBUTES> changed;
+        for (const auto& [luid, attributes] : before) {
+            auto now = held.find(luid);
+            if (now == held.end() || now->second != attributes) changed.push_back({{luid, 0}, attributes});
+        }
+        const DWORD needed = static_cast<DWORD>(sizeof(DWORD) + changed.size() * sizeof(LUID_AND_ATTRIBUTES));
+        if (returnLength != nullptr) *returnLength = needed;
+        if (previousState != nullptr) {
+            if (bufferLength < needed) {
+                held = before;
+                SetLastError(ERROR_INSUFFICIENT_BUFFER);
+                return FALSE;
+            }
+            previousState->PrivilegeCount = static_cast<DWORD>(changed.size());
+            for (size_t i = 0; i < changed.size(); ++i) previousState->Privileges[i] = changed[i];
+        }
+    }
+    SetLastError(notAll ? ERROR_NOT_ALL_ASSIGNED : ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, LPVOID information, DWORD length,
+                         DWORD* returnLength)
+{
+    auto object = platform::sync::ObjectAs<TokenObject>(token);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (informationClass != TokenElevation) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (returnLength != nullptr) *returnLength = sizeof(TOKEN_ELEVATION);
+    if (information == nullptr || length < sizeof(TOKEN_ELEVATION)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(g_lock);
+    TOKEN_ELEVATION elevation{object->State().elevated ? 1u : 0u};
+    *static_cast<TOKEN_ELEVATION*>(information) = elevation;
+    return TRUE;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// The groups of engine commands. Each group lives in its own file and adds
+// its handlers to the table; DefaultCommandTable() (default_command_table.cpp)
+// calls every group. A new group is a new file with its Register function,
+// declared here and called there.
+#include "sim/engine/command_table.h"
+
+namespace sim {
+
+// INQUIRY of both generations: the identity block from the model profile.
+void RegisterIdentityCommands(CommandTable& table);
+// REQUEST SENSE of both generations: the pending sense, cleared once read.
+void RegisterSenseCommands(CommandTable& table);
+// TEST UNIT READY (classic; the second generation asks with REQUEST SENSE).
+void RegisterUnitControlCommands(CommandTable& table);
+
+}  // namespace sim

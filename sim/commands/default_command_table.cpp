@@ -1,0 +1,14 @@
+#include "sim/commands/command_groups.h"
+
+namespace sim {
+
+CommandTable DefaultCommandTable()
+{
+    CommandTable table;
+    RegisterIdentityCommands(table);
+    RegisterSenseCommands(table);
+    RegisterUnitControlCommands(table);
+    return table;
+}
+
+}  // namespace sim

@@ -1,0 +1,187 @@
+#pragma once
+
+// One simulated scanner engine as the USB still-image driver sees it: a
+// bulk-out pipe, a bulk-in pipe, the vendor (control) request, the
+// device-event wait, pipe reset and pipe cancel.
+//
+// Transport. A second-generation command is vendor request 4 (request type
+// 0x40, host to device, value 0, index 0, length 12) carrying the 12-byte
+// command block; any other control request is stalled (31). A classic
+// command is a 10-byte write on the bulk-out pipe while the engine waits for
+// a command (a write of another length then is stalled). Data-out follows on
+// bulk-out, data-in and then the status on bulk-in: 3 bytes in the second
+// generation (0, 0, then 0 GOOD or 2 CHECK CONDITION), 1 byte in the classic
+// one. A CHECK CONDITION leaves its sense pending until a REQUEST SENSE reads
+// it. A command whose data-out phase ends short ends in CHECK CONDITION
+// (illegal request, parameter list length); an unknown opcode in CHECK
+// CONDITION (illegal request, invalid operation code) without a data phase.
+//
+// Bulk-in. What the engine sends waits in a queue of transfers (stale bytes,
+// a command's data, its status). A read takes at most its length from the
+// transfer at the head and never reaches into the next one; the rest of a
+// transfer stays for the next read. A read finding the queue empty stays
+// pending until something is queued, or until it is cancelled. A read command
+// that fails sends its partial data as its data transfer before the CHECK
+// CONDITION status; with no byte left that data transfer is empty: the read
+// completes at once, successfully, with 0 bytes, and the status follows as
+// its own transfer.
+//
+// Pipes. A pipe reset never drops queued bulk-in bytes (stale bytes stay
+// until read); a reset of the bulk-out pipe abandons a command waiting for
+// its data. A pipe cancel completes every pending request of that pipe, of
+// every connection, with 995. A new command block abandons a command still
+// waiting for its data. Unplugging completes every pending request with 1167,
+// drops the engine's state and refuses every request of connections opened
+// before; a replugged device takes new connections.
+//
+// Threads. The server's thread calls the pipe operations, test threads the
+// controls; one lock guards the device. Completions go to the sink, called
+// under that lock (it must not call back into the device). Command handlers
+// run under it too.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sim/engine/command_log.h"
+#include "sim/engine/command_table.h"
+#include "sim/engine/engine_state.h"
+#include "sim/engine/faults.h"
+#include "sim/model_profile.h"
+#include "sim/pipe_types.h"
+
+namespace sim {
+
+class SimulatedDevice {
+public:
+    using CompletionSink = std::function<void(PipeCompletion&&)>;
+
+    explicit SimulatedDevice(std::string name, ModelProfile profile = J82Profile(),
+                             CommandTable commands = DefaultCommandTable());
+    SimulatedDevice(const SimulatedDevice&) = delete;
+    SimulatedDevice& operator=(const SimulatedDevice&) = delete;
+
+    const std::string& Name() const { return m_name; }
+    const ModelProfile& Profile() const { return m_profile; }
+
+    // The server's side: every request is completed exactly once through the
+    // sink, at once or later.
+    void SetCompletionSink(CompletionSink sink);
+    // 0 and a new connection, or 1167 while unplugged.
+    DWORD Connect(ConnectionId& connection);
+    // Forgets the connection and its pending requests (without completions).
+    void Disconnect(ConnectionId connection);
+    void BulkOut(ConnectionId connection, RequestId request, std::span<const std::uint8_t> data);
+    void BulkIn(ConnectionId connection, RequestId request, std::uint32_t length);
+    void VendorRequest(ConnectionId connection, RequestId request, const UsbRequestSetup& setup,
+                       std::span<const std::uint8_t> data);
+    void EventWait(ConnectionId connection, RequestId request);
+    void ResetPipe(ConnectionId connection, RequestId request, std::uint32_t pipe);
+    void CancelPipe(ConnectionId connection, RequestId request, std::uint32_t pipe);
+    // Completes the target (995) when it is still pending, then the request
+    // itself (0, or 1168 when the target was not pending).
+    void CancelRequest(ConnectionId connection, RequestId request, RequestId target);
+
+    // The test's side.
+    void InjectFault(const PhaseFault& fault);
+    void InjectCheckCondition(const CheckConditionFault& fault);
+    // Disarms every fault, endless data included.
+    void ClearFaults();
+    // Bytes waiting on bulk-in ahead of whatever the next command sends.
+    void QueueStaleData(std::vector<std::uint8_t> bytes);
+    // Bulk-in never runs dry: a read that finds nothing queued gets its whole
+    // length of filler bytes (kEndlessFiller).
+    void SetEndlessData(bool on);
+    void SetPendingSense(const SenseData& sense);
+    void SetUnitCondition(std::optional<SenseData> condition);
+    SenseState Sense() const;
+    // Delivered to the oldest pending event wait, else queued for the next one.
+    void RaiseEvent(const DeviceEvent& event);
+    void Unplug();
+    void Replug();
+    bool IsPresent() const;
+    // Requests the engine holds: bulk-in reads waiting for data, requests held
+    // by a never-completing fault, event waits.
+    std::size_t PendingRequestCount() const;
+    // Waits (scaled clock) until at least `count` requests are pending.
+    bool WaitForPendingRequests(std::size_t count, DWORD timeoutMs) const;
+
+    static constexpr std::uint8_t kEndlessFiller = 0xA5;
+
+private:
+    struct BulkInTransfer {
+        enum class Kind : std::uint8_t { Stale, Data, Status } kind = Kind::Stale;
+        std::vector<std::uint8_t> bytes;
+        std::size_t offset = 0;
+        std::uint64_t command = 0;  // 0 for stale bytes
+        std::uint8_t opcode = 0;
+        std::size_t Remaining() const { return bytes.size() - offset; }
+    };
+    struct PendingRead {
+        ConnectionId connection;
+        RequestId request;
+        std::uint32_t length;
+    };
+    struct HeldRequest {
+        ConnectionId connection;
+        RequestId request;
+        std::uint32_t channel;
+    };
+    struct EventWaiter {
+        ConnectionId connection;
+        RequestId request;
+    };
+    struct DataOutWait {
+        std::uint64_t command = 0;
+        CommandBlock block;
+        std::uint32_t expected = 0;
+        std::vector<std::uint8_t> received;
+        DataOutHandler handler;
+    };
+
+    // All below run under m_mutex.
+    bool Live(ConnectionId connection) const;
+    void Complete(ConnectionId connection, RequestId request, DWORD error, std::uint32_t transferred = 0,
+                  std::vector<std::uint8_t> data = {});
+    void Log(LogEntry entry);
+    void Hold(ConnectionId connection, RequestId request, std::uint32_t channel);
+    void Abandon(std::uint64_t command);
+    void ServeReads();
+    void Deliver(const PendingRead& read, BulkInTransfer& transfer, std::size_t count, bool dropRest);
+    void ClassicCommand(ConnectionId connection, RequestId request, std::span<const std::uint8_t> data);
+    void DataOutPhase(ConnectionId connection, RequestId request, std::span<const std::uint8_t> data);
+    void RunCommand(ConnectionId connection, const CommandBlock& block);
+    void FinishDataOut();
+    void QueueStatus(std::uint64_t command, const CommandBlock& block, const CommandStatus& status);
+    void ResetEngine();
+
+    const std::string m_name;
+    const ModelProfile m_profile;
+    const CommandTable m_commands;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_pendingChanged;
+    CompletionSink m_sink;
+    bool m_present = true;
+    std::uint64_t m_plugGeneration = 1;
+    std::map<ConnectionId, std::uint64_t> m_connections;  // plug generation at connect
+
+    EngineState m_state;
+    FaultPlan m_faults;
+    bool m_endless = false;
+    std::uint64_t m_lastCommand = 0;
+    std::deque<BulkInTransfer> m_bulkIn;
+    std::optional<DataOutWait> m_dataOut;
+    std::deque<PendingRead> m_reads;
+    std::vector<HeldRequest> m_held;
+    std::deque<EventWaiter> m_eventWaits;
+    std::deque<DeviceEvent> m_events;
+};
+
+}  // namespace sim

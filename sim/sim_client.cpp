@@ -1,0 +1,433 @@
+#include "sim/sim_client.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/base/clock.h"
+#include "platform/base/win_errors.h"
+
+namespace sim {
+
+namespace {
+
+using wire::FrameKind;
+using wire::WireMessage;
+
+// How long a cancel waits for the server's answer before the client settles
+// the request itself (the server answers at once unless it is wedged).
+constexpr DWORD kCancelSettleMs = 10000;
+// How long one frame may wait for room in the socket buffer.
+constexpr std::chrono::milliseconds kSendWait{5000};
+
+DWORD ConnectError(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ECONNREFUSED:
+    case ENOTSOCK:
+    case ENOTDIR: return ERROR_FILE_NOT_FOUND;
+    case ENAMETOOLONG: return ERROR_INVALID_NAME;
+    case EACCES:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    default: return ERROR_GEN_FAILURE;
+    }
+}
+
+// A reader waiting on behalf of others looks up this often, so that what
+// settles a request without a frame (a local cancel, a callback delivered
+// elsewhere) is noticed.
+constexpr std::chrono::milliseconds kReadSlice{50};
+
+using Clock = std::chrono::steady_clock;
+
+int PollTimeout(Clock::time_point deadline)
+{
+    if (deadline == Clock::time_point::max()) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+}  // namespace
+
+DWORD SimClient::Connect(const std::string& endpoint, std::unique_ptr<SimClient>& client, DWORD timeoutMs)
+{
+    client.reset();
+    wire::UniqueFd fd = wire::ConnectTo(endpoint);
+    if (!fd.Valid()) return ConnectError(errno);
+    std::unique_ptr<SimClient> opened(new SimClient(std::move(fd)));
+    WireMessage open;
+    open.kind = FrameKind::Open;
+    open.version = wire::kProtocolVersion;
+    const PipeResult answer = opened->Call(std::move(open), timeoutMs);
+    if (answer.error == WAIT_TIMEOUT) return ERROR_TIMEOUT;
+    if (answer.error != 0) return answer.error;
+    client = std::move(opened);
+    return ERROR_SUCCESS;
+}
+
+SimClient::SimClient(wire::UniqueFd fd)
+    : m_fd(std::move(fd)),
+      m_assembler(std::make_unique<wire::MessageAssembler>(wire::MessageAssembler::Direction::ToClient)),
+      m_frame(wire::kMaxFrameSize)
+{
+    m_receiver = std::thread([this] { ReceiverLoop(); });
+}
+
+SimClient::~SimClient() { Close(); }
+
+bool SimClient::Connected() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_linkUp && !m_closing;
+}
+
+bool SimClient::ReceiverNeeded() const
+{
+    if (m_reading || m_waiting > 0 || !m_linkUp || m_closing) return false;
+    return std::any_of(m_requests.begin(), m_requests.end(), [](const auto& r) { return !r.second.done; });
+}
+
+void SimClient::SendFrames(const WireMessage& message)
+{
+    bool sent = true;
+    {
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        sent = wire::ForEachFrame(message, m_sendScratch, [&](std::span<const std::uint8_t> frame) {
+            return wire::SendFrame(m_fd.Get(), frame, kSendWait) == wire::SendOutcome::Sent;
+        });
+    }
+    // The link is gone: whoever reads next finds the socket closed and
+    // settles every request.
+    if (!sent) ::shutdown(m_fd.Get(), SHUT_RDWR);
+}
+
+SimClient::Started SimClient::Start(WireMessage message, Callback callback)
+{
+    bool wakeReceiver = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closing) return Started{0, ERROR_INVALID_HANDLE};
+        if (!m_linkUp) return Started{0, ERROR_DEVICE_NOT_CONNECTED};
+        message.requestId = m_nextId++;
+        m_requests[message.requestId].callback = std::move(callback);
+        wakeReceiver = ReceiverNeeded();
+    }
+    if (wakeReceiver) m_receiverWanted.notify_one();
+    SendFrames(message);
+    return Started{message.requestId, 0};
+}
+
+SimClient::Started SimClient::StartBulkOut(std::span<const std::uint8_t> data, Callback callback)
+{
+    WireMessage m;
+    m.kind = FrameKind::BulkOut;
+    m.data.assign(data.begin(), data.end());
+    return Start(std::move(m), std::move(callback));
+}
+
+SimClient::Started SimClient::StartBulkIn(std::uint32_t length, Callback callback)
+{
+    WireMessage m;
+    m.kind = FrameKind::BulkIn;
+    m.length = length;
+    return Start(std::move(m), std::move(callback));
+}
+
+namespace {
+
+bool SetupFitsData(const UsbRequestSetup& setup, std::span<const std::uint8_t> data)
+{
+    return setup.directionIn ? data.empty() : data.size() == setup.length;
+}
+
+WireMessage VendorMessage(const UsbRequestSetup& setup, std::span<const std::uint8_t> data)
+{
+    WireMessage m;
+    m.kind = FrameKind::VendorRequest;
+    m.setup = setup;
+    m.data.assign(data.begin(), data.end());
+    return m;
+}
+
+WireMessage Simple(FrameKind kind, std::uint32_t pipe = 0)
+{
+    WireMessage m;
+    m.kind = kind;
+    m.pipe = pipe;
+    return m;
+}
+
+}  // namespace
+
+SimClient::Started SimClient::StartVendorRequest(const UsbRequestSetup& setup, std::span<const std::uint8_t> data,
+                                                 Callback callback)
+{
+    if (!SetupFitsData(setup, data)) return Started{0, ERROR_INVALID_PARAMETER};
+    return Start(VendorMessage(setup, data), std::move(callback));
+}
+
+SimClient::Started SimClient::StartEventWait(Callback callback)
+{
+    return Start(Simple(FrameKind::EventWait), std::move(callback));
+}
+
+SimClient::Started SimClient::StartResetPipe(std::uint32_t pipe, Callback callback)
+{
+    return Start(Simple(FrameKind::ResetPipe, pipe), std::move(callback));
+}
+
+SimClient::Started SimClient::StartCancelPipe(std::uint32_t pipe, Callback callback)
+{
+    return Start(Simple(FrameKind::CancelPipe, pipe), std::move(callback));
+}
+
+bool SimClient::Settled(RequestId id) const
+{
+    const auto it = m_requests.find(id);
+    return it == m_requests.end() || (it->second.done && !it->second.delivering);
+}
+
+bool SimClient::WaitSettled(std::unique_lock<std::mutex>& lock, RequestId id, Deadline deadline)
+{
+    while (!Settled(id)) {
+        if (Clock::now() >= deadline) return false;
+        if (!m_reading && m_linkUp && !m_closing) {
+            m_reading = true;
+            lock.unlock();
+            ReadOne(std::min(deadline, Clock::now() + kReadSlice));
+            lock.lock();
+            m_reading = false;
+            m_changed.notify_all();
+            continue;
+        }
+        if (deadline == Deadline::max()) m_changed.wait(lock);
+        else m_changed.wait_until(lock, deadline);
+    }
+    return true;
+}
+
+void SimClient::ReadOne(Deadline deadline)
+{
+    pollfd p{m_fd.Get(), POLLIN, 0};
+    const int ready = ::poll(&p, 1, PollTimeout(deadline));
+    if (ready == 0 || (ready < 0 && errno == EINTR)) return;
+    if (ready < 0) return LoseLink();
+    std::size_t size = 0;
+    bool truncated = false;
+    const auto outcome = wire::ReceiveFrame(m_fd.Get(), m_frame, size, truncated);
+    if (outcome == wire::ReceiveOutcome::WouldBlock) return;
+    if (outcome == wire::ReceiveOutcome::Closed) return LoseLink();
+    auto result = m_assembler->Feed(std::span<const std::uint8_t>(m_frame).first(size), truncated);
+    if (result.outcome == wire::MessageAssembler::Outcome::Incomplete) return;
+    // A malformed completion means the server cannot be trusted any more.
+    if (result.outcome != wire::MessageAssembler::Outcome::Complete || result.abandonedId) return LoseLink();
+    PipeResult completion;
+    completion.error = result.message.status;
+    completion.transferred = result.message.transferred;
+    completion.data = std::move(result.message.data);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    Finish(lock, result.message.requestId, std::move(completion));
+}
+
+void SimClient::LoseLink()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_linkUp = false;
+    // The server went away: the device is gone for this handle. Close
+    // settles the requests itself.
+    if (!m_closing) FinishAll(lock, ERROR_DEVICE_NOT_CONNECTED);
+    m_changed.notify_all();
+    m_receiverWanted.notify_all();
+}
+
+void SimClient::ReceiverLoop()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_receiverWanted.wait(lock, [&] { return m_closing || !m_linkUp || ReceiverNeeded(); });
+        if (m_closing || !m_linkUp) return;
+        m_reading = true;
+        lock.unlock();
+        ReadOne(Deadline::max());
+        lock.lock();
+        m_reading = false;
+        m_changed.notify_all();
+    }
+}
+
+std::optional<PipeResult> SimClient::Wait(RequestId id, DWORD timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto it = m_requests.find(id);
+    if (it == m_requests.end() || it->second.callback) return PipeResult{ERROR_NOT_FOUND};
+    ++m_waiting;
+    const bool settled = WaitSettled(lock, id, platform::DeadlineAfter(timeoutMs));
+    --m_waiting;
+    if (ReceiverNeeded()) m_receiverWanted.notify_one();
+    if (!settled) return std::nullopt;
+    it = m_requests.find(id);
+    if (it == m_requests.end()) return PipeResult{ERROR_NOT_FOUND};
+    PipeResult result = std::move(it->second.result);
+    m_requests.erase(it);
+    return result;
+}
+
+void SimClient::Cancel(RequestId id)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    CancelLocked(lock, id);
+}
+
+void SimClient::CancelLocked(std::unique_lock<std::mutex>& lock, RequestId id)
+{
+    const auto it = m_requests.find(id);
+    if (it == m_requests.end()) return;
+    ++m_waiting;
+    if (!it->second.done) {
+        if (m_linkUp && !m_closing) {
+            WireMessage cancel;
+            cancel.kind = FrameKind::Cancel;
+            cancel.target = id;
+            lock.unlock();
+            const Started started = Start(std::move(cancel), {});
+            lock.lock();
+            // The server completes the target before it answers the cancel,
+            // so once the answer is in the target has completed too.
+            if (started.error == 0) {
+                WaitSettled(lock, started.id, platform::DeadlineAfter(kCancelSettleMs));
+                m_requests.erase(started.id);
+            }
+        }
+        if (!Settled(id)) Finish(lock, id, PipeResult{ERROR_OPERATION_ABORTED});
+    }
+    WaitSettled(lock, id, Deadline::max());
+    --m_waiting;
+    if (ReceiverNeeded()) m_receiverWanted.notify_one();
+}
+
+void SimClient::CancelAll()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    std::vector<RequestId> ids;
+    for (const auto& [id, request] : m_requests) {
+        if (!request.done) ids.push_back(id);
+    }
+    for (const RequestId id : ids) CancelLocked(lock, id);
+}
+
+void SimClient::Finish(std::unique_lock<std::mutex>& lock, RequestId id, PipeResult result)
+{
+    const auto it = m_requests.find(id);
+    if (it == m_requests.end() || it->second.done) return;  // late or unknown: dropped
+    it->second.done = true;
+    if (!it->second.callback) {
+        it->second.result = std::move(result);
+        // Woken after the unlock, a waiter does not block on the lock.
+        lock.unlock();
+        m_changed.notify_all();
+        lock.lock();
+        return;
+    }
+    Callback callback = std::move(it->second.callback);
+    it->second.delivering = true;
+    lock.unlock();
+    callback(id, std::move(result));
+    lock.lock();
+    m_requests.erase(id);
+    m_changed.notify_all();
+}
+
+void SimClient::FinishAll(std::unique_lock<std::mutex>& lock, DWORD error)
+{
+    std::vector<RequestId> ids;
+    for (const auto& [id, request] : m_requests) {
+        if (!request.done) ids.push_back(id);
+    }
+    for (const RequestId id : ids) Finish(lock, id, PipeResult{error});
+}
+
+void SimClient::Close()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closing) return;
+        m_closing = true;
+    }
+    m_receiverWanted.notify_all();
+    m_changed.notify_all();
+    if (m_fd.Valid()) ::shutdown(m_fd.Get(), SHUT_RDWR);
+    if (m_receiver.joinable()) m_receiver.join();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // A waiting thread may still be reading; the shut socket ends its read.
+    m_changed.wait(lock, [&] { return !m_reading; });
+    FinishAll(lock, ERROR_OPERATION_ABORTED);
+    m_changed.wait(lock, [&] {
+        return std::none_of(m_requests.begin(), m_requests.end(), [](const auto& r) { return r.second.delivering; });
+    });
+}
+
+PipeResult SimClient::Call(WireMessage message, DWORD timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // Counted as waiting before the request exists, so the receiver thread
+    // leaves the reading to this thread.
+    ++m_waiting;
+    lock.unlock();
+    const Started started = Start(std::move(message), {});
+    lock.lock();
+    PipeResult result{started.error};
+    if (started.error == 0) {
+        const bool settled = WaitSettled(lock, started.id, platform::DeadlineAfter(timeoutMs));
+        if (!settled) CancelLocked(lock, started.id);
+        const auto it = m_requests.find(started.id);
+        if (it != m_requests.end()) {
+            result = std::move(it->second.result);
+            m_requests.erase(it);
+        }
+        if (!settled && result.error == ERROR_OPERATION_ABORTED) result = PipeResult{WAIT_TIMEOUT};
+    }
+    --m_waiting;
+    if (ReceiverNeeded()) m_receiverWanted.notify_one();
+    return result;
+}
+
+PipeResult SimClient::BulkOut(std::span<const std::uint8_t> data, DWORD timeoutMs)
+{
+    WireMessage m;
+    m.kind = FrameKind::BulkOut;
+    m.data.assign(data.begin(), data.end());
+    return Call(std::move(m), timeoutMs);
+}
+
+PipeResult SimClient::BulkIn(std::uint32_t length, DWORD timeoutMs)
+{
+    WireMessage m;
+    m.kind = FrameKind::BulkIn;
+    m.length = length;
+    return Call(std::move(m), timeoutMs);
+}
+
+PipeResult SimClient::VendorRequest(const UsbRequestSetup& setup, std::span<const std::uint8_t> data,
+                                    DWORD timeoutMs)
+{
+    if (!SetupFitsData(setup, data)) return PipeResult{ERROR_INVALID_PARAMETER};
+    return Call(VendorMessage(setup, data), timeoutMs);
+}
+
+PipeResult SimClient::EventWait(DWORD timeoutMs) { return Call(Simple(FrameKind::EventWait), timeoutMs); }
+
+PipeResult SimClient::ResetPipe(std::uint32_t pipe, DWORD timeoutMs)
+{
+    return Call(Simple(FrameKind::ResetPipe, pipe), timeoutMs);
+}
+
+PipeResult SimClient::CancelPipe(std::uint32_t pipe, DWORD timeoutMs)
+{
+    return Call(Simple(FrameKind::CancelPipe, pipe), timeoutMs);
+}
+
+}  // namespace sim

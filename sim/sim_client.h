@@ -1,0 +1,156 @@
+#pragma once
+
+// The client side of a simulated device: one connection to its endpoint, as
+// one device handle. Requests can be started and waited for separately (with
+// a result callback or with Wait), cancelled, or run as blocking calls with a
+// timeout. Thread-safe: any number of threads may start, wait for and cancel
+// requests of one client at once.
+//
+// Guarantees:
+// - every started request completes exactly once: by the device, with 995
+//   when it was cancelled, with 1167 when the device was unplugged or the
+//   server went away, with 995 when the client is closed;
+// - when Cancel (or CancelAll, Close) returns, the request has completed and
+//   its callback has run: nothing of it is delivered afterwards.
+//
+// Reading. One thread at a time reads the socket and hands every completion
+// it finds to its request: a thread that waits (Wait, Cancel, the blocking
+// calls) reads for itself while nobody else does, and the client's own
+// receiver thread reads while requests are pending that nobody waits for.
+// Callbacks run on whichever thread read their completion (a waiting thread
+// or the receiver thread), or on the thread of Cancel, CancelAll or Close
+// when the client completes a request itself. A callback may start requests
+// but must not wait for, cancel or close this client, and a thread must not
+// wait on this client while it holds a lock that a callback takes.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/win_types.h"
+#include "sim/pipe_types.h"
+#include "sim/wire/message_assembler.h"
+#include "sim/wire/seqpacket.h"
+#include "sim/wire/wire_message.h"
+
+namespace sim {
+
+class SimClient {
+public:
+    using Callback = std::function<void(RequestId, PipeResult&&)>;
+
+    // A started request: its id, or error when it could not be started (1167
+    // after the link was lost, 6 after Close).
+    struct Started {
+        RequestId id = 0;
+        DWORD error = 0;
+    };
+
+    // Connects to the endpoint and opens the device: 0 and the client; 2 when
+    // nothing serves the endpoint, 1167 when the device is unplugged, 50 for
+    // a server of another protocol version, 1460 when the server does not
+    // answer within timeoutMs.
+    static DWORD Connect(const std::string& endpoint, std::unique_ptr<SimClient>& client, DWORD timeoutMs = 10000);
+
+    ~SimClient();
+    SimClient(const SimClient&) = delete;
+    SimClient& operator=(const SimClient&) = delete;
+
+    // Starting never blocks beyond handing the frames to the socket. With a
+    // callback the result goes to it; without, Wait collects it.
+    Started StartBulkOut(std::span<const std::uint8_t> data, Callback callback = {});
+    Started StartBulkIn(std::uint32_t length, Callback callback = {});
+    // Host to device: data holds exactly setup.length bytes. Device to host:
+    // no data; the result carries at most setup.length bytes.
+    Started StartVendorRequest(const UsbRequestSetup& setup, std::span<const std::uint8_t> data,
+                               Callback callback = {});
+    Started StartEventWait(Callback callback = {});
+    Started StartResetPipe(std::uint32_t pipe, Callback callback = {});
+    Started StartCancelPipe(std::uint32_t pipe, Callback callback = {});
+
+    // The result of a request started without a callback, once it completed
+    // within timeoutMs (scaled clock; INFINITE waits for ever); nullopt while
+    // it is still pending. An unknown id (already collected, or started with
+    // a callback) gives error 1168 at once.
+    std::optional<PipeResult> Wait(RequestId id, DWORD timeoutMs);
+    // Cancels a pending request and returns once it has completed (995, or
+    // its real result when it finished first). A request started without a
+    // callback is then collected with Wait.
+    void Cancel(RequestId id);
+    // Cancels every pending request of this client.
+    void CancelAll();
+
+    // Blocking calls: start, wait up to timeoutMs; on a timeout the request
+    // is cancelled and the result is error 258 (WAIT_TIMEOUT) with nothing
+    // transferred, unless it completed while being cancelled.
+    PipeResult BulkOut(std::span<const std::uint8_t> data, DWORD timeoutMs);
+    PipeResult BulkIn(std::uint32_t length, DWORD timeoutMs);
+    PipeResult VendorRequest(const UsbRequestSetup& setup, std::span<const std::uint8_t> data, DWORD timeoutMs);
+    PipeResult EventWait(DWORD timeoutMs);
+    PipeResult ResetPipe(std::uint32_t pipe, DWORD timeoutMs);
+    PipeResult CancelPipe(std::uint32_t pipe, DWORD timeoutMs);
+
+    // Ends the connection; pending requests complete with 995. Also done by
+    // the destructor.
+    void Close();
+    // False after Close or once the link to the server was lost.
+    bool Connected() const;
+
+private:
+    struct Request {
+        Callback callback;
+        bool done = false;
+        bool delivering = false;
+        PipeResult result;
+    };
+
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    explicit SimClient(wire::UniqueFd fd);
+    Started Start(wire::WireMessage message, Callback callback);
+    PipeResult Call(wire::WireMessage message, DWORD timeoutMs);
+    void SendFrames(const wire::WireMessage& message);
+    // Waits (reading for itself while nobody else reads) until the request
+    // has settled or the deadline passed; the caller counts in m_waiting.
+    bool WaitSettled(std::unique_lock<std::mutex>& lock, RequestId id, Deadline deadline);
+    // Reads and dispatches one frame, waiting for it until the deadline;
+    // called with the reading role and without the lock.
+    void ReadOne(Deadline deadline);
+    void LoseLink();
+    void ReceiverLoop();
+    bool ReceiverNeeded() const;
+    // Completes a request (unless it already completed) and runs its
+    // callback outside the lock.
+    void Finish(std::unique_lock<std::mutex>& lock, RequestId id, PipeResult result);
+    void FinishAll(std::unique_lock<std::mutex>& lock, DWORD error);
+    bool Settled(RequestId id) const;
+    void CancelLocked(std::unique_lock<std::mutex>& lock, RequestId id);
+
+    wire::UniqueFd m_fd;
+    std::mutex m_sendMutex;
+    std::vector<std::uint8_t> m_sendScratch;  // guarded by m_sendMutex
+    std::thread m_receiver;
+    // Touched only by the thread with the reading role.
+    std::unique_ptr<wire::MessageAssembler> m_assembler;
+    std::vector<std::uint8_t> m_frame;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::condition_variable m_receiverWanted;
+    std::map<RequestId, Request> m_requests;
+    RequestId m_nextId = 1;
+    bool m_reading = false;   // some thread holds the reading role
+    int m_waiting = 0;        // threads waiting for a request to settle
+    bool m_linkUp = true;
+    bool m_closing = false;
+};
+
+}  // namespace sim

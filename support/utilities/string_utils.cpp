@@ -1,0 +1,29 @@
+#include "support/utilities/string_utils.h"
+
+#include <algorithm>
+
+bool ContainsString(const std::vector<std::u16string>& strings, const std::u16string& text)
+{
+    return std::find(strings.begin(), strings.end(), text) != strings.end();
+}
+
+int ReplaceChar(std::u16string& text, WCHAR from, WCHAR to)
+{
+    int count = 0;
+    for (auto& c : text) {
+        if (c == from) {
+            c = to;
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::u16string UpperCaseCopy(const std::u16string& text)
+{
+    std::u16string out = text;
+    for (auto& c : out) {
+        if (c >= u'a' && c <= u'z') c = static_cast<WCHAR>(c - u'a' + u'A');
+    }
+    return out;
+}
