@@ -5,7 +5,7 @@
 #include "platform/sync/sync.h"
 #include "support/diagnostics/diag_sink.h"
 #include "support/diagnostics/diag_sink_state.h"
-#include "support/diagnostics/pumping_wait.h"
+#include "support/utilities/message_pump.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void StopSink(bool moduleEnding)
         SetEvent(control.run->stopEvent);
         // A thread that does not end in time is left to end by itself; it
         // keeps its run and its sink, which it still may use.
-        DiagWaitPumpingMessages(control.thread, kStopWaitMs);
+        WaitWithMessagePump(control.thread, kStopWaitMs);
         CloseHandle(control.thread);
         control.thread = nullptr;
         control.threadId = 0;
@@ -72,7 +72,7 @@ void StartDiagSink(const WCHAR* company, const WCHAR* application)
     control.run = run;
     // A server that does not answer must not hold up the module's start for
     // ever: the thread goes on alone and publishes when it can.
-    DiagWaitPumpingMessages(run->startedEvent, kStartWaitMs);
+    WaitWithMessagePump(run->startedEvent, kStartWaitMs);
 }
 
 void StopDiagSink() { StopSink(false); }

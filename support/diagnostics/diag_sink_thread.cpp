@@ -6,7 +6,7 @@
 #include "platform/sync/sync.h"
 #include "support/diagnostics/diag_sink_state.h"
 #include "support/diagnostics/lum_diag_sink.h"
-#include "support/diagnostics/pumping_wait.h"
+#include "support/utilities/message_pump.h"
 #include "support/logging/log_interface.h"
 
 namespace {
@@ -48,7 +48,7 @@ void RunSink(DiagSinkRun& run)
     }
     SetEvent(run.startedEvent);
 
-    if (published) DiagWaitPumpingMessages(run.stopEvent, INFINITE);
+    if (published) WaitWithMessagePump(run.stopEvent, INFINITE);
 
     if (sink != nullptr) {
         const bool connected = sink->HasServer();
