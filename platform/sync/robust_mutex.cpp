@@ -21,21 +21,26 @@ bool InitRobustMutex(pthread_mutex_t* mutex)
 
 RobustLock LockRobustMutex(pthread_mutex_t* mutex, std::chrono::milliseconds bound)
 {
-    // The timed lock counts on the wall clock; the bound is a safety net
-    // against a holder that hangs, not a wait of the system's.
-    timespec deadline{};
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    const auto ms = bound.count();
-    deadline.tv_sec += static_cast<time_t>(ms / 1000);
-    deadline.tv_nsec += static_cast<long>((ms % 1000) * 1000000);
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
+    // First without blocking: most takes find it free, and a holder that
+    // died is found here (the one way the thread sanitizer also understands
+    // a take after an owner died).
+    int rc = pthread_mutex_trylock(mutex);
+    if (rc == EBUSY) {
+        // The timed lock counts on the wall clock; the bound is a safety net
+        // against a holder that hangs, not a wait of the system's.
+        timespec deadline{};
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        const auto ms = bound.count();
+        deadline.tv_sec += static_cast<time_t>(ms / 1000);
+        deadline.tv_nsec += static_cast<long>((ms % 1000) * 1000000);
+        if (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000L;
+        }
+        do {
+            rc = pthread_mutex_timedlock(mutex, &deadline);
+        } while (rc == EINTR);
     }
-    int rc;
-    do {
-        rc = pthread_mutex_timedlock(mutex, &deadline);
-    } while (rc == EINTR);
     if (rc == 0) return RobustLock::Locked;
     if (rc == EOWNERDEAD) {
         if (pthread_mutex_consistent(mutex) != 0) {
