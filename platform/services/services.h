@@ -1,9 +1,11 @@
 #pragma once
 
 // Services, tokens and privileges, security identifiers, access-control
-// lists and file security descriptors.
+// lists, security descriptors and terminal sessions.
 #include "platform/services/access_control.h"
+#include "platform/services/console_session.h"
 #include "platform/services/file_security.h"
+#include "platform/services/security_descriptor.h"
 #include "platform/services/security_ids.h"
 #include "platform/services/service_manager.h"
 #include "platform/services/tokens.h"

@@ -1,28 +1,41 @@
 #pragma once
 
-// Internal: a local event. A manual-reset event stays signalled until reset;
-// an auto-reset event is taken by the one wait it satisfies.
+// Internal: an event. A manual-reset event stays signalled until reset; an
+// auto-reset event is taken by the one wait it satisfies. A local event
+// lives in one process; the named ones of the shared table are
+// named_event.h.
+#include "platform/base/win_types.h"
 #include "platform/sync/kernel_object.h"
 
 namespace platform::sync {
 
 class EventObject : public WaitableObject {
 public:
-    EventObject(bool manualReset, bool signalled) : m_manualReset(manualReset), m_signalled(signalled) {}
+    // With the wait lock held; the Windows error, 0 when done.
+    virtual DWORD Set() = 0;
+    virtual DWORD Reset() = 0;
+};
+
+class LocalEvent : public EventObject {
+public:
+    LocalEvent(bool manualReset, bool signalled) : m_manualReset(manualReset), m_signalled(signalled) {}
 
     bool IsSignalled() const override { return m_signalled; }
     void Consume() override
     {
         if (!m_manualReset) m_signalled = false;
     }
-
-    // With the wait lock held.
-    void Set()
+    DWORD Set() override
     {
         m_signalled = true;
         NotifyWaiters();
+        return 0;
     }
-    void Reset() { m_signalled = false; }
+    DWORD Reset() override
+    {
+        m_signalled = false;
+        return 0;
+    }
 
 private:
     const bool m_manualReset;

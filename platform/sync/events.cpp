@@ -4,39 +4,79 @@
 #include "platform/base/win_errors.h"
 #include "platform/sync/event_object.h"
 #include "platform/sync/handle_table.h"
+#include "platform/sync/named_objects.h"
+#include "platform/sync/named_waitables.h"
 
-using platform::sync::EventObject;
+using namespace platform::sync;
+
+namespace {
+
+NamedRequest EventRequest(LPCWSTR name, bool create, DWORD desiredAccess, bool manualReset, bool initialState)
+{
+    NamedRequest request;
+    request.type = layout::ObjectType::Event;
+    request.rights = &kEventRights;
+    request.name = name;
+    request.create = create;
+    request.desiredAccess = desiredAccess;
+    request.initialise = [manualReset, initialState](NamedTable&, layout::Object& object) -> DWORD {
+        object.manualReset = manualReset ? 1 : 0;
+        object.signalled = initialState ? 1 : 0;
+        return 0;
+    };
+    request.makeStandIn = [](const std::shared_ptr<NamedTable>& table, layout::Object& object) {
+        return std::make_shared<NamedEvent>(table, object);
+    };
+    return request;
+}
+
+BOOL ChangeEvent(HANDLE event, bool set)
+{
+    DWORD access = 0;
+    auto object = ObjectAs<EventObject>(event, &access);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if ((access & EVENT_MODIFY_STATE) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    DWORD error = 0;
+    {
+        std::lock_guard<std::mutex> lock(WaitLock());
+        error = set ? object->Set() : object->Reset();
+    }
+    if (error != 0) {
+        SetLastError(error);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name)
 {
     if (name != nullptr && name[0] != 0) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return nullptr;
+        return NamedObjectHandle(
+            EventRequest(name, true, EVENT_ALL_ACCESS, manualReset != FALSE, initialState != FALSE));
     }
     SetLastError(ERROR_SUCCESS);
-    return platform::sync::InsertHandle(std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE));
+    return InsertHandle(std::make_shared<LocalEvent>(manualReset != FALSE, initialState != FALSE));
+}
+
+HANDLE OpenEventW(DWORD desiredAccess, BOOL, LPCWSTR name)
+{
+    return NamedObjectHandle(EventRequest(name, false, desiredAccess, false, false));
 }
 
 BOOL SetEvent(HANDLE event)
 {
-    auto object = platform::sync::ObjectAs<EventObject>(event);
-    if (!object) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    std::lock_guard<std::mutex> lock(platform::sync::WaitLock());
-    object->Set();
-    return TRUE;
+    return ChangeEvent(event, true);
 }
 
 BOOL ResetEvent(HANDLE event)
 {
-    auto object = platform::sync::ObjectAs<EventObject>(event);
-    if (!object) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    std::lock_guard<std::mutex> lock(platform::sync::WaitLock());
-    object->Reset();
-    return TRUE;
+    return ChangeEvent(event, false);
 }

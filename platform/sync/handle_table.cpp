@@ -7,9 +7,14 @@ namespace platform::sync {
 
 namespace {
 
+struct Entry {
+    std::shared_ptr<KernelObject> object;
+    DWORD access;
+};
+
 struct Table {
     std::mutex lock;
-    std::unordered_map<ULONG_PTR, std::shared_ptr<KernelObject>> objects;
+    std::unordered_map<ULONG_PTR, Entry> objects;
     ULONG_PTR next = 0x1000;
 };
 
@@ -21,22 +26,24 @@ Table& TheTable()
 
 }  // namespace
 
-HANDLE InsertHandle(std::shared_ptr<KernelObject> object)
+HANDLE InsertHandle(std::shared_ptr<KernelObject> object, DWORD access)
 {
     Table& t = TheTable();
     std::lock_guard<std::mutex> lock(t.lock);
     const ULONG_PTR value = t.next;
     t.next += 4;
-    t.objects.emplace(value, std::move(object));
+    t.objects.emplace(value, Entry{std::move(object), access});
     return reinterpret_cast<HANDLE>(value);
 }
 
-std::shared_ptr<KernelObject> ObjectOf(HANDLE handle)
+std::shared_ptr<KernelObject> ObjectOf(HANDLE handle, DWORD* access)
 {
     Table& t = TheTable();
     std::lock_guard<std::mutex> lock(t.lock);
     auto it = t.objects.find(reinterpret_cast<ULONG_PTR>(handle));
-    return it == t.objects.end() ? nullptr : it->second;
+    if (it == t.objects.end()) return nullptr;
+    if (access != nullptr) *access = it->second.access;
+    return it->second.object;
 }
 
 bool RemoveHandle(HANDLE handle)
@@ -46,7 +53,7 @@ bool RemoveHandle(HANDLE handle)
     std::lock_guard<std::mutex> lock(t.lock);
     auto it = t.objects.find(reinterpret_cast<ULONG_PTR>(handle));
     if (it == t.objects.end()) return false;
-    released = std::move(it->second);
+    released = std::move(it->second.object);
     t.objects.erase(it);
     return true;
 }

@@ -4,6 +4,7 @@
 // small multiple of four, never reused in the life of the process, so a
 // stale handle fails instead of reaching another object. The table holds a
 // reference: an object lives while a handle or a running wait holds it.
+// Each handle keeps the access it was opened with.
 #include <memory>
 
 #include "platform/base/win_types.h"
@@ -11,19 +12,29 @@
 
 namespace platform::sync {
 
-HANDLE InsertHandle(std::shared_ptr<KernelObject> object);
+// Every right of the object: what handles of unnamed objects carry.
+constexpr DWORD kEveryRight = 0xFFFFFFFFu;
+
+HANDLE InsertHandle(std::shared_ptr<KernelObject> object, DWORD access = kEveryRight);
 // Null for an unknown or closed handle; pseudo handles are not in the table.
-std::shared_ptr<KernelObject> ObjectOf(HANDLE handle);
+// access, when given, receives the handle's access mask.
+std::shared_ptr<KernelObject> ObjectOf(HANDLE handle, DWORD* access = nullptr);
 bool RemoveHandle(HANDLE handle);
 
 template <typename T>
-std::shared_ptr<T> ObjectAs(HANDLE handle)
+std::shared_ptr<T> ObjectAs(HANDLE handle, DWORD* access = nullptr)
 {
-    return std::dynamic_pointer_cast<T>(ObjectOf(handle));
+    return std::dynamic_pointer_cast<T>(ObjectOf(handle, access));
 }
 
 // The pseudo handles of the calling process and thread.
-inline HANDLE CurrentProcessPseudoHandle() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
-inline HANDLE CurrentThreadPseudoHandle() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)); }
+inline HANDLE CurrentProcessPseudoHandle()
+{
+    return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+}
+inline HANDLE CurrentThreadPseudoHandle()
+{
+    return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
+}
 
 }  // namespace platform::sync

@@ -10,19 +10,33 @@
 // subscribed to wakes on a change.
 //
 // Named objects shared across processes plug in behind the same interface:
-// their IsSignalled/Consume read and change the shared table (under the
-// table's own lock, always taken inside the wait lock), and a per-process
+// their IsSignalled/Consume read and change the shared table, whose lock is
+// their lock domain. A wait holds the domains of all its objects (always
+// inside the wait lock) around each check-and-take step, so that a wait for
+// all objects takes them in one step for every process. A per-process
 // watcher that sleeps on the table's futex word calls NotifyWaiters() on the
 // local objects that stand for them whenever the word changes.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace platform::sync {
 
 // The process-wide lock over the state of local waitable objects.
 std::mutex& WaitLock();
+
+// A lock besides the wait lock that the state of some objects lives under.
+class LockDomain {
+public:
+    virtual ~LockDomain() = default;
+    // The same in every process: a wait takes its domains in this order.
+    virtual const std::string& OrderKey() const = 0;
+    // False when the lock could not be had within its bound.
+    virtual bool Lock() = 0;
+    virtual void Unlock() = 0;
+};
 
 class KernelObject {
 public:
@@ -60,8 +74,10 @@ public:
     virtual void Consume() {}
     virtual void Subscribe(Waiter* waiter) { m_waiters.push_back(waiter); }
     virtual void Unsubscribe(Waiter* waiter);
+    // The domain that IsSignalled and Consume also need held; none for
+    // objects local to the process.
+    virtual LockDomain* Domain() const { return nullptr; }
 
-protected:
     // After a change that may satisfy a wait.
     void NotifyWaiters();
 

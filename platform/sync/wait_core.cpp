@@ -1,9 +1,13 @@
 #include "platform/sync/wait_core.h"
 
+#include <algorithm>
+
+#include "platform/base/access_rights.h"
 #include "platform/base/clock.h"
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
 #include "platform/sync/handle_table.h"
+#include "platform/sync/waits.h"
 
 namespace platform::sync {
 
@@ -22,31 +26,80 @@ std::shared_ptr<WaitableObject> NeverSignalledObject()
     return *object;
 }
 
-// With the wait lock held: the result when the wait is satisfied now.
-bool TrySatisfy(const WaitableList& objects, bool waitAll, const std::shared_ptr<WaitableObject>& input,
-                DWORD& result)
+// The lock domains of a wait's objects, held for one check-and-take step
+// and taken in the order every process uses.
+class HeldDomains {
+public:
+    HeldDomains(const WaitableList& objects, const std::shared_ptr<WaitableObject>& input)
+    {
+        std::vector<LockDomain*> domains;
+        auto add = [&domains](const std::shared_ptr<WaitableObject>& object) {
+            LockDomain* domain = object ? object->Domain() : nullptr;
+            if (domain != nullptr && std::find(domains.begin(), domains.end(), domain) == domains.end()) {
+                domains.push_back(domain);
+            }
+        };
+        for (const auto& object : objects) add(object);
+        add(input);
+        std::sort(domains.begin(), domains.end(),
+                  [](LockDomain* a, LockDomain* b) { return a->OrderKey() < b->OrderKey(); });
+        for (LockDomain* domain : domains) {
+            if (!domain->Lock()) {
+                m_failed = true;
+                return;
+            }
+            m_held.push_back(domain);
+        }
+    }
+    ~HeldDomains()
+    {
+        for (auto it = m_held.rbegin(); it != m_held.rend(); ++it) (*it)->Unlock();
+    }
+    HeldDomains(const HeldDomains&) = delete;
+    HeldDomains& operator=(const HeldDomains&) = delete;
+
+    bool Failed() const { return m_failed; }
+
+private:
+    std::vector<LockDomain*> m_held;
+    bool m_failed = false;
+};
+
+enum class Step { Satisfied, NotYet, Failed };
+
+// A domain whose lock could not be had: the wait fails.
+DWORD LockFailure()
 {
+    SetLastError(ERROR_TIMEOUT);
+    return WAIT_FAILED;
+}
+
+// With the wait lock held: the result when the wait is satisfied now.
+Step TrySatisfy(const WaitableList& objects, bool waitAll, const std::shared_ptr<WaitableObject>& input, DWORD& result)
+{
+    HeldDomains domains(objects, input);
+    if (domains.Failed()) return Step::Failed;
     if (waitAll) {
         for (const auto& object : objects) {
-            if (!object->IsSignalled()) return false;
+            if (!object->IsSignalled()) return Step::NotYet;
         }
-        if (input && !input->IsSignalled()) return false;
+        if (input && !input->IsSignalled()) return Step::NotYet;
         for (const auto& object : objects) object->Consume();
         result = 0;
-        return true;
+        return Step::Satisfied;
     }
     for (size_t i = 0; i < objects.size(); ++i) {
         if (objects[i]->IsSignalled()) {
             objects[i]->Consume();
             result = static_cast<DWORD>(i);
-            return true;
+            return Step::Satisfied;
         }
     }
     if (input && input->IsSignalled()) {
         result = static_cast<DWORD>(objects.size());
-        return true;
+        return Step::Satisfied;
     }
-    return false;
+    return Step::NotYet;
 }
 
 }  // namespace
@@ -70,9 +123,14 @@ bool ResolveWaitables(const HANDLE* handles, DWORD count, WaitableList& objects)
             objects.push_back(NeverSignalledObject());
             continue;
         }
-        auto object = ObjectAs<WaitableObject>(h);
+        DWORD access = 0;
+        auto object = ObjectAs<WaitableObject>(h, &access);
         if (!object) {
             SetLastError(ERROR_INVALID_HANDLE);
+            return false;
+        }
+        if ((access & SYNCHRONIZE) == 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
             return false;
         }
         objects.push_back(std::move(object));
@@ -87,7 +145,9 @@ DWORD WaitForObjects(const WaitableList& objects, bool waitAll, DWORD millisecon
     Waiter waiter;
     std::unique_lock<std::mutex> lock(WaitLock());
     DWORD result = WAIT_TIMEOUT;
-    if (TrySatisfy(objects, waitAll, input, result) || milliseconds == 0) return result;
+    Step step = TrySatisfy(objects, waitAll, input, result);
+    if (step == Step::NotYet && milliseconds == 0) return WAIT_TIMEOUT;
+    if (step != Step::NotYet) return step == Step::Satisfied ? result : LockFailure();
 
     for (const auto& object : objects) object->Subscribe(&waiter);
     if (input) input->Subscribe(&waiter);
@@ -95,15 +155,17 @@ DWORD WaitForObjects(const WaitableList& objects, bool waitAll, DWORD millisecon
         if (milliseconds == INFINITE) {
             waiter.Condition().wait(lock);
         } else if (waiter.Condition().wait_until(lock, deadline) == std::cv_status::timeout) {
-            if (!TrySatisfy(objects, waitAll, input, result)) result = WAIT_TIMEOUT;
+            step = TrySatisfy(objects, waitAll, input, result);
+            if (step == Step::NotYet) result = WAIT_TIMEOUT;
             break;
         }
         waiter.TakeWoken();
-        if (TrySatisfy(objects, waitAll, input, result)) break;
+        step = TrySatisfy(objects, waitAll, input, result);
+        if (step != Step::NotYet) break;
     }
     for (const auto& object : objects) object->Unsubscribe(&waiter);
     if (input) input->Unsubscribe(&waiter);
-    return result;
+    return step == Step::Failed ? LockFailure() : result;
 }
 
 }  // namespace platform::sync

@@ -139,10 +139,4 @@ TEST(Waits, BadArgumentsFailWithTheWindowsErrors)
     EXPECT_EQ(WaitForMultipleObjects(2, twice, FALSE, 0), WAIT_OBJECT_0);
 }
 
-TEST(Events, NamedEventsAreNotSupportedYet)
-{
-    EXPECT_EQ(CreateEventW(nullptr, TRUE, FALSE, u"Global\\Something"), nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
-}
-
 }  // namespace

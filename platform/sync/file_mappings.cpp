@@ -1,0 +1,186 @@
+#include "platform/sync/file_mappings.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+
+#include "platform/base/last_error.h"
+#include "platform/base/win_errors.h"
+#include "platform/sync/handle_table.h"
+#include "platform/sync/mapping_object.h"
+#include "platform/sync/named_objects.h"
+
+namespace platform::sync {
+
+MappingObject::~MappingObject()
+{
+    close(m_fd);
+}
+
+}  // namespace platform::sync
+
+using namespace platform::sync;
+
+namespace {
+
+constexpr std::uint64_t kAllocationGranularity = 65536;
+
+DWORD ErrorOfErrno(int error)
+{
+    return error == ENOMEM || error == ENOSPC || error == EFBIG ? ERROR_NOT_ENOUGH_MEMORY : ERROR_ACCESS_DENIED;
+}
+
+// The mapped views of the process by their base address.
+struct View {
+    std::shared_ptr<MappingObject> mapping;
+    size_t length;
+};
+
+struct Views {
+    std::mutex lock;
+    std::map<const void*, View> byBase;
+};
+
+Views& TheViews()
+{
+    static auto* views = new Views();  // lives to process end
+    return *views;
+}
+
+DWORD MakeMappingFile(const std::string& path, std::uint64_t size)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return ErrorOfErrno(errno);
+    const DWORD error = ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : ErrorOfErrno(errno);
+    close(fd);
+    return error;
+}
+
+NamedRequest MappingRequest(LPCWSTR name, bool create, DWORD desiredAccess, DWORD protect, std::uint64_t size)
+{
+    NamedRequest request;
+    request.type = layout::ObjectType::Mapping;
+    request.rights = &kMappingRights;
+    request.name = name;
+    request.create = create;
+    request.desiredAccess = desiredAccess;
+    request.initialise = [protect, size](NamedTable& table, layout::Object& object) -> DWORD {
+        object.protection = protect;
+        object.size = size;
+        return MakeMappingFile(table.MappingFileOf(object.serial), size);
+    };
+    request.makeStandIn = [](const std::shared_ptr<NamedTable>& table,
+                             layout::Object& object) -> std::shared_ptr<KernelObject> {
+        const int fd = open(table->MappingFileOf(object.serial).c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        try {
+            return std::make_shared<MappingObject>(fd, object.size, object.protection == PAGE_READWRITE,
+                                                   std::make_unique<NamedHold>(table, object));
+        } catch (...) {
+            close(fd);
+            throw;
+        }
+    };
+    return request;
+}
+
+HANDLE LocalMapping(DWORD protect, std::uint64_t size)
+{
+    const int fd = memfd_create("j82-mapping", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        SetLastError(ErrorOfErrno(errno));
+        if (fd >= 0) close(fd);
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return InsertHandle(std::make_shared<MappingObject>(fd, size, protect == PAGE_READWRITE, nullptr),
+                        SECTION_ALL_ACCESS);
+}
+
+}  // namespace
+
+HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD maximumSizeHigh,
+                          DWORD maximumSizeLow, LPCWSTR name)
+{
+    if (file != INVALID_HANDLE_VALUE) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    const DWORD pageProtection = protect & 0xFF;
+    const std::uint64_t size = (static_cast<std::uint64_t>(maximumSizeHigh) << 32) | maximumSizeLow;
+    if ((pageProtection != PAGE_READONLY && pageProtection != PAGE_READWRITE) || size == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (name == nullptr || name[0] == 0) return LocalMapping(pageProtection, size);
+    return NamedObjectHandle(MappingRequest(name, true, SECTION_ALL_ACCESS, pageProtection, size));
+}
+
+HANDLE OpenFileMappingW(DWORD desiredAccess, BOOL, LPCWSTR name)
+{
+    return NamedObjectHandle(MappingRequest(name, false, desiredAccess, 0, 0));
+}
+
+LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD fileOffsetHigh, DWORD fileOffsetLow,
+                     SIZE_T numberOfBytesToMap)
+{
+    DWORD handleAccess = 0;
+    auto object = ObjectAs<MappingObject>(mapping, &handleAccess);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    const bool copy = desiredAccess == FILE_MAP_COPY;
+    const bool write = !copy && (desiredAccess & SECTION_MAP_WRITE) != 0;
+    const bool read = copy || write || (desiredAccess & SECTION_MAP_READ) != 0;
+    if (!read) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const DWORD needed = write ? SECTION_MAP_WRITE : SECTION_MAP_READ;
+    if ((handleAccess & needed) != needed || (write && !object->Writable())) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    const std::uint64_t offset = (static_cast<std::uint64_t>(fileOffsetHigh) << 32) | fileOffsetLow;
+    if (offset % kAllocationGranularity != 0) {
+        SetLastError(ERROR_MAPPED_ALIGNMENT);
+        return nullptr;
+    }
+    if (offset >= object->Size() || numberOfBytesToMap > object->Size() - offset) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    const size_t length = numberOfBytesToMap != 0 ? numberOfBytesToMap : static_cast<size_t>(object->Size() - offset);
+    const int protection = write || copy ? PROT_READ | PROT_WRITE : PROT_READ;
+    void* base =
+        mmap(nullptr, length, protection, copy ? MAP_PRIVATE : MAP_SHARED, object->Fd(), static_cast<off_t>(offset));
+    if (base == MAP_FAILED) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    Views& views = TheViews();
+    std::lock_guard<std::mutex> lock(views.lock);
+    views.byBase[base] = View{std::move(object), length};
+    return base;
+}
+
+BOOL UnmapViewOfFile(LPCVOID baseAddress)
+{
+    std::shared_ptr<MappingObject> released;  // let go outside the lock
+    Views& views = TheViews();
+    std::lock_guard<std::mutex> lock(views.lock);
+    auto it = views.byBase.find(baseAddress);
+    if (it == views.byBase.end()) {
+        SetLastError(ERROR_INVALID_ADDRESS);
+        return FALSE;
+    }
+    munmap(const_cast<void*>(baseAddress), it->second.length);
+    released = std::move(it->second.mapping);
+    views.byBase.erase(it);
+    return TRUE;
+}
