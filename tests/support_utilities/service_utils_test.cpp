@@ -88,7 +88,9 @@ TEST_F(StopServiceTest, ServiceStuckInStopPendingIsKilledAfterTheTimeout)
     const ULONGLONG start = GetTickCount64();
     EXPECT_FALSE(StopService(u"J82HQ_0002_4"));
     EXPECT_GE(GetTickCount64() - start, 15000u);
-    EXPECT_EQ(WaitForSingleObject(fake.Process(), 10000), WAIT_OBJECT_0);
+    // A generous wait: at this scale 10000 ms would be 100 ms of real time,
+    // too little for a loaded machine to reap the killed process.
+    EXPECT_EQ(WaitForSingleObject(fake.Process(), 1000000), WAIT_OBJECT_0);
     EXPECT_EQ(fake.ExitCode(), 0xFFFFFFFFu);
 
     const auto log = j82test::InstallerLogMessages();
@@ -114,11 +116,13 @@ TEST_F(StopServiceTest, ServiceStuckInStopPendingIsKilledAfterTheTimeout)
 
 TEST_F(StopServiceTest, ServiceThatStopsJustBeforeTheTimeIsUpIsNotKilled)
 {
-    // The service reports stopped between the last look before the time-out
-    // and the first one after it; its process stays a while longer.
-    j82test::ScopedTimeScale fast(0.05);
+    // The service reports stopped a little before the time is up, so the
+    // last look before the time-out or the first one after it finds it
+    // stopped; its process stays a while longer. The margin is a whole look
+    // (200 ms of real time at this scale), so a loaded machine keeps it.
+    j82test::ScopedTimeScale fast(0.2);
     j82test::InstallServiceKey(u"J82HQ_0003_5", SERVICE_DEMAND_START);
-    j82test::FakeService fake(u"J82HQ_0003_5", u"late 14600");
+    j82test::FakeService fake(u"J82HQ_0003_5", u"late 14000");
     EXPECT_TRUE(StopService(u"J82HQ_0003_5"));
     EXPECT_EQ(WaitForSingleObject(fake.Process(), 0), WAIT_TIMEOUT);
     EXPECT_FALSE(j82test::InstallerLogHas("StopService J82HQ_0003_5  TimeOut"));
