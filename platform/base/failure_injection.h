@@ -22,6 +22,8 @@ enum class FailurePoint {
     OpenService,
     GetNamedSecurityInfo,
     SetNamedSecurityInfo,
+    // The wait answers WAIT_FAILED with the error as last error.
+    MsgWaitForMultipleObjects,
 };
 
 // The next `times` calls at point fail with error; a negative count fails
