@@ -26,9 +26,11 @@
 // pending, then 0 or 0xE0000000 plus the Win32 error; InternalHigh the bytes
 // transferred. Paths that are no device paths ("\\?\..." or "\\.\...") are
 // not served here: ERROR_CALL_NOT_IMPLEMENTED.
+#include "platform/base/access_rights.h"
 #include "platform/base/export.h"
 #include "platform/base/security_attributes.h"
 #include "platform/base/win_types.h"
+#include "platform/files/file_system.h"
 
 constexpr DWORD FILE_SHARE_READ = 0x00000001;
 constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
