@@ -25,6 +25,7 @@ public:
     // 0 once it serves and is installed; else the error of the step that failed.
     DWORD Status() const { return m_status; }
     SimulatedDevice& Engine() { return m_device; }
+    const SimulatedDevice& Engine() const { return m_device; }
     const platform::devices::InstalledDevice& Tree() const { return m_tree; }
     const std::u16string& InterfacePath() const { return m_tree.interfacePath; }
 
