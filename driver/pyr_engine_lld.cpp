@@ -221,5 +221,5 @@ DWORD CPYREngineLLD::ResetScannerCounter(const void*, size_t, const WCHAR*) { re
 DWORD CPYREngineLLD::ExecControl(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::SessionStateChanged(const void*, size_t) { return LLD_ERR_OK; }
 DWORD CPYREngineLLD::WriteToLCD(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-bool CPYREngineLLD::IsDeviceHandleClosed() { return false; }
-void CPYREngineLLD::ReopenDevice() {}
+bool CPYREngineLLD::IsDeviceHandleClosed() { return !m_ScannerDevice.IsOpen(); }
+void CPYREngineLLD::ReopenDevice() { m_ScannerDevice.Open(true); }

@@ -3,6 +3,8 @@
 // The driver for scanner engines that speak the engine command set: it owns
 // the device, the command layer and the settings, holds the session state and
 // implements every operation of a driver object.
+#include "driver/device/engine_interface.h"
+#include "driver/device/usb_device.h"
 #include "driver/pyr_base_lld.h"
 
 class CPYREngineLLD : public CPYRBaseLLD {
@@ -52,15 +54,18 @@ public:
     virtual DWORD WriteToLCD(const void* pvBufIn, size_t stSizeIn, const WCHAR* strXMLIn);
 
     // Reconnect after a session event closed the device handle: true while
-    // the device handle is closed (the device object owns it).
+    // the device object's handle is closed.
     virtual bool IsDeviceHandleClosed();
-    // Reopens the device, draining stale data.
+    // Reopens the device, draining stale data (its result is not used).
     virtual void ReopenDevice();
 
     DWORD PageNumber() const { return m_dwPageNumber; }
     WORD TrayHeight() const { return m_wTrayHeight; }
 
 protected:
+    // The device file and the command layer bound to it (SetDevice at open).
+    CUSBDevice m_ScannerDevice;
+    CEngineInterface m_EngineScanner;
     HANDLE m_hButtonThreadEvent = nullptr;
     std::u16string m_strOldDriverEventPrefix;
     bool m_bReconnect = true;

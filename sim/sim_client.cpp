@@ -309,6 +309,19 @@ void SimClient::CancelLocked(std::unique_lock<std::mutex>& lock, RequestId id)
     if (ReceiverNeeded()) m_receiverWanted.notify_one();
 }
 
+SimClient::Started SimClient::StartCancel(RequestId id)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_requests.find(id);
+        if (it == m_requests.end() || it->second.done) return Started{0, ERROR_NOT_FOUND};
+    }
+    WireMessage cancel;
+    cancel.kind = FrameKind::Cancel;
+    cancel.target = id;
+    return Start(std::move(cancel), [](RequestId, PipeResult&&) {});
+}
+
 void SimClient::CancelAll()
 {
     std::unique_lock<std::mutex> lock(m_mutex);

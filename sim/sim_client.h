@@ -87,6 +87,12 @@ public:
     void Cancel(RequestId id);
     // Cancels every pending request of this client.
     void CancelAll();
+    // Asks for a pending request to be cancelled and returns at once, as a
+    // cancel of overlapped I/O does: the request then completes like any
+    // other (995, or its real result when it finished first), on whichever
+    // thread reads its completion. Error 1168 when the request is not
+    // pending; the id of the cancel itself needs no collecting.
+    Started StartCancel(RequestId id);
 
     // Blocking calls: start, wait up to timeoutMs; on a timeout the request
     // is cancelled and the result is error 258 (WAIT_TIMEOUT) with nothing

@@ -24,6 +24,8 @@ enum class FailurePoint {
     SetNamedSecurityInfo,
     // The error is the HRESULT the call answers.
     CoInitializeEx,
+    // The wait answers WAIT_FAILED with the error as last error.
+    MsgWaitForMultipleObjects,
 };
 
 // The next `times` calls at point fail with error; a negative count fails

@@ -1,6 +1,7 @@
 #include "platform/sync/messages.h"
 
 #include "platform/base/clock.h"
+#include "platform/base/failure_injection.h"
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
 #include "platform/sync/message_queue.h"
@@ -96,6 +97,10 @@ LRESULT DispatchMessageW(const MSG*) { return 0; }
 
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask)
 {
+    if (DWORD injected = 0; platform::TakeInjectedFailure(platform::FailurePoint::MsgWaitForMultipleObjects, injected)) {
+        SetLastError(injected);
+        return WAIT_FAILED;
+    }
     if (count >= MAXIMUM_WAIT_OBJECTS || (count > 0 && handles == nullptr)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;

@@ -13,9 +13,20 @@
 //                  the engine ends its data phase after them; data-in and
 //                  status: the engine sends that many and drops the rest of
 //                  the phase).
-// An Error or NeverComplete abandons the command it strikes: what the engine
-// still had to take or send for it is dropped, so the next command starts
-// clean (stale data is a fault of its own).
+//   Delayed        (bulk-in phases: data-in and status) the engine sends what
+//                  the read would have received, but the completion is held
+//                  until the test releases it (SimulatedDevice::
+//                  ReleaseDelayed), and then it completes successfully with
+//                  those bytes. The transfer is under way: neither a request
+//                  cancel nor a pipe cancel stops it; a request cancel aimed
+//                  at it is answered at the release, after the completion
+//                  (1168: the request was no longer pending). Unplugging
+//                  completes both with 1167. On the command and data-out
+//                  phases it acts as NeverComplete.
+// An Error, NeverComplete or Delayed abandons the command it strikes: what
+// the engine still had to take or send for it (beyond the bytes a delayed
+// read carries) is dropped, so the next command starts clean (stale data is a
+// fault of its own).
 //
 // A check-condition fault makes the next command (of an opcode, optionally)
 // end in CHECK CONDITION with the given sense; a read command first sends
@@ -30,7 +41,7 @@
 namespace sim {
 
 enum class Phase : std::uint8_t { Command, DataOut, DataIn, Status };
-enum class FaultKind : std::uint8_t { Error, NeverComplete, ShortTransfer };
+enum class FaultKind : std::uint8_t { Error, NeverComplete, ShortTransfer, Delayed };
 
 const char* PhaseName(Phase phase);
 

@@ -123,9 +123,10 @@ void SimulatedDevice::CancelPipe(ConnectionId connection, RequestId request, std
         for (const PendingRead& r : reads) cancel(r.connection, r.request);
     }
     std::vector<HeldRequest> kept;
-    for (const HeldRequest& h : m_held) {
-        if (h.channel == pipe) cancel(h.connection, h.request);
-        else kept.push_back(h);
+    for (HeldRequest& h : m_held) {
+        // A delayed transfer is under way: it completes at its release.
+        if (h.channel == pipe && !h.delayed) cancel(h.connection, h.request);
+        else kept.push_back(std::move(h));
     }
     m_held.swap(kept);
     m_pendingChanged.notify_all();
@@ -146,6 +147,12 @@ void SimulatedDevice::CancelRequest(ConnectionId connection, RequestId request, 
                                             return h.connection == connection && h.request == target;
                                         });
                held != m_held.end()) {
+        if (held->delayed) {
+            // Answered at the release, after the delayed completion.
+            held->cancel = request;
+            m_pendingChanged.notify_all();
+            return;
+        }
         channel = held->channel;
         m_held.erase(held);
     } else if (auto wait = std::find_if(m_eventWaits.begin(), m_eventWaits.end(),
@@ -243,7 +250,10 @@ void SimulatedDevice::Unplug()
     ++m_plugGeneration;
     Log(LogEntry{.phase = LogPhase::Unplug});
     for (const PendingRead& r : m_reads) Complete(r.connection, r.request, ERROR_DEVICE_NOT_CONNECTED);
-    for (const HeldRequest& h : m_held) Complete(h.connection, h.request, ERROR_DEVICE_NOT_CONNECTED);
+    for (const HeldRequest& h : m_held) {
+        Complete(h.connection, h.request, ERROR_DEVICE_NOT_CONNECTED);
+        if (h.cancel) Complete(h.connection, *h.cancel, ERROR_DEVICE_NOT_CONNECTED);
+    }
     for (const EventWaiter& w : m_eventWaits) Complete(w.connection, w.request, ERROR_DEVICE_NOT_CONNECTED);
     m_reads.clear();
     m_held.clear();
@@ -266,6 +276,39 @@ void SimulatedDevice::ResetEngine()
     m_bulkIn.clear();
     m_dataOut.reset();
     m_events.clear();
+}
+
+std::size_t SimulatedDevice::ReleaseDelayed()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<HeldRequest> released;
+    std::vector<HeldRequest> kept;
+    for (HeldRequest& h : m_held) {
+        if (h.delayed) released.push_back(std::move(h));
+        else kept.push_back(std::move(h));
+    }
+    m_held.swap(kept);
+    for (HeldRequest& h : released) {
+        Log(h.delivery);
+        const auto count = static_cast<std::uint32_t>(h.bytes.size());
+        Complete(h.connection, h.request, ERROR_SUCCESS, count, std::move(h.bytes));
+        if (h.cancel) Complete(h.connection, *h.cancel, ERROR_NOT_FOUND);
+    }
+    m_pendingChanged.notify_all();
+    return released.size();
+}
+
+bool SimulatedDevice::WaitForCancelOfDelayed(DWORD timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto asked = [&] {
+        return std::any_of(m_held.begin(), m_held.end(), [](const HeldRequest& h) { return h.cancel.has_value(); });
+    };
+    if (timeoutMs == INFINITE) {
+        m_pendingChanged.wait(lock, asked);
+        return true;
+    }
+    return m_pendingChanged.wait_until(lock, platform::DeadlineAfter(timeoutMs), asked);
 }
 
 bool SimulatedDevice::IsPresent() const

@@ -106,8 +106,14 @@ public:
     void Unplug();
     void Replug();
     bool IsPresent() const;
+    // Completes every request held by a Delayed fault (and then the cancels
+    // aimed at them); returns how many were released.
+    std::size_t ReleaseDelayed();
+    // Waits (scaled clock) until a request cancel aimed at a delayed request
+    // has arrived.
+    bool WaitForCancelOfDelayed(DWORD timeoutMs) const;
     // Requests the engine holds: bulk-in reads waiting for data, requests held
-    // by a never-completing fault, event waits.
+    // by a never-completing or delayed fault, event waits.
     std::size_t PendingRequestCount() const;
     // Waits (scaled clock) until at least `count` requests are pending.
     bool WaitForPendingRequests(std::size_t count, DWORD timeoutMs) const;
@@ -132,6 +138,12 @@ private:
         ConnectionId connection;
         RequestId request;
         std::uint32_t channel;
+        // A delayed read: the bytes it completes with at the release, their
+        // log entry, and a request cancel that waits for the release.
+        bool delayed = false;
+        LogEntry delivery;
+        std::vector<std::uint8_t> bytes;
+        std::optional<RequestId> cancel;
     };
     struct EventWaiter {
         ConnectionId connection;
@@ -151,6 +163,7 @@ private:
                   std::vector<std::uint8_t> data = {});
     void Log(LogEntry entry);
     void Hold(ConnectionId connection, RequestId request, std::uint32_t channel);
+    void HoldDelayed(const PendingRead& read, BulkInTransfer& transfer, LogPhase phase, std::size_t count);
     void Abandon(std::uint64_t command);
     void ServeReads();
     void Deliver(const PendingRead& read, BulkInTransfer& transfer, std::size_t count, bool dropRest);

@@ -75,6 +75,7 @@ void SimulatedDevice::VendorRequest(ConnectionId connection, RequestId request, 
             Log(std::move(entry));
             return Complete(connection, request, fault->error);
         case FaultKind::NeverComplete:
+        case FaultKind::Delayed:
             entry.error = ERROR_IO_PENDING;
             Log(std::move(entry));
             Hold(connection, request, kControlChannel);
@@ -106,6 +107,7 @@ void SimulatedDevice::ClassicCommand(ConnectionId connection, RequestId request,
             Log(std::move(entry));
             return Complete(connection, request, fault->error);
         case FaultKind::NeverComplete:
+        case FaultKind::Delayed:
             entry.error = ERROR_IO_PENDING;
             Log(std::move(entry));
             return Hold(connection, request, kWritePipe);
@@ -146,6 +148,7 @@ void SimulatedDevice::DataOutPhase(ConnectionId connection, RequestId request, s
             Abandon(wait.command);
             return Complete(connection, request, fault->error);
         case FaultKind::NeverComplete:
+        case FaultKind::Delayed:
             entry.error = ERROR_IO_PENDING;
             Log(std::move(entry));
             Abandon(wait.command);
@@ -261,6 +264,21 @@ void SimulatedDevice::Deliver(const PendingRead& read, BulkInTransfer& transfer,
     Complete(read.connection, read.request, ERROR_SUCCESS, static_cast<std::uint32_t>(count), std::move(bytes));
 }
 
+void SimulatedDevice::HoldDelayed(const PendingRead& read, BulkInTransfer& transfer, LogPhase phase,
+                                  std::size_t count)
+{
+    const auto begin = transfer.bytes.begin() + static_cast<std::ptrdiff_t>(transfer.offset);
+    HeldRequest held{read.connection, read.request, kReadPipe};
+    held.delayed = true;
+    held.bytes.assign(begin, begin + static_cast<std::ptrdiff_t>(count));
+    held.delivery = LogEntry{.connection = read.connection, .phase = phase, .opcode = transfer.opcode,
+                             .pipe = kReadPipe, .length = count, .bytes = held.bytes};
+    Log(LogEntry{.connection = read.connection, .phase = phase, .opcode = transfer.opcode, .pipe = kReadPipe,
+                 .error = ERROR_IO_PENDING});
+    Abandon(transfer.command);
+    m_held.push_back(std::move(held));
+}
+
 void SimulatedDevice::ServeReads()
 {
     while (!m_reads.empty()) {
@@ -305,6 +323,9 @@ void SimulatedDevice::ServeReads()
             break;
         case FaultKind::ShortTransfer:
             Deliver(read, transfer, std::min<std::size_t>(available, fault->bytes), true);
+            break;
+        case FaultKind::Delayed:
+            HoldDelayed(read, transfer, entry.phase, available);
             break;
         }
     }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/base/system_root.h"
+#include "platform/base/wide_string.h"
+#include "platform/devices/device_tree.h"
 #include "tests/sim/sim_fixture.h"
 
 extern char** environ;
@@ -115,6 +117,30 @@ TEST(SimProgram, ExplainsItselfAndRefusesBadArguments)
     EXPECT_EQ(badName.Wait(), 2);
     Program unknown({"--verbose"});
     EXPECT_EQ(unknown.Wait(), 2);
+}
+
+TEST(SimProgram, InstallsAndUninstallsASimulatedDevice)
+{
+    Program install({"install", "--name", "scanner3", "--serial", "ABC123"});
+    const std::string path = "\\\\?\\usb#vid_4a82&pid_0082#abc123#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
+    EXPECT_EQ(install.Line(), "installed scanner3 as " + path);
+    EXPECT_EQ(install.Line(),
+              "device key HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\"
+              "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000");
+    EXPECT_EQ(install.Wait(), 0);
+    const auto entry = platform::devices::FindDeviceInterface(platform::Utf8ToUtf16(path));
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->present);
+    EXPECT_EQ(entry->endpoint, platform::SystemRoot() + "/devices/scanner3.sock");
+
+    Program uninstall({"uninstall", "--serial", "ABC123"});
+    EXPECT_EQ(uninstall.Line(), "uninstalled USB\\VID_4A82&PID_0082\\ABC123");
+    EXPECT_EQ(uninstall.Wait(), 0);
+    EXPECT_FALSE(platform::devices::FindDeviceInterface(platform::Utf8ToUtf16(path)));
+    Program again({"uninstall", "--serial", "ABC123"});
+    EXPECT_EQ(again.Wait(), 1);
+    Program badCommand({"plug"});
+    EXPECT_EQ(badCommand.Wait(), 2);
 }
 
 TEST(SimProgram, DoesNotTakeAnEndpointThatIsServed)

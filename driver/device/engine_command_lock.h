@@ -1,0 +1,23 @@
+#pragma once
+
+// g_csEngineCommand: the process-wide lock held around every command
+// transaction of every CEngineInterface (re-entrant for its owner, so the
+// automatic REQUEST SENSE runs inside the lock of the command that needs
+// it). Made once, at its first use, and kept to process end, so its creation
+// and its end race with nothing.
+#include "platform/windows.h"
+
+CRITICAL_SECTION& EngineCommandLock();
+
+class EngineCommandGuard {
+public:
+    EngineCommandGuard() { EnterCriticalSection(&EngineCommandLock()); }
+    ~EngineCommandGuard() { LeaveCriticalSection(&EngineCommandLock()); }
+    EngineCommandGuard(const EngineCommandGuard&) = delete;
+    EngineCommandGuard& operator=(const EngineCommandGuard&) = delete;
+};
+
+// g_nEngineInterfaces: the live CEngineInterface objects of the process.
+LONG EngineInterfaceCount();
+void AddEngineInterface();
+void RemoveEngineInterface();

@@ -1,0 +1,83 @@
+#pragma once
+
+// CEngineInterface: the USB transport of the scanner engine's commands in
+// both command generations, the status and sense of the last command, the
+// scanner error code of a failure, and the engine's operations.
+//
+// One transaction (ExecuteCommand): the command phase (second generation:
+// the 12-byte block as a USB vendor request; classic: the first 10 bytes of
+// the block on bulk-out), the data phase on the bulk pipes, the status phase
+// (3 bytes, status in byte 2; classic 1 byte), then the status evaluation: a
+// CHECK CONDITION (2) runs the automatic REQUEST SENSE, whose sense decides
+// the code. Every transaction of the process holds one lock, so phases of
+// two commands never interleave, across scanners and threads.
+//
+// The owner (the driver object) binds the device with SetDevice, sets the
+// generation (m_bNewCommandSet) and the sense format (m_bLongFormat) when it
+// opens a scanner, sets m_dwTimeout before its operations, and reads
+// m_dwLastError after a failed command; the data members are its interface.
+#include <array>
+
+#include "driver/device/engine_inquiry_data.h"
+#include "driver/device/engine_sense_data.h"
+#include "driver/device/scanner_base.h"
+
+class CEngineInterface : public CScannerBase {
+public:
+    static constexpr BYTE kStatusGood = 0;
+    static constexpr BYTE kStatusCheckCondition = 2;
+    static constexpr DWORD kDefaultTimeout = 5000;
+
+    CEngineInterface();
+    ~CEngineInterface() override;
+
+    J82_LOG_CLIENT_METHODS(u"Engine Device")
+
+public:
+    bool ExecuteCommand(const BYTE* pbyCdb, DWORD dwCdbLength, void* pvBuffer, DWORD dwLength, int nDirection,
+                        DWORD* pdwTransferred) override;
+    // Binds the USB device and reads the identity: with a cached identity
+    // block it is taken without I/O; else, with a probe timeout, one TEST
+    // UNIT READY first, then INQUIRY (twice when needed) until byte 0 is 6.
+    virtual bool SetDevice(CDevice* pDevice, const EngineInquiryData* pCachedInquiry, DWORD dwProbeTimeout);
+
+    // The code of the bound device's last Win32 error (scanner_error_codes.h).
+    DWORD InterfaceToScannerError();
+
+    // Identity, sense and unit readiness, as the transport and SetDevice use
+    // them.
+    bool Inquiry(EngineInquiryData& inquiry);
+    bool InquiryNew(EngineInquiryData& inquiry);
+    bool RequestSense(EngineSenseData& sense);
+    // nAutomatic 1: the transport's own sense after a CHECK CONDITION.
+    bool RequestSenseNew(EngineSenseData& sense, int nAutomatic);
+    bool TestUnitReady();
+    bool TestUnitReadyNew();
+
+    EngineSenseData m_SenseData;
+    EngineInquiryData m_InquiryData;
+    BYTE m_byStatus = 0;
+    DWORD m_dwLastError = 0;
+    bool m_bInRequestSense = false;
+    DWORD m_dwTimeout = kDefaultTimeout;
+    bool m_bCalibrationStarted = false;
+    bool m_bTrayHeightSupported = false;
+    bool m_bUltrasonicControlSupported = false;
+    bool m_bAbilityFlag1 = false;
+    bool m_bHasImprinter = false;
+    bool m_bAbilityFlag7 = false;
+    std::array<BYTE, 12> m_Cdb{};
+    bool m_bLongFormat = false;
+    bool m_bNewCommandSet = false;
+    std::array<BYTE, 9> m_BackgroundReference{};
+    bool m_bBackgroundCheck = false;
+
+private:
+    bool CommandPhase();
+    bool DataPhase(void* pvBuffer, DWORD dwLength, int nDirection, DWORD& transferred);
+    bool StatusPhase();
+    // The automatic REQUEST SENSE after a CHECK CONDITION.
+    void TakeUpCheckCondition(DWORD transferred);
+    void CancelAndResetPipes(DWORD first, DWORD second);
+    void LogSense(const EngineSenseData& sense);
+};

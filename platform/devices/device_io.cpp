@@ -1,0 +1,116 @@
+// The Win32 calls of device files (device_io.h) over DeviceFile.
+#include "platform/devices/device_io.h"
+
+#include <string_view>
+
+#include "platform/base/last_error.h"
+#include "platform/base/process_info.h"
+#include "platform/base/win_errors.h"
+#include "platform/devices/device_file.h"
+#include "platform/devices/device_tree.h"
+#include "platform/sync/handle_table.h"
+
+namespace {
+
+using platform::devices::DeviceFile;
+using platform::devices::DeviceFileObject;
+
+std::shared_ptr<DeviceFile> FileOf(HANDLE handle)
+{
+    const auto object = platform::sync::ObjectAs<DeviceFileObject>(handle);
+    return object ? object->File() : nullptr;
+}
+
+bool IsDevicePath(std::u16string_view path)
+{
+    return path.size() > 4 && path[0] == u'\\' && path[1] == u'\\' && (path[2] == u'?' || path[2] == u'.') &&
+           path[3] == u'\\';
+}
+
+HANDLE FailOpen(DWORD error)
+{
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+HANDLE CreateFileW(LPCWSTR path, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
+                   DWORD flagsAndAttributes, HANDLE)
+{
+    if (path == nullptr) return FailOpen(ERROR_INVALID_PARAMETER);
+    if (!IsDevicePath(path)) return FailOpen(ERROR_CALL_NOT_IMPLEMENTED);
+    if (creationDisposition != OPEN_EXISTING) return FailOpen(ERROR_INVALID_PARAMETER);
+    const auto entry = platform::devices::FindDeviceInterface(path);
+    if (!entry || !entry->present || entry->endpoint.empty()) return FailOpen(ERROR_FILE_NOT_FOUND);
+    std::shared_ptr<DeviceFile> file;
+    const DWORD error =
+        DeviceFile::Open(entry->endpoint, (flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0, file);
+    if (error != ERROR_SUCCESS) return FailOpen(error);
+    SetLastError(ERROR_SUCCESS);
+    return platform::sync::InsertHandle(std::make_shared<DeviceFileObject>(std::move(file)));
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped)
+{
+    const auto device = FileOf(file);
+    if (!device) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return device->Read(buffer, bytesToRead, bytesRead, overlapped);
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped)
+{
+    const auto device = FileOf(file);
+    if (!device) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return device->Write(buffer, bytesToWrite, bytesWritten, overlapped);
+}
+
+BOOL DeviceIoControl(HANDLE handle, DWORD ioControlCode, LPVOID inBuffer, DWORD inBufferSize, LPVOID outBuffer,
+                     DWORD outBufferSize, LPDWORD bytesReturned, LPOVERLAPPED overlapped)
+{
+    const auto device = FileOf(handle);
+    if (!device) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return device->Control(ioControlCode, inBuffer, inBufferSize, outBuffer, outBufferSize, bytesReturned,
+                           overlapped);
+}
+
+BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTransferred, BOOL wait)
+{
+    const auto device = FileOf(file);
+    if (!device) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return device->Result(overlapped, bytesTransferred, wait != FALSE);
+}
+
+BOOL CancelIo(HANDLE file)
+{
+    const auto device = FileOf(file);
+    if (!device) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return device->CancelThreadRequests(GetCurrentThreadId());
+}
+
+namespace platform::devices {
+
+void SetCompletionWindow(DWORD milliseconds) { DeviceFile::SetCompletionWindow(milliseconds); }
+
+size_t PendingRequestCount(HANDLE file)
+{
+    const auto device = FileOf(file);
+    return device ? device->PendingCount() : 0;
+}
+
+}  // namespace platform::devices
