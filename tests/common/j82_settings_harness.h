@@ -52,6 +52,14 @@ public:
     MSXML6StoreBSTR& Supported() { return m_Supported; }
 };
 
+// The text of a COM string handed out, which is freed.
+inline std::u16string TakeText(BSTR text)
+{
+    std::u16string value = TextOf(text);
+    SysFreeString(text);
+    return value;
+}
+
 // Parses the XML fragment and appends it as the last child of the first node
 // the path selects.
 inline bool AppendXml(MSXML6StoreBSTR& store, const std::u16string& parentPath, const std::u16string& xml)
