@@ -46,10 +46,9 @@ bool CJ82ScannerSettings::ApplyNvData()
 BSTR CJ82ScannerSettings::GetCurrent(const WCHAR* strDocumentSourceID, const WCHAR* strImageSourceType,
                                      MSXML6StoreBSTR& metadata)
 {
-    const std::u16string imageSource = u"//Item[@Name='DocumentSource'][@ID=" +
-                                       XPathLiteral(OrEmpty(strDocumentSourceID)) +
-                                       u"]/.//Item[@Name='ImageSource'][@Type=" +
-                                       XPathLiteral(OrEmpty(strImageSourceType)) + u"]";
+    const std::u16string imageSource =
+        u"//Item[@Name='DocumentSource'][@ID=" + XPathLiteral(OrEmpty(strDocumentSourceID)) +
+        u"]/.//Item[@Name='ImageSource'][@Type=" + XPathLiteral(OrEmpty(strImageSourceType)) + u"]";
     const std::u16string mono = imageSource + u"/.//Item[@Name='Stream'][@IsSet='true'][@Type='Mono']";
     const std::u16string gray = imageSource + u"/.//Item[@Name='Stream'][@Type='Gray']";
     if (CountMatches(m_Supported, mono.c_str()) == 0) return GetCurrent();
@@ -73,8 +72,8 @@ BSTR CJ82ScannerSettings::GetCurrent(const WCHAR* strDocumentSourceID, const WCH
 }
 
 bool CJ82ScannerSettings::ConvertXmlToSettingsForSource(MSXML6StoreBSTR& current, WindowDescriptor& window,
-                                                        GammaTables& gamma, ColourMatrix& matrix,
-                                                        LONG& firstTruncation, LONG& secondTruncation)
+                                                        GammaTables& gamma, ColourMatrix& matrix, LONG& firstTruncation,
+                                                        LONG& secondTruncation)
 {
     if (!CScannerSettings_Engine::ConvertXmlToSettingsForSource(current, window, gamma, matrix, firstTruncation,
                                                                 secondTruncation))

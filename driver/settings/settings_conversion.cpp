@@ -139,7 +139,7 @@ bool CScannerSettings_Engine::ConvertCurrentStore(MSXML6StoreBSTR& current)
 
     // Every conversion succeeded: the sets change together.
     auto commit = [](const ConvertedSet& set, WindowDescriptor& window, GammaTables& gamma, ColourMatrix& matrix,
-                     std::u16string& id, LONG (&truncation)[2]) {
+                     std::u16string& id, LONG(&truncation)[2]) {
         window = set.window;
         gamma = set.gamma;
         matrix = set.matrix;

@@ -129,7 +129,8 @@ private:
     bool ReadSourceType()
     {
         std::u16string type;
-        if (!ReadAttribute(m_store, u"Type", type)) return Fail(u"ConvertXmlToSettings cannot find second image source type");
+        if (!ReadAttribute(m_store, u"Type", type))
+            return Fail(u"ConvertXmlToSettings cannot find second image source type");
         m_sourcePath = GetCurrentNodePath(m_store);
         m_flatbed = type == u"Flatbed";
         m_sheetFeeder = type == u"ADF";
@@ -269,7 +270,8 @@ private:
 
         m_autoCropRequested = CurrentIs(image + u"//AutoCrop", u"On");
         m_straightenRequested = CurrentIs(image + u"//Straighten", u"On");
-        if (CurrentIs(image + u"//Streams/List/Item/ImageQuality/TextEnhanced", u"On")) m_window.Set(TextEnhancement, 1);
+        if (CurrentIs(image + u"//Streams/List/Item/ImageQuality/TextEnhanced", u"On"))
+            m_window.Set(TextEnhancement, 1);
 
         m_window.Set(Rotation, 0);
         std::u16string rotation;
@@ -425,8 +427,7 @@ private:
         LONG ratio = 0;
         if (!Number(stream + u"//CompressionRatio/Range/Value", ratio) && jpegAsked)
             return Fail(u"ConvertXmlToSettings failed to find current CompressionRatio value");
-        const BYTE quality =
-            JPEGQualityOf(ratio, m_settings.m_byJPEGQualityFloor, m_settings.m_byJPEGQualityCeiling);
+        const BYTE quality = JPEGQualityOf(ratio, m_settings.m_byJPEGQualityFloor, m_settings.m_byJPEGQualityCeiling);
 
         m_window.Set(CompressArg, 0);
         if (IsLineArt()) {

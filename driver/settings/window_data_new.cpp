@@ -13,11 +13,15 @@ constexpr std::uint8_t kDropOutConflict = 0x30;
 std::uint32_t LineWidthUnits(std::uint8_t imageComp, std::uint32_t bytesPerLine)
 {
     switch (imageComp) {
-    case kLineArt:
-    case kDitheredLineArt: return bytesPerLine * 8;
-    case kGray: return bytesPerLine;
-    case kColour: return bytesPerLine / 3;
-    default: return 0;
+        case kLineArt:
+        case kDitheredLineArt:
+            return bytesPerLine * 8;
+        case kGray:
+            return bytesPerLine;
+        case kColour:
+            return bytesPerLine / 3;
+        default:
+            return 0;
     }
 }
 
@@ -25,20 +29,28 @@ std::uint32_t LineWidthUnits(std::uint8_t imageComp, std::uint32_t bytesPerLine)
 std::uint32_t ImageKindCode(std::uint8_t imageComp, std::uint16_t halftoneNum)
 {
     switch (imageComp) {
-    case kLineArt: return 1;
-    case kDitheredLineArt: return halftoneNum != 0 ? 2 : 4;
-    case kGray: return 16;
-    case kColour: return 128;
-    default: return 0;
+        case kLineArt:
+            return 1;
+        case kDitheredLineArt:
+            return halftoneNum != 0 ? 2 : 4;
+        case kGray:
+            return 16;
+        case kColour:
+            return 128;
+        default:
+            return 0;
     }
 }
 
 std::uint8_t CompressionCode(std::uint8_t compressType)
 {
     switch (compressType) {
-    case kNoCompression: return 0;
-    case kJPEGFixedLength: return 4;
-    default: return 3;
+        case kNoCompression:
+            return 0;
+        case kJPEGFixedLength:
+            return 4;
+        default:
+            return 3;
     }
 }
 

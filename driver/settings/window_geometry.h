@@ -20,10 +20,10 @@ struct FrameRequest {
     std::int64_t top = 0;
     std::int64_t width = 0;
     std::int64_t length = 0;
-    bool widthOpen = false;   // overscan across
-    bool lengthOpen = false;  // overscan along, or crop and deskew
-    bool flatbed = false;       // DocumentSource Type "Flatbed"
-    bool sheetFeeder = false;   // DocumentSource Type "ADF"
+    bool widthOpen = false;    // overscan across
+    bool lengthOpen = false;   // overscan along, or crop and deskew
+    bool flatbed = false;      // DocumentSource Type "Flatbed"
+    bool sheetFeeder = false;  // DocumentSource Type "ADF"
 };
 
 // The limits from the identity block and the settings object.
@@ -38,10 +38,10 @@ struct FrameLimits {
 
 // Where the frame lies, in both units the conversion needs.
 struct FramePlacement {
-    std::int64_t xStart = 0;           // 1/1200 inch
+    std::int64_t xStart = 0;  // 1/1200 inch
     std::int64_t yStart = 0;
-    std::int64_t widthThousandths = 0;  // W, 1/1000 inch, after the overscan and the widest-frame limit
-    std::int64_t lengthThousandths = 0; // L, 1/1000 inch, after the overscan
+    std::int64_t widthThousandths = 0;   // W, 1/1000 inch, after the overscan and the widest-frame limit
+    std::int64_t lengthThousandths = 0;  // L, 1/1000 inch, after the overscan
 };
 
 // The frame's placement:

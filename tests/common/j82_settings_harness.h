@@ -73,8 +73,8 @@ inline bool AppendXml(MSXML6StoreBSTR& store, const std::u16string& parentPath, 
 // An element with an Enum whose one value is current.
 inline std::u16string EnumXml(const std::u16string& name, const std::u16string& value)
 {
-    return u"<" + name + u"><Enum><Value IsCurrent=\"true\" IsDefault=\"true\">" + value + u"</Value></Enum></" +
-           name + u">";
+    return u"<" + name + u"><Enum><Value IsCurrent=\"true\" IsDefault=\"true\">" + value + u"</Value></Enum></" + name +
+           u">";
 }
 
 // An element with a Range value.

@@ -26,8 +26,8 @@ std::u16string EverythingDocument()
 struct SwitchCase {
     HWIPSwitch which;
     const char16_t* key;
-    std::vector<std::u16string> deleted;    // element names, gone everywhere
-    std::u16string narrowed;                // the element whose Enum keeps one value
+    std::vector<std::u16string> deleted;  // element names, gone everywhere
+    std::u16string narrowed;              // the element whose Enum keeps one value
     std::u16string kept;
 };
 
@@ -69,17 +69,19 @@ TEST(HWIPRemovals, EachSwitchTakesOutItsOwnAndNothingElse)
         for (const SwitchCase& other : kSwitches) {
             const bool own = &other == &c;
             for (const std::u16string& name : other.deleted)
-                EXPECT_EQ(CountMatches(doc, (u"//" + name).c_str()), own ? 0 : 2) << std::string(name.begin(), name.end());
+                EXPECT_EQ(CountMatches(doc, (u"//" + name).c_str()), own ? 0 : 2)
+                    << std::string(name.begin(), name.end());
             if (other.narrowed.empty()) continue;
             const std::u16string values = u"//" + other.narrowed + u"/Enum/Value";
             const int original = CountMatches(untouched, values.c_str());
             EXPECT_EQ(CountMatches(doc, values.c_str()), own ? 2 : original)
                 << std::string(other.narrowed.begin(), other.narrowed.end());
             if (own) {
-                EXPECT_EQ(CountMatches(doc, (values + u"[.=\"" + other.kept +
-                                             u"\"][@IsCurrent=\"true\"][@IsDefault=\"true\"]")
-                                                .c_str()),
-                          2);
+                EXPECT_EQ(
+                    CountMatches(
+                        doc,
+                        (values + u"[.=\"" + other.kept + u"\"][@IsCurrent=\"true\"][@IsDefault=\"true\"]").c_str()),
+                    2);
             }
         }
         const int marks = CountMatches(doc, u"//*[@OverScan]");
@@ -105,17 +107,20 @@ TEST_F(Merge, AppliesTheInstallationsSwitchesAtReset)
     MSXML6StoreBSTR& doc = Doc();
     const int filters = CountMatches(doc, u"//Filters");
     EXPECT_EQ(filters, 6);
-    EXPECT_EQ(CountMatches(doc, u"//Filters/Enum[count(Value) = 1]/Value[.=\"None\"][@IsCurrent=\"true\"][@IsDefault=\"true\"]"),
+    EXPECT_EQ(CountMatches(
+                  doc, u"//Filters/Enum[count(Value) = 1]/Value[.=\"None\"][@IsCurrent=\"true\"][@IsDefault=\"true\"]"),
               filters);
-    EXPECT_EQ(CountMatches(doc, u"//Item[@Type=\"Mono\"]//BitDepthReductions/Enum[count(Value) = 1]"
-                                u"/Value[.=\"Threshold\"][@IsCurrent=\"true\"][@IsDefault=\"true\"]"),
+    EXPECT_EQ(CountMatches(doc,
+                           u"//Item[@Type=\"Mono\"]//BitDepthReductions/Enum[count(Value) = 1]"
+                           u"/Value[.=\"Threshold\"][@IsCurrent=\"true\"][@IsDefault=\"true\"]"),
               2);
     EXPECT_EQ(CountMatches(doc, u"//AutoColor"), 0);
 
     ASSERT_TRUE(AppendXml(doc, kFrontImage,
                           u"<AutoCrop MaxDPI=\"600\"><Enum><Value IsCurrent=\"true\">On</Value></Enum></AutoCrop>"));
-    ASSERT_TRUE(AppendXml(doc, kFrontImage,
-                          u"<Straighten MaxDPI=\"600\"><Enum><Value IsCurrent=\"true\">On</Value></Enum></Straighten>"));
+    ASSERT_TRUE(
+        AppendXml(doc, kFrontImage,
+                  u"<Straighten MaxDPI=\"600\"><Enum><Value IsCurrent=\"true\">On</Value></Enum></Straighten>"));
     ASSERT_TRUE(m_settings.UpdateCurrent());
     EXPECT_EQ(m_settings.FrontWindow().Get(WindowField::CropDeskew), 0);
     EXPECT_EQ(m_settings.FrontTruncation(), (CScannerSettings_Engine::TruncationPair{0, 0}));

@@ -24,8 +24,12 @@ TEST_F(Merge, WithoutTheDoubleFeedButtonsTheyGoAndTheSensorStops)
     EXPECT_EQ(CountMatches(Doc(), u"//Buttons/List/Item[@ID=\"Button3\"]"), 1);
     EXPECT_EQ(CountMatches(Doc(), u"//Item[@ID=\"Button7\"]"), 0);
     EXPECT_EQ(CountMatches(Doc(), u"//Item[@ID=\"Button8\"]"), 0);
-    EXPECT_EQ(CountMatches(Doc(), (std::u16string(kAction) + u"[.=\"Stop\"][@IsCurrent=\"true\"][@IsDefault=\"true\"]").c_str()), 1);
-    EXPECT_EQ(CountMatches(Doc(), (std::u16string(kAction) + u"[.=\"StopAndContinue\"][@IsCurrent or @IsDefault]").c_str()), 0);
+    EXPECT_EQ(CountMatches(
+                  Doc(), (std::u16string(kAction) + u"[.=\"Stop\"][@IsCurrent=\"true\"][@IsDefault=\"true\"]").c_str()),
+              1);
+    EXPECT_EQ(
+        CountMatches(Doc(), (std::u16string(kAction) + u"[.=\"StopAndContinue\"][@IsCurrent or @IsDefault]").c_str()),
+        0);
     EXPECT_EQ(m_settings.FrontWindow().Get(MFDenable), 0);
 }
 
@@ -33,7 +37,8 @@ TEST_F(Merge, WithTheDoubleFeedButtonsTheResourceStays)
 {
     ASSERT_TRUE(m_settings.InitWith());
     EXPECT_EQ(CountMatches(Doc(), u"//Buttons/List/Item"), 4);
-    EXPECT_EQ(CountMatches(Doc(), (std::u16string(kAction) + u"[@IsCurrent=\"true\"][.=\"StopAndContinue\"]").c_str()), 1);
+    EXPECT_EQ(CountMatches(Doc(), (std::u16string(kAction) + u"[@IsCurrent=\"true\"][.=\"StopAndContinue\"]").c_str()),
+              1);
     EXPECT_EQ(m_settings.FrontWindow().Get(MFDenable), 0x08);
 }
 
@@ -181,7 +186,9 @@ TEST(J82WindowRules, MakeLongPagesJPEG)
         BYTE compressType, compressArg, quality;
     };
     const Case cases[] = {
-        {5, 17601, 2, 3, 92}, {2, 17601, 2, 4, 92}, {5, 17600, 0, 0, 0},
+        {5, 17601, 2, 3, 92},
+        {2, 17601, 2, 4, 92},
+        {5, 17600, 0, 0, 0},
         // Dithered line art keeps its sampling byte.
         {1, 17601, 2, 0, 92},
     };

@@ -10,12 +10,12 @@ TEST_F(Merge, AppendsTheMissingElementsInTheirOrderAndKeepsTheUnknownOnes)
 {
     ASSERT_TRUE(m_settings.InitWith());
     const std::vector<std::u16string> expected = {
-        u"SleepTimeout",    u"OffTimeout",      u"VendorName",      u"ModelID",
-        u"ScannerModel",    u"SerialNumber",    u"FirmwareVersion", u"DriverVersion",
-        u"TWAINDSVersion",  u"DateOfManufacture", u"DatOfFirstScan", u"FrictiontionRollerScanCount",
-        u"RollerScanCount", u"ADFSimplexCount", u"ADFDuplexCount",  u"ADFMultifeedCount",
-        u"ADFJamCount",     u"FrontBackground", u"BackBackground",  u"CanUpdateFirmware",
-        u"PowerSupply",     u"ProductName",     u"VendorID",        u"DateOfFirstScan",
+        u"SleepTimeout",    u"OffTimeout",        u"VendorName",      u"ModelID",
+        u"ScannerModel",    u"SerialNumber",      u"FirmwareVersion", u"DriverVersion",
+        u"TWAINDSVersion",  u"DateOfManufacture", u"DatOfFirstScan",  u"FrictiontionRollerScanCount",
+        u"RollerScanCount", u"ADFSimplexCount",   u"ADFDuplexCount",  u"ADFMultifeedCount",
+        u"ADFJamCount",     u"FrontBackground",   u"BackBackground",  u"CanUpdateFirmware",
+        u"PowerSupply",     u"ProductName",       u"VendorID",        u"DateOfFirstScan",
     };
     EXPECT_EQ(ChildNames(Doc(), u"//HardwareSettings"), expected);
     // Elements the merge does not know keep the resource's text.
@@ -73,10 +73,10 @@ TEST_F(Merge, EndsTheSerialNumberAndTheFirmwareVersionAtTheirFirstZero)
 TEST_F(Merge, WritesCountersOnlyIntoElementsThatHoldANumber)
 {
     ASSERT_TRUE(m_settings.InitWith());
-    for (const char16_t* xml : {u"<PadScanCount>0</PadScanCount>", u"<SeparationRollerScanCount>-1</SeparationRollerScanCount>",
-                                u"<ADFCount>x</ADFCount>", u"<FlatbedScanCount>9</FlatbedScanCount>",
-                                u"<FrontPostImprinter>0</FrontPostImprinter>",
-                                u"<DefaultFirmwareVersion>1.05</DefaultFirmwareVersion>"}) {
+    for (const char16_t* xml :
+         {u"<PadScanCount>0</PadScanCount>", u"<SeparationRollerScanCount>-1</SeparationRollerScanCount>",
+          u"<ADFCount>x</ADFCount>", u"<FlatbedScanCount>9</FlatbedScanCount>",
+          u"<FrontPostImprinter>0</FrontPostImprinter>", u"<DefaultFirmwareVersion>1.05</DefaultFirmwareVersion>"}) {
         ASSERT_TRUE(AppendXml(Doc(), u"//HardwareSettings", xml));
     }
     m_settings.SetCanUpdateFirmware(true);
@@ -94,8 +94,10 @@ TEST_F(Merge, WritesCountersOnlyIntoElementsThatHoldANumber)
     inquiry.Set(InquiryField::Model156, 0x08);
     J82Settings withImprinter;
     ASSERT_TRUE(withImprinter.InitWith(inquiry));
-    ASSERT_TRUE(AppendXml(withImprinter.Supported(), u"//HardwareSettings", u"<FrontPostImprinter>0</FrontPostImprinter>"));
-    ASSERT_TRUE(AppendXml(withImprinter.Supported(), u"//Buttons/List", u"<Item Name=\"Button\" ID=\"B9\" SubType=\"DFD3Button\"/>"));
+    ASSERT_TRUE(
+        AppendXml(withImprinter.Supported(), u"//HardwareSettings", u"<FrontPostImprinter>0</FrontPostImprinter>"));
+    ASSERT_TRUE(AppendXml(withImprinter.Supported(), u"//Buttons/List",
+                          u"<Item Name=\"Button\" ID=\"B9\" SubType=\"DFD3Button\"/>"));
     ASSERT_TRUE(withImprinter.ApplyNvData());
     EXPECT_EQ(StringAt(withImprinter.Supported(), u"//HardwareSettings/FrontPostImprinter"), u"1");
     EXPECT_TRUE(withImprinter.HasDFD3Button());

@@ -30,7 +30,8 @@ void Current(MSXML6StoreBSTR& doc, const std::u16string& element, const std::u16
 }
 
 const OptionCase kSourceCases[] = {
-    {"one sheet at a time", [](MSXML6StoreBSTR& d) { Current(d, std::u16string(kADFSource) + u"/OperatingModes", u"Single"); },
+    {"one sheet at a time",
+     [](MSXML6StoreBSTR& d) { Current(d, std::u16string(kADFSource) + u"/OperatingModes", u"Single"); },
      [](const WindowDescriptor& w) {
          EXPECT_EQ(w.Get(PagesPerJob), 1);
          EXPECT_EQ(w.Get(SetCapEx1), 0x10);
@@ -81,8 +82,7 @@ const OptionCase kSourceCases[] = {
          EXPECT_EQ(w.Get(PaperModes), 0x28);
          EXPECT_EQ(w.Get(PaperHandlingFlags), 0xF0u);
      }},
-    {"the back side alone",
-     [](MSXML6StoreBSTR& d) { ASSERT_TRUE(SetAttributeOf(d, kFrontImage, u"IsSet", u"false")); },
+    {"the back side alone", [](MSXML6StoreBSTR& d) { ASSERT_TRUE(SetAttributeOf(d, kFrontImage, u"IsSet", u"false")); },
      [](const WindowDescriptor& w) { EXPECT_EQ(w.Get(SetCapEx1), 0x88); }},
     {"fixed page length",
      [](MSXML6StoreBSTR& d) { Current(d, std::u16string(kADFSource) + u"/LengthDetection", u"Off"); },
@@ -230,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(Stream, ConversionOptions, testing::ValuesIn(kStreamCas
 TEST_F(Conversion, OpensTheFrameForCropAndDeskewAsFarAsTheResolutionAllows)
 {
     // The maxima are attributes of the supported document's elements.
-    Append(Doc(), kFrontImage, u"<AutoCrop MaxDPI=\"600\"><Enum><Value IsCurrent=\"true\">On</Value></Enum></AutoCrop>");
+    Append(Doc(), kFrontImage,
+           u"<AutoCrop MaxDPI=\"600\"><Enum><Value IsCurrent=\"true\">On</Value></Enum></AutoCrop>");
     Append(Doc(), kFrontImage,
            u"<Straighten MaxDPI=\"300\"><Enum><Value IsCurrent=\"true\">On</Value></Enum></Straighten>");
     ASSERT_TRUE(m_settings.UpdateCurrent());
@@ -287,7 +288,8 @@ TEST_F(Conversion, ReadsTheDoubleFeedSensorsOnlyWhenTheyAreSelectable)
 TEST_F(Conversion, DropsTheFilteredChannelOfGrayScans)
 {
     SelectFrontStream(u"Gray1");
-    const std::pair<const char16_t*, int> cases[] = {{u"Red", 0xC8}, {u"Green", 0xD0}, {u"Blue", 0xD8}, {u"None", 0xF0}};
+    const std::pair<const char16_t*, int> cases[] = {
+        {u"Red", 0xC8}, {u"Green", 0xD0}, {u"Blue", 0xD8}, {u"None", 0xF0}};
     for (auto [filter, adf] : cases) {
         Current(Doc(), Stream(u"Gray1") + u"/ImageQuality/Filters", filter);
         ASSERT_TRUE(m_settings.UpdateCurrent());

@@ -69,7 +69,7 @@ TEST_F(DefaultWindow, KeepsItsFieldsLittleEndianInMemory)
     J82Settings settings;
     ASSERT_TRUE(settings.InitWith());
     const auto& b = settings.FrontWindow().bytes;
-    EXPECT_EQ(b[2], 0x2C);   // XRes 300
+    EXPECT_EQ(b[2], 0x2C);  // XRes 300
     EXPECT_EQ(b[3], 0x01);
     EXPECT_EQ(b[14], 0xD8);  // Width 10200 = 0x27D8
     EXPECT_EQ(b[15], 0x27);
@@ -80,7 +80,7 @@ TEST_F(DefaultWindow, KeepsItsFieldsLittleEndianInMemory)
     EXPECT_EQ(b[46], 0x1D);
     EXPECT_EQ(b[47], 0xD0);  // LineNum 6608 = 0x19D0
     EXPECT_EQ(b[48], 0x19);
-    EXPECT_EQ(b[51], 100);   // RExposure
+    EXPECT_EQ(b[51], 100);  // RExposure
     EXPECT_EQ(b[52], 0);
     EXPECT_EQ(b[143], 0xE4);  // requested lines 3300 = 0x0CE4
     EXPECT_EQ(b[144], 0x0C);

@@ -148,7 +148,7 @@ TEST(WindowDataNew, BuildsTheDoubleFeedByteFromTheDetectionAndTheAction)
         {0x10, 0x40, false, false, 0x10, 0x00},  // action None
         {0x08, 0x00, false, true, 0x00, 0x00},   // detection off
         {0x00, 0x04, false, false, 0x01, 0x00},
-        {0x12, 0x00, true, false, 0x1A, 0x00},   // staple detection through flag 1
+        {0x12, 0x00, true, false, 0x1A, 0x00},  // staple detection through flag 1
         {0x12, 0x00, false, false, 0x18, 0x00},
     };
     for (const Case& c : cases) {

@@ -12,9 +12,18 @@ constexpr LONG kMin = std::numeric_limits<LONG>::min();
 
 TEST(JPEGQuality, FollowsTheTwoSlopesBetweenFloorAndCeiling)
 {
-    const std::pair<LONG, int> cases[] = {{0, 24}, {25, 37}, {50, 50}, {51, 50}, {80, 75}, {99, 91}, {100, 92},
+    const std::pair<LONG, int> cases[] = {{0, 24},
+                                          {25, 37},
+                                          {50, 50},
+                                          {51, 50},
+                                          {80, 75},
+                                          {99, 91},
+                                          {100, 92},
                                           // Ratios outside 0 ... 100 stay within the floor and the ceiling.
-                                          {-40, 24}, {101, 92}, {kMax, 92}, {kMin, 24}};
+                                          {-40, 24},
+                                          {101, 92},
+                                          {kMax, 92},
+                                          {kMin, 24}};
     for (auto [ratio, quality] : cases) EXPECT_EQ(JPEGQualityOf(ratio, 24, 92), quality) << ratio;
 }
 
@@ -46,9 +55,9 @@ TEST(CropDeskew, NeedsTheSwitchTheRequestAndAResolutionWithinTheMaximum)
         int mode;
     };
     const Case cases[] = {
-        {true, true, true, 300, 3},   {true, true, true, 600, 0},  // over the Straighten maximum
-        {true, true, false, 600, 1},  {true, true, false, 601, 0}, {true, false, true, 300, 2},
-        {true, false, true, 400, 0},  {true, false, false, 300, 0}, {false, true, true, 300, 0},
+        {true, true, true, 300, 3},  {true, true, true, 600, 0},  // over the Straighten maximum
+        {true, true, false, 600, 1}, {true, true, false, 601, 0},  {true, false, true, 300, 2},
+        {true, false, true, 400, 0}, {true, false, false, 300, 0}, {false, true, true, 300, 0},
     };
     for (const Case& c : cases) {
         CropDeskewRequest r{c.switchOn, c.crop, c.straighten, c.resolution, 600, 300};
@@ -70,9 +79,9 @@ TEST(DropOut, MarksTheSourceAndTheDroppedChannel)
         int adf;
     };
     const Case cases[] = {
-        {false, true, u"Red", 0xE0},   {true, true, u"None", 0x60},   {false, false, u"Red", 0xC8},
+        {false, true, u"Red", 0xE0},    {true, true, u"None", 0x60},   {false, false, u"Red", 0xC8},
         {false, false, u"Green", 0xD0}, {false, false, u"Blue", 0xD8}, {false, false, u"None", 0xF0},
-        {true, false, u"Red", 0x48},   {true, false, u"red", 0x70},
+        {true, false, u"Red", 0x48},    {true, false, u"red", 0x70},
     };
     for (const Case& c : cases) EXPECT_EQ(DropOutOf(c.flatbed, c.colour, c.filter), c.adf);
 }
