@@ -12,28 +12,6 @@ bool CScannerSettings_Engine::IsDeviceInfoValid()
     return m_EngineInq.Get(InquiryField::ProductQualifier) != 0 && m_EngineNVMData.Get(NVRAMField::BornDay) != 0;
 }
 
-bool CScannerSettings_Engine::ConvertXmlToSettings(const WCHAR* strCurrentSettings)
-{
-    bool result = false;
-    FUNC_TRACE(u"ConvertXmlToSettings");
-    FUNC_TRACE_INPUT(SetReturnBool, &result);
-    // The front set is the one in use until the driver selects another.
-    m_bBackSideSelected = false;
-    m_bThirdSetSelected = false;
-    MSXML6StoreBSTR current;
-    if (!current.Initialize()) {
-        LOG_ERROR_MSG(u"ConvertXmlToSettings failed because MSXML6StoreBSTR.Initialize() failed");
-    } else if (strCurrentSettings == nullptr || !current.ParseXML(strCurrentSettings)) {
-        LOG_ERROR_MSG(u"ConvertXmlToSettings failed to parse strCurrentSettings");
-    } else {
-        // The translation into the scan-window blocks, gamma tables and
-        // matrices of the parameter sets continues from here.
-        result = true;
-    }
-    FUNC_TRACE_END();
-    return result;
-}
-
 void CScannerSettings_Engine::SetSleepTimeout(WORD wValue)
 {
     m_EngineNVMData.Set(NVRAMField::PowerSavingTime, wValue);
@@ -47,17 +25,6 @@ void CScannerSettings_Engine::SetOffTimeout(WORD wValue)
 void CScannerSettings_Engine::SetERPTimeout(WORD wValue)
 {
     m_EngineNVMData.Set(NVRAMField::ERPTime, wValue);
-}
-
-bool CScannerSettings_Engine::ApplyNvData()
-{
-    bool result = true;
-    FUNC_TRACE(u"ApplyNvData");
-    FUNC_TRACE_INPUT(SetReturnBool, &result);
-    // The scanner's data and the installation's switches are merged into
-    // the supported document here.
-    FUNC_TRACE_END();
-    return result;
 }
 
 bool CScannerSettings_Engine::IsTwoByteGamma()

@@ -47,7 +47,8 @@ TEST_F(CurrentSettings, KeepOnlyWhatIsCurrentOfResource110)
     EXPECT_EQ(current.Count(u"//Enum/node()[not(@IsCurrent=\"true\")]"), 0);
 
     // Elements that hold no choice stay as they are.
-    EXPECT_EQ(current.String(u"//HardwareSettings/SerialNumber"), u"0000000000000");
+    EXPECT_EQ(current.String(u"//SupportedLanguages"), u"REFGS");
+    EXPECT_EQ(current.String(u"//HardwareSettings/FrictiontionRollerScanCount"), u"0");
     EXPECT_EQ(current.String(u"//DocumentSources//OpticalXResolution"), u"600");
     EXPECT_EQ(current.String(u"//Item[@ID=\"Front1\"]/AutoColor/Enum/Value"), u"Off");
 }
@@ -95,16 +96,18 @@ TEST_F(CurrentSettings, FollowTheSetStreams)
 
 TEST_F(CurrentSettings, DropAnEnumWithoutCurrentValue)
 {
+    // Mirror is a choice the scan window does not read, so the conversion
+    // does without it.
     MSXML6StoreBSTR& supported = m_settings.Supported();
-    ASSERT_TRUE(supported.SetContext(u"//Item[@ID=\"Color1\"]/ImageQuality/Invert/Enum/Value"));
+    ASSERT_TRUE(supported.SetContext(u"//Item[@ID=\"Color1\"]/ImageQuality/Mirror/Enum/Value"));
     ASSERT_TRUE(supported.RemoveAttribute(u"IsCurrent"));
     ASSERT_TRUE(m_settings.UpdateCurrent());
 
     Document current(CurrentText());
-    // The Enum lost its only value, and Invert with it.
-    EXPECT_EQ(current.Count(u"//Item[@ID=\"Color1\"]/ImageQuality/Invert"), 0);
-    EXPECT_EQ(current.Count(u"//Item[@ID=\"Color1\"]/ImageQuality/Mirror/Enum/Value"), 1);
-    EXPECT_EQ(current.Count(u"//Item[@ID=\"Color2\"]/ImageQuality/Invert/Enum/Value"), 1);
+    // The Enum lost its only value, and Mirror with it.
+    EXPECT_EQ(current.Count(u"//Item[@ID=\"Color1\"]/ImageQuality/Mirror"), 0);
+    EXPECT_EQ(current.Count(u"//Item[@ID=\"Color1\"]/ImageQuality/Invert/Enum/Value"), 1);
+    EXPECT_EQ(current.Count(u"//Item[@ID=\"Color2\"]/ImageQuality/Mirror/Enum/Value"), 1);
 }
 
 TEST_F(CurrentSettings, NameTheBrightnessOfTheFrontColourStreamByItsPath)

@@ -109,6 +109,7 @@ TEST_F(DisableButtonsReset, AppliesTheRegistryValueToTheLoadedDocument)
     SetSupportedSettingsResource(901);
     {
         TestSettings settings;
+        settings.convertWindows = false;
         ASSERT_TRUE(settings.InitWith());
         EXPECT_TRUE(settings.HasTwoSourceTypes());
         EXPECT_EQ(SourceIDs(settings.Supported()), (std::vector<std::u16string>{u"ADF", u"Flatbed"}));
@@ -118,6 +119,7 @@ TEST_F(DisableButtonsReset, AppliesTheRegistryValueToTheLoadedDocument)
     WriteDisableButtons(0x8000);
     {
         TestSettings settings;
+        settings.convertWindows = false;
         ASSERT_TRUE(settings.InitWith());
         EXPECT_FALSE(settings.HasTwoSourceTypes());
         EXPECT_EQ(SourceIDs(settings.Supported()), (std::vector<std::u16string>{u"Flatbed"}));

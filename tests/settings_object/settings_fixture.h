@@ -13,34 +13,32 @@
 #include "driver/settings/store_text.h"
 #include "driver/settings/supported_settings_resource.h"
 #include "driver/xml_resources.h"
+#include "tests/common/j82_profile.h"
 #include "tests/common/recording_log.h"
 
 namespace settingstest {
 
 inline constexpr char16_t kJ82Feature[] = u"CJ82ScannerSettings LLD settings";
 
-// Identity and NVRAM blocks of a connected scanner; `serial` tells two
-// scanners apart.
+// Identity and NVRAM blocks of a connected J82 (tests/common/j82_profile.h);
+// the qualifier, the firmware's last letter and the born day tell cases
+// apart.
 inline EngineInquiryData ScannerInquiry(BYTE qualifier = 6, BYTE firmwareLetter = 'A')
 {
-    EngineInquiryData inquiry;
+    EngineInquiryData inquiry = j82test::J82Inquiry();
     inquiry.Set(InquiryField::ProductQualifier, qualifier);
     auto revision = inquiry.Mutable(InquiryField::ProductReversion);
     revision[0] = '1';
     revision[1] = '.';
     revision[2] = '0';
     revision[3] = firmwareLetter;
-    inquiry.Set(InquiryField::ADFMaxWidth, 2550);
     return inquiry;
 }
 
 inline EngineNVRAMData ScannerNVRAM(WORD bornDay = 28)
 {
-    EngineNVRAMData nvram;
-    nvram.Set(NVRAMField::BornYear, 2010);
-    nvram.Set(NVRAMField::BornMonth, 12);
+    EngineNVRAMData nvram = j82test::J82NVRAM();
     nvram.Set(NVRAMField::BornDay, bornDay);
-    nvram.Set(NVRAMField::PowerSavingTime, 15);
     return nvram;
 }
 
@@ -72,6 +70,9 @@ public:
     {
         ++conversions;
         if (failConversion) return false;
+        // Documents without scan sources to convert (the DisableButtons
+        // cases) are taken as they are.
+        if (!convertWindows) return true;
         return CJ82ScannerSettings::ConvertXmlToSettings(strCurrentSettings);
     }
 
@@ -82,6 +83,7 @@ public:
     }
 
     bool failConversion = false;
+    bool convertWindows = true;
     int conversions = 0;
 };
 
