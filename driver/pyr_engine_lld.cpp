@@ -5,6 +5,7 @@
 #include "driver/device/scanner_error_text.h"
 #include "driver/lld_control_codes.h"
 #include "driver/lld_result_codes.h"
+#include "driver/null_acl_attributes.h"
 #include "platform/sync/sync.h"
 
 namespace {
@@ -31,12 +32,23 @@ CPYREngineLLD::CPYREngineLLD(const std::u16string& devicePath) : CPYRBaseLLD(dev
 {
     m_dwReadTimeout = m_dwNormalTimeout;
     m_hCalibrationStartEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+
+    // One button thread per scanner across processes: whoever takes this
+    // event (auto-reset, initially signalled) runs it. Opened after a denied
+    // create, it keeps the right to be set again when that thread stops.
+    const std::u16string name = u"Global\\" + LettersAndDigitsOf(devicePath) + u"_ButtonThreadEvent";
+    CNullAclAttributes attributes;
+    m_hButtonThreadEvent = CreateEventW(attributes.Get(), FALSE, TRUE, name.c_str());
+    if (m_hButtonThreadEvent == nullptr && ::GetLastError() == ERROR_ACCESS_DENIED) {
+        m_hButtonThreadEvent = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, TRUE, name.c_str());
+    }
 }
 
 CPYREngineLLD::~CPYREngineLLD()
 {
     if (m_hCalibrationStartEvent != nullptr) CloseHandle(m_hCalibrationStartEvent);
     CloseScanner();
+    if (m_hButtonThreadEvent != nullptr) CloseHandle(m_hButtonThreadEvent);
 }
 
 DWORD CPYREngineLLD::DoControlCode(DWORD dwControlCode, const WCHAR* strXMLIn, BSTR* pstrXMLOut, const void* pvBufIn,

@@ -72,3 +72,24 @@ TEST(DeviceKey, WithoutTheClassKeyEverythingIsEmpty)
 }
 
 }  // namespace
+
+#include "platform/sync/sync.h"
+
+namespace {
+
+TEST(ButtonThreadEvent, OneSignalledEventPerScannerSharedByItsDriverObjects)
+{
+    const std::u16string name = u"Global\\usbvid4a82pid00825f2012bec708002be2092f_ButtonThreadEvent";
+    const std::u16string path = u"\\\\?\\usb#vid_4a82&pid_0082#5&f20&1#{2bec708002be2092f}";
+    CScannerLLD first(path);
+    CScannerLLD second(path);
+    HANDLE probe = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name.c_str());
+    ASSERT_NE(probe, nullptr);
+    // Initially signalled, auto-reset: one taker, then nobody until it is set.
+    EXPECT_EQ(WaitForSingleObject(probe, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(probe, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    SetEvent(probe);
+    CloseHandle(probe);
+}
+
+}  // namespace
