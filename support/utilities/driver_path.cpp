@@ -8,15 +8,22 @@
 namespace {
 
 std::mutex g_lock;
-std::u16string g_driverFolder;  // at most MAX_PATH characters
 std::atomic<bool> g_prepended{false};
+
+// At most MAX_PATH characters. Made at its first use: the library's load-time
+// constructor sets it, and may run before this file's own initialisers.
+std::u16string& DriverFolderText()
+{
+    static std::u16string folder;
+    return folder;
+}
 
 }  // namespace
 
 std::u16string DriverFolder()
 {
     std::lock_guard<std::mutex> lock(g_lock);
-    return g_driverFolder;
+    return DriverFolderText();
 }
 
 bool DriverFolderPrepended() { return g_prepended.load(); }
@@ -52,7 +59,7 @@ bool PrependDriverFolderToPath(const WCHAR* marker)
     if (folder.size() >= MAX_PATH) return false;
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        g_driverFolder = folder;
+        DriverFolderText() = folder;
     }
     if (!PrependToPath(marker)) return false;
     g_prepended = true;
