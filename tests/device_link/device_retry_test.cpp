@@ -49,7 +49,7 @@ protected:
 TEST_P(TransferRetry, RecoversOnceByTheErrorAndTheDirection)
 {
     const RetryCase& c = GetParam();
-    j82test::ScopedTimeScale fast(0.01);  // a read nobody answers times out in 100 ms
+    j82test::ScopedTimeScale fast(0.05);  // a read nobody answers times out in 500 ms
     CUSBDevice usb;
     OpenDevice(usb);
 

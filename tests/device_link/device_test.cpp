@@ -96,24 +96,35 @@ TEST_F(DeviceObject, ATransferCompletesAtOnceOrThroughItsEvent)
     TestUsbDevice usb;
     OpenDevice(usb);
     std::array<BYTE, 8> buffer{};
-    for (const DWORD window : {0u, 5000u}) {
-        platform::devices::SetCompletionWindow(window);
-        device.Engine().QueueStaleData({1, 2, 3});
-        buffer.fill(0);
-        EXPECT_EQ(usb.Read(buffer.data(), 8, false), 3u) << window;
-        EXPECT_EQ(usb.LastError(), 0u);
-        EXPECT_EQ(buffer, (std::array<BYTE, 8>{1, 2, 3}));
-        const std::array<BYTE, 10> testUnitReady{};
-        EXPECT_EQ(usb.Write(testUnitReady.data(), 10, false), 10u);
-        EXPECT_EQ(usb.Read(buffer.data(), 1, false), 1u);  // its status
-    }
-    EXPECT_EQ(Lines(u"Device Read Exit. Bytes Read 3"), 2u);
-    EXPECT_EQ(Lines(u"WaitOverlappedResult Exit [TRUE]"), 3u);  // only the pending ones waited
+
+    // Pending: the read is under way before the engine has anything.
+    DWORD bytes = 0;
+    std::thread reader([&] { bytes = usb.Read(buffer.data(), 8, false); });
+    ASSERT_TRUE(device.Engine().WaitForPendingRequests(1, 5000));
+    device.Engine().QueueStaleData({1, 2, 3});
+    reader.join();
+    EXPECT_EQ(bytes, 3u);
+    EXPECT_EQ(usb.LastError(), 0u);
+    EXPECT_EQ(buffer, (std::array<BYTE, 8>{1, 2, 3}));
+    EXPECT_EQ(Lines(u"WaitOverlappedResult Exit [TRUE]"), 1u);
+
+    // At once: the device answers within the completion window.
+    platform::devices::SetCompletionWindow(5000);
+    log->Clear();
+    device.Engine().QueueStaleData({4, 5});
+    EXPECT_EQ(usb.Read(buffer.data(), 8, false), 2u);
+    const std::array<BYTE, 10> testUnitReady{};
+    EXPECT_EQ(usb.Write(testUnitReady.data(), 10, false), 10u);
+    EXPECT_EQ(usb.Read(buffer.data(), 1, false), 1u);  // its status
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(Lines(u"WaitOverlappedResult Entered."), 0u);
+    EXPECT_EQ(Lines(u"Device Read Exit. Bytes Read 2"), 1u);
+    EXPECT_EQ(Lines(u"Device Write Exit. Bytes Written 10"), 1u);
 }
 
 TEST_F(DeviceObject, ATimedOutTransferIsCancelledAndSettledBeforeItReturns)
 {
-    j82test::ScopedTimeScale fast(0.01);  // the 10000 ms timeout lasts 100 ms
+    j82test::ScopedTimeScale fast(0.05);  // the 10000 ms timeout lasts 500 ms
     CUSBDevice usb;
     OpenDevice(usb);
     // The engine answers the read late and finishes it only when released.

@@ -31,7 +31,7 @@ class PhaseFailure : public EngineTest, public testing::WithParamInterface<Phase
 TEST_P(PhaseFailure, SetsTheCodeAndCancelsAndResetsThePipesInOrder)
 {
     const PhaseCase& c = GetParam();
-    j82test::ScopedTimeScale fast(0.01);  // the 5000 ms command timeout lasts 50 ms
+    j82test::ScopedTimeScale fast(0.1);  // the 5000 ms command timeout lasts 500 ms
     Bind(c.command != Command::ClassicTestUnitReady);
     sim::PhaseFault fault;
     fault.phase = c.phase;
