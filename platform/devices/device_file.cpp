@@ -75,10 +75,11 @@ struct DeviceFile::Book {
         std::erase_if(pending, [&](const std::shared_ptr<Request>& r) { return r.get() == &request; });
     }
 
-    // The client's completion, on the thread that read it.
+    // The client's completion, on the thread that read it. The record, the
+    // event and the done mark change together under the lock, so whoever
+    // sees the request done (Submit, GetOverlappedResult) sees its event set.
     void Complete(Request& request, sim::PipeResult&& result)
     {
-        HANDLE event = nullptr;
         {
             std::lock_guard<std::mutex> guard(lock);
             if (request.done) return;
@@ -96,16 +97,15 @@ struct DeviceFile::Book {
                 }
             }
             Settle(request, error, transferred);
-            event = request.event;
+            if (request.event != nullptr) {
+                // The event belongs to the caller; whoever runs this keeps
+                // its own last error.
+                const DWORD saved = GetLastError();
+                SetEvent(request.event);
+                SetLastError(saved);
+            }
         }
         changed.notify_all();
-        if (event != nullptr) {
-            // The event belongs to the caller; whoever runs this keeps its
-            // own last error.
-            const DWORD saved = GetLastError();
-            SetEvent(event);
-            SetLastError(saved);
-        }
     }
 };
 
