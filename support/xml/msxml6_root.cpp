@@ -45,3 +45,20 @@ void MSXML6Root::LogLibraryMessages(const WCHAR* operation, const xmldom::XmlErr
         }
     }
 }
+
+bool MSXML6Root::AdoptParsedDocument(xmlDocPtr document, const WCHAR* operation, const xmldom::XmlErrorCapture& capture)
+{
+    m_state.lastResult = document != nullptr ? S_OK : S_FALSE;
+    if (document == nullptr) {
+        ReportParseError(capture);
+        return false;
+    }
+    LogLibraryMessages(operation, capture);
+    try {
+        m_state.document = std::make_shared<xmldom::XmlDocumentHolder>(document);
+    } catch (...) {
+        xmlFreeDoc(document);
+        throw;
+    }
+    return true;
+}

@@ -35,6 +35,10 @@ protected:
     // Sends what the library reported during an operation to the log, under
     // the operation's name: errors at level 1, warnings at level 2.
     void LogLibraryMessages(const WCHAR* operation, const xmldom::XmlErrorCapture& capture);
+    // Makes a freshly parsed document (or its absence) the store's document:
+    // records the result, reports a parse error or the library's messages
+    // under the operation's name. The store owns the document afterwards.
+    bool AdoptParsedDocument(struct _xmlDoc* document, const WCHAR* operation, const xmldom::XmlErrorCapture& capture);
 
     xmldom::XmlDocumentState m_state;
 };

@@ -53,19 +53,7 @@ bool MSXML6StoreTmpl<T, CharT>::ParseXML(const CharT* xml)
         if (!Initialize()) return false;
         XmlErrorCapture capture;
         xmlDocPtr document = xmldom::ParseXmlText(ViewOf(xml), capture);
-        m_state.lastResult = document != nullptr ? S_OK : S_FALSE;
-        if (document == nullptr) {
-            ReportParseError(capture);
-            return false;
-        }
-        LogLibraryMessages(u"ParseXML", capture);
-        try {
-            m_state.document = std::make_shared<xmldom::XmlDocumentHolder>(document);
-        } catch (...) {
-            xmlFreeDoc(document);
-            throw;
-        }
-        return true;
+        return this->AdoptParsedDocument(document, u"ParseXML", capture);
     } catch (...) {
         return false;
     }
@@ -355,19 +343,7 @@ bool MSXML6StoreTmpl<T, CharT>::Load(const CharT* fileName)
         } else {
             capture.AddFirst(0, reason);
         }
-        m_state.lastResult = document != nullptr ? S_OK : S_FALSE;
-        if (document == nullptr) {
-            ReportParseError(capture);
-            return false;
-        }
-        LogLibraryMessages(u"Load", capture);
-        try {
-            m_state.document = std::make_shared<xmldom::XmlDocumentHolder>(document);
-        } catch (...) {
-            xmlFreeDoc(document);
-            throw;
-        }
-        return true;
+        return this->AdoptParsedDocument(document, u"Load", capture);
     } catch (...) {
         return false;
     }
