@@ -14,5 +14,8 @@ void RegisterIdentityCommands(CommandTable& table);
 void RegisterSenseCommands(CommandTable& table);
 // TEST UNIT READY (classic; the second generation asks with REQUEST SENSE).
 void RegisterUnitControlCommands(CommandTable& table);
+// READ and SEND of both generations, dispatched by data type to the handlers
+// groups register in table.DataTypes().
+void RegisterDataTransferCommands(CommandTable& table);
 
 }  // namespace sim

@@ -8,6 +8,7 @@ CommandTable DefaultCommandTable()
     RegisterIdentityCommands(table);
     RegisterSenseCommands(table);
     RegisterUnitControlCommands(table);
+    RegisterDataTransferCommands(table);
     return table;
 }
 

@@ -9,8 +9,12 @@ namespace sim {
 constexpr std::uint8_t kOpTestUnitReady = 0x00;
 constexpr std::uint8_t kOpRequestSense = 0x03;
 constexpr std::uint8_t kOpInquiry = 0x12;
+constexpr std::uint8_t kOpRead = 0x28;
+constexpr std::uint8_t kOpSend = 0x2A;
 
 // Second generation.
+constexpr std::uint8_t kOpReadNew = 0xA8;
+constexpr std::uint8_t kOpSendNew = 0xAA;
 constexpr std::uint8_t kOpInquiryNew = 0xE2;
 constexpr std::uint8_t kOpRequestSenseNew = 0xE3;
 
