@@ -38,7 +38,8 @@ CommandHandler ReadCommand(std::shared_ptr<const DataTypeTable> types)
     return [types](CommandContext& ctx) {
         const DataTransfer transfer = Decode(ctx.block);
         const ReadHandler* handler = types->FindRead(transfer.dataType);
-        if (handler == nullptr) return CommandResult::Check(InvalidCdbFieldSense());
+        // A refused read still ends its data phase (with no byte) before the status.
+        if (handler == nullptr) return CommandResult::InThenCheck({}, InvalidCdbFieldSense());
         CommandResult result = (*handler)(ctx, transfer);
         if (result.dataIn.size() > transfer.length) result.dataIn.resize(transfer.length);
         return result;

@@ -103,6 +103,9 @@ void SimulatedDevice::ResetPipe(ConnectionId connection, RequestId request, std:
     if (!IsBulkPipe(pipe)) return Complete(connection, request, ERROR_INVALID_PARAMETER);
     Log(LogEntry{.connection = connection, .phase = LogPhase::PipeReset, .pipe = pipe});
     if (pipe == kWritePipe && m_dataOut) Abandon(m_dataOut->command);
+    if (pipe == kReadPipe) {
+        std::erase_if(m_bulkIn, [](const BulkInTransfer& t) { return t.kind != BulkInTransfer::Kind::Stale; });
+    }
     Complete(connection, request, ERROR_SUCCESS);
 }
 

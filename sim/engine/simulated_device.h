@@ -26,9 +26,11 @@
 // completes at once, successfully, with 0 bytes, and the status follows as
 // its own transfer.
 //
-// Pipes. A pipe reset never drops queued bulk-in bytes (stale bytes stay
-// until read); a reset of the bulk-out pipe abandons a command waiting for
-// its data. A pipe cancel completes every pending request of that pipe, of
+// Pipes. A pipe reset never drops stale bulk-in bytes (they stay until
+// read). A reset of the bulk-in pipe ends the commands whose transfers are
+// still queued: their data and status are dropped, as the host gave up
+// their transaction (after a failed data phase it reads no status). A reset
+// of the bulk-out pipe abandons a command waiting for its data. A pipe cancel completes every pending request of that pipe, of
 // every connection, with 995. A new command block abandons a command still
 // waiting for its data. Unplugging completes every pending request with 1167,
 // drops the engine's state and refuses every request of connections opened

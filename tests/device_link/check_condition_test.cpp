@@ -151,5 +151,21 @@ TEST_F(CheckCondition, AStaleCheckConditionTakesUpASecondSense)
     EXPECT_EQ(Lines(u"Calling GetLastError(): No Sense Information"), 0u);
 }
 
+TEST_F(CheckCondition, AReadThatFailsWithNoByteLeavesNoStatusForTheNextCommand)
+{
+    Bind(true);
+    // The engine fails the read before any byte: its data transfer is empty,
+    // which the transport takes as a failed data phase (no status read).
+    ArmCheckCondition(SenseOf(2, 0x80, 0x03), 0, kTestRead);
+    EXPECT_FALSE(TestRead(8));
+    EXPECT_EQ(Lines(u"Detected Read Data Phase failure"), 1u);
+
+    // The pipe resets ended that command: the next one reads its own status.
+    log->Clear();
+    EXPECT_TRUE(TestRead(8));
+    EXPECT_EQ(engine.m_byStatus, 0);
+    EXPECT_EQ(SenseCommands(0xE3).size(), 0u);
+}
+
 }  // namespace
 }  // namespace linktest
