@@ -7,6 +7,8 @@
 #include "driver/lld_control_codes.h"
 #include "driver/lld_result_codes.h"
 #include "driver/power_timeout_limits.h"
+#include "driver/session/device_object_names.h"
+#include "platform/sync/sync.h"
 #include "support/utilities/file_version.h"
 #include "support/utilities/module_info.h"
 
@@ -24,12 +26,15 @@ CPYRBaseLLD::CPYRBaseLLD(const std::u16string& devicePath) : m_strDevicePath(dev
     const size_t slash = modulePath.rfind(u'\\');
     const std::u16string bareName = slash == std::u16string::npos ? modulePath : modulePath.substr(slash + 1);
     if (!bareName.empty()) m_strDriverVersion = GetFileVersionText(bareName);
+    m_strSerialNumber = DeviceInstancePart(m_strDevicePath);
 }
 
 CPYRBaseLLD::~CPYRBaseLLD()
 {
     delete[] m_pbyBackground;
     SysFreeString(m_strBackgroundMeta);
+    CloseDeviceSemaphore();
+    if (m_hWakeupEvent != nullptr) CloseHandle(m_hWakeupEvent);
 }
 
 DWORD CPYRBaseLLD::DoControlCode(DWORD dwControlCode, const WCHAR*, BSTR* pstrXMLOut, const void*, size_t,
@@ -123,4 +128,7 @@ DWORD CPYRBaseLLD::ReservedControl1(const WCHAR*, DWORD) { return LLD_ERR_NOT_IM
 
 DWORD CPYRBaseLLD::ReservedControl2() { return LLD_ERR_NOT_IMPLEMENTED; }
 
-void CPYRBaseLLD::SignalWakeup() {}
+void CPYRBaseLLD::SignalWakeup()
+{
+    if (m_hWakeupEvent != nullptr) SignalWakeupTransaction();
+}

@@ -42,6 +42,21 @@ public:
     // the dispatch tables, every open and every image-data read).
     virtual void SignalWakeup();
 
+    // The session's named objects (driver/session/). The device semaphore is
+    // prefix + the device path's instance part; only its reserver releases
+    // it.
+    DWORD CreateDeviceSemaphore(const std::u16string& prefix);
+    // 0 when reserved; 0x8008 when another holder kept it for the timeout,
+    // 0x8009 for any other failure (the handle is closed in both cases).
+    DWORD ReserveDeviceSemaphore(DWORD dwTimeout);
+    // Gives back a reservation of this object (nothing when it holds none).
+    void ReleaseDeviceSemaphore();
+    void CloseDeviceSemaphore();
+    bool HoldsDeviceSemaphore() const { return m_bDeviceSemaphoreHeld; }
+    // The wake-up event: name + FriendlyName without its first "#".
+    DWORD OpenNamedEvent(const std::u16string& name);
+    DWORD SignalWakeupTransaction();
+
     const std::u16string& DevicePath() const { return m_strDevicePath; }
     const std::u16string& FriendlyName() const { return m_strFriendlyName; }
     const std::u16string& HALModel() const { return m_strHALModel; }
@@ -58,6 +73,7 @@ protected:
     std::u16string m_strTwainPath;
     HANDLE m_hDeviceSemaphore = nullptr;
     HANDLE m_hWakeupEvent = nullptr;
+    bool m_bDeviceSemaphoreHeld = false;
     std::u16string m_strSemaphorePrefix;
     DWORD m_dwBackgroundSize = 0;
     BYTE* m_pbyBackground = nullptr;

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "driver/device/engine_command_lock.h"
 #include "driver/device/scanner_error_text.h"
 #include "driver/lld_control_codes.h"
 #include "driver/lld_result_codes.h"
-#include "driver/null_acl_attributes.h"
+#include "driver/session/device_object_names.h"
+#include "driver/session/named_session_objects.h"
 #include "platform/sync/sync.h"
 
 namespace {
@@ -31,17 +33,13 @@ WORD ReadWord(const void* p, size_t offset)
 CPYREngineLLD::CPYREngineLLD(const std::u16string& devicePath) : CPYRBaseLLD(devicePath)
 {
     m_dwReadTimeout = m_dwNormalTimeout;
+    m_pSettings = std::make_unique<CScannerSettings_Engine>();
     m_hCalibrationStartEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
     // One button thread per scanner across processes: whoever takes this
     // event (auto-reset, initially signalled) runs it. Opened after a denied
     // create, it keeps the right to be set again when that thread stops.
-    const std::u16string name = u"Global\\" + LettersAndDigitsOf(devicePath) + u"_ButtonThreadEvent";
-    CNullAclAttributes attributes;
-    m_hButtonThreadEvent = CreateEventW(attributes.Get(), FALSE, TRUE, name.c_str());
-    if (m_hButtonThreadEvent == nullptr && ::GetLastError() == ERROR_ACCESS_DENIED) {
-        m_hButtonThreadEvent = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, TRUE, name.c_str());
-    }
+    m_hButtonThreadEvent = CreateOrOpenSessionEvent(ButtonThreadEventName(devicePath), true);
 }
 
 CPYREngineLLD::~CPYREngineLLD()
@@ -59,8 +57,11 @@ DWORD CPYREngineLLD::DoControlCode(DWORD dwControlCode, const WCHAR* strXMLIn, B
     FUNC_TRACE_INPUT(SetReturnDWORD, &result, u"dwControlCode = %d", dwControlCode);
 
     if (m_bReconnect && (dwControlCode & PYRLLD_CCF_DEVICE) != 0 && dwControlCode != PYRLLD_CC_SESSION_STATE_CHANGED &&
-        IsDeviceHandleClosed() && m_ulStatus != 0) {
-        ReopenDevice();
+        m_ulStatus != 0) {
+        // A session event may close the handle beside this call: the test
+        // and the reopen hold the command lock as that close does.
+        EngineCommandGuard guard;
+        if (IsDeviceHandleClosed()) ReopenDevice();
     }
 
     bool wakeup = false;
@@ -201,17 +202,10 @@ void CPYREngineLLD::GetLastErrorString(std::u16string& strError, DWORD dwResult)
     FUNC_TRACE_END();
 }
 
-// The operations below belong to the session, settings, buttons, maintenance
-// and firmware parts of the driver; until those are in the library they
-// answer "not implemented".
-DWORD CPYREngineLLD::GetStatus() { return m_ulStatus; }
-DWORD CPYREngineLLD::LockScanner(const void*, size_t) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::UnlockScanner() { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::OpenScanner() { return LLD_ERR_NOT_CONNECTED; }
-DWORD CPYREngineLLD::CloseScanner() { return LLD_ERR_OK; }
+// The operations below belong to the settings, buttons, maintenance and
+// firmware parts of the driver; until those are in the library they answer
+// "not implemented". The session's operations are in driver/session/.
 DWORD CPYREngineLLD::ResetCurrentSettings(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::ResetHardware() { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::CancelOperation() { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::GetScannerInfoString(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::GetScannerSupportedString(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::GetScannerCurrentString(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
@@ -231,7 +225,6 @@ DWORD CPYREngineLLD::GetIndicator(void*, size_t*, const WCHAR*) { return LLD_ERR
 DWORD CPYREngineLLD::SetIndicator(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::ResetScannerCounter(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::ExecControl(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::SessionStateChanged(const void*, size_t) { return LLD_ERR_OK; }
 DWORD CPYREngineLLD::WriteToLCD(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 bool CPYREngineLLD::IsDeviceHandleClosed() { return !m_ScannerDevice.IsOpen(); }
 void CPYREngineLLD::ReopenDevice() { m_ScannerDevice.Open(true); }

@@ -3,9 +3,13 @@
 // The driver for scanner engines that speak the engine command set: it owns
 // the device, the command layer and the settings, holds the session state and
 // implements every operation of a driver object.
+#include <array>
+#include <memory>
+
 #include "driver/device/engine_interface.h"
 #include "driver/device/usb_device.h"
 #include "driver/pyr_base_lld.h"
+#include "driver/settings/scanner_settings_engine.h"
 
 class CPYREngineLLD : public CPYRBaseLLD {
 public:
@@ -53,6 +57,26 @@ public:
     virtual DWORD SessionStateChanged(const void* pvBufIn, size_t stSizeIn);
     virtual DWORD WriteToLCD(const void* pvBufIn, size_t stSizeIn, const WCHAR* strXMLIn);
 
+    // Power timers, in the command generation of the model (the normal
+    // command timeout); true when the scanner took the value. The ERP timer
+    // exists only in the second generation.
+    virtual bool SendPowerSavingTime(WORD wMinutes);
+    virtual bool SendPowerOffTime(WORD wMinutes);
+    virtual bool SendERPTime(WORD wMinutes);
+    // Inquiry byte 149 has both 0x01 and 0x04; inquiry byte 164 has 0x08.
+    virtual bool HasPowerOffTimer(const EngineInquiryData& inquiry);
+    virtual bool HasERPTimer(const EngineInquiryData& inquiry);
+    virtual bool GetModelOption();
+    // The scanner's identity and configuration: from the device (own mode)
+    // or from the process's identity cache (shared mode).
+    virtual DWORD GetScannerCfg(bool bFromDevice);
+    // The older driver generation's access event (per object: only the
+    // object that took it gives it back).
+    virtual bool LoadOldLLDSyncObject();
+    virtual void UnLoadOldLLDSyncObject();
+    virtual bool UnlockOldLLDSyncObject();
+    virtual bool LockOldLLDSyncObject(DWORD dwTimeout);
+
     // Reconnect after a session event closed the device handle: true while
     // the device object's handle is closed.
     virtual bool IsDeviceHandleClosed();
@@ -61,8 +85,24 @@ public:
 
     DWORD PageNumber() const { return m_dwPageNumber; }
     WORD TrayHeight() const { return m_wTrayHeight; }
+    DWORD Status() const { return m_ulStatus; }
+    const std::u16string& SerialNumber() const { return m_strSerialNumber; }
+    const std::u16string& FirmwareVersion() const { return m_strFirmwareVersion; }
+    CScannerSettings_Engine* Settings() const { return m_pSettings.get(); }
 
 protected:
+    // The button thread of the process: started by the first open that takes
+    // the button-thread event, stopped by the last close or a removal. Both
+    // run under the session lock; Stop answers true when the thread did not
+    // end within the thread wait and was left to end by itself.
+    void StartButtonThread();
+    bool StopButtonThread(const char16_t* notRespondingFormat);
+    // The device handle's close of the session codes 0x8000 and 0x8004,
+    // under the command lock so that it never falls inside a transaction.
+    void CloseDeviceHandleBetweenCommands();
+    // The read state a lock starts from.
+    void ResetReadState();
+
     // The device file and the command layer bound to it (SetDevice at open).
     CUSBDevice m_ScannerDevice;
     CEngineInterface m_EngineScanner;
@@ -87,5 +127,22 @@ protected:
     const WCHAR* m_pLCDText = nullptr;
     WORD m_wLCDLine = 0;
     HANDLE m_hOldDriverEvent = nullptr;
+    // This object took the old-driver event and owes it back.
+    bool m_bOldDriverEventHeld = false;
     HANDLE m_hCalibrationStartEvent = nullptr;
+    // The settings object (the model's class in CScannerLLD).
+    std::unique_ptr<CScannerSettings_Engine> m_pSettings;
+    // Read and preparation state the session resets and the read state
+    // machine keeps.
+    DWORD m_dwDoubleFeedRestartCode = 0;
+    bool m_bUnit1Reserved = false;
+    bool m_bUnit2Reserved = false;
+    bool m_bDFDResetPending = false;
+    bool m_bImprinterStarted = false;
+    DWORD m_dwBytesDelivered[2] = {0, 0};
+    DWORD m_dwPreviousResolution = 0;
+    BYTE m_byPreviousComposition = 0xFF;
+    BYTE m_byPreviousCapability = 0xFF;
+    // Imprinter ink level, read at open when the engine has an imprinter.
+    std::array<BYTE, 2> m_ImprinterInkLevel{};
 };

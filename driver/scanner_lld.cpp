@@ -1,5 +1,8 @@
 #include "driver/scanner_lld.h"
 
+#include "driver/j82_model.h"
+#include "driver/settings/j82_scanner_settings.h"
+
 CScannerLLD::CScannerLLD(const std::u16string& devicePath) : CPYREngineLLD(devicePath)
 {
     m_strSemaphorePrefix = u"Global\\J82LLD_";
@@ -12,6 +15,19 @@ CScannerLLD::CScannerLLD(const std::u16string& devicePath) : CPYREngineLLD(devic
     m_dwLongTimeout = 60000;
     m_bTrailingBackground = true;
     m_dwTrailingBackgroundTolerance = 5;
+
+    auto settings = std::make_unique<CJ82ScannerSettings>();
+    settings->SetProductName(u"Stravo J82 Scanner");
+    settings->SetVendorName(u"Stravo Incorporated");
+    settings->SetModelName(u"J82");
+    settings->SetProductID(kJ82UsbProductId);
+    settings->SetVendorID(kJ82UsbVendorId);
+    settings->SetOverScanMargin(500);
+    settings->SetTruncationLengths(200, 200);
+    settings->SetVendorSpecificLength(29);
+    settings->SetHalftoneNumber(127);
+    settings->SetSecondGenerationEngine(m_bSecondGeneration);
+    m_pSettings = std::move(settings);
 }
 
 CScannerLLD::~CScannerLLD() = default;

@@ -13,4 +13,7 @@ public:
 
 public:
     DWORD Read(BYTE* pbyBufferOut, size_t* pstActualSizeOut, BSTR* pstrMetaOut, DWORD* pdwBoundary) override;
+    // After a resume (0x4112): a firmware reset with a 1000 ms command
+    // timeout, then the engine driver's handling.
+    DWORD SessionStateChanged(const void* pvBufIn, size_t stSizeIn) override;
 };
