@@ -3,6 +3,7 @@
 #include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/session/engine_generation_ops.h"
+#include "driver/session/reported_status.h"
 
 namespace {
 
@@ -17,6 +18,13 @@ DWORD ReadDwordAt(const void* p)
 }
 
 }  // namespace
+
+DWORD ReportedStatusOf(DWORD dwLastError)
+{
+    if (dwLastError == kNoPaper) return 2;
+    if (dwLastError == LLD_ERR_LAMP_WARMING_UP) return 3;
+    return 1;
+}
 
 void CPYREngineLLD::ResetReadState()
 {
@@ -90,8 +98,7 @@ DWORD CPYREngineLLD::GetStatus()
     if (m_ulStatus == 2) {
         m_EngineScanner.m_dwTimeout = m_dwNormalTimeout;
         if (!TestUnitReadyOfGeneration(m_EngineScanner)) {
-            const DWORD error = m_EngineScanner.m_dwLastError;
-            reported = error == kNoPaper ? 2 : error == LLD_ERR_LAMP_WARMING_UP ? 3 : 1;
+            reported = ReportedStatusOf(m_EngineScanner.m_dwLastError);
         }
     }
     FUNC_TRACE_END();

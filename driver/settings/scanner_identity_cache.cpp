@@ -44,3 +44,12 @@ bool GetCachedScannerIdentity(EngineInquiryData& inquiry, EngineNVRAMData& nvram
     nvram = cache.nvram;
     return true;
 }
+
+void ForgetScannerIdentity()
+{
+    IdentityCache& cache = Cache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    cache.cached = false;
+    cache.inquiry = EngineInquiryData{};
+    cache.nvram = EngineNVRAMData{};
+}

@@ -23,3 +23,6 @@ bool IsScannerIdentityCached();
 // Copies of the cached blocks; false (outputs unchanged) while nothing is
 // cached.
 bool GetCachedScannerIdentity(EngineInquiryData& inquiry, EngineNVRAMData& nvram);
+
+// Empties the cache, as in a process that never opened a scanner (for tests).
+void ForgetScannerIdentity();

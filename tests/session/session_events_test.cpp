@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "driver/lld_control_codes.h"
+#include "driver/lld_result_codes.h"
+#include "driver/session/process_session_state.h"
+#include "platform/sync/sync.h"
+#include "tests/session/session_fixture.h"
+
+namespace sessiontest {
+namespace {
+
+constexpr std::uint8_t kResetFWNew = 0xFF;
+
+using SessionEventsTest = SessionTest;
+
+DWORD StatusRequest(TestDriver& driver)
+{
+    BYTE out[4] = {};
+    size_t size = sizeof out;
+    return driver.DoControlCode(PYRLLD_CC_STATUS, nullptr, nullptr, nullptr, 0, out, &size);
+}
+
+TEST_F(SessionEventsTest, ResumeResetsTheFirmwareAndClearsTheButtonLatch)
+{
+    auto driver = NewDriver();
+    ASSERT_EQ(driver->OpenScanner(), LLD_ERR_OK);
+    {
+        SessionLockGuard guard(ButtonCriticalSection());
+        ProcessSession().buttonLatch.fill(1);
+        ProcessSession().buttonLatch[15] = 2;
+    }
+    driver->Engine().m_dwTimeout = 4321;
+    sim::CommandLog::Instance().Clear();
+    EXPECT_EQ(driver->Session(0x4112), LLD_ERR_OK);
+    EXPECT_EQ(ButtonLatchCopy(), (std::array<BYTE, 16>{}));
+    EXPECT_EQ(Commands(kResetFWNew), 1u);
+    // The running call's timeout is back once the reset is sent.
+    EXPECT_EQ(driver->Engine().m_dwTimeout, 4321u);
+    EXPECT_EQ(driver->Status(), 1u);
+    EXPECT_EQ(driver->CloseScanner(), LLD_ERR_OK);
+}
+
+TEST_F(SessionEventsTest, ArrivalClosesTheHandleAndTheNextRequestReopensIt)
+{
+    auto driver = NewDriver();
+    ASSERT_EQ(driver->OpenScanner(), LLD_ERR_OK);
+    ASSERT_EQ(driver->Lock(1000), LLD_ERR_OK);
+    EXPECT_EQ(driver->Session(0x8000), LLD_ERR_OK);
+    EXPECT_FALSE(driver->DeviceOpen());
+    EXPECT_EQ(driver->Status(), 2u);
+    EXPECT_FALSE(SemaphoreIsFree(SemaphoreName()));
+
+    sim::CommandLog::Instance().Clear();
+    EXPECT_EQ(StatusRequest(*driver), LLD_ERR_OK);
+    EXPECT_TRUE(driver->DeviceOpen());
+    EXPECT_GT(PipeResets(), 0u);  // reopened with a drain
+    // Unknown codes do nothing.
+    EXPECT_EQ(driver->Session(0x1234), LLD_ERR_OK);
+    EXPECT_TRUE(driver->DeviceOpen());
+    EXPECT_EQ(driver->CloseScanner(), LLD_ERR_OK);
+}
+
+TEST_F(SessionEventsTest, RemovalStopsTheButtonThreadAndALaterOpenStartsAnother)
+{
+    auto driver = NewDriver();
+    ASSERT_EQ(driver->OpenScanner(), LLD_ERR_OK);
+    ASSERT_TRUE(ProcessSession().buttonThreadRunning);
+    HANDLE thread = ProcessSession().hButtonThread;
+    ASSERT_NE(thread, nullptr);
+
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(driver->Session(0x8004), LLD_ERR_OK);
+    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_FALSE(driver->DeviceOpen());
+    EXPECT_FALSE(ProcessSession().buttonThreadRunning);
+    EXPECT_EQ(ProcessSession().hButtonThread, nullptr);
+
+    // The button-thread event is free again: the next opener runs a thread.
+    auto second = NewDriver();
+    ASSERT_EQ(second->OpenScanner(), LLD_ERR_OK);
+    EXPECT_TRUE(ProcessSession().buttonThreadRunning);
+    EXPECT_EQ(driver->CloseScanner(), LLD_ERR_OK);
+    EXPECT_TRUE(ProcessSession().buttonThreadRunning);  // not the last close
+    EXPECT_EQ(second->CloseScanner(), LLD_ERR_OK);
+    EXPECT_FALSE(ProcessSession().buttonThreadRunning);
+}
+
+// A forced arrival beside a running request: the close waits for the
+// command in flight, the request reopens when it finds the handle closed.
+TEST_F(SessionEventsTest, ArrivalsBesideRequestsNeverBreakACommand)
+{
+    auto driver = NewDriver();
+    ASSERT_EQ(driver->OpenScanner(), LLD_ERR_OK);
+    ASSERT_EQ(driver->Lock(1000), LLD_ERR_OK);
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::thread requests([&] {
+        for (int i = 0; i < 40; ++i) {
+            if (StatusRequest(*driver) != LLD_ERR_OK) ++failures;
+        }
+        stop = true;
+    });
+    while (!stop) {
+        driver->Session(0x8000);
+        Sleep(1);
+    }
+    requests.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(driver->CloseScanner(), LLD_ERR_OK);
+}
+
+}  // namespace
+}  // namespace sessiontest
