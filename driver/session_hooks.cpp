@@ -1,6 +1,6 @@
 #include "driver/session_hooks.h"
 
-#include "driver/session/device_object_names.h"
+#include "support/devices/device_online_event.h"
 #include "platform/sync/sync.h"
 #include "support/diagnostics/diag_sink.h"
 
@@ -13,9 +13,9 @@ void StopDriverDiagnosticsSink() { StopDiagSink(); }
 // change the event (it is manual-reset, owned by the service).
 bool IsDeviceOnline(const std::u16string& devicePath)
 {
-    const std::u16string name = DeviceOnlineEventName(devicePath);
-    if (name.empty()) return false;
-    HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
+    const auto name = support::DeviceOnlineEventName(devicePath);
+    if (!name) return false;
+    HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, name->c_str());
     if (event == nullptr) return false;
     const bool online = WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
     CloseHandle(event);

@@ -13,8 +13,6 @@ std::u16string UpperCaseOf(const std::u16string& text)
     return out;
 }
 
-constexpr char16_t kStillImageInterfaceMark[] = u"#{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}";
-
 }  // namespace
 
 std::u16string DeviceInstancePart(const std::u16string& devicePath)
@@ -29,26 +27,6 @@ std::u16string DeviceInstancePart(const std::u16string& devicePath)
     if (first == std::u16string::npos) return {};
     const size_t next = devicePath.find(u'#', first + 1);
     return devicePath.substr(first + 1, next == std::u16string::npos ? std::u16string::npos : next - first - 1);
-}
-
-std::u16string DeviceOnlineSegment(const std::u16string& devicePath)
-{
-    const std::u16string upper = UpperCaseOf(devicePath);
-    const size_t vid = upper.find(u"VID_");
-    const size_t mark = upper.find(kStillImageInterfaceMark);
-    if (vid == std::u16string::npos || mark == std::u16string::npos || mark < vid) return {};
-    std::u16string segment = upper.substr(vid, mark - vid);
-    for (char16_t& c : segment) {
-        if (c == u'&') c = u'_';
-    }
-    return segment;
-}
-
-std::u16string DeviceOnlineEventName(const std::u16string& devicePath)
-{
-    const std::u16string segment = DeviceOnlineSegment(devicePath);
-    if (segment.empty()) return {};
-    return u"Global\\PYR_" + segment + u"_ON";
 }
 
 std::u16string DeviceSemaphoreName(const std::u16string& prefix, const std::u16string& devicePath)

@@ -9,15 +9,6 @@
 // "#" or the end; empty when the path has no "pid_" or no "#" after it.
 std::u16string DeviceInstancePart(const std::u16string& devicePath);
 
-// The device segment of the HAL service's device-online event: the path in
-// upper case from its first "VID_" up to the first
-// "#{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}", every "&" turned into "_";
-// empty when either mark is missing.
-std::u16string DeviceOnlineSegment(const std::u16string& devicePath);
-
-// "Global\PYR_" + segment + "_ON"; empty when the path has no segment.
-std::u16string DeviceOnlineEventName(const std::u16string& devicePath);
-
 // The per-device semaphore: prefix + instance part.
 std::u16string DeviceSemaphoreName(const std::u16string& prefix, const std::u16string& devicePath);
 

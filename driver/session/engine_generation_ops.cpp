@@ -23,13 +23,34 @@ bool TestUnitReadyOfGeneration(CEngineInterface& engine)
     return engine.m_bNewCommandSet ? engine.TestUnitReadyNew() : engine.TestUnitReady();
 }
 
-bool ReadNVRAMOfGeneration(CEngineInterface& engine, EngineNVRAMData&) { return NotOffered(engine); }
-bool ResetFirmwareOfGeneration(CEngineInterface& engine) { return NotOffered(engine); }
-bool ReserveUnitOfGeneration(CEngineInterface& engine, BYTE) { return NotOffered(engine); }
-bool ReleaseUnitOfGeneration(CEngineInterface& engine, BYTE) { return NotOffered(engine); }
-bool SendPowerSavingTimeOfGeneration(CEngineInterface& engine, WORD) { return NotOffered(engine); }
-bool SendPowerOffTimeOfGeneration(CEngineInterface& engine, WORD) { return NotOffered(engine); }
-bool SendERPTimeOfGeneration(CEngineInterface& engine, WORD) { return NotOffered(engine); }
+bool ReadNVRAMOfGeneration(CEngineInterface& engine, EngineNVRAMData& nvram)
+{
+    return engine.m_bNewCommandSet ? engine.ReadNVRAMNew(nvram) : engine.ReadNVRAM(nvram);
+}
+bool ResetFirmwareOfGeneration(CEngineInterface& engine)
+{
+    return engine.m_bNewCommandSet ? engine.ResetFWNew() : engine.ResetUnit();
+}
+bool ReserveUnitOfGeneration(CEngineInterface& engine, BYTE unit)
+{
+    return engine.m_bNewCommandSet ? engine.ReserveUnitNew(unit) : engine.ReserveUnit(unit);
+}
+bool ReleaseUnitOfGeneration(CEngineInterface& engine, BYTE unit)
+{
+    return engine.m_bNewCommandSet ? engine.ReleaseUnitNew(unit) : engine.ReleaseUnit(unit);
+}
+bool SendPowerSavingTimeOfGeneration(CEngineInterface& engine, WORD minutes)
+{
+    return engine.m_bNewCommandSet ? engine.SendPowerSavingTimeNew(minutes) : engine.SendPowerSavingTime(minutes);
+}
+bool SendPowerOffTimeOfGeneration(CEngineInterface& engine, WORD minutes)
+{
+    return engine.m_bNewCommandSet ? engine.SendPowerOffTimeNew(minutes) : engine.SendPowerOffTime(minutes);
+}
+bool SendERPTimeOfGeneration(CEngineInterface& engine, WORD minutes)
+{
+    return engine.m_bNewCommandSet ? engine.SendERPTimeNew(minutes) : NotOffered(engine);
+}
 bool ReadLCDStringInfoHeaderOfGeneration(CEngineInterface& engine, std::array<BYTE, 20>&) { return NotOffered(engine); }
 bool ReadLCDStringDataAllOfGeneration(CEngineInterface& engine, std::vector<BYTE>&) { return NotOffered(engine); }
 bool GetImprInquiryOfGeneration(CEngineInterface& engine, ImprInquiryRecord&) { return NotOffered(engine); }
@@ -37,12 +58,7 @@ bool GetImprInfoOfGeneration(CEngineInterface& engine, ImprInfoRecord&) { return
 bool GetImprNVMDataOfGeneration(CEngineInterface& engine, ImprNVMDataRecord&) { return NotOffered(engine); }
 bool ReadImprInkRemainingOfGeneration(CEngineInterface& engine, std::array<BYTE, 2>&) { return NotOffered(engine); }
 
-bool ReleaseScanUnitsOfGeneration(CEngineInterface& engine, BYTE unit)
-{
-    const bool released = ReleaseUnitOfGeneration(engine, unit);
-    if (!engine.m_bNewCommandSet || !released || unit != 1) return released;
-    return ReleaseUnitOfGeneration(engine, 2);
-}
+bool ReleaseScanUnitsOfGeneration(CEngineInterface& engine, BYTE unit) { return engine.ReleaseScanUnits(unit); }
 
 bool SendResetDFDSelectionOfGeneration(CEngineInterface& engine) { return NotOffered(engine); }
 bool DisableImprinterOfGeneration(CEngineInterface& engine) { return NotOffered(engine); }

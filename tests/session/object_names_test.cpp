@@ -2,6 +2,7 @@
 
 #include "driver/session/device_object_names.h"
 #include "driver/session_hooks.h"
+#include "support/devices/device_online_event.h"
 #include "platform/sync/sync.h"
 #include "platform/windows.h"
 
@@ -35,10 +36,6 @@ TEST(SessionObjectNames, InstancePartIsFoundInEitherCase)
 
 TEST(SessionObjectNames, OtherNamesOfTheDevice)
 {
-    EXPECT_EQ(DeviceOnlineEventName(kLower), u"Global\\PYR_VID_4A82_PID_0082#SIM82000001_ON");
-    EXPECT_EQ(DeviceOnlineEventName(kUpper), u"Global\\PYR_VID_4A82_PID_0082#SIM82000002_ON");
-    EXPECT_EQ(DeviceOnlineEventName(u"\\\\?\\usb#pid_0082#x#{6bdd1fc6-810f-11d0-bec7-08002be2092f}"), u"");
-    EXPECT_EQ(DeviceOnlineEventName(u"\\\\?\\usb#vid_4a82&pid_0082#x#{other}"), u"");
     EXPECT_EQ(OldDriverEventName(u"ZORer2006ACCESS", u"\\\\?\\usb#vid_4a&x{1-2}"), u"ZORer2006ACCESSusbvid4ax12");
     EXPECT_EQ(WakeupEventName(u"Global\\J82LLD_WakeupTransaction", u"Stravo #J82 #1"),
               u"Global\\J82LLD_WakeupTransactionStravo J82 #1");
@@ -48,7 +45,7 @@ TEST(SessionObjectNames, OtherNamesOfTheDevice)
 TEST(DeviceOnlineCheck, OnlineOnlyWhileTheServiceEventIsSetAndTheCheckLeavesItSet)
 {
     // The service's event is manual-reset.
-    const std::u16string name = DeviceOnlineEventName(kLower);
+    const std::u16string name = *support::DeviceOnlineEventName(kLower);
     EXPECT_FALSE(IsDeviceOnline(kLower)) << "absent";
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
     ASSERT_NE(event, nullptr);

@@ -71,9 +71,8 @@ TEST_F(SessionEventsTest, RemovalStopsTheButtonThreadAndALaterOpenStartsAnother)
     HANDLE thread = ProcessSession().hButtonThread;
     ASSERT_NE(thread, nullptr);
 
-    const DWORD start = GetTickCount();
+    // 0, not 0x8002: the thread ended within the thread wait (1000 ms).
     EXPECT_EQ(driver->Session(0x8004), LLD_ERR_OK);
-    EXPECT_LT(GetTickCount() - start, 1000u);
     EXPECT_FALSE(driver->DeviceOpen());
     EXPECT_FALSE(ProcessSession().buttonThreadRunning);
     EXPECT_EQ(ProcessSession().hButtonThread, nullptr);

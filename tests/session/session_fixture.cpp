@@ -4,6 +4,7 @@
 #include "driver/session/process_session_state.h"
 #include "driver/settings/scanner_identity_cache.h"
 #include "platform/sync/sync.h"
+#include "support/devices/device_online_event.h"
 
 namespace sessiontest {
 
@@ -44,7 +45,7 @@ std::unique_ptr<TestDriver> SessionTest::NewDriver(bool secondGeneration)
 void SessionTest::SetOnline(bool online)
 {
     if (onlineEvent == nullptr) {
-        onlineEvent = CreateEventW(nullptr, TRUE, FALSE, DeviceOnlineEventName(Path()).c_str());
+        onlineEvent = CreateEventW(nullptr, TRUE, FALSE, support::DeviceOnlineEventName(Path())->c_str());
         ASSERT_NE(onlineEvent, nullptr);
     }
     if (online) SetEvent(onlineEvent);
