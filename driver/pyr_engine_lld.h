@@ -4,6 +4,7 @@
 // the device, the command layer and the settings, holds the session state and
 // implements every operation of a driver object.
 #include <array>
+#include <atomic>
 #include <memory>
 
 #include "driver/device/engine_interface.h"
@@ -97,9 +98,10 @@ protected:
     // end within the thread wait and was left to end by itself.
     void StartButtonThread();
     bool StopButtonThread(const char16_t* notRespondingFormat);
-    // The device handle's close of the session codes 0x8000 and 0x8004,
-    // under the command lock so that it never falls inside a transaction.
-    void CloseDeviceHandleBetweenCommands();
+    // Closes the device handle under the command lock, so that the close
+    // never falls inside a transaction; after a session event the next
+    // device request reopens it.
+    void CloseDeviceHandleBetweenCommands(bool reopenAtNextRequest);
     // The read state a lock starts from.
     void ResetReadState();
 
@@ -109,6 +111,9 @@ protected:
     HANDLE m_hButtonThreadEvent = nullptr;
     std::u16string m_strOldDriverEventPrefix;
     bool m_bReconnect = true;
+    // A session event closed the device handle; the next device request
+    // reopens it.
+    std::atomic<bool> m_bClosedBySessionEvent{false};
     DWORD m_dwBatchPageCounter = 1;
     DWORD m_dwPageNumber = 1;
     DWORD m_dwThreadWait = 1000;

@@ -7,10 +7,11 @@
 #include "driver/session/engine_generation_ops.h"
 #include "driver/session/process_session_state.h"
 
-void CPYREngineLLD::CloseDeviceHandleBetweenCommands()
+void CPYREngineLLD::CloseDeviceHandleBetweenCommands(bool reopenAtNextRequest)
 {
     EngineCommandGuard guard;
     if (m_ScannerDevice.IsOpen()) m_ScannerDevice.Close();
+    m_bClosedBySessionEvent = reopenAtNextRequest;
 }
 
 DWORD CPYREngineLLD::CloseScanner()
@@ -40,7 +41,7 @@ DWORD CPYREngineLLD::CloseScanner()
                 process.lcdStringsLoaded = false;
             }
         }
-        CloseDeviceHandleBetweenCommands();
+        CloseDeviceHandleBetweenCommands(false);
         CloseDeviceSemaphore();
         UnLoadOldLLDSyncObject();
         m_ulStatus = 0;

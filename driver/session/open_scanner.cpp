@@ -60,6 +60,7 @@ DWORD CPYREngineLLD::OpenScanner()
 
     if (result == LLD_ERR_OK && m_ulStatus == 0) {
         DWORD opened = LLD_ERR_OK;
+        m_bClosedBySessionEvent = false;
         m_ScannerDevice.SetUniqueName(m_strDevicePath);
         if (!m_ScannerDevice.Open(ownMode)) {
             LOG_ERROR_MSG(u"OpenScanner failed because m_ScannerDevice.Open() failed");

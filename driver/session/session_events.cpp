@@ -37,7 +37,7 @@ DWORD CPYREngineLLD::SessionStateChanged(const void* pvBufIn, size_t stSizeIn)
         if (code == kResumedWhileOpen) {
             ClearButtonLatch();
         } else if (code == kDeviceArrived || code == kDeviceRemoved) {
-            if (m_bReconnect) CloseDeviceHandleBetweenCommands();
+            if (m_bReconnect) CloseDeviceHandleBetweenCommands(true);
             if (code == kDeviceRemoved) {
                 SessionLockGuard guard(SessionLock());
                 if (StopButtonThread(u"CloseScanner failed because button thread is not responding for %dmS")) {

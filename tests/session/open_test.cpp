@@ -123,6 +123,17 @@ TEST_F(OpenTest, ControlOpensAndClosesARealSession)
     void* device = nullptr;
     std::memcpy(&device, handle.data(), sizeof device);
 
+    // The open set the wake-up event; so does every request marked for it.
+    HANDLE wakeup = OpenEventW(SYNCHRONIZE, FALSE, u"Global\\J82LLD_WakeupTransactionStravo J82 Scanner");
+    ASSERT_NE(wakeup, nullptr);
+    EXPECT_EQ(WaitForSingleObject(wakeup, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    error = nullptr;
+    EXPECT_EQ(Control(device, PYRLLD_CC_CANCEL_OPERATION, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &error), 1);
+    SysFreeString(error);
+    EXPECT_EQ(WaitForSingleObject(wakeup, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(WaitForSingleObject(wakeup, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // auto-reset
+    CloseHandle(wakeup);
+
     DWORD timeout = 1000;
     error = nullptr;
     EXPECT_EQ(Control(device, PYRLLD_CC_LOCK_SCANNER, nullptr, nullptr, &timeout, sizeof timeout, nullptr, nullptr,

@@ -23,6 +23,15 @@ DWORD StatusRequest(TestDriver& driver)
     return driver.DoControlCode(PYRLLD_CC_STATUS, nullptr, nullptr, nullptr, 0, out, &size);
 }
 
+// The state a status request reports.
+DWORD ReportedStatus(TestDriver& driver)
+{
+    BYTE out[4] = {};
+    size_t size = sizeof out;
+    if (driver.DoControlCode(PYRLLD_CC_STATUS, nullptr, nullptr, nullptr, 0, out, &size) != LLD_ERR_OK) return 0xFF;
+    return static_cast<DWORD>(out[0]) | (static_cast<DWORD>(out[1]) << 8);
+}
+
 TEST_F(SessionEventsTest, ResumeResetsTheFirmwareAndClearsTheButtonLatch)
 {
     auto driver = NewDriver();
@@ -87,27 +96,32 @@ TEST_F(SessionEventsTest, RemovalStopsTheButtonThreadAndALaterOpenStartsAnother)
     EXPECT_FALSE(ProcessSession().buttonThreadRunning);
 }
 
-// A forced arrival beside a running request: the close waits for the
-// command in flight, the request reopens when it finds the handle closed.
-TEST_F(SessionEventsTest, ArrivalsBesideRequestsNeverBreakACommand)
+// Forced arrivals beside running requests: a close waits for the command in
+// flight, a request that finds the handle closed reopens it, and once the
+// events stop the session works as before.
+TEST_F(SessionEventsTest, ArrivalsBesideRequestsNeverBreakTheSession)
 {
     auto driver = NewDriver();
     ASSERT_EQ(driver->OpenScanner(), LLD_ERR_OK);
     ASSERT_EQ(driver->Lock(1000), LLD_ERR_OK);
     std::atomic<bool> stop{false};
-    std::atomic<int> failures{0};
+    std::atomic<int> unexpected{0};
     std::thread requests([&] {
         for (int i = 0; i < 40; ++i) {
-            if (StatusRequest(*driver) != LLD_ERR_OK) ++failures;
+            const DWORD reported = ReportedStatus(*driver);
+            if (reported != 1 && reported != 2) ++unexpected;
         }
         stop = true;
     });
     while (!stop) {
-        driver->Session(0x8000);
+        EXPECT_EQ(driver->Session(0x8000), LLD_ERR_OK);
         Sleep(1);
     }
     requests.join();
-    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(unexpected.load(), 0);
+    EXPECT_EQ(ReportedStatus(*driver), 2u);
+    EXPECT_TRUE(driver->DeviceOpen());
+    EXPECT_EQ(driver->Status(), 2u);
     EXPECT_EQ(driver->CloseScanner(), LLD_ERR_OK);
 }
 
