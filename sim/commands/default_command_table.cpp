@@ -9,6 +9,10 @@ CommandTable DefaultCommandTable()
     RegisterSenseCommands(table);
     RegisterUnitControlCommands(table);
     RegisterDataTransferCommands(table);
+    RegisterWindowCommands(table);
+    RegisterScanTableCommands(table);
+    RegisterMediaCommands(table);
+    RegisterLampCommands(table);
     return table;
 }
 

@@ -5,6 +5,7 @@
 // here (identity and unit control need only the sense state).
 #include <optional>
 
+#include "sim/engine/scan_setup_state.h"
 #include "sim/engine/sense_data.h"
 
 namespace sim {
@@ -19,6 +20,8 @@ struct SenseState {
 
 struct EngineState {
     SenseState sense;
+    // The scan's set-up: window, tables, lamp, media (scan_setup_state.h).
+    ScanSetupState scanSetup;
 };
 
 }  // namespace sim
