@@ -17,5 +17,8 @@ void RegisterUnitControlCommands(CommandTable& table);
 // READ and SEND of both generations, dispatched by data type to the handlers
 // groups register in table.DataTypes().
 void RegisterDataTransferCommands(CommandTable& table);
+// READ of image data (type 0) of both generations: the image engine
+// (sim/image/image_engine.h).
+void RegisterImageDataCommands(CommandTable& table);
 
 }  // namespace sim

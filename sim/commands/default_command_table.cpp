@@ -9,6 +9,7 @@ CommandTable DefaultCommandTable()
     RegisterSenseCommands(table);
     RegisterUnitControlCommands(table);
     RegisterDataTransferCommands(table);
+    RegisterImageDataCommands(table);
     return table;
 }
 

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "sim/engine/sense_data.h"
+#include "sim/feeder/feeder_state.h"
+#include "sim/image/image_engine_state.h"
 
 namespace sim {
 
@@ -19,6 +21,8 @@ struct SenseState {
 
 struct EngineState {
     SenseState sense;
+    FeederState feeder;
+    ImageEngineState image;
 };
 
 }  // namespace sim

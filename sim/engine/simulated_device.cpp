@@ -229,6 +229,12 @@ SenseState SimulatedDevice::Sense() const
     return m_state.sense;
 }
 
+void SimulatedDevice::WithState(const std::function<void(EngineState&)>& change)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    change(m_state);
+}
+
 void SimulatedDevice::RaiseEvent(const DeviceEvent& event)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -103,6 +103,9 @@ public:
     void SetPendingSense(const SenseData& sense);
     void SetUnitCondition(std::optional<SenseData> condition);
     SenseState Sense() const;
+    // Runs `change` on what the engine remembers, under the device's lock
+    // (the feeder's controls, sim/feeder/feeder_control.h, go through it).
+    void WithState(const std::function<void(EngineState&)>& change);
     // Delivered to the oldest pending event wait, else queued for the next one.
     void RaiseEvent(const DeviceEvent& event);
     void Unplug();
