@@ -18,7 +18,13 @@
 // m_dwLastError after a failed command; the data members are its interface.
 #include <array>
 
+#include "driver/device/engine_calibration.h"
+#include "driver/device/engine_imprinter_records.h"
 #include "driver/device/engine_inquiry_data.h"
+#include "driver/device/engine_lcd_payloads.h"
+#include "driver/device/engine_nvram_data.h"
+#include "driver/device/engine_opcodes.h"
+#include "driver/device/engine_panel_payloads.h"
 #include "driver/device/engine_sense_data.h"
 #include "driver/device/scanner_base.h"
 
@@ -54,6 +60,44 @@ public:
     bool TestUnitReady();
     bool TestUnitReadyNew();
 
+    // Unit control (engine_unit_ops.cpp). WaitForUnitReady: up to ten TEST
+    // UNIT READY of the current generation with a 3000 ms timeout; 0 when
+    // ready, else the code of the last try (0x8001 at once on a timeout).
+    DWORD WaitForUnitReady();
+    bool ReserveUnit(BYTE byUnit);
+    bool ReleaseUnit(BYTE byUnit);
+    bool ReserveUnitNew(BYTE byUnit);
+    bool ReleaseUnitNew(BYTE byUnit);
+    // Releases the unit; in the second generation unit 1 releases unit 2 too.
+    bool ReleaseScanUnits(BYTE byUnit);
+    bool ResetUnit();
+    bool ResetFWNew();
+
+    // READ and SEND of both generations (engine_data_transfer_ops.cpp). A
+    // read given pdwReceived may end short and reports its count there;
+    // without it a short read fails.
+    bool Read(EngineDataType type, void* pvBuffer, DWORD dwLength, DWORD* pdwReceived = nullptr);
+    bool Send(EngineDataType type, WORD wQualifier, const void* pvBuffer, DWORD dwLength);
+    bool ReadNew(EngineDataType type, void* pvBuffer, DWORD dwLength, DWORD* pdwReceived = nullptr);
+    bool SendNew(EngineDataType type, const void* pvBuffer, DWORD dwLength);
+
+    // The NVRAM block (engine_nvram_ops.cpp), in host order on both sides;
+    // the sends leave the caller's block as it was.
+    bool ReadNVRAM(EngineNVRAMData& nvram);
+    // Clears the block; it stays cleared unless the whole read succeeds.
+    bool ReadNVRAMNew(EngineNVRAMData& nvram);
+    bool SendNVRAM(const EngineNVRAMData& nvram);
+    bool SendNVRAMNew(const EngineNVRAMData& nvram);
+    // SendNVRAMNew or SendNVRAM by generation.
+    bool WriteNVRAM(const EngineNVRAMData& nvram);
+
+    // Power timers in minutes (engine_timer_ops.cpp).
+    bool SendPowerSavingTime(WORD wMinutes);
+    bool SendPowerOffTime(WORD wMinutes);
+    bool SendPowerSavingTimeNew(WORD wMinutes);
+    bool SendPowerOffTimeNew(WORD wMinutes);
+    bool SendERPTimeNew(WORD wMinutes);
+
     EngineSenseData m_SenseData;
     EngineInquiryData m_InquiryData;
     BYTE m_byStatus = 0;
@@ -80,4 +124,5 @@ private:
     void TakeUpCheckCondition(DWORD transferred);
     void CancelAndResetPipes(DWORD first, DWORD second);
     void LogSense(const EngineSenseData& sense);
+    void LogNVRAM(const EngineNVRAMData& nvram);
 };

@@ -17,5 +17,11 @@ void RegisterUnitControlCommands(CommandTable& table);
 // READ and SEND of both generations, dispatched by data type to the handlers
 // groups register in table.DataTypes().
 void RegisterDataTransferCommands(CommandTable& table);
+// RESERVE and RELEASE UNIT of both generations and the firmware reset.
+void RegisterReservationCommands(CommandTable& table);
+// The NVRAM block: READ and SEND of both generations.
+void RegisterNVRAMCommands(CommandTable& table);
+// The power timers: sleep, power-off and ERP time.
+void RegisterPowerTimerCommands(CommandTable& table);
 
 }  // namespace sim

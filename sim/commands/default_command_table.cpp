@@ -9,6 +9,9 @@ CommandTable DefaultCommandTable()
     RegisterSenseCommands(table);
     RegisterUnitControlCommands(table);
     RegisterDataTransferCommands(table);
+    RegisterReservationCommands(table);
+    RegisterNVRAMCommands(table);
+    RegisterPowerTimerCommands(table);
     return table;
 }
 

@@ -9,6 +9,8 @@ namespace sim {
 constexpr std::uint8_t kOpTestUnitReady = 0x00;
 constexpr std::uint8_t kOpRequestSense = 0x03;
 constexpr std::uint8_t kOpInquiry = 0x12;
+constexpr std::uint8_t kOpReserveUnit = 0x16;
+constexpr std::uint8_t kOpReleaseUnit = 0x17;
 constexpr std::uint8_t kOpRead = 0x28;
 constexpr std::uint8_t kOpSend = 0x2A;
 
@@ -17,5 +19,8 @@ constexpr std::uint8_t kOpReadNew = 0xA8;
 constexpr std::uint8_t kOpSendNew = 0xAA;
 constexpr std::uint8_t kOpInquiryNew = 0xE2;
 constexpr std::uint8_t kOpRequestSenseNew = 0xE3;
+constexpr std::uint8_t kOpReserveUnitNew = 0xE6;
+constexpr std::uint8_t kOpReleaseUnitNew = 0xE7;
+constexpr std::uint8_t kOpResetFirmwareNew = 0xFF;
 
 }  // namespace sim
