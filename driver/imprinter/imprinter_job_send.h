@@ -12,8 +12,8 @@
 //
 // Engine is the command layer (CEngineInterface): its logging methods, its
 // m_bNewCommandSet and m_dwLastError, and the operations
-//     SetImprPageSettingNew(record), SendNew(data type, buffer, length),
-//     SetImprParameterNew(record).
+//     SetImprPageSettingNew(record, length), SendNew(data type, buffer,
+//     length), SetImprParameterNew(record).
 #include <span>
 
 #include "driver/device/engine_opcodes.h"
@@ -49,9 +49,10 @@ void SendImprinterJob(Engine& engine, ImprinterJobPlan plan, bool bSecondGenerat
     using imprinter_job_detail::SendData;
     if (!bSecondGeneration) return;
 
+    // The page-setting operation writes its own entry line.
     if (engine.m_bNewCommandSet) {
-        LOG_INFO_OF(&engine, u"SetImprPageSettingNew Entered");
-        NoteFailure(engine, engine.SetImprPageSettingNew(std::span<std::uint8_t>(plan.pageSetting)),
+        NoteFailure(engine,
+                    engine.SetImprPageSettingNew(plan.pageSetting.data(), static_cast<DWORD>(plan.pageSetting.size())),
                     AVDT_IMPR_PAGE_SETTING);
     }
     if (plan.digitFont) SendData(engine, u"SetImprDigitFontNew Entered", AVDT_IMPR_DIGIT_FONT, *plan.digitFont);

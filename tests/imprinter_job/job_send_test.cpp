@@ -33,15 +33,18 @@ public:
 public:
     virtual ~RecordingEngine() = default;
 
-    bool SetImprPageSettingNew(std::span<std::uint8_t> record)
+    // As the command layer's own: it writes its entry line itself.
+    bool SetImprPageSettingNew(BYTE* record, DWORD bufferLength)
     {
-        const auto length = PrepareImprPageSetting(record);
+        LOG_INFO_MSG(u"SetImprPageSettingNew Entered");
+        const auto length = PrepareImprPageSetting(std::span<std::uint8_t>(record, bufferLength));
         if (!length) return false;
-        return Take(AVDT_IMPR_PAGE_SETTING, Bytes(record.begin(), record.begin() + static_cast<long>(*length)));
+        return Take(AVDT_IMPR_PAGE_SETTING, Bytes(record, record + *length));
     }
-    bool SendNew(EngineDataType type, const std::uint8_t* data, DWORD length)
+    bool SendNew(EngineDataType type, const void* data, DWORD length)
     {
-        return Take(type, Bytes(data, data + length));
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        return Take(type, Bytes(bytes, bytes + length));
     }
     bool SetImprParameterNew(const ImprParameterRecord& record)
     {
