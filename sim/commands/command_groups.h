@@ -23,5 +23,18 @@ void RegisterReservationCommands(CommandTable& table);
 void RegisterNVRAMCommands(CommandTable& table);
 // The power timers: sleep, power-off and ERP time.
 void RegisterPowerTimerCommands(CommandTable& table);
+// SET WINDOW of both generations (the window parsed and kept), SCAN and
+// OBJECT POSITION (classic).
+void RegisterWindowCommands(CommandTable& table);
+// The tables sent with a window: gamma, colour matrix, JPEG quantisation
+// tables, truncation lengths, image-processing parameters, ultrasonic
+// sensors.
+void RegisterScanTableCommands(CommandTable& table);
+// Media check (classic) and GET STATUS (media, double-feed button), the
+// double-feed button reset, paper control, the duplex transfer mode.
+void RegisterMediaCommands(CommandTable& table);
+// The lamp (classic switch, status of both generations) and the background
+// raster.
+void RegisterLampCommands(CommandTable& table);
 
 }  // namespace sim

@@ -12,6 +12,10 @@ CommandTable DefaultCommandTable()
     RegisterReservationCommands(table);
     RegisterNVRAMCommands(table);
     RegisterPowerTimerCommands(table);
+    RegisterWindowCommands(table);
+    RegisterScanTableCommands(table);
+    RegisterMediaCommands(table);
+    RegisterLampCommands(table);
     return table;
 }
 

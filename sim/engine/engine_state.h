@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "sim/engine/scan_setup_state.h"
 #include "sim/engine/sense_data.h"
 
 namespace sim {
@@ -40,6 +41,8 @@ struct EngineState {
     SenseState sense;
     UnitState unit;
     NVRAMState nvram;
+    // The scan's set-up: window, tables, lamp, media (scan_setup_state.h).
+    ScanSetupState scanSetup;
 };
 
 }  // namespace sim
