@@ -1,6 +1,18 @@
 # Shared build helpers of the J82 project.
 
 function(j82_apply_sanitizers)
+  if(J82_FUZZ)
+    # Every library instrumented for coverage; the shared platform library
+    # takes the sanitizers' runtime from its shared form.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined -shared-libasan)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+                    OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(asan_runtime_dir ${asan_runtime} DIRECTORY)
+    set(CMAKE_BUILD_RPATH "$ORIGIN;${asan_runtime_dir}" PARENT_SCOPE)
+    return()
+  endif()
   if(J82_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
