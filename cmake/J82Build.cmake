@@ -27,6 +27,10 @@ endfunction()
 # Warnings for the project's own code, treated as errors.
 function(j82_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  if(J82_FUZZ)
+    # The fuzz build is clang's; the warnings are held by the regular build.
+    target_compile_options(${target} PRIVATE -Wno-error)
+  endif()
 endfunction()
 
 # A static library of the project's own code, compiled into each deliverable
