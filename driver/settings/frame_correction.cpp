@@ -1,6 +1,6 @@
 #include "driver/settings/frame_correction.h"
 
-std::optional<long long> MaximumFrameLength(const FrameLimits& limits, long long resolution, int setImageSources)
+std::optional<long long> MaximumFrameLength(const FrameSourceLimits& limits, long long resolution, int setImageSources)
 {
     if (limits.longLengthLines && resolution != 0) {
         long long maximum = *limits.longLengthLines * 1000 / resolution;
@@ -18,7 +18,7 @@ std::optional<long long> MaximumFrameLength(const FrameLimits& limits, long long
     return limits.length;
 }
 
-FrameCorrections CorrectFrame(const FrameLimits& limits, long long maximumLength, FrameValues& v)
+FrameCorrections CorrectFrame(const FrameSourceLimits& limits, long long maximumLength, FrameValues& v)
 {
     FrameCorrections c;
     if (v.top < 0 || v.top > maximumLength - limits.minLength) {

@@ -7,7 +7,7 @@
 #include <optional>
 
 // The integer children of a document source's Limits element.
-struct FrameLimits {
+struct FrameSourceLimits {
     long long width = 0;
     long long minWidth = 0;
     long long minLength = 0;
@@ -24,7 +24,7 @@ struct FrameLimits {
 // The maximum frame length at the resolution (dots per inch; 0 when none is
 // current), with `setImageSources` image sources of the document source set
 // before the new settings came. Empty when the limits give none.
-std::optional<long long> MaximumFrameLength(const FrameLimits& limits, long long resolution, int setImageSources);
+std::optional<long long> MaximumFrameLength(const FrameSourceLimits& limits, long long resolution, int setImageSources);
 
 // A frame's four values; -1 stands for a value the client left out.
 struct FrameValues {
@@ -51,4 +51,4 @@ struct FrameCorrections {
 //   becomes maximum length - Top in the second case, else MinLength;
 // - Width below MinWidth, or reaching past Width from Left, becomes
 //   Width - Left in the second case, else MinWidth.
-FrameCorrections CorrectFrame(const FrameLimits& limits, long long maximumLength, FrameValues& values);
+FrameCorrections CorrectFrame(const FrameSourceLimits& limits, long long maximumLength, FrameValues& values);

@@ -66,7 +66,7 @@ DWORD NewSettingsValidation::CheckFrame()
         !m_working.SetContext(u"Limits")) {
         return failed(u"SetCurrent failed because of bad Supported settings XML - %s");
     }
-    FrameLimits limits;
+    FrameSourceLimits limits;
     const auto width = ReadIntegerChild(m_working, u"Width");
     if (!width) return failed(u"SetCurrent failed because of bad Supported settings(Frame.Width) - %s");
     const auto minWidth = ReadIntegerChild(m_working, u"MinWidth");
