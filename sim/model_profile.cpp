@@ -19,16 +19,16 @@ ModelProfile J82Profile()
     p.opticalResolution = 600;
     p.maximumResolution = 600;
 
-    p.adfMaxWidth = 2550;          // 8.5 inches
+    p.adfMaxWidth = 2592;          // 8.64 inches
     p.adfMaxLength = 4200;         // 14 inches
     p.adfHardMaxLength = 70800;    // 236 inches, the long-document limit
 
-    p.colorPixelBound = 8;
-    p.grayPixelBound = 8;
-    p.gray4PixelBound = 8;
-    p.lineartPixelBound = 32;
-    p.halftonePixelBound = 32;
-    p.errorDiffusionPixelBound = 32;
+    p.colorPixelBound = 1;
+    p.grayPixelBound = 1;
+    p.gray4PixelBound = 1;
+    p.lineartPixelBound = 1;
+    p.halftonePixelBound = 1;
+    p.errorDiffusionPixelBound = 1;
 
     p.buttonCount = 4;
 
@@ -37,6 +37,25 @@ ModelProfile J82Profile()
     p.ultrasonicControl = true;
 
     p.backgroundReference = {0xE0, 0xE0, 0xE0, 0, 0, 0, 0xE0, 0xE0, 0xE0};
+
+    NVRAMValues& n = p.nvram;
+    n.padScanCount = 1200;
+    n.adfSimplexScanCount = 3000;
+    n.adfDuplexScanCount = 4500;
+    n.flatbedScanCount = 0;
+    n.bornYear = 2020;
+    n.bornMonth = 3;
+    n.bornDay = 7;
+    n.firstScanYear = 2020;
+    n.firstScanMonth = 4;
+    n.firstScanDay = 1;
+    n.serialNumber = "J82S0000000000000000042Z";
+    n.powerSavingTime = 15;
+    n.powerOffTime = 240;
+    n.erpTime = 0;
+    n.rollerCount = 5000;
+    n.multifeedCount = 7;
+    n.jamCount = 3;
     return p;
 }
 

@@ -11,6 +11,33 @@
 
 namespace sim {
 
+// What the engine's NVRAM holds when it leaves the factory (before any SEND
+// of the block or of a timer): counters, dates, the serial number, timers.
+struct NVRAMValues {
+    std::uint32_t padScanCount = 0;
+    std::uint32_t adfSimplexScanCount = 0;
+    std::uint32_t adfDuplexScanCount = 0;
+    std::uint32_t flatbedScanCount = 0;
+    std::uint16_t bornYear = 0;
+    std::uint16_t bornMonth = 0;
+    std::uint16_t bornDay = 0;
+    std::uint16_t firstScanYear = 0;
+    std::uint16_t firstScanMonth = 0;
+    std::uint16_t firstScanDay = 0;
+    std::string serialNumber;         // 24 characters on the wire, zero-padded
+    std::uint16_t powerSavingTime = 0;  // minutes
+    std::uint16_t powerOffTime = 0;     // minutes
+    std::uint16_t erpTime = 0;          // minutes
+    std::uint32_t rollerCount = 0;
+    std::uint32_t multifeedCount = 0;
+    std::uint32_t jamCount = 0;
+};
+
+// The two headers of the second-generation NVRAM reply: format byte 2 with
+// the size as 16 bits at bytes 3-4 (the block from byte 5), or another format
+// byte with the size in byte 3 alone (the block from byte 4).
+enum class NVRAMReplyHeader : std::uint8_t { WordSize, ByteSize };
+
 struct ModelProfile {
     // USB and installation identity (interface path, device key).
     std::uint16_t usbVendorId = 0;
@@ -57,6 +84,10 @@ struct ModelProfile {
     bool imprinter = false;
     bool lcd = false;
     bool engineFramedJpeg = false;    // the engine frames its JPEG stream itself
+    bool engineKeepsWindow = false;   // a following page needs no new window or tables
+    // The ERP power-off timer: the engine takes its SEND. Neither identity
+    // reply carries it (its bit lies beyond what INQUIRY delivers).
+    bool erpTimer = false;
     bool trayHeight = false;
 
     // The background reference of the second-generation identity (front
@@ -67,10 +98,18 @@ struct ModelProfile {
     // Length the second-generation identity reply announces; 0 announces its
     // natural length. A larger length pads the reply with zeros.
     std::uint16_t identityReplyLength = 0;
+
+    // The NVRAM block as shipped, the header of its second-generation reply,
+    // and the size that header announces (0: the natural size, 172 or 171;
+    // a larger size pads the reply with zeros).
+    NVRAMValues nvram;
+    NVRAMReplyHeader nvramReplyHeader = NVRAMReplyHeader::WordSize;
+    std::uint16_t nvramAnnouncedSize = 0;
 };
 
 // The Stravo J82: a sheet-fed duplex scanner with an automatic document feeder
-// (8.5 x 14 inches, long documents to 236 inches), 600 dpi optical, four
+// (2592/300 inch wide, 14 inches long, long documents to 236 inches; every
+// pixel bound 1), 600 dpi optical, four
 // buttons (simplex, duplex and the two double-feed buttons), an ultrasonic
 // double-feed sensor, power-saving and power-off timers, no flatbed.
 ModelProfile J82Profile();

@@ -17,5 +17,24 @@ void RegisterUnitControlCommands(CommandTable& table);
 // READ and SEND of both generations, dispatched by data type to the handlers
 // groups register in table.DataTypes().
 void RegisterDataTransferCommands(CommandTable& table);
+// RESERVE and RELEASE UNIT of both generations and the firmware reset.
+void RegisterReservationCommands(CommandTable& table);
+// The NVRAM block: READ and SEND of both generations.
+void RegisterNVRAMCommands(CommandTable& table);
+// The power timers: sleep, power-off and ERP time.
+void RegisterPowerTimerCommands(CommandTable& table);
+// SET WINDOW of both generations (the window parsed and kept), SCAN and
+// OBJECT POSITION (classic).
+void RegisterWindowCommands(CommandTable& table);
+// The tables sent with a window: gamma, colour matrix, JPEG quantisation
+// tables, truncation lengths, image-processing parameters, ultrasonic
+// sensors.
+void RegisterScanTableCommands(CommandTable& table);
+// Media check (classic) and GET STATUS (media, double-feed button), the
+// double-feed button reset, paper control, the duplex transfer mode.
+void RegisterMediaCommands(CommandTable& table);
+// The lamp (classic switch, status of both generations) and the background
+// raster.
+void RegisterLampCommands(CommandTable& table);
 
 }  // namespace sim

@@ -9,6 +9,13 @@ CommandTable DefaultCommandTable()
     RegisterSenseCommands(table);
     RegisterUnitControlCommands(table);
     RegisterDataTransferCommands(table);
+    RegisterReservationCommands(table);
+    RegisterNVRAMCommands(table);
+    RegisterPowerTimerCommands(table);
+    RegisterWindowCommands(table);
+    RegisterScanTableCommands(table);
+    RegisterMediaCommands(table);
+    RegisterLampCommands(table);
     return table;
 }
 

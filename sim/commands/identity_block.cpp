@@ -64,6 +64,7 @@ std::vector<std::uint8_t> SecondGenerationIdentity(const ModelProfile& p)
     r[74] = p.gray4PixelBound;
     r[75] = p.errorDiffusionPixelBound;
     r[76] = p.buttonCount;
+    r[88] = Bit(p.engineKeepsWindow, 3);
     r[89] = Bit(p.powerOffTimer, 6);
     r[90] = Bit(p.doubleFeedButtons, 1);
     r[96] = static_cast<std::uint8_t>(Bit(p.lcd, 4) | Bit(p.engineFramedJpeg, 0));
@@ -92,6 +93,7 @@ std::vector<std::uint8_t> ClassicIdentity(const ModelProfile& p)
     r[37] = Hundreds(p.opticalResolution);
     r[38] = Hundreds(p.maximumResolution);
     for (std::size_t offset : {40u, 42u, 44u, 46u}) StoreBE16(r, offset, p.maximumResolution);
+    r[50] = Bit(p.engineKeepsWindow, 1);
     r[51] = Bit(p.buttonCount > 0, 2);  // the engine reports button events
     r[54] = p.colorPixelBound;
     r[55] = p.grayPixelBound;

@@ -11,6 +11,7 @@ namespace {
 CommandResult TestUnitReady(CommandContext& ctx)
 {
     if (ctx.block.Byte(5) == 1) {
+        ++ctx.state.unit.resets;
         ctx.state.sense.pending.reset();
         return CommandResult::Good();
     }

@@ -34,6 +34,7 @@ SenseData NoSense() { return SenseData{}; }
 SenseData InvalidOpcodeSense() { return IllegalRequest(0x20); }
 SenseData InvalidCdbFieldSense() { return IllegalRequest(0x24); }
 SenseData InvalidParameterListLengthSense() { return IllegalRequest(0x1A); }
+SenseData InvalidParameterListFieldSense() { return IllegalRequest(0x26); }
 
 std::vector<std::uint8_t> EncodeClassicSense(const SenseData& sense, std::size_t allocationLength)
 {

@@ -36,6 +36,7 @@ SenseData NoSense();
 SenseData InvalidOpcodeSense();                // illegal request, ASC 0x20
 SenseData InvalidCdbFieldSense();              // illegal request, ASC 0x24
 SenseData InvalidParameterListLengthSense();   // illegal request, ASC 0x1A
+SenseData InvalidParameterListFieldSense();    // illegal request, ASC 0x26
 
 // Classic reply, 32 bytes at most (22 in the short format): the sense key
 // byte at 2, information at 3-6, additional length 24 at 7, ASC/ASCQ at 12/13,

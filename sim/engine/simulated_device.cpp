@@ -229,6 +229,30 @@ SenseState SimulatedDevice::Sense() const
     return m_state.sense;
 }
 
+EngineState SimulatedDevice::State() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state;
+}
+
+void SimulatedDevice::ChangeState(const std::function<void(EngineState&)>& change)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    change(m_state);
+}
+
+ScanSetupState SimulatedDevice::ScanSetup() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state.scanSetup;
+}
+
+void SimulatedDevice::UpdateScanSetup(const std::function<void(ScanSetupState&)>& change)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    change(m_state.scanSetup);
+}
+
 void SimulatedDevice::RaiseEvent(const DeviceEvent& event)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

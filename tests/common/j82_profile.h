@@ -5,28 +5,31 @@
 // layer delivers them. Tests take a block, change what their case needs,
 // and hand it on.
 //
-// Where the scanner simulator's profile (sim/model_profile.cpp) says the
-// same thing, the values are the same: vendor "STRAVO", product "J82",
-// firmware "1.00", 600 dpi, an 8.5 x 14 inch feeder with long documents to
-// 236 inches, four buttons, the double-feed buttons (AbilityEx8 bit 0x80),
-// no imprinter. Two values differ on purpose: the feeder is 2592 (1/300
-// inch) wide, not 2550, and every pixel bound is 1, not 8 and 32, so that
-// the default window's centring and counts are the reference values
-// (XStart 84, 7650 bytes per line).
-//
-// Header only: for the test programs that link the driver's code.
+// The values come from the scanner simulator's model (sim::J82Profile(),
+// sim/model_profile.cpp), the one place they are written: vendor "STRAVO",
+// product "J82", firmware "1.00", 600 dpi, a feeder 2592 (1/300 inch) wide
+// and 14 inches long with long documents to 236 inches, every pixel bound 1
+// (so that the default window's centring and counts are the reference values:
+// XStart 84, 7650 bytes per line), four buttons, the double-feed buttons
+// (AbilityEx8 bit 0x80), no imprinter, and the NVRAM counters, dates, serial
+// number and timers. The identity block holds only these fields; the
+// simulated engine's own reply carries more ability bits.
 #include <algorithm>
-#include <cstring>
+#include <span>
 #include <string_view>
 
 #include "driver/device/engine_inquiry_data.h"
 #include "driver/device/engine_nvram_data.h"
+#include "platform/windows.h"
+#include "sim/model_profile.h"
 
 namespace j82test {
 
-inline constexpr WORD kJ82ADFMaxWidth = 2592;
-inline constexpr char kJ82Serial[] = "J82S0000000000000000042Z";  // 24 characters, no zero byte
-static_assert(sizeof(kJ82Serial) - 1 == 24);
+inline const sim::ModelProfile& J82ModelProfile()
+{
+    static const sim::ModelProfile profile = sim::J82Profile();
+    return profile;
+}
 
 inline void PutText(std::span<std::uint8_t> field, std::string_view text, char pad)
 {
@@ -37,47 +40,54 @@ inline void PutText(std::span<std::uint8_t> field, std::string_view text, char p
 inline EngineInquiryData J82Inquiry()
 {
     using namespace InquiryField;
+    const sim::ModelProfile& p = J82ModelProfile();
     EngineInquiryData inquiry;
-    inquiry.Set(ProductQualifier, 6);
-    PutText(inquiry.Mutable(VendorIdent), "STRAVO", ' ');
-    PutText(inquiry.Mutable(ProductIdent), "J82", ' ');
-    PutText(inquiry.Mutable(ProductReversion), "1.00", ' ');
-    inquiry.Set(OpticalResolution, 6);
-    inquiry.Set(MaximumResolution, 6);
-    inquiry.Set(OpticalResEx, 6);
-    for (WordField f : {MaxGrayXRes, MaxGrayYRes, MaxColorXRes, MaxColorYRes}) inquiry.Set(f, 600);
-    inquiry.Set(ADFMaxWidth, kJ82ADFMaxWidth);
-    inquiry.Set(ADFMaxLength, 4200);
-    inquiry.Set(ADFHardMaxLengthHighByte, 70800 >> 16);
-    inquiry.Set(ADFHardMaxLength, 70800 & 0xFFFF);
-    for (ByteField f : {ColorPixelBound, GrayPixelBound, Gray4bitsPixelBound, LineartPixelBound, HalftonePixelBound,
-                        ErrorDiffusionPixelBound})
-        inquiry.Set(f, 1);
-    inquiry.Set(ButtonNumber, 4);
-    inquiry.Set(AbilityEx8, 0x80);  // the double-feed-detection buttons
+    inquiry.Set(ProductQualifier, p.peripheralType);
+    PutText(inquiry.Mutable(VendorIdent), p.vendorIdent, ' ');
+    PutText(inquiry.Mutable(ProductIdent), p.productIdent, ' ');
+    PutText(inquiry.Mutable(ProductReversion), p.productRevision, ' ');
+    inquiry.Set(OpticalResolution, static_cast<BYTE>(p.opticalResolution / 100));
+    inquiry.Set(MaximumResolution, static_cast<BYTE>(p.maximumResolution / 100));
+    inquiry.Set(OpticalResEx, static_cast<WORD>(p.opticalResolution / 100));
+    for (WordField f : {MaxGrayXRes, MaxGrayYRes, MaxColorXRes, MaxColorYRes}) inquiry.Set(f, p.maximumResolution);
+    inquiry.Set(ADFMaxWidth, p.adfMaxWidth);
+    inquiry.Set(ADFMaxLength, p.adfMaxLength);
+    inquiry.Set(ADFHardMaxLengthHighByte, static_cast<BYTE>(p.adfHardMaxLength >> 16));
+    inquiry.Set(ADFHardMaxLength, static_cast<WORD>(p.adfHardMaxLength & 0xFFFF));
+    inquiry.Set(ColorPixelBound, p.colorPixelBound);
+    inquiry.Set(GrayPixelBound, p.grayPixelBound);
+    inquiry.Set(Gray4bitsPixelBound, p.gray4PixelBound);
+    inquiry.Set(LineartPixelBound, p.lineartPixelBound);
+    inquiry.Set(HalftonePixelBound, p.halftonePixelBound);
+    inquiry.Set(ErrorDiffusionPixelBound, p.errorDiffusionPixelBound);
+    inquiry.Set(ButtonNumber, p.buttonCount);
+    if (p.doubleFeedButtons) inquiry.Set(AbilityEx8, 0x80);
     return inquiry;
 }
 
 inline EngineNVRAMData J82NVRAM()
 {
     using namespace NVRAMField;
+    const sim::NVRAMValues& v = J82ModelProfile().nvram;
     EngineNVRAMData nvram;
-    nvram.Set(PadScanCount, 1200);
-    nvram.Set(ADFSingleModeScanCount, 3000);
-    nvram.Set(ADFDuplexModeScanCount, 4500);
-    nvram.Set(FletbedScanCount, 0);
-    nvram.Set(BornYear, 2020);
-    nvram.Set(BornMonth, 3);
-    nvram.Set(BornDay, 7);
-    nvram.Set(FirstScanYear, 2020);
-    nvram.Set(FirstScanMonth, 4);
-    nvram.Set(FirstScanDay, 1);
-    std::memcpy(nvram.Mutable(SN).data(), kJ82Serial, 24);
-    nvram.Set(PowerSavingTime, 15);
-    nvram.Set(RollerCount, 5000);
-    nvram.Set(MultifeedCount, 7);
-    nvram.Set(JamCount, 3);
-    nvram.Set(PowerOffTime, 240);
+    nvram.Set(PadScanCount, v.padScanCount);
+    nvram.Set(ADFSingleModeScanCount, v.adfSimplexScanCount);
+    nvram.Set(ADFDuplexModeScanCount, v.adfDuplexScanCount);
+    nvram.Set(FletbedScanCount, v.flatbedScanCount);
+    nvram.Set(BornYear, v.bornYear);
+    nvram.Set(BornMonth, v.bornMonth);
+    nvram.Set(BornDay, v.bornDay);
+    nvram.Set(FirstScanYear, v.firstScanYear);
+    nvram.Set(FirstScanMonth, v.firstScanMonth);
+    nvram.Set(FirstScanDay, v.firstScanDay);
+    auto sn = nvram.Mutable(SN);
+    std::copy_n(v.serialNumber.begin(), std::min(v.serialNumber.size(), sn.size()), sn.begin());
+    nvram.Set(PowerSavingTime, v.powerSavingTime);
+    nvram.Set(RollerCount, v.rollerCount);
+    nvram.Set(MultifeedCount, v.multifeedCount);
+    nvram.Set(JamCount, v.jamCount);
+    nvram.Set(PowerOffTime, v.powerOffTime);
+    nvram.Set(ERPTime, v.erpTime);
     return nvram;
 }
 

@@ -47,7 +47,7 @@ TEST(SecondGenerationTransport, InquiryInTwoStepsReturnsTheProfileIdentity)
     EXPECT_EQ(Text(reply, BE16(reply, 10), 16), "J82             ");
     EXPECT_EQ(Text(reply, BE16(reply, 12), 4), "1.00");
     EXPECT_EQ(BE16(reply, 58), 600);    // optical resolution
-    EXPECT_EQ(BE16(reply, 25), 2550);   // ADF width, 1/300 inch
+    EXPECT_EQ(BE16(reply, 25), 2592);   // ADF width, 1/300 inch
     EXPECT_EQ(BE16(reply, 28), 4200);   // ADF length
     EXPECT_EQ(reply[76], 4);            // buttons
     EXPECT_NE(reply[90] & 0x02, 0);     // double-feed buttons
@@ -125,7 +125,7 @@ TEST(ClassicTransport, InquiryAnnouncesTheBlockAfterFiveBytes)
     ASSERT_TRUE(full.data);
     ASSERT_EQ(full.data->data.size(), 159u);
     EXPECT_EQ(Text(full.data->data, 32, 4), "1.00");
-    EXPECT_EQ(BE16(full.data->data, 85), 2550);
+    EXPECT_EQ(BE16(full.data->data, 85), 2592);
     EXPECT_EQ(full.StatusByte(), 0);
 }
 

@@ -1,0 +1,45 @@
+// RESERVE UNIT and RELEASE UNIT of both generations (classic 0x16 and 0x17
+// with the unit in byte 5, second generation 0xE6 and 0xE7 with the unit in
+// byte 11), and the second generation's firmware reset (0xFF), which drops
+// the reservations and any pending sense.
+#include "sim/commands/command_groups.h"
+#include "sim/commands/opcodes.h"
+
+namespace sim {
+
+namespace {
+
+std::size_t UnitByte(const CommandBlock& block) { return block.generation == CommandGeneration::Classic ? 5 : 11; }
+
+CommandResult Reserve(CommandContext& ctx)
+{
+    ctx.state.unit.reserved.insert(ctx.block.Byte(UnitByte(ctx.block)));
+    return CommandResult::Good();
+}
+
+CommandResult Release(CommandContext& ctx)
+{
+    ctx.state.unit.reserved.erase(ctx.block.Byte(UnitByte(ctx.block)));
+    return CommandResult::Good();
+}
+
+CommandResult ResetFirmware(CommandContext& ctx)
+{
+    ++ctx.state.unit.firmwareResets;
+    ctx.state.unit.reserved.clear();
+    ctx.state.sense.pending.reset();
+    return CommandResult::Good();
+}
+
+}  // namespace
+
+void RegisterReservationCommands(CommandTable& table)
+{
+    table.Register(CommandGeneration::Classic, kOpReserveUnit, Reserve);
+    table.Register(CommandGeneration::Classic, kOpReleaseUnit, Release);
+    table.Register(CommandGeneration::Second, kOpReserveUnitNew, Reserve);
+    table.Register(CommandGeneration::Second, kOpReleaseUnitNew, Release);
+    table.Register(CommandGeneration::Second, kOpResetFirmwareNew, ResetFirmware);
+}
+
+}  // namespace sim
