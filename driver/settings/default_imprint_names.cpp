@@ -2,15 +2,24 @@
 
 #include <vector>
 
+#include "driver/console_user_name.h"
 #include "driver/wide_to_narrow.h"
+#include "platform/services/account_names.h"
 #include "platform/gdi/code_page.h"
 
 namespace {
 
 class PlatformImprintNames final : public ImprintNameSource {
 public:
-    std::u16string ConsoleUserName() override { return u"USER"; }
-    bool ComputerName(std::u16string&) override { return false; }
+    std::u16string ConsoleUserName() override { return GetConsoleUserName(); }
+    bool ComputerName(std::u16string& name) override
+    {
+        WCHAR buffer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+        DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+        if (!GetComputerNameW(buffer, &size)) return false;
+        name.assign(buffer, size);
+        return true;
+    }
     std::string WideToNarrow(std::u16string_view text) override { return ::WideToNarrow(std::u16string(text)); }
     std::u16string NarrowToWide(std::string_view text) override
     {

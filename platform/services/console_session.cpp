@@ -8,7 +8,9 @@
 #include "platform/base/last_error.h"
 #include "platform/base/sqlite_database.h"
 #include "platform/base/system_root.h"
+#include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
+#include "platform/services/account_names.h"
 #include "platform/sync/process_identity.h"
 
 namespace {
@@ -28,6 +30,9 @@ CREATE TABLE IF NOT EXISTS process_session(
     pid INTEGER PRIMARY KEY,
     start_time INTEGER NOT NULL,
     session INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS session_user(
+    session INTEGER PRIMARY KEY,
+    name TEXT NOT NULL);
 )sql";
 
 std::shared_ptr<SqliteDatabase> Database()
@@ -77,7 +82,45 @@ BOOL ProcessIdToSessionId(DWORD processId, DWORD* sessionId)
     return TRUE;
 }
 
+BOOL WTSQuerySessionInformationW(HANDLE server, DWORD sessionId, WTS_INFO_CLASS infoClass, LPWSTR* buffer,
+                                 DWORD* bytesReturned)
+{
+    if (server != WTS_CURRENT_SERVER_HANDLE || infoClass != WTSUserName || buffer == nullptr ||
+        bytesReturned == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::optional<std::u16string> name;
+    if (auto db = Database()) {
+        SqliteTransaction tx(*db, SqliteTransaction::Kind::Read);
+        SqliteStatement s(db->Handle(), "SELECT name FROM session_user WHERE session = ?1");
+        s.Bind(1, static_cast<std::int64_t>(sessionId));
+        if (s.Step()) name = platform::Utf8ToUtf16(s.Text(0));
+    }
+    if (!name) name = sessionId == kDefaultSession ? platform::ProcessUserName() : std::u16string();
+    auto* copy = new WCHAR[name->size() + 1];
+    std::copy(name->begin(), name->end(), copy);
+    copy[name->size()] = 0;
+    *buffer = copy;
+    *bytesReturned = static_cast<DWORD>((name->size() + 1) * sizeof(WCHAR));
+    return TRUE;
+}
+
+void WTSFreeMemory(void* memory) { delete[] static_cast<WCHAR*>(memory); }
+
 namespace platform {
+
+bool SetSessionUserName(DWORD sessionId, const std::u16string& userName)
+{
+    auto db = Database();
+    if (!db) return false;
+    SqliteTransaction tx(*db, SqliteTransaction::Kind::Write);
+    SqliteStatement s(db->Handle(),
+                      "INSERT INTO session_user(session, name) VALUES (?1, ?2) "
+                      "ON CONFLICT(session) DO UPDATE SET name = excluded.name");
+    s.Bind(1, static_cast<std::int64_t>(sessionId)).Bind(2, platform::Utf16ToUtf8(userName));
+    return tx.Began() && s.Run() && tx.Commit();
+}
 
 bool SetActiveConsoleSession(DWORD sessionId)
 {

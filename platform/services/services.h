@@ -3,6 +3,7 @@
 // Services, tokens and privileges, security identifiers, access-control
 // lists, security descriptors and terminal sessions.
 #include "platform/services/access_control.h"
+#include "platform/services/account_names.h"
 #include "platform/services/console_session.h"
 #include "platform/services/file_security.h"
 #include "platform/services/security_descriptor.h"

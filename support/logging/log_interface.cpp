@@ -3,21 +3,43 @@
 #include <cstdarg>
 #include <map>
 #include <mutex>
+#include <string>
+
+#include "platform/base/process_slots.h"
+#include "platform/base/resources.h"
+#include "platform/base/wide_string.h"
+#include "platform/files/modules.h"
 
 namespace {
 
 // Process-wide state of the module's back ends. Deliberately never
 // destroyed: logging objects may still read level words during static
-// destruction.
+// destruction. It is kept in a process slot of this module's path, so a
+// module loaded again takes up its earlier table (emptied, as a fresh load
+// starts with no categories) instead of making one per load.
 struct CategoryTable {
     std::mutex lock;
     std::map<std::u16string, LogLevelWord> levels;
     std::vector<std::u16string> known;
 };
 
+std::string ModuleKey()
+{
+    WCHAR path[1024] = {};
+    const DWORD length = GetModuleFileNameW(ThisModuleHandle(), path, 1024);
+    return "support.logging.categories@" + platform::Utf16ToUtf8(std::u16string(path, length < 1024 ? length : 0));
+}
+
 CategoryTable& Table()
 {
-    static auto* table = new CategoryTable();
+    static CategoryTable* const table = [] {
+        auto* slot = static_cast<CategoryTable*>(
+            platform::ProcessSlot(ModuleKey(), []() -> void* { return new CategoryTable(); }));
+        std::lock_guard<std::mutex> guard(slot->lock);
+        slot->levels.clear();
+        slot->known.clear();
+        return slot;
+    }();
     return *table;
 }
 

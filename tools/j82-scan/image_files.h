@@ -1,0 +1,49 @@
+#pragma once
+
+// The images of a batch as files: the chunks of each side of each page are
+// gathered, and an image is written when its side or page ends: JPEG data as
+// it came, raw lines as a portable anymap (PPM for colour, PGM for gray, PBM
+// for line art).
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/j82-scan/chunk_metadata.h"
+
+namespace j82scan {
+
+// A batch file pattern holds at most one integer conversion (%d with an
+// optional 0 flag and width) for the page and one %s for the side; "%%" is
+// a percent sign. Anything else is refused.
+bool IsValidBatchPattern(const std::string& pattern);
+std::string BatchFileName(const std::string& pattern, int page, const std::string& side);
+
+class ImageFiles {
+public:
+    ImageFiles(std::string folder, std::string pattern);
+
+    void Add(const ChunkMetadata& metadata, const std::uint8_t* data, std::size_t size);
+    // Writes the image of one side, or of every side of a page, that is
+    // still open; false with the reason when a file cannot be written.
+    bool FinishSide(int page, const std::string& side, std::string& error);
+    bool FinishPage(int page, std::string& error);
+    bool FinishAll(std::string& error);
+
+    const std::vector<std::string>& Written() const { return m_written; }
+
+private:
+    struct Image {
+        ChunkMetadata format;
+        std::vector<std::uint8_t> bytes;
+    };
+    bool Write(const std::pair<int, std::string>& key, Image& image, std::string& error);
+
+    std::string m_folder;
+    std::string m_pattern;
+    std::map<std::pair<int, std::string>, Image> m_open;
+    std::vector<std::string> m_written;
+};
+
+}  // namespace j82scan
