@@ -6,6 +6,9 @@
 #include "driver/device/engine_interface.h"
 #include "driver/device/usb_device.h"
 #include "driver/pyr_base_lld.h"
+#include "driver/scan/background_state.h"
+#include "driver/scan/chunk_metadata.h"
+#include "driver/settings/scanner_settings_engine.h"
 
 class CPYREngineLLD : public CPYRBaseLLD {
 public:
@@ -59,6 +62,35 @@ public:
     // Reopens the device, draining stale data (its result is not used).
     virtual void ReopenDevice();
 
+    // Scan results (driver/scan/): each chunk's metadata document, and the
+    // background raster with its averages.
+    // The metadata document of a chunk as a new COM string (the caller frees
+    // it); false, with the reason logged and the string null, on failure.
+    // Block-interleaved duplex raw data goes to GenerateMetaDataBothSides.
+    virtual bool GenerateMetaData(CScannerSettings_Engine& settings, const ChunkMetadata& chunk, BSTR* pstrMetaData);
+    virtual bool GenerateMetaDataBothSides(CScannerSettings_Engine& settings, const ChunkMetadata& chunk,
+                                           BSTR* pstrMetaData);
+    // Replaces the metadata document cached with the background raster.
+    void CacheChunkMetadata(const WCHAR* strMetaData);
+    // Reads the background raster into the cache at the first page of a
+    // batch: from the engine (engineRaster) or by a one-line scan, then its
+    // averages for a gray or colour window. 0, the command layer's code, or
+    // 0x8009 when the cache cannot be allocated.
+    DWORD RefreshBackground(CScannerSettings_Engine& settings, const WindowDescriptor& window, bool engineRaster);
+    // The one-line duplex background scan over the feeder's full width into
+    // buffer (*size bytes: a front and a back line).
+    virtual DWORD ReadBackground(CScannerSettings_Engine& settings, BYTE* buffer, DWORD* size);
+    // The engine's background raster of the window, size bytes.
+    virtual bool ReadBackgroundRaster(const WindowDescriptor& window, BYTE* buffer, DWORD size);
+    // Fills n bytes with the side's background; 0.
+    virtual DWORD FillWithBackground(BYTE* out, DWORD n, const WindowDescriptor& window, bool backSide,
+                                     DWORD bytesPerLine);
+    // The side's last line that is not background after this chunk of K
+    // bytes (trailing_background.h), previousContentLines when it has none.
+    DWORD BackgroundTrailingLines(const WindowDescriptor& window, const BYTE* data, DWORD K, DWORD linesBefore,
+                                  bool backSide, DWORD bytesPerLine, DWORD previousContentLines) const;
+    const BackgroundState& Background() const { return m_Background; }
+
     DWORD PageNumber() const { return m_dwPageNumber; }
     WORD TrayHeight() const { return m_wTrayHeight; }
 
@@ -88,4 +120,5 @@ protected:
     WORD m_wLCDLine = 0;
     HANDLE m_hOldDriverEvent = nullptr;
     HANDLE m_hCalibrationStartEvent = nullptr;
+    BackgroundState m_Background;
 };

@@ -1,5 +1,7 @@
 #include "driver/scanner_lld.h"
 
+#include "driver/scan/background_raster_layout.h"
+
 CScannerLLD::CScannerLLD(const std::u16string& devicePath) : CPYREngineLLD(devicePath)
 {
     m_strSemaphorePrefix = u"Global\\J82LLD_";
@@ -20,4 +22,13 @@ DWORD CScannerLLD::Read(BYTE* pbyBufferOut, size_t* pstActualSizeOut, BSTR* pstr
 {
     m_dwReadTimeout = 60000;
     return CPYREngineLLD::Read(pbyBufferOut, pstActualSizeOut, pstrMetaOut, pdwBoundary);
+}
+
+bool CScannerLLD::ReadBackgroundRaster(const WindowDescriptor& window, BYTE* buffer, DWORD size)
+{
+    if (buffer == nullptr) return false;
+    return ReadBackgroundRasterHalves(window.Get(WindowField::SetCapEx1), buffer, size,
+                                      [&](BYTE* part, DWORD length) {
+                                          return CPYREngineLLD::ReadBackgroundRaster(window, part, length);
+                                      });
 }

@@ -13,4 +13,7 @@ public:
 
 public:
     DWORD Read(BYTE* pbyBufferOut, size_t* pstActualSizeOut, BSTR* pstrMetaOut, DWORD* pdwBoundary) override;
+    // Two reads of the engine's raster, one per side, placed by the window's
+    // duplex and back-only bits (background_raster_layout.h).
+    bool ReadBackgroundRaster(const WindowDescriptor& window, BYTE* buffer, DWORD size) override;
 };

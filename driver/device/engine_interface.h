@@ -17,6 +17,7 @@
 // opens a scanner, sets m_dwTimeout before its operations, and reads
 // m_dwLastError after a failed command; the data members are its interface.
 #include <array>
+#include <span>
 
 #include "driver/device/engine_calibration.h"
 #include "driver/device/engine_imprinter_records.h"
@@ -25,8 +26,10 @@
 #include "driver/device/engine_nvram_data.h"
 #include "driver/device/engine_opcodes.h"
 #include "driver/device/engine_panel_payloads.h"
+#include "driver/device/engine_scan_payloads.h"
 #include "driver/device/engine_sense_data.h"
 #include "driver/device/scanner_base.h"
+#include "driver/settings/set_window_data.h"
 
 class CEngineInterface : public CScannerBase {
 public:
@@ -142,6 +145,72 @@ public:
     bool StopImprinterNew();
     bool CleanImprinterNew();
     bool ReadImprInkRemainingNew(std::array<BYTE, 2>& ink);
+    // Scan operations (engine_window_ops.cpp, engine_image_read_ops.cpp,
+    // engine_tables_ops.cpp, engine_media_ops.cpp). Each returns the
+    // command's success; the reason of a failure is in m_dwLastError.
+    //
+    // The window. SetWindow sends the block's wire form (header length and
+    // the multi-byte fields of descriptor bytes 0-64 big-endian) and leaves
+    // the caller's block as it was. SetWindowNew clears the ADF byte's
+    // drop-out bits 0x10 and 0x20 in the caller's block when both are set,
+    // sends the 96-byte WindowDataNew and sets m_bBackgroundCheck for a
+    // window that is not a sheet-feeder window.
+    bool SetWindow(const SetWindowData& window);
+    bool SetWindowNew(SetWindowData& window);
+    bool Scan();
+    bool ObjectPosition();
+    bool ObjectPositionNew();  // sends nothing and succeeds
+
+    // The image read (READ of data type 0 in the generation in force). On
+    // success the bytes read are the bytes received. A read that ends with
+    // an end-of-image sense (ImageReadEnd) reports the bytes the sense
+    // counts (bEndFlag on entry: InfoBytes counts the missing bytes, else
+    // the delivered ones) and the three page values: end of image sets
+    // bEndFlag and succeeds, a blank page sets bEndFlag and fails (68), the
+    // end of one side sets *pbSecondFlag and succeeds. dwCommandInfo is the
+    // byte count the transport kept at the last CHECK CONDITION (0 without).
+    bool ReadImageData(BYTE* pbyBuffer, DWORD dwLength, DWORD& dwBytesRead, bool& bEndFlag, DWORD& dwPageValue1,
+                       DWORD& dwPageValue2, DWORD& dwPageValue3, DWORD& dwCommandInfo, bool* pbSecondFlag = nullptr);
+    bool ReadBackgroundRaster(BYTE* pbyBuffer, DWORD dwLength);
+    // With m_bBackgroundCheck set, a raster that is mostly light while the
+    // identity's background reference is dark comes back all zero.
+    bool ReadBackgroundRasterNew(BYTE* pbyBuffer, DWORD dwLength);
+
+    // Tables. Each gamma table holds at least dwLength bytes (else nothing
+    // is sent and the result is SCANERR_WRONG_PARAMETER); the second
+    // generation refuses, the same way, a length whose payload (length + 8)
+    // does not fit its 16-bit length field.
+    bool SendGammaTables(std::span<const BYTE> red, std::span<const BYTE> green, std::span<const BYTE> blue,
+                         DWORD dwLength);
+    bool SendGammaTablesNew(std::span<const BYTE> red, std::span<const BYTE> green, std::span<const BYTE> blue,
+                            DWORD dwLength);
+    // The caller's matrix is not changed; the classic form sends it
+    // big-endian.
+    bool SendMatrix(const EngineColourMatrix& matrix);
+    bool SendMatrixNew(const EngineColourMatrix& matrix);
+    bool SendJPEGQuantizationTables(const JPEGQuantizationTables& tables);
+    bool SendJPEGQuantizationTablesNew(const JPEGQuantizationTables& tables);
+    // bFlag selects AVDT_TRUNC_LEN_B, else AVDT_TRUNC_LEN_A; the classic form
+    // sends 2 bytes when m_bLongFormat is set, else 4.
+    bool SendTruncLen(bool bFlag, DWORD dwLength);
+    bool SendTruncLenNew(bool bFlag, DWORD dwLength);
+    // Second generation only: false without sending in the classic one.
+    bool SendIPNew(const ImageProcessingRecord& record);
+
+    // Media, double feed, paper and lamp.
+    bool MediaCheck(BYTE& byStatus, BYTE byCheckType);
+    // Fails on a media condition even when its command succeeded: with ADF
+    // status 0 the sense is asked for, and a code other than 0 and 29 fails.
+    bool MediaCheckNew(BYTE& byStatus);
+    bool GetDFDButtonNew(BYTE& byStatus);
+    bool SendResetDFDSelectionNew();
+    bool SendPaperControlNew(BYTE byMode);  // kPaperControlEject, kPaperControlRewind
+    bool SendControlIndividualUltrasonicSensorNew(const UltrasonicSensorRecord& record);  // always true
+    // Bytes 5-6 (the block size) come back in host order.
+    bool ReadDuplexTransferMode(std::array<BYTE, kDuplexTransferModeLength>& reply);
+    bool LampControl(bool bOn);
+    bool ReadLampStatus(BYTE& byStatus);
+    bool ReadLampStatusNew(BYTE& byStatus);
 
     EngineSenseData m_SenseData;
     EngineInquiryData m_InquiryData;

@@ -33,5 +33,21 @@ void RegisterPanelCommands(CommandTable& table);
 void RegisterLCDCommands(CommandTable& table);
 // The post-imprinter's records, settings, controls and ink.
 void RegisterImprinterCommands(CommandTable& table);
+// SET WINDOW of both generations (the window parsed and kept), SCAN and
+// OBJECT POSITION (classic).
+void RegisterWindowCommands(CommandTable& table);
+// The tables sent with a window: gamma, colour matrix, JPEG quantisation
+// tables, truncation lengths, image-processing parameters, ultrasonic
+// sensors.
+void RegisterScanTableCommands(CommandTable& table);
+// Media check (classic) and GET STATUS (media, double-feed button), the
+// double-feed button reset, paper control, the duplex transfer mode.
+void RegisterMediaCommands(CommandTable& table);
+// The lamp (classic switch, status of both generations) and the background
+// raster.
+void RegisterLampCommands(CommandTable& table);
+// READ of image data (type 0) of both generations: the image engine
+// (sim/image/image_engine.h).
+void RegisterImageDataCommands(CommandTable& table);
 
 }  // namespace sim

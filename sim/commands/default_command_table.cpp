@@ -17,6 +17,11 @@ CommandTable DefaultCommandTable()
     RegisterPanelCommands(table);
     RegisterLCDCommands(table);
     RegisterImprinterCommands(table);
+    RegisterWindowCommands(table);
+    RegisterScanTableCommands(table);
+    RegisterMediaCommands(table);
+    RegisterLampCommands(table);
+    RegisterImageDataCommands(table);
     return table;
 }
 

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "sim/engine/scan_setup_state.h"
 #include "sim/engine/sense_data.h"
+#include "sim/feeder/feeder_state.h"
+#include "sim/image/image_engine_state.h"
 
 namespace sim {
 
@@ -107,6 +110,10 @@ struct EngineState {
     PanelState panel;
     LCDState lcd;
     ImprinterState imprinter;
+    // The scan's set-up: window, tables, lamp, media (scan_setup_state.h).
+    ScanSetupState scanSetup;
+    FeederState feeder;
+    ImageEngineState image;
 };
 
 }  // namespace sim

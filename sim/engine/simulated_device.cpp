@@ -241,6 +241,18 @@ void SimulatedDevice::ChangeState(const std::function<void(EngineState&)>& chang
     change(m_state);
 }
 
+ScanSetupState SimulatedDevice::ScanSetup() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state.scanSetup;
+}
+
+void SimulatedDevice::UpdateScanSetup(const std::function<void(ScanSetupState&)>& change)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    change(m_state.scanSetup);
+}
+
 void SimulatedDevice::RaiseEvent(const DeviceEvent& event)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

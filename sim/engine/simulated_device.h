@@ -107,6 +107,11 @@ public:
     // device's lock (the change must not call back into the device).
     EngineState State() const;
     void ChangeState(const std::function<void(EngineState&)>& change);
+    // The scan's set-up as the commands left it (scan_setup_state.h), and a
+    // change of it under the device's lock (the feeder's media status, the
+    // lamp, the background raster, the duplex transfer mode...).
+    ScanSetupState ScanSetup() const;
+    void UpdateScanSetup(const std::function<void(ScanSetupState&)>& change);
     // Delivered to the oldest pending event wait, else queued for the next one.
     void RaiseEvent(const DeviceEvent& event);
     void Unplug();

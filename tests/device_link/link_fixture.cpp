@@ -61,7 +61,8 @@ void SetLinkLogLevels(DWORD level)
     }
 }
 
-LinkTest::LinkTest(const std::string& name, sim::ModelProfile profile) : device(name, std::move(profile), LinkCommands())
+LinkTest::LinkTest(const std::string& name, sim::ModelProfile profile, sim::CommandTable commands)
+    : device(name, std::move(profile), std::move(commands))
 {
 }
 

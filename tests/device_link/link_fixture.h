@@ -44,7 +44,8 @@ void SetLinkLogLevels(DWORD level);
 
 class LinkTest : public testing::Test {
 protected:
-    explicit LinkTest(const std::string& name = "scanner0", sim::ModelProfile profile = sim::J82Profile());
+    explicit LinkTest(const std::string& name = "scanner0", sim::ModelProfile profile = sim::J82Profile(),
+                      sim::CommandTable commands = LinkCommands());
     void SetUp() override;
     void TearDown() override;
 

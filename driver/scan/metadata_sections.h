@@ -1,0 +1,27 @@
+#pragma once
+
+// Parts of a chunk's metadata document that both writers (one side, both
+// sides) fill the same way. Each returns false with the writer's failure
+// text when a step that must succeed fails.
+#include <string>
+
+#include "driver/scan/chunk_metadata.h"
+#include "driver/scan/metadata_stream_format.h"
+#include "support/xml/xml_store.h"
+
+// Resolutions/X and Y from the window.
+bool WriteResolutions(MSXML6StoreBSTR& metadata, const WindowDescriptor& window, std::u16string& failure);
+
+// Format/Pixels, Interleave (unless the pixels are "SingleChannel"),
+// Alignment, LineOrder, PixelOrder, PixelGender, BitOrder and BitsPerPixel
+// from the stream.
+bool WriteStreamFormat(MSXML6StoreBSTR& metadata, const StreamFormat& format, std::u16string& failure);
+
+// ImageDimensions/Left and Top: the stream's frame edges (1/1000 inch) at
+// the window's resolutions.
+bool WriteFrameOffsets(MSXML6StoreBSTR& metadata, const WindowDescriptor& window, const StreamFormat& format,
+                       std::u16string& failure);
+
+// GammaApplied 1 when the current value of UseVRSGammaTable directly below
+// the current settings' root is "On".
+bool WriteGammaApplied(MSXML6StoreBSTR& metadata, MSXML6StoreBSTR& current, std::u16string& failure);
