@@ -32,13 +32,22 @@ public:
     virtual DWORD UnlockScanner();
     DWORD OpenScanner() override;
     DWORD CloseScanner() override;
-    // Settings and information.
+    // Settings and information (driver/operations/). The documents handed
+    // out are new COM strings the caller frees.
+    // The defaults again (open, locked or not; nothing is sent): the new
+    // current document.
     virtual DWORD ResetCurrentSettings(BSTR* pstrXMLOut);
     virtual DWORD ResetHardware();
     virtual DWORD CancelOperation();
+    // The PYRScanner document: the NVRAM read under the caller's lock or a
+    // lock taken without waiting (the read replaces the NVRAM copy), else
+    // from the copy.
     virtual DWORD GetScannerInfoString(BSTR* pstrXMLOut);
+    // In every state.
     virtual DWORD GetScannerSupportedString(BSTR* pstrXMLOut);
     virtual DWORD GetScannerCurrentString(BSTR* pstrXMLOut);
+    // New settings, with the changed power timers sent; a refused timer or
+    // a lock that cannot be taken leaves the previous settings in force.
     virtual DWORD SetScannerCurrentString(const WCHAR* strXMLIn);
     // Buttons, sensors, indicators, LCD.
     virtual DWORD PollSensor(void* pvBufOut, const WCHAR* strXMLIn);

@@ -53,10 +53,22 @@ bool SendERPTimeOfGeneration(CEngineInterface& engine, WORD minutes)
 }
 bool ReadLCDStringInfoHeaderOfGeneration(CEngineInterface& engine, std::array<BYTE, 20>&) { return NotOffered(engine); }
 bool ReadLCDStringDataAllOfGeneration(CEngineInterface& engine, std::vector<BYTE>&) { return NotOffered(engine); }
-bool GetImprInquiryOfGeneration(CEngineInterface& engine, ImprInquiryRecord&) { return NotOffered(engine); }
-bool GetImprInfoOfGeneration(CEngineInterface& engine, ImprInfoRecord&) { return NotOffered(engine); }
-bool GetImprNVMDataOfGeneration(CEngineInterface& engine, ImprNVMDataRecord&) { return NotOffered(engine); }
-bool ReadImprInkRemainingOfGeneration(CEngineInterface& engine, std::array<BYTE, 2>&) { return NotOffered(engine); }
+bool GetImprInquiryOfGeneration(CEngineInterface& engine, ImprInquiryRecord& record)
+{
+    return engine.m_bNewCommandSet ? engine.GetImprInquiry(record) : NotOffered(engine);
+}
+bool GetImprInfoOfGeneration(CEngineInterface& engine, ImprInfoRecord& record)
+{
+    return engine.m_bNewCommandSet ? engine.GetImprInfoNew(record) : NotOffered(engine);
+}
+bool GetImprNVMDataOfGeneration(CEngineInterface& engine, ImprNVMDataRecord& record)
+{
+    return engine.m_bNewCommandSet ? engine.GetImprNVMDataNew(record) : NotOffered(engine);
+}
+bool ReadImprInkRemainingOfGeneration(CEngineInterface& engine, std::array<BYTE, 2>& ink)
+{
+    return engine.m_bNewCommandSet ? engine.ReadImprInkRemainingNew(ink) : NotOffered(engine);
+}
 
 bool ReleaseScanUnitsOfGeneration(CEngineInterface& engine, BYTE unit) { return engine.ReleaseScanUnits(unit); }
 

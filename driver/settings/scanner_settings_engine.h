@@ -132,6 +132,10 @@ public:
     // The NVRAM copy, with the timeouts the setters stored; the driver sends
     // its times to the scanner.
     const EngineNVRAMData& NVRAMData() const { return m_EngineNVMData; }
+    // Replaces the NVRAM copy: a fresh read of the scanner's block, or the
+    // copy kept before new settings that the scanner then refused.
+    void SetNVRAMData(const EngineNVRAMData& nvram) { m_EngineNVMData = nvram; }
+    bool CanUpdateFirmware() const { return m_bCanUpdateFirmware; }
     const std::u16string& ModelFolder() const { return m_strModelFolder; }
     const HWIPSwitches& Switches() const { return m_HWIPSwitches; }
     CPYREngineLLD* Driver() const { return m_pDriver; }
