@@ -1,6 +1,18 @@
 # Shared build helpers of the J82 project.
 
 function(j82_apply_sanitizers)
+  if(J82_FUZZ)
+    # Every library instrumented for coverage; the shared platform library
+    # takes the sanitizers' runtime from its shared form.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined -shared-libasan)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+                    OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(asan_runtime_dir ${asan_runtime} DIRECTORY)
+    set(CMAKE_BUILD_RPATH "$ORIGIN;${asan_runtime_dir}" PARENT_SCOPE)
+    return()
+  endif()
   if(J82_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
@@ -15,6 +27,10 @@ endfunction()
 # Warnings for the project's own code, treated as errors.
 function(j82_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  if(J82_FUZZ)
+    # The fuzz build is clang's; the warnings are held by the regular build.
+    target_compile_options(${target} PRIVATE -Wno-error)
+  endif()
 endfunction()
 
 # A static library of the project's own code, compiled into each deliverable

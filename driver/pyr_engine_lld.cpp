@@ -45,7 +45,8 @@ CPYREngineLLD::CPYREngineLLD(const std::u16string& devicePath) : CPYRBaseLLD(dev
 CPYREngineLLD::~CPYREngineLLD()
 {
     if (m_hCalibrationStartEvent != nullptr) CloseHandle(m_hCalibrationStartEvent);
-    CloseScanner();
+    // A no-op when not open (no "not open" error line for every object).
+    if (m_ulStatus != 0) CloseScanner();
     if (m_hButtonThreadEvent != nullptr) CloseHandle(m_hButtonThreadEvent);
 }
 

@@ -60,6 +60,9 @@ bool ReadImprInkRemainingOfGeneration(CEngineInterface& engine, std::array<BYTE,
 
 bool ReleaseScanUnitsOfGeneration(CEngineInterface& engine, BYTE unit) { return engine.ReleaseScanUnits(unit); }
 
-bool SendResetDFDSelectionOfGeneration(CEngineInterface& engine) { return NotOffered(engine); }
+bool SendResetDFDSelectionOfGeneration(CEngineInterface& engine)
+{
+    return engine.m_bNewCommandSet ? engine.SendResetDFDSelectionNew() : NotOffered(engine);
+}
 bool DisableImprinterOfGeneration(CEngineInterface& engine) { return NotOffered(engine); }
 bool StopImprinterOfGeneration(CEngineInterface& engine) { return NotOffered(engine); }

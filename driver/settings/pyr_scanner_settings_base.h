@@ -50,6 +50,18 @@ public:
     // stay, and the result is false.
     bool UpdateCurrent();
 
+    // New settings from a client: every choice of the client's document is
+    // checked against the supported document, accepted or corrected into a
+    // copy of it, and the copy becomes the supported document, from which
+    // the current settings are derived again. Answers 0 (accepted as sent),
+    // LLD_ERR_VALUE_ADJUSTED (accepted after corrections), LLD_ERR_INTERNAL,
+    // LLD_ERR_INVALID_XML or LLD_ERR_INVALID_VALUE (new_settings_validation.h).
+    // The new power timeouts go into the NVRAM copy (SetSleepTimeout,
+    // SetOffTimeout, SetERPTimeout) only once the new current settings are
+    // in force: on every failure the supported document, the current
+    // settings, the parameter sets and the NVRAM copy stay as they were.
+    DWORD SetCurrent(const WCHAR* strSettings);
+
     // A copy of the supported document's text; null while IsDeviceInfoValid
     // is false.
     BSTR GetSupported();
@@ -131,4 +143,10 @@ private:
     // Reset's steps after the resource text was read.
     bool ResetFrom(const WCHAR* strXML);
     bool ReadSourceTypes(const WCHAR* strXML);
+    // SetCurrent's steps after the trace was opened.
+    DWORD ApplyNewSettings(const WCHAR* strSettings);
+    // Makes the checked working copy the supported document and derives the
+    // current settings; on failure the previous supported document is put
+    // back.
+    bool CommitWorkingCopy(const std::u16string& strWorking, const std::u16string& strPrevious);
 };

@@ -36,5 +36,8 @@ void RegisterMediaCommands(CommandTable& table);
 // The lamp (classic switch, status of both generations) and the background
 // raster.
 void RegisterLampCommands(CommandTable& table);
+// READ of image data (type 0) of both generations: the image engine
+// (sim/image/image_engine.h).
+void RegisterImageDataCommands(CommandTable& table);
 
 }  // namespace sim

@@ -16,6 +16,7 @@ CommandTable DefaultCommandTable()
     RegisterScanTableCommands(table);
     RegisterMediaCommands(table);
     RegisterLampCommands(table);
+    RegisterImageDataCommands(table);
     return table;
 }
 

@@ -36,9 +36,14 @@ std::vector<std::uint8_t> StatusReply(std::size_t size, std::uint8_t status, std
     return reply;
 }
 
+std::uint8_t MediaStatusOf(const EngineState& state)
+{
+    return state.scanSetup.mediaStatus.value_or(MediaStatusByte(state.feeder));
+}
+
 CommandResult MediaCheck(CommandContext& ctx)
 {
-    std::vector<std::uint8_t> reply{ctx.state.scanSetup.mediaStatus};
+    std::vector<std::uint8_t> reply{MediaStatusOf(ctx.state)};
     if (ctx.block.Byte(4) < reply.size()) reply.resize(ctx.block.Byte(4));
     return CommandResult::In(std::move(reply));
 }
@@ -48,7 +53,7 @@ CommandResult GetStatusNew(CommandContext& ctx)
     const std::size_t allocation = ctx.block.Byte(10);
     switch (ctx.block.Byte(9)) {
     case kMediaPage:
-        return CommandResult::In(StatusReply(kMediaReplySize, ctx.state.scanSetup.mediaStatus, allocation));
+        return CommandResult::In(StatusReply(kMediaReplySize, MediaStatusOf(ctx.state), allocation));
     case kDFDButtonPage:
         return CommandResult::In(StatusReply(kDFDButtonReplySize, ctx.state.scanSetup.dfdButtonStatus, allocation));
     default:

@@ -4,6 +4,7 @@
 // the reservations and any pending sense.
 #include "sim/commands/command_groups.h"
 #include "sim/commands/opcodes.h"
+#include "sim/image/image_engine.h"
 
 namespace sim {
 
@@ -17,9 +18,13 @@ CommandResult Reserve(CommandContext& ctx)
     return CommandResult::Good();
 }
 
+// The feeder sees the release too: it ejects the sheet of a page in
+// progress, and a double feed armed for the release strikes here.
 CommandResult Release(CommandContext& ctx)
 {
-    ctx.state.unit.reserved.erase(ctx.block.Byte(UnitByte(ctx.block)));
+    const std::uint8_t unit = ctx.block.Byte(UnitByte(ctx.block));
+    ctx.state.unit.reserved.erase(unit);
+    if (const CommandStatus status = ImageEngineReleaseUnit(ctx.state, unit)) return CommandResult::Check(*status);
     return CommandResult::Good();
 }
 

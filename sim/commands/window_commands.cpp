@@ -9,6 +9,7 @@
 // accepted and counted.
 #include "sim/commands/command_groups.h"
 #include "sim/commands/opcodes.h"
+#include "sim/image/image_engine.h"
 #include "sim/commands/scan_data_types.h"
 #include "sim/commands/scan_window_parse.h"
 
@@ -48,6 +49,7 @@ CommandResult Scan(CommandContext& ctx)
     ScanSetupState& setup = ctx.state.scanSetup;
     setup.scanStarted = true;
     ++setup.scanStarts;
+    if (const CommandStatus status = ImageEngineStartScan(ctx.profile, ctx.state)) return CommandResult::Check(*status);
     return CommandResult::Good();
 }
 

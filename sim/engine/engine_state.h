@@ -11,6 +11,8 @@
 
 #include "sim/engine/scan_setup_state.h"
 #include "sim/engine/sense_data.h"
+#include "sim/feeder/feeder_state.h"
+#include "sim/image/image_engine_state.h"
 
 namespace sim {
 
@@ -43,6 +45,8 @@ struct EngineState {
     NVRAMState nvram;
     // The scan's set-up: window, tables, lamp, media (scan_setup_state.h).
     ScanSetupState scanSetup;
+    FeederState feeder;
+    ImageEngineState image;
 };
 
 }  // namespace sim

@@ -124,9 +124,10 @@ struct ScanSetupState {
 
     LampState lamp;
 
-    // The feeder's media status as the media check answers it: bit 0 a
-    // sheet is loaded, bits 0x30 the path (0x20 front, 0x10 rear).
-    std::uint8_t mediaStatus = 0x01;
+    // A fixed answer of the media check (bit 0 a sheet is loaded, bits 0x30
+    // the path: 0x20 front, 0x10 rear); without one the feeder's sheets
+    // decide (MediaStatusByte, sim/feeder/feeder_state.h).
+    std::optional<std::uint8_t> mediaStatus;
     // The double-feed-detection button status (GET STATUS page 3).
     std::uint8_t dfdButtonStatus = 0;
     std::uint32_t dfdSelectionResets = 0;

@@ -4,6 +4,7 @@
 
 #include "driver/device/engine_opcodes.h"
 #include "driver/settings/window_data_new.h"
+#include "sim/feeder/feeder_control.h"
 #include "tests/scan_ops/scan_ops_fixture.h"
 
 namespace scanops {
@@ -180,6 +181,13 @@ TEST_F(WindowOpsTest, MalformedWindowIsRefusedAndTheLastWindowStays)
 TEST_F(WindowOpsTest, ScanStartsTheClassicScanAndObjectPositionOnlyInTheClassicGeneration)
 {
     Bind(false);
+    // A scan needs an image to make and a sheet in the feeder.
+    sim::FeederControl feeder(device.Engine());
+    sim::ImageJob job;
+    job.format = {sim::LineKind::Gray, 16, 16};
+    job.linesPerSide = 4;
+    feeder.SetImageJob(job);
+    feeder.LoadTestSheets(1);
     ASSERT_TRUE(engine.Scan());
     ASSERT_TRUE(engine.ObjectPosition());
     auto seen = Commands();

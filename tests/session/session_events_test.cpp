@@ -49,6 +49,21 @@ TEST_F(SessionEventsTest, ResumeResetsTheFirmwareAndClearsTheButtonLatch)
     // The running call's timeout is back once the reset is sent.
     EXPECT_EQ(driver->Engine().m_dwTimeout, 4321u);
     EXPECT_EQ(driver->Status(), 1u);
+
+    // The reset's own timeout is 1000 ms, not the running call's.
+    sim::PhaseFault stall;
+    stall.phase = sim::Phase::Command;
+    stall.kind = sim::FaultKind::NeverComplete;
+    stall.opcode = kResetFWNew;
+    device.Engine().InjectFault(stall);
+    driver->Engine().m_dwTimeout = 60000;
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(driver->Session(0x4112), LLD_ERR_OK);
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_GE(elapsed, 980u);
+    EXPECT_LT(elapsed, 10000u);
+    EXPECT_EQ(driver->Engine().m_dwTimeout, 60000u);
+    device.Engine().ClearFaults();
     EXPECT_EQ(driver->CloseScanner(), LLD_ERR_OK);
 }
 

@@ -1,0 +1,107 @@
+// libFuzzer target: a J82 settings object handed arbitrary client settings
+// documents. Whatever the answer, the call must not crash or leak, and the
+// object must be left with either new, convertible current settings
+// (0 or the adjusted code) or exactly the documents and NVRAM copy it had.
+//
+// Each input's bytes are read as Latin-1 text. With J82_FUZZ_WRITE_SEEDS set
+// to a folder, the program writes the current and the supported settings
+// there as seed inputs and ends.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "driver/lld_result_codes.h"
+#include "driver/power_timeout_limits.h"
+#include "driver/settings/j82_scanner_settings.h"
+#include "driver/settings/store_text.h"
+#include "platform/base/locale_info.h"
+#include "tests/common/j82_profile.h"
+
+namespace {
+
+void Require(bool condition)
+{
+    if (!condition) std::abort();
+}
+
+std::u16string Take(BSTR text)
+{
+    std::u16string value = TextOf(text);
+    SysFreeString(text);
+    return value;
+}
+
+class FuzzSettings : public CJ82ScannerSettings {
+public:
+    FuzzSettings()
+    {
+        SetProductName(u"Stravo J82 Scanner");
+        SetVendorName(u"Stravo Incorporated");
+        SetModelName(u"J82");
+        SetProductID(0x0082);
+        SetVendorID(0x4A82);
+        SetOverScanMargin(500);
+        SetTruncationLengths(200, 200);
+        SetVendorSpecificLength(29);
+        SetHalftoneNumber(127);
+        static constexpr DWORD kAlignments[4] = {16, 16, 8, 8};
+        SetLineAlignments(kAlignments);
+    }
+};
+
+FuzzSettings* g_settings = nullptr;
+
+void WriteSeed(const std::string& folder, const char* name, const std::u16string& text)
+{
+    std::ofstream out(folder + "/" + name, std::ios::binary);
+    for (char16_t c : text) out.put(static_cast<char>(c < 0x100 ? c : '?'));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // A system root of its own, as every test has.
+    if (std::getenv("J82_SYSROOT") == nullptr) {
+        static char root[] = "/tmp/j82-fuzz-root-XXXXXX";
+        Require(mkdtemp(root) != nullptr);
+        setenv("J82_SYSROOT", root, 1);
+    }
+    platform::SetSystemGeoId(244);
+    LoadPowerTimeoutLimitsFor(u"J82");
+    g_settings = new FuzzSettings;
+    Require(g_settings->Init(j82test::J82Inquiry(), j82test::J82NVRAM(), u"2.0.0.1", u"1.0.0.1", nullptr));
+    if (const char* folder = std::getenv("J82_FUZZ_WRITE_SEEDS")) {
+        WriteSeed(folder, "current.xml", Take(g_settings->GetCurrent()));
+        WriteSeed(folder, "supported.xml", Take(g_settings->GetSupported()));
+        std::exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzSettings& settings = *g_settings;
+    std::u16string text(data, data + size);
+
+    const std::u16string supportedBefore = Take(settings.GetSupported());
+    const std::u16string currentBefore = Take(settings.GetCurrent());
+    const EngineNVRAMData nvramBefore = settings.NVRAMData();
+
+    const DWORD result = settings.SetCurrent(text.c_str());
+    if (result == LLD_ERR_OK || result == LLD_ERR_VALUE_ADJUSTED) {
+        const std::u16string current = Take(settings.GetCurrent());
+        Require(!current.empty());
+        Require(settings.ConvertXmlToSettings(current.c_str()));
+        // Back to the defaults for the next input.
+        Require(settings.Init(j82test::J82Inquiry(), j82test::J82NVRAM(), u"2.0.0.1", u"1.0.0.1", nullptr));
+    } else {
+        Require(result == LLD_ERR_INTERNAL || result == LLD_ERR_INVALID_XML || result == LLD_ERR_INVALID_VALUE);
+        Require(Take(settings.GetSupported()) == supportedBefore);
+        Require(Take(settings.GetCurrent()) == currentBefore);
+        Require(settings.NVRAMData().bytes == nvramBefore.bytes);
+    }
+    return 0;
+}
