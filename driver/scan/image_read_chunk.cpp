@@ -124,6 +124,10 @@ void CPYREngineLLD::ReadChunk(ImageReadCall& call)
             call.unit0Held = false;
             StopImprinterAfterRelease();
             call.endFlag = true;
+            // What the data phase moved before the stop (the transport keeps
+            // its count with the sense), in whole lines for raw data.
+            got = std::min(commandInfo, n);
+            if (!call.jpeg && m_Scan.bytesPerLine != 0) got = got / m_Scan.bytesPerLine * m_Scan.bytesPerLine;
         } else {
             LOG_ERROR_MSG(u"Read failed because ReadImageData() failed");
             throw LLDError{code != 0 ? code : LLD_ERR_INTERNAL};

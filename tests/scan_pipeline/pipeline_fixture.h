@@ -56,7 +56,9 @@ protected:
     std::vector<std::uint8_t> CommandOpcodes() const;
     void ClearLog() { sim::CommandLog::Instance().Clear(); }
 
-    j82test::ScopedTimeScale scale{0.01};
+    // Timeouts only (nothing here sleeps): a scale that leaves the 500 ms
+    // command timeouts room on a loaded machine.
+    j82test::ScopedTimeScale scale{0.5};
     sim::InstalledDevice device;
     j82test::InstalledRecordingLog log;
     HANDLE onlineEvent = nullptr;
