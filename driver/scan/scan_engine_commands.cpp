@@ -58,12 +58,9 @@ bool MediaCheckOfGeneration(CEngineInterface& engine, BYTE& status)
     return engine.m_bNewCommandSet ? engine.MediaCheckNew(status) : engine.MediaCheck(status, 0);
 }
 
-bool ReadCalibrationFormatOfGeneration(CEngineInterface&, EngineCalibrationFormat& format)
+bool ReadCalibrationFormatOfGeneration(CEngineInterface& engine, EngineCalibrationFormat& format)
 {
-    // PENDING the command layer's calibration-format read (ReadCalibrationFormatNew
-    // or ReadCalibrationFormat by generation); the record is not used further.
-    format = EngineCalibrationFormat{};
-    return true;
+    return engine.m_bNewCommandSet ? engine.ReadCalibrationFormatNew(format) : engine.ReadCalibrationFormat(format);
 }
 
 bool ScanReserveUnit(CEngineInterface& engine, BYTE unit)
@@ -98,32 +95,34 @@ bool ScanReadDuplexTransferMode(CEngineInterface& engine, std::array<BYTE, kDupl
 
 bool ImprinterStart(CEngineInterface& engine)
 {
-    return NotOffered(engine);  // PENDING StartImprinterNew
+    return engine.m_bNewCommandSet ? engine.StartImprinterNew() : NotOffered(engine);
 }
 
 bool ImprinterEnable(CEngineInterface& engine)
 {
-    return NotOffered(engine);  // PENDING EnableImprinterNew
+    return engine.m_bNewCommandSet ? engine.EnableImprinterNew() : NotOffered(engine);
 }
 
 bool ImprinterDisable(CEngineInterface& engine)
 {
-    return NotOffered(engine);  // PENDING DisableImprinterNew
+    return engine.m_bNewCommandSet ? engine.DisableImprinterNew() : NotOffered(engine);
 }
 
 bool ImprinterStop(CEngineInterface& engine)
 {
-    return NotOffered(engine);  // PENDING StopImprinterNew
+    return engine.m_bNewCommandSet ? engine.StopImprinterNew() : NotOffered(engine);
 }
 
 bool ImprinterClean(CEngineInterface& engine)
 {
-    return NotOffered(engine);  // PENDING CleanImprinterNew
+    return engine.m_bNewCommandSet ? engine.CleanImprinterNew() : NotOffered(engine);
 }
 
 bool ImprinterResetPageSetting(CEngineInterface& engine)
 {
     if (!engine.m_bNewCommandSet) return NotOffered(engine);
-    // PENDING SetImprPageSettingNew with {0, 0, 1, 8, 0, 0, 0, 0}.
-    return NotOffered(engine);
+    // Framing (0, 0, 1) and the length 8 in host order (the command turns it
+    // big-endian), no flags.
+    BYTE record[8] = {0, 0, 1, 8, 0, 0, 0, 0};
+    return engine.SetImprPageSettingNew(record, sizeof record);
 }

@@ -1,6 +1,8 @@
 // The window, its tables and the imprinter job as the scan preparation
 // sends them, the engine's duplex transfer mode, and the quantisation
 // tables of a JPEG window.
+#include "driver/imprinter/imprinter_job_plan.h"
+#include "driver/imprinter/imprinter_job_send.h"
 #include "driver/jpeg/jpeg_quantization.h"
 #include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
@@ -108,7 +110,7 @@ void CPYREngineLLD::PrepareWindowAndTables(SetWindowData& block, bool firstPage,
 
         if (engine.m_bHasImprinter && settings.ImprinterParameters().bEnabled) {
             if (settings.ImprinterParameters().bCleaning && engine.m_bNewCommandSet) ImprinterClean(engine);
-            // PENDING SetupImprinterJob (the imprinter job's payloads).
+            SendImprinterJob(engine, PlanImprinterJob(settings.ImprinterParameters()), m_bSecondGeneration);
             if (!m_bImprinterStarted) {
                 if (engine.m_bNewCommandSet) {
                     ImprinterStart(engine);
