@@ -51,8 +51,15 @@ bool SendERPTimeOfGeneration(CEngineInterface& engine, WORD minutes)
 {
     return engine.m_bNewCommandSet ? engine.SendERPTimeNew(minutes) : NotOffered(engine);
 }
-bool ReadLCDStringInfoHeaderOfGeneration(CEngineInterface& engine, std::array<BYTE, 20>&) { return NotOffered(engine); }
-bool ReadLCDStringDataAllOfGeneration(CEngineInterface& engine, std::vector<BYTE>&) { return NotOffered(engine); }
+bool ReadLCDStringInfoHeaderOfGeneration(CEngineInterface& engine, LCDStringInfoHeader& header)
+{
+    return engine.m_bNewCommandSet ? engine.ReadLCDStringInfoHeaderNew(header) : NotOffered(engine);
+}
+bool ReadLCDStringDataAllOfGeneration(CEngineInterface& engine, std::vector<BYTE>& strings)
+{
+    if (!engine.m_bNewCommandSet) return NotOffered(engine);
+    return engine.ReadLCDSpecifyStringDataAllNew(strings.data(), static_cast<DWORD>(strings.size()));
+}
 bool GetImprInquiryOfGeneration(CEngineInterface& engine, ImprInquiryRecord& record)
 {
     return engine.m_bNewCommandSet ? engine.GetImprInquiry(record) : NotOffered(engine);
@@ -76,5 +83,11 @@ bool SendResetDFDSelectionOfGeneration(CEngineInterface& engine)
 {
     return engine.m_bNewCommandSet ? engine.SendResetDFDSelectionNew() : NotOffered(engine);
 }
-bool DisableImprinterOfGeneration(CEngineInterface& engine) { return NotOffered(engine); }
-bool StopImprinterOfGeneration(CEngineInterface& engine) { return NotOffered(engine); }
+bool DisableImprinterOfGeneration(CEngineInterface& engine)
+{
+    return engine.m_bNewCommandSet ? engine.DisableImprinterNew() : NotOffered(engine);
+}
+bool StopImprinterOfGeneration(CEngineInterface& engine)
+{
+    return engine.m_bNewCommandSet ? engine.StopImprinterNew() : NotOffered(engine);
+}
