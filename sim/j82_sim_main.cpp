@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -13,12 +14,13 @@
 #include "sim/endpoint_path.h"
 #include "sim/engine/simulated_device.h"
 #include "sim/sim_server.h"
+#include "sim/feeder/feeder_control.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: j82-sim [--name NAME]\n"
-    "       j82-sim serve [--name NAME]\n"
+    "       j82-sim serve [--name NAME] [--sheets N]\n"
     "       j82-sim install [--name NAME] [--serial SERIAL] [--friendly-name TEXT]\n"
     "       j82-sim uninstall [--serial SERIAL]\n"
     "\n"
@@ -36,6 +38,7 @@ constexpr const char* kUsage =
     "  --serial SERIAL       the USB serial number, the instance part of the\n"
     "                        interface path (default SIM82000001)\n"
     "  --friendly-name TEXT  the device's friendly name (default Stravo J82 Scanner)\n"
+    "  --sheets N            serve with N generated test sheets in the feeder\n"
     "  --help                show this text\n"
     "\n"
     "The endpoint is the Unix-domain socket <root>/devices/NAME.sock, where\n"
@@ -45,6 +48,7 @@ struct Options {
     std::string command = "serve";
     std::string name = "scanner0";
     sim::ModelProfile profile = sim::J82Profile();
+    unsigned long sheets = 0;
 };
 
 // 0 to go on, else the exit code.
@@ -64,6 +68,13 @@ int Parse(int argc, char** argv, Options& options)
         }
         if (std::strcmp(argv[i], "--name") == 0 && hasValue) {
             options.name = argv[++i];
+        } else if (std::strcmp(argv[i], "--sheets") == 0 && hasValue && options.command == "serve") {
+            char* end = nullptr;
+            options.sheets = std::strtoul(argv[++i], &end, 10);
+            if (*end != 0 || options.sheets > 1000) {
+                std::fprintf(stderr, "j82-sim: --sheets takes a number up to 1000\n");
+                return 2;
+            }
         } else if (std::strcmp(argv[i], "--serial") == 0 && hasValue && options.command != "serve") {
             options.profile.usbSerialNumber = argv[++i];
         } else if (std::strcmp(argv[i], "--friendly-name") == 0 && hasValue && options.command == "install") {
@@ -119,6 +130,7 @@ int Serve(const Options& options)
     // Nobody reads this process's command log; keep it from growing.
     sim::CommandLog::Instance().SetLimit(1000);
     sim::SimulatedDevice device(options.name);
+    if (options.sheets > 0) sim::FeederControl(device).LoadTestSheets(options.sheets);
     sim::SimServer server(device, endpoint);
     if (const DWORD error = server.Start(); error != 0) {
         std::fprintf(stderr, "j82-sim: cannot serve at %s (error %u)\n", endpoint.c_str(), error);

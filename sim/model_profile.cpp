@@ -56,6 +56,16 @@ ModelProfile J82Profile()
     n.rollerCount = 5000;
     n.multifeedCount = 7;
     n.jamCount = 3;
+
+    CalibrationValues& c = p.calibration;
+    c.pixelPerLine = 5184;  // the feeder's width at 600 dpi
+    c.bytesPerChannel = 2;
+    c.lineCount = 16;
+    c.gain = 0x80;
+    c.shadingTarget = 0xE000;
+    c.darkShading = 0x0400;
+    c.steps = 3;
+    c.runningPolls = 2;
     return p;
 }
 

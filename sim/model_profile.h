@@ -38,6 +38,26 @@ struct NVRAMValues {
 // byte with the size in byte 3 alone (the block from byte 4).
 enum class NVRAMReplyHeader : std::uint8_t { WordSize, ByteSize };
 
+// The calibration-format record (READ of the calibration data type).
+struct CalibrationValues {
+    std::uint16_t pixelPerLine = 0;
+    std::uint8_t bytesPerChannel = 0;
+    std::uint8_t lineCount = 0;
+    std::uint8_t gain = 0;            // red, green and blue alike
+    std::uint16_t shadingTarget = 0;  // red, green and blue alike
+    std::uint16_t darkShading = 0;    // red, green and blue alike
+    std::uint16_t steps = 0;          // the number of calibration steps
+    std::uint32_t runningPolls = 0;   // progress polls that report "running" before "finished"
+};
+
+// The post-imprinter's records and its ink.
+struct ImprinterValues {
+    std::uint32_t inquiryValue = 0;  // the 32-bit field of the inquiry record (bytes 14-17)
+    std::uint32_t printedCount = 0;  // the first 32-bit field of the information record (bytes 3-6)
+    std::uint32_t nvmCount = 0;      // the first 32-bit field of the non-volatile record (bytes 17-20)
+    std::array<std::uint8_t, 2> ink{};
+};
+
 struct ModelProfile {
     // USB and installation identity (interface path, device key).
     std::uint16_t usbVendorId = 0;
@@ -105,6 +125,19 @@ struct ModelProfile {
     NVRAMValues nvram;
     NVRAMReplyHeader nvramReplyHeader = NVRAMReplyHeader::WordSize;
     std::uint16_t nvramAnnouncedSize = 0;
+
+    CalibrationValues calibration;
+    ImprinterValues imprinterValues;
+    // The input tray's thirteen ability values and its height at power-on
+    // (the engine takes a tray-height SEND only with trayHeight).
+    std::array<std::uint16_t, 13> trayAbilities{};
+    std::uint16_t trayHeight0 = 0;
+    // The LCD's string entries at power-on, and the 32-bit value of the
+    // string information header.
+    std::vector<std::string> lcdStrings;
+    std::uint32_t lcdStringInfoValue = 0;
+    // Most bytes a flash transfer may hold in all.
+    std::uint32_t flashCapacity = 16u << 20;
 };
 
 // The Stravo J82: a sheet-fed duplex scanner with an automatic document feeder

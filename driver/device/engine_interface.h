@@ -101,6 +101,50 @@ public:
     bool SendPowerOffTimeNew(WORD wMinutes);
     bool SendERPTimeNew(WORD wMinutes);
 
+    // Buttons, indicators and the input tray (engine_panel_ops.cpp).
+    bool ReadButtonStatus(ButtonStatusRecord& status);
+    bool ReadButtonStatusNew(ButtonStatusRecord& status);
+    // The eight bytes of the value as the host holds it.
+    bool SendLEDNum(ULONGLONG ullValue);
+    bool SendLEDNumNew(DWORD dwNumber);
+    bool ReadInputTrayAbility(InputTrayAbility& ability);
+    bool SendTrayHeight(WORD wHeight);
+
+    // The LCD (engine_lcd_ops.cpp). The display data and the string entries
+    // are completed in the caller's buffer; a buffer that does not hold what
+    // its header announces is refused (SCANERR_WRONG_PARAMETER) unsent.
+    bool SendLCDDisplayData(BYTE* pbyBuffer, DWORD dwBufferLength);
+    bool SendLCDSpecifyStringDataNew(std::array<BYTE, kLCDStringRecordLength>& record);
+    bool ReadLCDSpecifyStringDataAllNew(BYTE* pbyBuffer, DWORD dwLength);
+    bool ReadLCDStringInfoHeaderNew(LCDStringInfoHeader& header);
+
+    // Calibration (engine_calibration_ops.cpp). One CalibrationStepNew is
+    // one poll: the first starts the calibration (m_bCalibrationStarted),
+    // every one reads the progress; the flag clears when it is finished.
+    bool ReadCalibrationFormat(EngineCalibrationFormat& format);
+    bool ReadCalibrationFormatNew(EngineCalibrationFormat& format);
+    bool CalibrationStepNew();
+    bool ReadCalibrationStepCountNew(DWORD& dwCount);
+
+    // The firmware flash transfer (engine_flash_ops.cpp).
+    bool SendFlashRAM(const BYTE* pbyData, DWORD dwLength);
+    bool SendFlashRAMNew(const BYTE* pbyData, DWORD dwLength);
+
+    // The post-imprinter (engine_imprinter_ops.cpp), second generation.
+    bool GetImprInquiry(ImprInquiryRecord& record);
+    bool GetImprInfoNew(ImprInfoRecord& record);
+    bool GetImprNVMDataNew(ImprNVMDataRecord& record);
+    bool SetImprParameterNew(const ImprParameterRecord& record);
+    // The record's total length (bytes 3-6, host order) is turned big-endian
+    // in place and that many bytes are sent; a length beyond the buffer is
+    // refused unsent, as is the classic generation.
+    bool SetImprPageSettingNew(BYTE* pbyRecord, DWORD dwBufferLength);
+    bool EnableImprinterNew();
+    bool DisableImprinterNew();
+    bool StartImprinterNew();
+    bool StopImprinterNew();
+    bool CleanImprinterNew();
+    bool ReadImprInkRemainingNew(std::array<BYTE, 2>& ink);
     // Scan operations (engine_window_ops.cpp, engine_image_read_ops.cpp,
     // engine_tables_ops.cpp, engine_media_ops.cpp). Each returns the
     // command's success; the reason of a failure is in m_dwLastError.
@@ -195,4 +239,7 @@ private:
     void CancelAndResetPipes(DWORD first, DWORD second);
     void LogSense(const EngineSenseData& sense);
     void LogNVRAM(const EngineNVRAMData& nvram);
+    void LogCalibrationFormat(const EngineCalibrationFormat& format);
+    void LogButtonStatus(const ButtonStatusRecord& status);
+    bool SendImprControl(const char16_t* name, EngineDataType type, BYTE byValue);
 };

@@ -23,6 +23,16 @@ void RegisterReservationCommands(CommandTable& table);
 void RegisterNVRAMCommands(CommandTable& table);
 // The power timers: sleep, power-off and ERP time.
 void RegisterPowerTimerCommands(CommandTable& table);
+// Calibration: its format, its start, progress and number of steps.
+void RegisterCalibrationCommands(CommandTable& table);
+// The firmware flash transfer, captured as one image.
+void RegisterFlashCommands(CommandTable& table);
+// Buttons, the indicator and the input tray.
+void RegisterPanelCommands(CommandTable& table);
+// The LCD's display frames and string entries.
+void RegisterLCDCommands(CommandTable& table);
+// The post-imprinter's records, settings, controls and ink.
+void RegisterImprinterCommands(CommandTable& table);
 // SET WINDOW of both generations (the window parsed and kept), SCAN and
 // OBJECT POSITION (classic).
 void RegisterWindowCommands(CommandTable& table);

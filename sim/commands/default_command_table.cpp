@@ -12,6 +12,11 @@ CommandTable DefaultCommandTable()
     RegisterReservationCommands(table);
     RegisterNVRAMCommands(table);
     RegisterPowerTimerCommands(table);
+    RegisterCalibrationCommands(table);
+    RegisterFlashCommands(table);
+    RegisterPanelCommands(table);
+    RegisterLCDCommands(table);
+    RegisterImprinterCommands(table);
     RegisterWindowCommands(table);
     RegisterScanTableCommands(table);
     RegisterMediaCommands(table);
