@@ -212,21 +212,14 @@ DWORD CPYREngineLLD::GetScannerInfoString(BSTR*) { return LLD_ERR_NOT_IMPLEMENTE
 DWORD CPYREngineLLD::GetScannerSupportedString(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::GetScannerCurrentString(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::SetScannerCurrentString(const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::PollSensor(void*, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::PollButton(void*, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::PollButtons(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::FindImprinter() { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::SetTrayHeight(WORD) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::SendLCDString(WORD, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::StartCalibration(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::GetCalibrationStatus(const void*, void*, size_t, BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::SendFirmware() { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::WriteFirmware(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::WriteDefaultFirmware() { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::GetIndicator(void*, size_t*, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::SetIndicator(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::ResetScannerCounter(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::ExecControl(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::WriteToLCD(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 bool CPYREngineLLD::IsDeviceHandleClosed() { return !m_ScannerDevice.IsOpen(); }
 void CPYREngineLLD::ReopenDevice() { m_ScannerDevice.Open(true); }

@@ -12,7 +12,7 @@
 #include "driver/panel/device_event_record.h"
 #include "driver/session/button_thread_context.h"
 #include "platform/devices/usbscan.h"
-#include "platform/files/files.h"
+#include "platform/devices/devices.h"
 #include "platform/sync/sync.h"
 
 namespace {
