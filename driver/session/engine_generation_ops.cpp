@@ -51,8 +51,19 @@ bool SendERPTimeOfGeneration(CEngineInterface& engine, WORD minutes)
 {
     return engine.m_bNewCommandSet ? engine.SendERPTimeNew(minutes) : NotOffered(engine);
 }
-bool ReadLCDStringInfoHeaderOfGeneration(CEngineInterface& engine, std::array<BYTE, 20>&) { return NotOffered(engine); }
-bool ReadLCDStringDataAllOfGeneration(CEngineInterface& engine, std::vector<BYTE>&) { return NotOffered(engine); }
+bool ReadLCDStringInfoHeaderOfGeneration(CEngineInterface& engine, std::array<BYTE, 20>& header)
+{
+    if (!engine.m_bNewCommandSet) return NotOffered(engine);
+    LCDStringInfoHeader read{};
+    const bool result = engine.ReadLCDStringInfoHeaderNew(read);
+    header = read.bytes;
+    return result;
+}
+bool ReadLCDStringDataAllOfGeneration(CEngineInterface& engine, std::vector<BYTE>& strings)
+{
+    if (!engine.m_bNewCommandSet) return NotOffered(engine);
+    return engine.ReadLCDSpecifyStringDataAllNew(strings.data(), static_cast<DWORD>(strings.size()));
+}
 bool GetImprInquiryOfGeneration(CEngineInterface& engine, ImprInquiryRecord&) { return NotOffered(engine); }
 bool GetImprInfoOfGeneration(CEngineInterface& engine, ImprInfoRecord&) { return NotOffered(engine); }
 bool GetImprNVMDataOfGeneration(CEngineInterface& engine, ImprNVMDataRecord&) { return NotOffered(engine); }
