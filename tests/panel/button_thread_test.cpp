@@ -17,7 +17,18 @@ namespace {
 
 constexpr BYTE kPresses = 0x80;
 
-using ButtonThreadTest = PanelTest;
+class ButtonThreadTest : public PanelTest {
+protected:
+    // The connections the device events were delivered on, in order.
+    std::vector<sim::ConnectionId> EventConnections() const
+    {
+        std::vector<sim::ConnectionId> connections;
+        for (const auto& e : SimLog()) {
+            if (e.phase == sim::LogPhase::Event) connections.push_back(e.connection);
+        }
+        return connections;
+    }
+};
 
 TEST_F(ButtonThreadTest, TwoDriverObjectsShareOneThreadOnItsOwnHandle)
 {
@@ -107,6 +118,7 @@ TEST_F(ButtonThreadTest, RefusedWaitsReopenTheDeviceAtABoundedPace)
         SCOPED_TRACE(r.what);
         auto driver = OpenLocked();
         ASSERT_TRUE(device.Engine().WaitForPendingRequests(1, 10000));
+        sim::CommandLog::Instance().Clear();
         // The wait under way ends with an event; the next 30 are refused.
         device.Engine().FailEventWaits(r.error, 30);
         const std::uint64_t before = device.Engine().EventWaitsIssued();
@@ -122,6 +134,9 @@ TEST_F(ButtonThreadTest, RefusedWaitsReopenTheDeviceAtABoundedPace)
         ASSERT_TRUE(WaitUntil([&] { return device.Engine().EventWaitsIssued() - before >= 30; }, 20000));
         RaiseEvent(kPresses, {2}, 0);
         EXPECT_EQ(ButtonLatchCopy()[2], 1);
+        const auto events = EventConnections();
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_NE(events[0], events[1]);  // delivered on a handle opened anew
         ClearButtonLatch();
         EXPECT_EQ(driver->CloseScanner(), LLD_ERR_OK);
     }
