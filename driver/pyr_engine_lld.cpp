@@ -204,25 +204,19 @@ void CPYREngineLLD::GetLastErrorString(std::u16string& strError, DWORD dwResult)
     FUNC_TRACE_END();
 }
 
-// The operations below belong to the buttons, maintenance and firmware parts
-// of the driver; until those are in the library they answer "not
-// implemented". The session's operations are in driver/session/, the
-// information and settings requests in driver/operations/.
-DWORD CPYREngineLLD::PollSensor(void*, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::PollButton(void*, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::PollButtons(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+// The operations below belong to the maintenance and firmware parts of the
+// driver; until those are in the library they answer "not implemented". The
+// session's operations are in driver/session/, the information and settings
+// requests in driver/operations/, the buttons, sensors, indicators and LCD
+// in driver/panel/.
 DWORD CPYREngineLLD::FindImprinter() { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::SetTrayHeight(WORD) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::SendLCDString(WORD, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::StartCalibration(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::GetCalibrationStatus(const void*, void*, size_t, BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::SendFirmware() { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::WriteFirmware(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::WriteDefaultFirmware() { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::GetIndicator(void*, size_t*, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::SetIndicator(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::ResetScannerCounter(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::ExecControl(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::WriteToLCD(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 bool CPYREngineLLD::IsDeviceHandleClosed() { return !m_ScannerDevice.IsOpen(); }
 void CPYREngineLLD::ReopenDevice() { m_ScannerDevice.Open(true); }

@@ -163,6 +163,18 @@ protected:
     // end within the thread wait and was left to end by itself.
     void StartButtonThread();
     bool StopButtonThread(const char16_t* notRespondingFormat);
+    // The supported-settings text the panel requests look their elements up
+    // in (the caller frees it; null when there is none).
+    virtual BSTR SupportedDocumentForPanel();
+    // Bit 0x04 of identity byte 51: the engine reports button events.
+    bool ReportsButtonEvents() const;
+    // The bodies of PollButton and PollSensor: the result, and the state
+    // (0 on failure).
+    DWORD PollButtonState(const WCHAR* strButton, DWORD& state);
+    DWORD PollSensorState(const WCHAR* strSensor, DWORD& state);
+    // The indicator element's Type: 0 with segment true for "Segment" and
+    // false for "LED"; any other type, or no element, is logged and refused.
+    DWORD IndicatorType(const char16_t* operation, const WCHAR* strIndicator, bool& segment);
     // Closes the device handle under the command lock, so that the close
     // never falls inside a transaction; after a session event the next
     // device request reopens it.
@@ -208,6 +220,9 @@ protected:
     bool m_bUnit1Reserved = false;
     bool m_bUnit2Reserved = false;
     bool m_bDFDResetPending = false;
+    // The DFD panel's state as the engine last reported it (0 none), kept
+    // until a matching DFD button is polled.
+    BYTE m_byDFDButtonState = 0;
     bool m_bImprinterStarted = false;
     DWORD m_dwBytesDelivered[2] = {0, 0};
     DWORD m_dwPreviousResolution = 0;

@@ -84,6 +84,11 @@ void SimulatedDevice::EventWait(ConnectionId connection, RequestId request)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!Live(connection)) return Complete(connection, request, ERROR_DEVICE_NOT_CONNECTED);
+    ++m_eventWaitsIssued;
+    if (m_eventWaitFailures > 0) {
+        --m_eventWaitFailures;
+        return Complete(connection, request, m_eventWaitError);
+    }
     if (m_events.empty()) {
         m_eventWaits.push_back(EventWaiter{connection, request});
         m_pendingChanged.notify_all();
@@ -267,6 +272,19 @@ void SimulatedDevice::RaiseEvent(const DeviceEvent& event)
                  .length = kDeviceEventSize, .bytes = {event.begin(), event.end()}});
     Complete(waiter.connection, waiter.request, ERROR_SUCCESS, kDeviceEventSize, {event.begin(), event.end()});
     m_pendingChanged.notify_all();
+}
+
+void SimulatedDevice::FailEventWaits(DWORD error, std::uint32_t times)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_eventWaitError = error;
+    m_eventWaitFailures = times;
+}
+
+std::uint64_t SimulatedDevice::EventWaitsIssued() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_eventWaitsIssued;
 }
 
 void SimulatedDevice::Unplug()

@@ -114,6 +114,10 @@ public:
     void UpdateScanSetup(const std::function<void(ScanSetupState&)>& change);
     // Delivered to the oldest pending event wait, else queued for the next one.
     void RaiseEvent(const DeviceEvent& event);
+    // The next `times` event waits fail at once with `error` (5, 1167, ...).
+    void FailEventWaits(DWORD error, std::uint32_t times);
+    // Event waits the device has been asked for since it was made.
+    std::uint64_t EventWaitsIssued() const;
     void Unplug();
     void Replug();
     bool IsPresent() const;
@@ -206,6 +210,9 @@ private:
     std::vector<HeldRequest> m_held;
     std::deque<EventWaiter> m_eventWaits;
     std::deque<DeviceEvent> m_events;
+    DWORD m_eventWaitError = 0;
+    std::uint32_t m_eventWaitFailures = 0;
+    std::uint64_t m_eventWaitsIssued = 0;
 };
 
 }  // namespace sim

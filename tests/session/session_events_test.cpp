@@ -89,6 +89,9 @@ TEST_F(SessionEventsTest, ArrivalClosesTheHandleAndTheNextRequestReopensIt)
 
 TEST_F(SessionEventsTest, RemovalStopsTheButtonThreadAndALaterOpenStartsAnother)
 {
+    // The thread opens its own device handle before it reports its start:
+    // the thread wait (1000 ms) lasts 100 ms here.
+    j82test::ScopedTimeScale threadScale{0.1};
     auto driver = NewDriver();
     ASSERT_EQ(driver->OpenScanner(), LLD_ERR_OK);
     ASSERT_TRUE(ProcessSession().buttonThreadRunning);
