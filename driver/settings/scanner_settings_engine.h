@@ -114,6 +114,7 @@ public:
         for (int i = 0; i < 4; ++i) m_dwLineAlignment[i] = alignments[i];
     }
     void SetCanUpdateFirmware(bool can) { m_bCanUpdateFirmware = can; }
+    bool CanUpdateFirmware() const { return m_bCanUpdateFirmware; }
     void SetDFDSensorsSelectable(bool selectable) { m_bDFDSensorsSelectable = selectable; }
     // The driver's engine generation (this model: second) and its
     // FindImprinter answer (this model: none).
@@ -132,6 +133,8 @@ public:
     // The NVRAM copy, with the timeouts the setters stored; the driver sends
     // its times to the scanner.
     const EngineNVRAMData& NVRAMData() const { return m_EngineNVMData; }
+    // After the scanner took a new block (a counter reset).
+    void ReplaceNVRAMData(const EngineNVRAMData& nvram) { m_EngineNVMData = nvram; }
     const std::u16string& ModelFolder() const { return m_strModelFolder; }
     const HWIPSwitches& Switches() const { return m_HWIPSwitches; }
     CPYREngineLLD* Driver() const { return m_pDriver; }
