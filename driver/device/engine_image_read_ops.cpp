@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "driver/device/engine_interface.h"
-#include "driver/device/engine_op_text.h"
+#include "driver/device/engine_op_helpers.h"
 #include "driver/device/scanner_error_codes.h"
 
 bool CEngineInterface::ReadImageData(BYTE* pbyBuffer, DWORD dwLength, DWORD& dwBytesRead, bool& bEndFlag,
@@ -47,7 +47,7 @@ bool CEngineInterface::ReadImageData(BYTE* pbyBuffer, DWORD dwLength, DWORD& dwB
         }
     }
     dwCommandInfo = m_SenseData.Get(SenseField::CommandInfo);
-    LOG_INFO_MSG(u"ReadImageData Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"ReadImageData Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -56,9 +56,9 @@ bool CEngineInterface::ReadBackgroundRaster(BYTE* pbyBuffer, DWORD dwLength)
     LOG_INFO_MSG(u"ReadBackgroundRaster Entered");
     const bool result = Read(AVDT_BACKGROUND_RASTER, pbyBuffer, dwLength);
     if (J82_DATA_LOG_ON(this, LOG_INFO)) {
-        _LogDataFmtInfo(u"\nBackground Raster: %s", EngineBytesText(pbyBuffer, dwLength).c_str());
+        _LogDataFmtInfo(u"\nBackground Raster: %s", engine_ops::BytesText(pbyBuffer, dwLength).c_str());
     }
-    LOG_INFO_MSG(u"ReadBackgroundRaster Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"ReadBackgroundRaster Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -71,8 +71,8 @@ bool CEngineInterface::ReadBackgroundRasterNew(BYTE* pbyBuffer, DWORD dwLength)
         std::fill_n(pbyBuffer, dwLength, BYTE{0});
     }
     if (J82_DATA_LOG_ON(this, LOG_INFO)) {
-        _LogDataFmtInfo(u"\nBackground Raster: %s", EngineBytesText(pbyBuffer, dwLength).c_str());
+        _LogDataFmtInfo(u"\nBackground Raster: %s", engine_ops::BytesText(pbyBuffer, dwLength).c_str());
     }
-    LOG_INFO_MSG(u"ReadBackgroundRasterNew Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"ReadBackgroundRasterNew Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }

@@ -4,7 +4,7 @@
 
 #include "driver/device/engine_command_block.h"
 #include "driver/device/engine_interface.h"
-#include "driver/device/engine_op_text.h"
+#include "driver/device/engine_op_helpers.h"
 #include "driver/device/scanner_error_codes.h"
 
 bool CEngineInterface::MediaCheck(BYTE& byStatus, BYTE byCheckType)
@@ -17,7 +17,7 @@ bool CEngineInterface::MediaCheck(BYTE& byStatus, BYTE byCheckType)
         DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), reply.data(), reply.size(), kDataIn);
     if (result) byStatus = reply[0];
     LOG_INFO_MSG(u"ADF Status : 0x%02X", byStatus);
-    LOG_INFO_MSG(u"MediaCheck Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"MediaCheck Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -35,7 +35,7 @@ bool CEngineInterface::MediaCheckNew(BYTE& byStatus)
         m_dwLastError = SenseToScannerError(m_SenseData);
         result = (m_dwLastError == SCANERR_OK || m_dwLastError == SCANERR_NO_SENSE) ? senseRead : false;
     }
-    LOG_INFO_MSG(u"MediaCheckNew Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"MediaCheckNew Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -48,7 +48,7 @@ bool CEngineInterface::GetDFDButtonNew(BYTE& byStatus)
         DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), reply.data(), reply.size(), kDataIn);
     if (result) byStatus = reply[kStatusReplyByte];
     LOG_INFO_MSG(u"DFD Status : 0x%02X", byStatus);
-    LOG_INFO_MSG(u"GetDFDButtonNew Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"GetDFDButtonNew Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -57,7 +57,7 @@ bool CEngineInterface::SendResetDFDSelectionNew()
     LOG_INFO_MSG(u"SendResetDFDSelectionNew Entered");
     const auto payload = BuildResetDFDSelectionPayload();
     const bool result = SendNew(AVDT_RESET_DFD_SELECTION, payload.data(), payload.size());
-    LOG_INFO_MSG(u"SendResetDFDSelectionNew Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"SendResetDFDSelectionNew Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -66,7 +66,7 @@ bool CEngineInterface::SendPaperControlNew(BYTE byMode)
     LOG_INFO_MSG(u"SendPaperControlNew Entered");
     const auto payload = BuildPaperControlPayload(byMode);
     const bool result = SendNew(AVDT_PAPER_CONTROL, payload.data(), payload.size());
-    LOG_INFO_MSG(u"SendPaperControlNew Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"SendPaperControlNew Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -76,7 +76,7 @@ bool CEngineInterface::SendControlIndividualUltrasonicSensorNew(const Ultrasonic
     const auto payload = BuildUltrasonicSensorPayload(record);
     // The engine's answer does not decide: the sensors keep their setting.
     SendNew(AVDT_ULTRASONIC_SENSOR, payload.data(), payload.size());
-    LOG_INFO_MSG(u"SendControlIndividualUltrasonicSensorNew Exit. [%s]", EngineTrueFalse(true));
+    LOG_INFO_MSG(u"SendControlIndividualUltrasonicSensorNew Exit. [%s]", engine_ops::TrueFalse(true));
     return true;
 }
 
@@ -89,7 +89,7 @@ bool CEngineInterface::ReadDuplexTransferMode(std::array<BYTE, kDuplexTransferMo
         ConvertDuplexTransferModeReply(received);
         reply = received;
     }
-    LOG_INFO_MSG(u"ReadDuplexTransferMode Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"ReadDuplexTransferMode Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -99,7 +99,7 @@ bool CEngineInterface::LampControl(bool bOn)
     const std::array<BYTE, 1> payload{static_cast<BYTE>(bOn ? 1 : 0)};
     if (J82_DATA_LOG_ON(this, LOG_INFO)) _LogDataFmtInfo(u"\nLamp: %d", payload[0]);
     const bool result = Send(AVDT_LAMP, kTimerQualifier, payload.data(), payload.size());
-    LOG_INFO_MSG(u"LampControl Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"LampControl Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -110,7 +110,7 @@ bool CEngineInterface::ReadLampStatus(BYTE& byStatus)
     const bool result = Read(AVDT_LAMP, reply.data(), reply.size());
     if (result) byStatus = reply[0];
     LOG_INFO_MSG(u"Lamp Status: 0x%02X", byStatus);
-    LOG_INFO_MSG(u"ReadLampStatus Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"ReadLampStatus Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -121,6 +121,6 @@ bool CEngineInterface::ReadLampStatusNew(BYTE& byStatus)
     const bool result = ReadNew(AVDT_LAMP, reply.data(), reply.size());
     if (result) byStatus = reply[kStatusReplyByte];
     LOG_INFO_MSG(u"Lamp Status: 0x%02X", byStatus);
-    LOG_INFO_MSG(u"ReadLampStatusNew Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"ReadLampStatusNew Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }

@@ -4,12 +4,22 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string>
 
+#include "driver/lld_text_helpers.h"
 #include "platform/windows.h"
 
 namespace engine_ops {
 
 inline const char16_t* TrueFalse(bool value) { return value ? u"TRUE" : u"FALSE"; }
+
+// The first bytes of a buffer as the byte-list formatter shows them (at most
+// ten, then " (...)"); never more than the buffer holds.
+inline std::u16string BytesText(const void* pvBuffer, size_t length)
+{
+    if (pvBuffer == nullptr) return {};
+    return FormatByteList(static_cast<const BYTE*>(pvBuffer), length);
+}
 
 // The first `count` bytes of a reply buffer, never more than it holds.
 template <typename Buffer>

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "driver/device/engine_interface.h"
-#include "driver/device/engine_op_text.h"
+#include "driver/device/engine_op_helpers.h"
 #include "driver/device/scanner_error_codes.h"
 
 namespace {
@@ -27,12 +27,12 @@ bool CEngineInterface::SendGammaTables(std::span<const BYTE> red, std::span<cons
         }
     }
     if (result && J82_DATA_LOG_ON(this, LOG_INFO)) {
-        _LogDataFmtInfo(u"%s", EngineBytesText(red.data(), dwLength).c_str());
+        _LogDataFmtInfo(u"%s", engine_ops::BytesText(red.data(), dwLength).c_str());
     }
     for (WORD channel = 0; result && channel < tables.size(); ++channel) {
         result = Send(AVDT_GAMMA_TABLE, channel, tables[channel].data(), dwLength);
     }
-    LOG_INFO_MSG(u"SendGammaTables Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"SendGammaTables Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -53,7 +53,7 @@ bool CEngineInterface::SendGammaTablesNew(std::span<const BYTE> red, std::span<c
         }
         result = SendNew(AVDT_GAMMA_TABLE, payload->data(), static_cast<DWORD>(payload->size()));
     }
-    LOG_INFO_MSG(u"SendGammaTablesNew Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"SendGammaTablesNew Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -65,7 +65,7 @@ bool CEngineInterface::SendMatrix(const EngineColourMatrix& matrix)
     }
     const auto payload = BuildMatrixPayload(matrix);
     const bool result = Send(AVDT_COLOR_MATRIX, kColorMatrixQualifier, payload.data(), payload.size());
-    LOG_INFO_MSG(u"SendMatrix Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"SendMatrix Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -74,7 +74,7 @@ bool CEngineInterface::SendMatrixNew(const EngineColourMatrix& matrix)
     LOG_INFO_MSG(u"SendMatrixNew Entered");
     const auto payload = BuildMatrixNewPayload(matrix);
     const bool result = SendNew(AVDT_COLOR_MATRIX, payload.data(), payload.size());
-    LOG_INFO_MSG(u"SendMatrixNew Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"SendMatrixNew Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -82,7 +82,7 @@ bool CEngineInterface::SendJPEGQuantizationTables(const JPEGQuantizationTables& 
 {
     LOG_INFO_MSG(u"SendJPEGQuantizationTables Entered");
     const bool result = Send(AVDT_JPEG_QUANTIZATION, kJPEGTablesQualifier, tables.data(), tables.size());
-    LOG_INFO_MSG(u"SendJPEGQuantizationTables Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"SendJPEGQuantizationTables Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -91,7 +91,7 @@ bool CEngineInterface::SendJPEGQuantizationTablesNew(const JPEGQuantizationTable
     LOG_INFO_MSG(u"SendJPEGQuantizationTablesNew Entered");
     const auto payload = BuildJPEGTablesNewPayload(tables);
     const bool result = SendNew(AVDT_JPEG_QUANTIZATION, payload.data(), payload.size());
-    LOG_INFO_MSG(u"SendJPEGQuantizationTablesNew Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"SendJPEGQuantizationTablesNew Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -102,7 +102,7 @@ bool CEngineInterface::SendTruncLen(bool bFlag, DWORD dwLength)
     const auto payload = BuildTruncLenPayload(dwLength, m_bLongFormat);
     const bool result = Send(bFlag ? AVDT_TRUNC_LEN_B : AVDT_TRUNC_LEN_A, kTruncLenQualifier, payload.data(),
                              static_cast<DWORD>(payload.size()));
-    LOG_INFO_MSG(u"SendTruncLen Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"SendTruncLen Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -112,7 +112,7 @@ bool CEngineInterface::SendTruncLenNew(bool bFlag, DWORD dwLength)
     if (J82_DATA_LOG_ON(this, LOG_INFO)) _LogDataFmtInfo(u"Length %u", dwLength);
     const auto payload = BuildTruncLenNewPayload(dwLength);
     const bool result = SendNew(bFlag ? AVDT_TRUNC_LEN_B : AVDT_TRUNC_LEN_A, payload.data(), payload.size());
-    LOG_INFO_MSG(u"SendTruncLenNew Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"SendTruncLenNew Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -127,6 +127,6 @@ bool CEngineInterface::SendIPNew(const ImageProcessingRecord& record)
         // The classic engine has no such data type; the failure carries a code.
         m_dwLastError = SCANERR_INVALID_OPCODE;
     }
-    LOG_INFO_MSG(u"SendIPNew Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"SendIPNew Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }

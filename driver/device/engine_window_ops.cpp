@@ -4,7 +4,7 @@
 
 #include "driver/device/engine_command_block.h"
 #include "driver/device/engine_interface.h"
-#include "driver/device/engine_op_text.h"
+#include "driver/device/engine_op_helpers.h"
 #include "driver/settings/window_data_new.h"
 #include "support/utilities/format_utils.h"
 
@@ -93,7 +93,7 @@ bool CEngineInterface::SetWindow(const SetWindowData& window)
     const EngineCommandBlock cdb = BuildSetWindowBlock(ClassicSetWindowTransferLength(window));
     const bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), payload.data(),
                                       static_cast<DWORD>(payload.size()), kDataOut);
-    LOG_INFO_MSG(u"SetWindow Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"SetWindow Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -104,13 +104,13 @@ bool CEngineInterface::SetWindowNew(SetWindowData& window)
     WindowDataNew payload =
         BuildWindowDataNew(window.Desc, WindowDataNewFlags{.abilityFlag1 = m_bAbilityFlag1, .abilityFlag7 = m_bAbilityFlag7});
     if (J82_DATA_LOG_ON(this, LOG_INFO)) {
-        _LogDataFmtInfo(u"%s", EngineBytesText(payload.bytes.data(), payload.bytes.size()).c_str());
+        _LogDataFmtInfo(u"%s", engine_ops::BytesText(payload.bytes.data(), payload.bytes.size()).c_str());
     }
     const EngineCommandBlock cdb = BuildSetWindowNewBlock();
     const bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), payload.bytes.data(),
                                       static_cast<DWORD>(payload.bytes.size()), kDataOut);
     m_bBackgroundCheck = WindowSourceCode(window.Desc) == 0;
-    LOG_INFO_MSG(u"SetWindowNew Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"SetWindowNew Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -121,11 +121,11 @@ bool CEngineInterface::Scan()
     if (J82_DATA_LOG_ON(this, LOG_INFO)) {
         // Byte 5 of the block: bit 7 asks for the full quality scan, bit 6
         // would ask for a preview.
-        _LogDataFmtInfo(u"Preview: [%s]\n", EngineTrueFalse((cdb.bytes[5] & 0x40) != 0));
-        _LogDataFmtInfo(u"Quality: [%s]\n", EngineTrueFalse((cdb.bytes[5] & 0x80) != 0));
+        _LogDataFmtInfo(u"Preview: [%s]\n", engine_ops::TrueFalse((cdb.bytes[5] & 0x40) != 0));
+        _LogDataFmtInfo(u"Quality: [%s]\n", engine_ops::TrueFalse((cdb.bytes[5] & 0x80) != 0));
     }
     const bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), nullptr, 0, kNoData);
-    LOG_INFO_MSG(u"Scan Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"Scan Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -135,7 +135,7 @@ bool CEngineInterface::ObjectPosition()
     const EngineCommandBlock cdb = BuildObjectPositionBlock();
     LOG_INFO_MSG(u"Position: 0x%02X", cdb.bytes[1]);
     const bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), nullptr, 0, kNoData);
-    LOG_INFO_MSG(u"ObjectPosition Exit. [%s]", EngineTrueFalse(result));
+    LOG_INFO_MSG(u"ObjectPosition Exit. [%s]", engine_ops::TrueFalse(result));
     return result;
 }
 
@@ -143,6 +143,6 @@ bool CEngineInterface::ObjectPositionNew()
 {
     LOG_INFO_MSG(u"ObjectPositionNew Entered");
     LOG_INFO_MSG(u"Function not supported");
-    LOG_INFO_MSG(u"ObjectPositionNew Exit. [%s]", EngineTrueFalse(true));
+    LOG_INFO_MSG(u"ObjectPositionNew Exit. [%s]", engine_ops::TrueFalse(true));
     return true;
 }

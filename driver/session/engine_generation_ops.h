@@ -9,6 +9,7 @@
 
 #include "driver/device/engine_imprinter_records.h"
 #include "driver/device/engine_interface.h"
+#include "driver/device/engine_lcd_payloads.h"
 #include "driver/device/engine_nvram_data.h"
 
 bool InquiryOfGeneration(CEngineInterface& engine, EngineInquiryData& inquiry);
@@ -26,7 +27,7 @@ bool SendERPTimeOfGeneration(CEngineInterface& engine, WORD minutes);
 // The LCD string table (second generation only; the classic generation
 // fails the header read): the 20-byte information header, then the strings
 // into the caller's block.
-bool ReadLCDStringInfoHeaderOfGeneration(CEngineInterface& engine, std::array<BYTE, 20>& header);
+bool ReadLCDStringInfoHeaderOfGeneration(CEngineInterface& engine, LCDStringInfoHeader& header);
 bool ReadLCDStringDataAllOfGeneration(CEngineInterface& engine, std::vector<BYTE>& strings);
 
 // The post-imprinter's records and ink level (second generation only).

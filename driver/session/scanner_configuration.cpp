@@ -3,8 +3,6 @@
 // timers brought into the model's limits), from the process's identity
 // cache in shared mode; then the settings object's Init and the texts the
 // driver object keeps (serial number, firmware version).
-#include <cstring>
-
 #include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/power_timeout_limits.h"
@@ -28,13 +26,10 @@ std::u16string WidenField(std::span<const std::uint8_t> field, size_t limit)
     return text;
 }
 
-template <typename T>
-T HostValueAt(const std::array<BYTE, 20>& header, size_t offset)
-{
-    T value{};
-    std::memcpy(&value, header.data() + offset, sizeof value);
-    return value;
-}
+// The string information header: the string count (16 bits at byte 8) and
+// the 32-bit value at byte 4, in host order.
+constexpr WordField kLCDStringCount{8};
+constexpr DWordField kLCDHeaderValue{4};
 
 }  // namespace
 
@@ -87,13 +82,13 @@ DWORD CPYREngineLLD::GetScannerCfg(bool bFromDevice)
                 loaded = ProcessSession().lcdStringsLoaded;
             }
             if (!loaded) {
-                std::array<BYTE, 20> header{};
+                LCDStringInfoHeader header;
                 std::vector<BYTE> strings;
                 if (!ReadLCDStringInfoHeaderOfGeneration(m_EngineScanner, header)) {
                     LOG_ERROR_MSG(u"ReadLCDStringInfoHeader failed");
                     result = lastError();
                 } else {
-                    strings.assign(7 + 260 * static_cast<size_t>(HostValueAt<WORD>(header, 8)), 0);
+                    strings.assign(7 + 260 * static_cast<size_t>(header.Get(kLCDStringCount)), 0);
                     if (!ReadLCDStringDataAllOfGeneration(m_EngineScanner, strings)) {
                         LOG_ERROR_MSG(u"ReadLCDSpecifyStringDataAll failed");
                         result = lastError();
@@ -104,7 +99,7 @@ DWORD CPYREngineLLD::GetScannerCfg(bool bFromDevice)
                     ProcessSessionState& process = ProcessSession();
                     if (!process.lcdStringsLoaded) {
                         process.lcdStrings = std::move(strings);
-                        process.lcdHeaderValue = HostValueAt<DWORD>(header, 4);
+                        process.lcdHeaderValue = header.Get(kLCDHeaderValue);
                         process.lcdStringsLoaded = true;
                     }
                 }
