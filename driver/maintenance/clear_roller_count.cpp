@@ -60,7 +60,7 @@ DWORD CScannerLLD::ResetScannerCounter(const void* pvBufIn, size_t stSizeIn, con
             MSXML6StoreSTL store;
             std::u16string text;
             if (info != nullptr && store.Initialize() && store.ParseXML(info) &&
-                store.GetString(u"/PYRScanner/ADFCount", text)) {
+                store.SetContext(u"/PYRScanner/ADFCount") && store.GetText(text)) {
                 adfCount = CountOf(text);
             }
             // The reset's answer is what the write answered.

@@ -59,7 +59,7 @@ DWORD CPYREngineLLD::ResetScannerCounter(const void* pvBufIn, size_t stSizeIn, c
                 nvram.Set(*field, ReadDword(pvBufIn));
                 m_EngineScanner.m_dwTimeout = m_dwNormalTimeout;
                 if (m_EngineScanner.WriteNVRAM(nvram)) {
-                    m_pSettings->ReplaceNVRAMData(nvram);
+                    m_pSettings->SetNVRAMData(nvram);
                     if (IsScannerIdentityCached()) CacheScannerIdentity(m_pSettings->InquiryData(), nvram);
                 } else {
                     LOG_ERROR_MSG(u"ResetScannerCounter failed because SendNVRAM failed");

@@ -114,7 +114,6 @@ public:
         for (int i = 0; i < 4; ++i) m_dwLineAlignment[i] = alignments[i];
     }
     void SetCanUpdateFirmware(bool can) { m_bCanUpdateFirmware = can; }
-    bool CanUpdateFirmware() const { return m_bCanUpdateFirmware; }
     void SetDFDSensorsSelectable(bool selectable) { m_bDFDSensorsSelectable = selectable; }
     // The driver's engine generation (this model: second) and its
     // FindImprinter answer (this model: none).
@@ -133,8 +132,10 @@ public:
     // The NVRAM copy, with the timeouts the setters stored; the driver sends
     // its times to the scanner.
     const EngineNVRAMData& NVRAMData() const { return m_EngineNVMData; }
-    // After the scanner took a new block (a counter reset).
-    void ReplaceNVRAMData(const EngineNVRAMData& nvram) { m_EngineNVMData = nvram; }
+    // Replaces the NVRAM copy: a fresh read of the scanner's block, or the
+    // copy kept before new settings that the scanner then refused.
+    void SetNVRAMData(const EngineNVRAMData& nvram) { m_EngineNVMData = nvram; }
+    bool CanUpdateFirmware() const { return m_bCanUpdateFirmware; }
     const std::u16string& ModelFolder() const { return m_strModelFolder; }
     const HWIPSwitches& Switches() const { return m_HWIPSwitches; }
     CPYREngineLLD* Driver() const { return m_pDriver; }
