@@ -208,14 +208,10 @@ void CPYREngineLLD::GetLastErrorString(std::u16string& strError, DWORD dwResult)
     FUNC_TRACE_END();
 }
 
-// The operations below belong to the settings, buttons, maintenance and
-// firmware parts of the driver; until those are in the library they answer
-// "not implemented". The session's operations are in driver/session/.
-DWORD CPYREngineLLD::ResetCurrentSettings(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::GetScannerInfoString(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::GetScannerSupportedString(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::GetScannerCurrentString(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::SetScannerCurrentString(const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+// The operations below belong to the buttons, maintenance and firmware parts
+// of the driver; until those are in the library they answer "not
+// implemented". The session's operations are in driver/session/, the
+// information and settings requests in driver/operations/.
 DWORD CPYREngineLLD::PollSensor(void*, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::PollButton(void*, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
 DWORD CPYREngineLLD::PollButtons(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }

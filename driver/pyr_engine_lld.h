@@ -12,6 +12,7 @@
 #include "driver/pyr_base_lld.h"
 #include "driver/scan/background_state.h"
 #include "driver/scan/chunk_metadata.h"
+#include "driver/scan/image_read_state.h"
 #include "driver/settings/scanner_settings_engine.h"
 
 class CPYREngineLLD : public CPYRBaseLLD {
@@ -32,13 +33,22 @@ public:
     virtual DWORD UnlockScanner();
     DWORD OpenScanner() override;
     DWORD CloseScanner() override;
-    // Settings and information.
+    // Settings and information (driver/operations/). The documents handed
+    // out are new COM strings the caller frees.
+    // The defaults again (open, locked or not; nothing is sent): the new
+    // current document.
     virtual DWORD ResetCurrentSettings(BSTR* pstrXMLOut);
     virtual DWORD ResetHardware();
     virtual DWORD CancelOperation();
+    // The PYRScanner document: the NVRAM read under the caller's lock or a
+    // lock taken without waiting (the read replaces the NVRAM copy), else
+    // from the copy.
     virtual DWORD GetScannerInfoString(BSTR* pstrXMLOut);
+    // In every state.
     virtual DWORD GetScannerSupportedString(BSTR* pstrXMLOut);
     virtual DWORD GetScannerCurrentString(BSTR* pstrXMLOut);
+    // New settings, with the changed power timers sent; a refused timer or
+    // a lock that cannot be taken leaves the previous settings in force.
     virtual DWORD SetScannerCurrentString(const WCHAR* strXMLIn);
     // Buttons, sensors, indicators, LCD.
     virtual DWORD PollSensor(void* pvBufOut, const WCHAR* strXMLIn);
@@ -130,6 +140,30 @@ public:
                                   bool backSide, DWORD bytesPerLine, DWORD previousContentLines) const;
     const BackgroundState& Background() const { return m_Background; }
 
+    // The scan pipeline (driver/scan/). Read hands out a batch's image data
+    // chunk by chunk with each chunk's metadata and boundary; PrepareScan
+    // sets the engine up for a page (bMediaCheck non-zero: check the feeder,
+    // else it is the media status found at the previous page end). Both
+    // return 0 or the result code.
+    DWORD Read(BYTE* pbyBufferOut, size_t* pstActualSizeOut, BSTR* pstrMetaOut, DWORD* pdwBoundary) override;
+    virtual DWORD PrepareScan(BYTE bMediaCheck);
+    // The feeder's media status; 0 or the command layer's code.
+    virtual DWORD MediaCheck(BYTE& byStatus);
+    // One image-data read through the command layer, then the wake-up event.
+    virtual bool ReadImageData(BYTE* pbyBuffer, DWORD dwLength, DWORD& dwBytesRead, bool& bEndFlag,
+                               DWORD& dwPageValue1, DWORD& dwPageValue2, DWORD& dwPageValue3, DWORD& dwCommandInfo,
+                               bool* pbRestartFlag);
+    // Builds both quantisation tables of scale S into out (luminance, then
+    // chrominance) and sends them; the command's success.
+    virtual bool ChrominanceQuantizationTable(int scale, QuantizationTablePair& out);
+    // The tables last sent (64 bytes each, natural order); 64.
+    virtual DWORD GetLuminanceQuantizationTable(const BYTE** table);
+    virtual DWORD GetChrominanceQuantizationTable(const BYTE** table);
+    // A model's last change to a window block before it is sent.
+    virtual void AdjustWindowBlock(SetWindowData& block);
+    const ScanReadState& ScanState() const { return m_Scan; }
+    DWORD BoundaryState() const { return m_dwBoundary; }
+
     DWORD PageNumber() const { return m_dwPageNumber; }
     WORD TrayHeight() const { return m_wTrayHeight; }
     DWORD Status() const { return m_ulStatus; }
@@ -212,4 +246,28 @@ protected:
     // Imprinter ink level, read at open when the engine has an imprinter.
     std::array<BYTE, 2> m_ImprinterInkLevel{};
     BackgroundState m_Background;
+    // The batch's read state (image_read_state.h).
+    ScanReadState m_Scan;
+
+private:
+    DWORD PrepareScanSteps(BYTE bMediaCheck);
+    void PrepareWindowAndTables(SetWindowData& block, bool firstPage, bool resumption, bool& sendTables);
+    void ApplyDuplexTransferMode(const std::array<BYTE, kDuplexTransferModeLength>& reply);
+    void StopImprinterAfterRelease();
+    DWORD ReadSteps(struct ImageReadCall& call);
+    void StartBatch();
+    DWORD StartPage(ImageReadCall& call);
+    bool StartImage(ImageReadCall& call);
+    void SizeChunk(ImageReadCall& call);
+    void DeliverFill(ImageReadCall& call);
+    void ReadChunk(ImageReadCall& call);
+    void AccountChunk(ImageReadCall& call);
+    void AppendMarkers(ImageReadCall& call);
+    void EndImage(ImageReadCall& call);
+    void PrepareNextSheet(ImageReadCall& call);
+    void WriteChunkMetadata(ImageReadCall& call, DWORD lines, DWORD bytes, bool endOfImage);
+    void FinishChunk(ImageReadCall& call);
+    void EndBatchUnits(ImageReadCall& call, DWORD& result);
+    void FailRead(ImageReadCall& call, DWORD code);
+    void DeferError(DWORD code);
 };

@@ -16,6 +16,9 @@ public:
     // After a resume (0x4112): a firmware reset with a 1000 ms command
     // timeout, then the engine driver's handling.
     DWORD SessionStateChanged(const void* pvBufIn, size_t stSizeIn) override;
+    // The engine driver's document with ClearRollerScanCount (the ADF pages
+    // fed since the roller-cleaning reset) behind FlatbedScanCount.
+    DWORD GetScannerInfoString(BSTR* pstrXMLOut) override;
     // Two reads of the engine's raster, one per side, placed by the window's
     // duplex and back-only bits (background_raster_layout.h).
     // ClearRollerScanCount (only the value 0): FlatbedScanCount := the ADF

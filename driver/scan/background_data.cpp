@@ -82,12 +82,8 @@ DWORD CPYREngineLLD::ReadBackground(CScannerSettings_Engine& settings, BYTE* buf
 bool CPYREngineLLD::ReadBackgroundRaster(const WindowDescriptor&, BYTE* buffer, DWORD size)
 {
     if (buffer == nullptr) return false;
-    (void)size;
-    // PENDING the command layer's background raster read:
-    //     return m_EngineScanner.m_bNewCommandSet ? m_EngineScanner.ReadBackgroundRasterNew(buffer, size)
-    //                                             : m_EngineScanner.ReadBackgroundRaster(buffer, size);
-    m_EngineScanner.m_dwLastError = LLD_ERR_NOT_IMPLEMENTED;
-    return false;
+    return m_EngineScanner.m_bNewCommandSet ? m_EngineScanner.ReadBackgroundRasterNew(buffer, size)
+                                            : m_EngineScanner.ReadBackgroundRaster(buffer, size);
 }
 
 DWORD CPYREngineLLD::FillWithBackground(BYTE* out, DWORD n, const WindowDescriptor& window, bool backSide,

@@ -96,6 +96,8 @@ public:
     const std::u16string& ProductName() const { return m_strProductName; }
     const std::u16string& VendorName() const { return m_strVendorName; }
     const std::u16string& ModelName() const { return m_strModelName; }
+    DWORD ProductID() const { return m_dwProductID; }
+    DWORD VendorID() const { return m_dwVendorID; }
     const std::u16string& DriverVersion() const { return m_strDriverVersion; }
     const std::u16string& TWAINDSVersion() const { return m_strTWAINDSVersion; }
     // Of the supported document's first two DocumentSource items, one is an

@@ -1,0 +1,98 @@
+// The start of an image: the per-image counts, and for JPEG the header the
+// driver writes (driver-framed) or the Exif patch of the engine's first
+// chunk (engine-framed).
+#include "driver/jpeg/exif_identity.h"
+#include "driver/jpeg/jfif_header.h"
+#include "driver/lld_result_codes.h"
+#include "driver/pyr_engine_lld.h"
+#include "driver/scan/image_read_call.h"
+#include "driver/wide_to_narrow.h"
+
+namespace {
+
+constexpr DWORD kBoundaryData = 1;
+constexpr DWORD kBoundaryEndOfSide = 2;
+constexpr DWORD kBoundaryEndOfPage = 3;
+constexpr DWORD kBoundaryIdle = 6;
+
+}  // namespace
+
+bool CPYREngineLLD::StartImage(ImageReadCall& call)
+{
+    const DWORD boundary = m_dwBoundary;
+    const DuplexTransferState& duplex = m_Scan.duplex;
+    const bool back = m_Scan.currentSide == 1;
+    const bool noBytesYet = m_Scan.side[0].bytes == 0 && m_Scan.side[1].bytes == 0;
+    const bool newImage =
+        boundary == kBoundaryEndOfPage || boundary == kBoundaryIdle ||
+        (boundary == kBoundaryEndOfSide && call.effectiveDuplex && back && !duplex.sidesAlternate) ||
+        ((boundary == kBoundaryData || boundary == kBoundaryEndOfSide) && call.jpeg && call.effectiveDuplex &&
+         duplex.sidesAlternate && back && noBytesYet);
+    call.engineFramed = call.jpeg && (m_pSettings->InquiryData().Get(InquiryField::Model164) & 0x02) != 0;
+    if (!newImage) return false;
+
+    if (boundary == kBoundaryEndOfPage) {
+        for (SideReadState& side : m_Scan.side) {
+            side.ended = false;
+            side.contentLines = 0;
+            side.chunks = 0;
+            side.bytes = 0;
+            side.restartCounter = 0;
+            side.segmentLines = 0;
+            side.segmentMCUs = 0;
+        }
+        m_Scan.fillingPending = false;
+    }
+    if (boundary == kBoundaryEndOfPage || boundary == kBoundaryIdle) {
+        for (SideReadState& side : m_Scan.side) side.lines = side.chunks = 0;
+    } else {
+        m_Scan.side[m_Scan.currentSide].lines = m_Scan.side[m_Scan.currentSide].chunks = 0;
+    }
+    if (!call.jpeg) return false;
+
+    if (call.engineFramed) {
+        // The side is chosen below (step 5) before its byte count restarts.
+        if (boundary == kBoundaryIdle) m_Scan.currentSide = call.backOnly ? 1 : 0;
+        m_Scan.side[m_Scan.currentSide].jpegBytes = 0;
+        call.exifPatch = true;
+        return false;
+    }
+
+    // The driver writes the header of this side's image.
+    const ExifIdentity identity = ExifIdentityOf(WideToNarrow(FriendlyName()));
+    const BYTE bits = call.window.Get(WindowField::ImageComp) == WindowValue::kColour ? 24 : 8;
+    int headerSize = 0;
+    if (!AVGetJFIFHeaderSize(call.sampling, bits, &headerSize, duplex.restartMarkers, identity.make,
+                             identity.model)) {
+        LOG_ERROR_MSG(u"Read failed because AVGetJFIFHeaderSize() failed");
+        throw LLDError{LLD_ERR_INTERNAL};
+    }
+    if (static_cast<size_t>(headerSize) > call.capacity) {
+        LOG_ERROR_MSG(u"Read failed because Actual size is less then header size.");
+        throw LLDError{LLD_ERR_INTERNAL};
+    }
+    const WORD pixelBytes = call.window.Get(WindowField::PixelNum);
+    const WORD width = bits == 24 ? static_cast<WORD>(pixelBytes / 3) : pixelBytes;
+    // Each side's header gives that side's lines.
+    const DWORD lines = LineCountOf(call.window);
+    const DWORD sideLines = call.duplexBit ? lines / 2 : lines;
+    const BYTE* luminance = nullptr;
+    const BYTE* chrominance = nullptr;
+    GetLuminanceQuantizationTable(&luminance);
+    GetChrominanceQuantizationTable(&chrominance);
+    if (!WriteJFIFHeader(call.out, call.capacity, call.sampling, bits, width, sideLines,
+                         call.window.Get(WindowField::XRes), call.window.Get(WindowField::YRes), luminance,
+                         chrominance, duplex.restartMarkers, identity.make, identity.model)) {
+        LOG_ERROR_MSG(u"Read failed because WriteJFIFHeader() failed");
+        throw LLDError{LLD_ERR_INTERNAL};
+    }
+    *call.actual = static_cast<size_t>(headerSize);
+    if (boundary >= kBoundaryEndOfPage) m_Scan.currentSide = call.backOnly ? 1 : 0;
+    m_Scan.side[m_Scan.currentSide].jpegBytes = static_cast<DWORD>(headerSize);
+    call.sideDataEnded = false;
+    WriteChunkMetadata(call, 0, static_cast<DWORD>(headerSize), false);
+    if (call.effectiveDuplex && duplex.sidesAlternate) m_Scan.currentSide ^= 1;
+    m_dwBoundary = kBoundaryData;
+    *call.boundary = kBoundaryData;
+    return true;
+}

@@ -1,0 +1,131 @@
+// The end of an image: the boundary it gives, the end of the page (the scan
+// unit given back, the imprinter's page setting), and the next sheet's
+// media check and preparation. Failures found while preparing the next
+// sheet are put off to the next call, so the page just read is delivered.
+#include "driver/device/scanner_error_codes.h"
+#include "driver/lld_result_codes.h"
+#include "driver/pyr_engine_lld.h"
+#include "driver/scan/image_read_call.h"
+#include "driver/scan/scan_engine_commands.h"
+
+namespace {
+
+constexpr DWORD kBoundaryEndOfSide = 2;
+constexpr DWORD kBoundaryEndOfPage = 3;
+constexpr DWORD kBoundaryIdle = 6;
+constexpr DWORD kDoubleFeedStop = 70;
+
+// The media conditions found after a page that fail the next call.
+bool IsDeferredMediaCondition(DWORD code, bool secondGeneration, BYTE media)
+{
+    if (code == SCANERR_MULTIFEED) return true;
+    return secondGeneration && (media & 0x01) != 0 &&
+           (code == SCANERR_PAPER_JAM || code == SCANERR_ITEM_JAMMED || code == SCANERR_MISFEED);
+}
+
+}  // namespace
+
+void CPYREngineLLD::EndImage(ImageReadCall& call)
+{
+    CEngineInterface& engine = m_EngineScanner;
+    bool pageEnd = true;
+    if (call.effectiveDuplex) {
+        if (!call.jpeg && !engine.m_bNewCommandSet) {
+            pageEnd = m_Scan.currentSide == 1;
+        } else {
+            pageEnd = m_Scan.side[m_Scan.currentSide ^ 1].ended;
+        }
+    }
+    if (!pageEnd) {
+        m_dwBoundary = kBoundaryEndOfSide;
+        return;
+    }
+
+    m_Scan.side[0].ended = m_Scan.side[1].ended = false;
+    if (m_Scan.frontPathSheet || m_Scan.rearPathSheet) ++m_Scan.specialSheetCount;
+    m_dwBoundary = kBoundaryEndOfPage;
+    const bool unit0Released = call.pageEnded;
+    call.pageEnded = true;
+    const ImprinterParam& imprinter = m_pSettings->ImprinterParameters();
+    if (imprinter.bEnabled && m_bImprinterStarted && !imprinter.bSinglePage) {
+        ImprinterDisable(engine);
+        ImprinterStop(engine);
+        ImprinterResetPageSetting(engine);
+        m_bImprinterStarted = false;
+    }
+    // A double-feed stop gave unit 0 back already.
+    if (!unit0Released) {
+        engine.m_dwTimeout = m_dwLongTimeout;
+        if (!ScanReleaseUnit(engine, 0)) {
+            const DWORD code = engine.m_dwLastError;
+            if (code == SCANERR_MULTIFEED &&
+                (call.window.Get(WindowField::MFDenable) & WindowValue::kStopAndContinue) != 0) {
+                m_dwDoubleFeedRestartCode = kDoubleFeedStop;
+                ScanReleaseUnit(engine, 2);
+                m_bUnit2Reserved = false;
+                m_Scan.unit2Pending = true;
+                m_bDFDResetPending = true;
+                StopImprinterAfterRelease();
+            } else {
+                LOG_ERROR_MSG(u"Read failed because ReleaseUnit() failed");
+                throw LLDError{code != 0 ? code : LLD_ERR_INTERNAL};
+            }
+        }
+        call.unit0Held = false;
+    }
+    ++m_Scan.batchPageCount;
+    PrepareNextSheet(call);
+}
+
+void CPYREngineLLD::PrepareNextSheet(ImageReadCall& call)
+{
+    CScannerSettings_Engine& settings = *m_pSettings;
+    BYTE media = 1;
+    const bool sheetFeeder = (call.window.Get(WindowField::ADF) & WindowValue::kSheetFeeder) != 0;
+    if (m_dwDoubleFeedRestartCode == 0 && sheetFeeder) {
+        m_EngineScanner.m_dwTimeout = m_dwNormalTimeout;
+        media = 0;
+        const DWORD code = MediaCheck(media);
+        if (code == SCANERR_NO_DOCUMENT) {
+            // An empty feeder ends the batch below.
+            media = 0;
+        } else if (code != 0) {
+            if (!IsDeferredMediaCondition(code, m_bSecondGeneration, media)) {
+                LOG_ERROR_MSG(u"PrepareScan failed because MediaCheck() failed");
+            }
+            DeferError(code);
+        }
+        if ((media & 0x01) == 0) m_Scan.batchPageCount = 0;
+    }
+
+    if (m_Scan.sheetNumber == 1 && settings.IsBackSetValid() && !settings.HasTwoSourceTypes()) {
+        if (settings.IsThirdSetValid()) {
+            settings.SetThirdSetSelected(true);
+            settings.SetBackSideSelected(false);
+        } else {
+            settings.SetBackSideSelected(settings.IsBackSetValid());
+        }
+    }
+
+    if (call.window.Get(WindowField::PagesPerJob) != 0 || m_Scan.singleSheetOverride) {
+        m_ulStatus = 2;
+        m_dwBoundary = kBoundaryIdle;
+        return;
+    }
+    DWORD code = 0;
+    if (m_dwDoubleFeedRestartCode == 0) code = PrepareScan(media);
+    m_dwBoundary = kBoundaryEndOfPage;
+    if (code == 0) {
+        if (m_dwDoubleFeedRestartCode == 0) call.unit0Held = true;
+    } else if (code == SCANERR_NO_DOCUMENT) {
+        // The feeder ran empty: the batch ends with this page.
+        m_ulStatus = 2;
+        m_dwBoundary = kBoundaryIdle;
+    } else {
+        if (!IsDeferredMediaCondition(code, m_bSecondGeneration, 0x01)) {
+            LOG_ERROR_MSG(u"Read failed because PrepareScan() failed");
+        }
+        // The page just read is delivered; the next call fails.
+        if (!m_Scan.deferredError) DeferError(code);
+    }
+}

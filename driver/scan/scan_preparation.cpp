@@ -1,0 +1,277 @@
+// The per-page set-up of the scanner engine: readiness, feeder and lamp,
+// the feeder unit, the choice of parameter set, the window key that decides
+// a background refresh, and the scan unit.
+#include <algorithm>
+
+#include "driver/device/scanner_error_codes.h"
+#include "driver/lld_result_codes.h"
+#include "driver/pyr_engine_lld.h"
+#include "driver/scan/scan_engine_commands.h"
+#include "driver/session/process_session_state.h"
+
+namespace {
+
+constexpr DWORD kBoundaryEndOfPage = 3;
+constexpr DWORD kBoundaryIdle = 6;
+constexpr DWORD kAdfCable = 75;
+
+// The descriptor length the engine takes, by the window-format word.
+WORD DescriptorLengthOf(DWORD windowFormat)
+{
+    if ((windowFormat & 0xFF) != 0) return 71;
+    if ((windowFormat & 0xFF00) != 0) return 66;
+    return 62;
+}
+
+}  // namespace
+
+DWORD CPYREngineLLD::PrepareScan(BYTE bMediaCheck)
+{
+    DWORD result = 0;
+    FUNC_TRACE(u"PrepareScan");
+    FUNC_TRACE_INPUT(SetReturnDWORD, &result, u"bMediaCheck = %d", static_cast<int>(bMediaCheck));
+    try {
+        result = PrepareScanSteps(bMediaCheck);
+    } catch (const LLDError& error) {
+        result = error.code;
+    }
+    FUNC_TRACE_END();
+    return result;
+}
+
+void CPYREngineLLD::StopImprinterAfterRelease()
+{
+    if (m_pSettings->ImprinterParameters().bEnabled && m_bImprinterStarted) {
+        ImprinterDisable(m_EngineScanner);
+        ImprinterStop(m_EngineScanner);
+    }
+    m_bImprinterStarted = false;
+}
+
+DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
+{
+    CScannerSettings_Engine& settings = *m_pSettings;
+    CEngineInterface& engine = m_EngineScanner;
+    const EngineInquiryData& inquiry = settings.InquiryData();
+    auto fail = [&](const char16_t* text, DWORD code) -> LLDError {
+        LOG_ERROR_MSG(u"%s", text);
+        return LLDError{code != 0 ? code : LLD_ERR_INTERNAL};
+    };
+
+    // 1, 2: a resumption after a double-feed stop, the first page.
+    const bool resumption = m_dwDoubleFeedRestartCode != 0;
+    m_dwDoubleFeedRestartCode = 0;
+    DWORD boundary = m_dwBoundary;
+    bool firstPage = boundary == kBoundaryIdle;
+    if (firstPage) {
+        ClearButtonLatch();
+        settings.SetBackSideSelected(false);
+        settings.SetThirdSetSelected(false);
+        m_Scan.trailingDetection = false;
+        m_Scan.singleSheetOverride = false;
+        m_bImprinterStarted = false;
+    }
+
+    // 3: the block.
+    const WORD descriptorLength = DescriptorLengthOf(m_dwWindowFormat);
+    SetWindowData block = MakeSetWindowData(*settings.GetWindowDescription(), descriptorLength);
+    block.Desc.Set(WindowField::FixedLengthMark, 0);
+    auto freshCopy = [&] {
+        block.Desc = *settings.GetWindowDescription();
+        block.Desc.Set(WindowField::FixedLengthMark, 0);
+    };
+
+    // 4: trailing detection for a raw batch whose length is not cut by the
+    // engine.
+    if (firstPage && m_bTrailingBackground && !IsJPEGWindow(block.Desc) &&
+        settings.TruncationInUse() == CScannerSettings_Engine::TruncationPair{}) {
+        m_Scan.trailingDetection = true;
+    }
+
+    // 5: readiness; a double feed still reported is tolerated.
+    DWORD result = 0;
+    if (!resumption) {
+        engine.m_dwTimeout = m_dwShortTimeout;
+        result = engine.WaitForUnitReady();
+        if (result != 0 && result != SCANERR_MULTIFEED) {
+            throw fail(u"PrepareScan failed because WaitForUnitReady() failed", result);
+        }
+    }
+
+    // 6: the feeder.
+    BYTE media = bMediaCheck;
+    const bool sheetFeeder = (block.Desc.Get(WindowField::ADF) & WindowValue::kSheetFeeder) != 0;
+    if (sheetFeeder) {
+        engine.m_dwTimeout = m_dwNormalTimeout;
+        if (settings.HasDFD3Button() && m_bDFDResetPending) {
+            m_bDFDResetPending = false;
+            if (!ScanSendResetDFDSelection(engine)) {
+                throw fail(u"PrepareScan failed because SendResetDFDSelection() failed", engine.m_dwLastError);
+            }
+        }
+        if (bMediaCheck != 0) {
+            result = MediaCheck(media);
+            // A feeder cable that reports nothing, or a media check that
+            // finds no document, is an empty feeder.
+            if (result == kAdfCable || result == SCANERR_NO_DOCUMENT) {
+                result = 0;
+                media = 0;
+            }
+            if (result != 0) throw fail(u"PrepareScan failed because MediaCheck() failed", result);
+        }
+        const bool emptyAllowed = firstPage && settings.HasTwoSourceTypes() && settings.IsBackSetValid();
+        if ((media & 0x01) == 0 && !emptyAllowed) {
+            m_Scan.batchPageCount = 0;
+            throw fail(u"PrepareScan failed because ADF is empty", SCANERR_NO_DOCUMENT);
+        }
+        if (settings.HasTwoSourceTypes()) {
+            m_Scan.frontPathSheet = (media & 0x01) != 0;
+            m_Scan.rearPathSheet = false;
+        } else {
+            m_Scan.frontPathSheet = (media & 0x30) == 0x20 && m_Scan.batchPageCount == 0;
+            m_Scan.rearPathSheet = (media & 0x30) == 0x10 && m_Scan.batchPageCount == 0;
+        }
+    }
+
+    // 7: the lamp.
+    if (firstPage) {
+        engine.m_dwTimeout = m_dwNormalTimeout;
+        if ((inquiry.Get(InquiryField::AbilityEx1) & 0x80) != 0 && !engine.m_bNewCommandSet) {
+            if (!engine.LampControl(true)) {
+                throw fail(u"PrepareScan failed because LampControl() failed", engine.m_dwLastError);
+            }
+        }
+        BYTE lamp = 0;
+        if (!ReadLampStatusOfGeneration(engine, lamp)) {
+            throw fail(u"PrepareScan failed because ReadLampStatus() failed", engine.m_dwLastError);
+        }
+        if (lamp == 0 || lamp == 2) throw fail(u"PrepareScan failed because lamp is warming up", LLD_ERR_LAMP_WARMING_UP);
+        if (lamp != 1) {
+            LOG_ERROR_MSG(u"PrepareScan failed because ReadLampStatus returned byStatus = %d", static_cast<int>(lamp));
+            throw LLDError{42};  // SCANERR_LAMP_FAILURE_2
+        }
+    }
+
+    // 8: the feeder unit and the image-processing record.
+    if (m_bSecondGeneration) {
+        if (firstPage || m_Scan.unit2Pending) {
+            m_Scan.unit2Pending = false;
+            if (!m_bUnit2Reserved) {
+                engine.m_dwTimeout = m_dwReservationTimeout;
+                if (!ScanReserveUnit(engine, 2)) {
+                    throw fail(u"PrepareScan failed because ReserveUnit() failed", engine.m_dwLastError);
+                }
+                m_bUnit2Reserved = true;
+            }
+        }
+        const auto model = inquiry.Get(InquiryField::Model160);
+        if (std::any_of(model.begin(), model.end(), [](BYTE b) { return b != 0; })) {
+            ImageProcessingRecord record{};
+            for (size_t i = 0; i < record.size(); ++i) record[i] = block.Desc.Get(ByteField{71 + i});
+            engine.m_dwTimeout = m_dwNormalTimeout;
+            if (!engine.SendIPNew(record)) {
+                throw fail(u"PrepareScan failed because SendIP() failed", engine.m_dwLastError);
+            }
+        }
+    }
+
+    // 9: the parameter set and the single-sheet override.
+    if (settings.IsThirdSetValid() && m_Scan.rearPathSheet) {
+        settings.SetBackSideSelected(settings.IsBackSetValid());
+        freshCopy();
+    }
+    const bool pathSheet = m_Scan.frontPathSheet || m_Scan.rearPathSheet;
+    if (firstPage && pathSheet && !settings.HasTwoSourceTypes()) {
+        BYTE cap = block.Desc.Get(WindowField::SetCapEx1);
+        if ((cap & (WindowValue::kDuplex | WindowValue::kBackSideOnly)) == 0) {
+            cap |= WindowValue::kBackSideOnly;
+        } else if ((cap & WindowValue::kBackSideOnly) != 0) {
+            cap &= static_cast<BYTE>(~WindowValue::kBackSideOnly);
+        }
+        cap &= static_cast<BYTE>(~WindowValue::kContinuousFeeding);
+        block.Desc.Set(WindowField::SetCapEx1, cap);
+        block.Desc.Set(WindowField::PagesPerJob, 1);
+        m_Scan.singleSheetOverride = true;
+    }
+    if ((firstPage && settings.IsBackSetValid() && !pathSheet) ||
+        (boundary == kBoundaryEndOfPage && settings.IsBackSetValid() && m_Scan.batchPageCount != 0 &&
+         !settings.HasTwoSourceTypes())) {
+        if (settings.IsThirdSetValid()) {
+            settings.SetThirdSetSelected(true);
+            settings.SetBackSideSelected(false);
+        } else {
+            settings.SetBackSideSelected(settings.IsBackSetValid());
+        }
+        freshCopy();
+    }
+
+    // 10: a following page whose window differs from the first page's
+    // starts over as a first page.
+    const DWORD xRes = block.Desc.Get(WindowField::XRes);
+    const BYTE composition = block.Desc.Get(WindowField::ImageComp);
+    const BYTE capability = static_cast<BYTE>(block.Desc.Get(WindowField::SetCapEx1) & 0x98);
+    const bool keyChanged = xRes != m_dwPreviousResolution || composition != m_byPreviousComposition ||
+                            capability != m_byPreviousCapability;
+    if (boundary == kBoundaryEndOfPage && (media & 0x30) == 0x20 && m_Scan.batchPageCount == 1 && keyChanged) {
+        engine.m_dwTimeout = m_dwNormalTimeout;
+        if (!ScanResetFirmware(engine)) {
+            throw fail(u"PrepareScan failed because ResetUnit() failed", engine.m_dwLastError);
+        }
+        engine.m_dwTimeout = m_dwLongTimeout;
+        if (!ScanReleaseUnit(engine, 0)) {
+            throw fail(u"PrepareScan failed because ReleaseUnit() failed", engine.m_dwLastError);
+        }
+        if (m_bSecondGeneration) {
+            m_bUnit2Reserved = false;
+            if (!ScanReleaseUnit(engine, 2)) {
+                LOG_ERROR_MSG(u"PrepareScan failed because ReleaseUnit() failed");
+                return engine.m_dwLastError;
+            }
+            StopImprinterAfterRelease();
+        }
+        boundary = kBoundaryIdle;
+        firstPage = true;
+    }
+
+    // 11: the driver-scanned background, when the window changed.
+    const bool engineRaster = (inquiry.Get(InquiryField::AbilityEx6) & 0x02) != 0;
+    if (firstPage && !engineRaster && !resumption && keyChanged) {
+        result = RefreshBackground(settings, block.Desc, false);
+        if (result != 0) throw fail(u"PrepareScan failed because ReadBackground() failed", result);
+    }
+    m_dwPreviousResolution = xRes;
+    m_byPreviousComposition = composition;
+    m_byPreviousCapability = capability;
+
+    // 12 to 17: window, tables and job; calibration format, matrix, gamma,
+    // truncation lengths and the engine's background.
+    bool sendTables = firstPage || resumption;
+    PrepareWindowAndTables(block, firstPage, resumption, sendTables);
+    if (firstPage && engineRaster) {
+        const DWORD code = RefreshBackground(settings, block.Desc, true);
+        if (code != 0) throw fail(u"PrepareScan failed because ReadBackground() failed", code);
+    }
+
+    // 18: the scan unit.
+    engine.m_dwTimeout = m_dwReservationTimeout;
+    if (!ScanReserveUnit(engine, 0)) {
+        throw fail(u"PrepareScan failed because ReserveUnit() failed", engine.m_dwLastError);
+    }
+
+    // 19: the classic generation starts here, the second at the first read.
+    if (!engine.m_bNewCommandSet) {
+        engine.m_dwTimeout = m_dwNormalTimeout;
+        if (!engine.Scan()) {
+            const DWORD code = engine.m_dwLastError;
+            engine.m_dwTimeout = m_dwLongTimeout;
+            ScanReleaseUnit(engine, 0);
+            if (m_bSecondGeneration) {
+                m_bUnit2Reserved = false;
+                if (ScanReleaseUnit(engine, 2)) StopImprinterAfterRelease();
+                m_bImprinterStarted = false;
+            }
+            throw fail(u"PrepareScan failed because Scan() failed", code);
+        }
+    }
+    return result;
+}
