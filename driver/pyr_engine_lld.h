@@ -189,7 +189,7 @@ protected:
     // calibration wait units, then (logged) until it has ended, as the
     // thread works on this object. No-op without a thread.
     void EndCalibrationThread(bool bStop);
-    // The media check of the current generation: 0 or the last error.
+    // MediaCheck for a paper control (the status byte is not used).
     DWORD MediaCheckForControl();
 
     // The device file and the command layer bound to it (SetDevice at open).

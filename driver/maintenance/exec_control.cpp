@@ -23,10 +23,7 @@ DWORD ReadDword(const void* p)
 DWORD CPYREngineLLD::MediaCheckForControl()
 {
     BYTE status = 0;
-    const bool ok = m_EngineScanner.m_bNewCommandSet ? m_EngineScanner.MediaCheckNew(status)
-                                                     : m_EngineScanner.MediaCheck(status, 0);
-    if (ok) return LLD_ERR_OK;
-    return m_EngineScanner.m_dwLastError != 0 ? m_EngineScanner.m_dwLastError : LLD_ERR_INTERNAL;
+    return MediaCheck(status);
 }
 
 DWORD CPYREngineLLD::ExecControl(const void* pvBufIn, size_t stSizeIn, const WCHAR* strXMLIn)
