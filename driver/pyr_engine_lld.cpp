@@ -35,6 +35,7 @@ CPYREngineLLD::CPYREngineLLD(const std::u16string& devicePath) : CPYRBaseLLD(dev
     m_dwReadTimeout = m_dwNormalTimeout;
     m_pSettings = std::make_unique<CScannerSettings_Engine>();
     m_hCalibrationStartEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_hCalibrationStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
     // One button thread per scanner across processes: whoever takes this
     // event (auto-reset, initially signalled) runs it. Opened after a denied
@@ -44,7 +45,10 @@ CPYREngineLLD::CPYREngineLLD(const std::u16string& devicePath) : CPYRBaseLLD(dev
 
 CPYREngineLLD::~CPYREngineLLD()
 {
+    // The calibration thread works on this object: it ends first.
+    EndCalibrationThread(true);
     if (m_hCalibrationStartEvent != nullptr) CloseHandle(m_hCalibrationStartEvent);
+    if (m_hCalibrationStopEvent != nullptr) CloseHandle(m_hCalibrationStopEvent);
     // A no-op when not open (no "not open" error line for every object).
     if (m_ulStatus != 0) CloseScanner();
     if (m_hButtonThreadEvent != nullptr) CloseHandle(m_hButtonThreadEvent);
@@ -204,19 +208,9 @@ void CPYREngineLLD::GetLastErrorString(std::u16string& strError, DWORD dwResult)
     FUNC_TRACE_END();
 }
 
-// The operations below belong to the maintenance and firmware parts of the
-// driver; until those are in the library they answer "not implemented". The
-// session's operations are in driver/session/, the information and settings
-// requests in driver/operations/, the buttons, sensors, indicators and LCD
-// in driver/panel/.
-DWORD CPYREngineLLD::FindImprinter() { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::SetTrayHeight(WORD) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::StartCalibration(BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::GetCalibrationStatus(const void*, void*, size_t, BSTR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::SendFirmware() { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::WriteFirmware(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::WriteDefaultFirmware() { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::ResetScannerCounter(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
-DWORD CPYREngineLLD::ExecControl(const void*, size_t, const WCHAR*) { return LLD_ERR_NOT_IMPLEMENTED; }
+// The session's operations are in driver/session/, the information and
+// settings requests in driver/operations/, the buttons, sensors, indicators
+// and LCD in driver/panel/, maintenance and firmware in driver/maintenance/
+// and driver/firmware/.
 bool CPYREngineLLD::IsDeviceHandleClosed() { return !m_ScannerDevice.IsOpen(); }
 void CPYREngineLLD::ReopenDevice() { m_ScannerDevice.Open(true); }

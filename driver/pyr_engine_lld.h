@@ -55,20 +55,35 @@ public:
     virtual DWORD PollButton(void* pvBufOut, const WCHAR* strXMLIn);
     virtual DWORD PollButtons(BSTR* pstrXMLOut);
     // Maintenance.
-    virtual DWORD FindImprinter();
+    // Whether the command layer found an imprinter; always 0.
+    virtual DWORD FindImprinter(bool& bPresent);
     virtual DWORD SetTrayHeight(WORD wHeight);
     virtual DWORD SendLCDString(WORD wLine, const WCHAR* strText);
     virtual DWORD StartCalibration(BSTR* pstrXMLOut);
     virtual DWORD GetCalibrationStatus(const void* pvBufIn, void* pvBufOut, size_t stSizeOut, BSTR* pstrXMLOut);
-    virtual DWORD SendFirmware();
+    // Firmware (driver/firmware/). A slave size of 0 means no slave image.
+    virtual DWORD SendFirmware(const BYTE* pbyMaster, size_t stMasterSize, const BYTE* pbySlave, size_t stSlaveSize);
     virtual DWORD WriteFirmware(const void* pvBufIn, size_t stSizeIn, const WCHAR* strXMLIn);
     virtual DWORD WriteDefaultFirmware();
+    virtual bool CheckFirmwareImages(const BYTE* pbyMaster, size_t stMasterSize, const BYTE* pbySlave,
+                                     size_t stSlaveSize);
+    // The 10-byte trailer of an image into pbyTrailer (*pstTrailerSize bytes
+    // of room, then the trailer's size): 0, or SCANERR_WRONG_PARAMETER when
+    // the room or the image is too small.
+    virtual DWORD BuildFirmwareTrailer(const BYTE* pbyImage, size_t stImageSize, BYTE* pbyTrailer,
+                                       size_t* pstTrailerSize);
     virtual DWORD GetIndicator(void* pvBufOut, size_t* pstSizeOut, const WCHAR* strXMLIn);
     virtual DWORD SetIndicator(const void* pvBufIn, size_t stSizeIn, const WCHAR* strXMLIn);
     virtual DWORD ResetScannerCounter(const void* pvBufIn, size_t stSizeIn, const WCHAR* strXMLIn);
     virtual DWORD ExecControl(const void* pvBufIn, size_t stSizeIn, const WCHAR* strXMLIn);
     virtual DWORD SessionStateChanged(const void* pvBufIn, size_t stSizeIn);
     virtual DWORD WriteToLCD(const void* pvBufIn, size_t stSizeIn, const WCHAR* strXMLIn);
+    // Calibration (driver/maintenance/): a step succeeded; the last
+    // announced step was sent.
+    virtual bool IsCalibrated() { return m_bCalibrated; }
+    virtual bool IsCalibrationDone() { return m_bCalibrationDone; }
+    // The calibration thread's body.
+    virtual void CalibrationThread();
 
     // Power timers, in the command generation of the model (the normal
     // command timeout); true when the scanner took the value. The ERP timer
@@ -181,6 +196,13 @@ protected:
     void CloseDeviceHandleBetweenCommands(bool reopenAtNextRequest);
     // The read state a lock starts from.
     void ResetReadState();
+    // Ends the calibration thread and closes its handle: with bStop the
+    // thread is asked to stop at its next wait; the wait for it is up to 30
+    // calibration wait units, then (logged) until it has ended, as the
+    // thread works on this object. No-op without a thread.
+    void EndCalibrationThread(bool bStop);
+    // MediaCheck for a paper control (the status byte is not used).
+    DWORD MediaCheckForControl();
 
     // The device file and the command layer bound to it (SetDevice at open).
     CUSBDevice m_ScannerDevice;
@@ -212,6 +234,14 @@ protected:
     // This object took the old-driver event and owes it back.
     bool m_bOldDriverEventHeld = false;
     HANDLE m_hCalibrationStartEvent = nullptr;
+    // Calibration state; the thread writes what the caller polls.
+    HANDLE m_hCalibrationStopEvent = nullptr;
+    HANDLE m_hCalibrationThread = nullptr;
+    std::atomic<DWORD> m_dwMaintenanceState{0};
+    std::atomic<BYTE> m_byCalibrationProgress{0};
+    std::atomic<DWORD> m_dwCalibrationError{0};
+    std::atomic<bool> m_bCalibrated{false};
+    std::atomic<bool> m_bCalibrationDone{false};
     // The settings object (the model's class in CScannerLLD).
     std::unique_ptr<CScannerSettings_Engine> m_pSettings;
     // Read and preparation state the session resets and the read state

@@ -1,5 +1,6 @@
 #include "driver/scanner_lld.h"
 
+#include "driver/firmware/default_firmware_ids.h"
 #include "driver/j82_model.h"
 #include "driver/scan/background_raster_layout.h"
 #include "driver/settings/j82_scanner_settings.h"
@@ -16,6 +17,8 @@ CScannerLLD::CScannerLLD(const std::u16string& devicePath) : CPYREngineLLD(devic
     m_dwLongTimeout = 60000;
     m_bTrailingBackground = true;
     m_dwTrailingBackgroundTolerance = 5;
+    // No default firmware images, and no slave processor.
+    SetDefaultFirmwareIds(0, 0);
 
     auto settings = std::make_unique<CJ82ScannerSettings>();
     settings->SetProductName(u"Stravo J82 Scanner");

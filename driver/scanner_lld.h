@@ -21,5 +21,9 @@ public:
     DWORD GetScannerInfoString(BSTR* pstrXMLOut) override;
     // Two reads of the engine's raster, one per side, placed by the window's
     // duplex and back-only bits (background_raster_layout.h).
+    // ClearRollerScanCount (only the value 0): FlatbedScanCount := the ADF
+    // count of the information document; other counters go to the engine
+    // driver.
+    DWORD ResetScannerCounter(const void* pvBufIn, size_t stSizeIn, const WCHAR* strXMLIn) override;
     bool ReadBackgroundRaster(const WindowDescriptor& window, BYTE* buffer, DWORD size) override;
 };

@@ -19,6 +19,8 @@ DWORD CPYREngineLLD::CloseScanner()
     DWORD result = LLD_ERR_OK;
     FUNC_TRACE(u"CloseScanner");
     FUNC_TRACE_INPUT(SetReturnDWORD, &result);
+    // A calibration works on the session: it ends before the session does.
+    EndCalibrationThread(true);
     if (m_ulStatus == 0) {
         LOG_ERROR_MSG(u"CloseScanner failed because scanner is not open");
         result = LLD_ERR_WRONG_SEQUENCE;

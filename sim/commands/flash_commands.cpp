@@ -30,10 +30,15 @@ CommandStatus SendFlash(CommandContext& ctx, const DataTransfer& transfer, std::
         data = bytes.subspan(kNewHeaderLength);
     }
     FlashState& flash = ctx.state.flash;
+    if (flash.failAtSend != 0 && flash.failAtSend == flash.sends + 1 + flash.refused) {
+        ++flash.refused;
+        return flash.failure.value_or(InvalidParameterListFieldSense());
+    }
     if (data.size() > ctx.profile.flashCapacity - std::min<std::size_t>(flash.image.size(), ctx.profile.flashCapacity)) {
         return InvalidParameterListLengthSense();
     }
     flash.image.insert(flash.image.end(), data.begin(), data.end());
+    flash.payloads.emplace_back(data.begin(), data.end());
     ++flash.sends;
     return std::nullopt;
 }

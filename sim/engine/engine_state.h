@@ -63,6 +63,13 @@ struct CalibrationState {
 struct FlashState {
     std::vector<std::uint8_t> image;
     std::uint32_t sends = 0;
+    // The payload of each accepted send, in order.
+    std::vector<std::vector<std::uint8_t>> payloads;
+    // The send with this number (1 the first) is refused with failure and
+    // delivers nothing.
+    std::uint32_t failAtSend = 0;
+    std::optional<SenseData> failure;
+    std::uint32_t refused = 0;
 };
 
 // The buttons (what the next status READ reports) and the indicator.
