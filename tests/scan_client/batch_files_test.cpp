@@ -6,6 +6,8 @@
 #include <iterator>
 
 #include "platform/base/system_root.h"
+#include "tools/j82-scan/chunk_metadata.h"
+#include "tools/j82-scan/driver_library.h"
 #include "tools/j82-scan/image_files.h"
 
 namespace {
@@ -95,6 +97,35 @@ TEST(ImageFiles, LineArtIsWrittenWithBlackAsOne)
     std::string error;
     ASSERT_TRUE(files.FinishAll(error));
     EXPECT_EQ(Contents(folder + "/front"), std::string("P4\n8 1\n\x0F"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChunkMetadataOfTheClient, ReadsPageSideAndLayout)
+{
+    const std::u16string document =
+        u"<Result><Address><Page>3</Page><Side>Back</Side></Address><Format><Pixels>BGR</Pixels>"
+        u"<Compression>None</Compression><BytesPerLine>7650</BytesPerLine><BitsPerPixel>24</BitsPerPixel>"
+        u"</Format><ImageDimensions><Width>2550</Width></ImageDimensions></Result>";
+    j82scan::ChunkMetadata metadata;
+    ASSERT_TRUE(j82scan::ParseChunkMetadata(document, metadata));
+    EXPECT_EQ(metadata.page, 3);
+    EXPECT_EQ(metadata.side, "Back");
+    EXPECT_FALSE(metadata.Jpeg());
+    EXPECT_EQ(metadata.bytesPerLine, 7650);
+    EXPECT_EQ(metadata.bitsPerPixel, 24);
+    EXPECT_EQ(metadata.width, 2550);
+    EXPECT_FALSE(j82scan::ParseChunkMetadata(u"<Result><ErrorCode>7</ErrorCode></Result>", metadata));
+}
+
+TEST(ErrorDocumentOfTheClient, IsTheCodeAndItsText)
+{
+    EXPECT_EQ(j82scan::DescribeErrorDocument(
+                  u"<Result><ErrorCode>32775</ErrorCode><Description>Wrong command sequence</Description></Result>"),
+              "32775: Wrong command sequence");
+    EXPECT_EQ(j82scan::DescribeErrorDocument(u""), "no error document");
 }
 
 }  // namespace

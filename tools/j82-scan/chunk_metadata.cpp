@@ -8,7 +8,7 @@ namespace j82scan {
 bool ParseChunkMetadata(const std::u16string& document, ChunkMetadata& metadata)
 {
     MSXML6StoreSTL store;
-    if (document.empty() || !store.ParseXML(document.c_str())) return false;
+    if (document.empty() || !store.ParseXML(document.c_str()) || !store.SeekRootNode()) return false;
     auto text = [&](const char16_t* path) {
         std::u16string value;
         store.GetString(path, value);

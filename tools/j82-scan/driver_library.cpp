@@ -27,7 +27,8 @@ std::string DescribeErrorDocument(const std::u16string& document)
     MSXML6StoreSTL store;
     std::u16string code;
     std::u16string description;
-    if (!document.empty() && store.ParseXML(document.c_str()) && store.GetString(u"/Result/ErrorCode", code)) {
+    if (!document.empty() && store.ParseXML(document.c_str()) && store.SeekRootNode() &&
+        store.GetString(u"/Result/ErrorCode", code)) {
         store.GetString(u"/Result/Description", description);
         return platform::Utf16ToUtf8(code) + ": " + platform::Utf16ToUtf8(description);
     }
