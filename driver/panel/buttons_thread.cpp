@@ -19,8 +19,6 @@ namespace {
 
 // The pause after a failed device-event wait before the next one.
 constexpr DWORD kRetryBackOffMs = 100;
-// How long a cancelled wait may take to hand its buffer back.
-constexpr DWORD kCancelWaitMs = 500;
 
 enum class Round : std::uint8_t { Again, Reopen, End };
 
@@ -104,8 +102,11 @@ private:
 
         const HANDLE waits[2] = {m_overlappedEvent, m_context.hEndEvent};
         if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+            // The wait's record and OVERLAPPED live in this frame: the
+            // cancelled request must have completed before it goes.
             CancelIo(m_device);
-            WaitForSingleObject(m_overlappedEvent, kCancelWaitMs);
+            DWORD cancelled = 0;
+            GetOverlappedResult(m_device, &overlapped, &cancelled, TRUE);
             return Round::End;
         }
         DWORD transferred = 0;
