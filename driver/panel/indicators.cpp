@@ -1,7 +1,7 @@
 // GetIndicator and SetIndicator: the scanner's segment indicator, named in
 // the supported-settings document.
+#include "driver/device/engine_generation_ops.h"
 #include "driver/lld_result_codes.h"
-#include "driver/panel/panel_engine_ops.h"
 #include "driver/panel/supported_element.h"
 #include "driver/pyr_engine_lld.h"
 

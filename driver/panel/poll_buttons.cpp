@@ -3,9 +3,9 @@
 // including the buttons of the document-feed-detection panel.
 #include <string>
 
+#include "driver/device/engine_generation_ops.h"
 #include "driver/lld_result_codes.h"
 #include "driver/panel/button_latch.h"
-#include "driver/panel/panel_engine_ops.h"
 #include "driver/panel/supported_element.h"
 #include "driver/pyr_engine_lld.h"
 
@@ -157,7 +157,7 @@ DWORD CPYREngineLLD::PollButtonState(const WCHAR* strButton, DWORD& state)
                 return m_EngineScanner.m_dwLastError;
             }
             if (reported == 0) return LLD_ERR_OK;
-            if (!ResetDFDSelectionOfGeneration(m_EngineScanner)) {
+            if (!SendResetDFDSelectionOfGeneration(m_EngineScanner)) {
                 LOG_ERROR_MSG(u"PollButton failed because GetDFDButton failed");
                 return m_EngineScanner.m_dwLastError;
             }

@@ -1,12 +1,10 @@
 // PollSensor: the paper, cover and lock sensors named in the
 // supported-settings document.
+#include "driver/device/engine_generation_ops.h"
 #include "driver/device/scanner_error_codes.h"
 #include "driver/lld_result_codes.h"
-#include "driver/panel/panel_engine_ops.h"
-#include "driver/scan/scan_engine_commands.h"
 #include "driver/panel/supported_element.h"
 #include "driver/pyr_engine_lld.h"
-#include "driver/session/engine_generation_ops.h"
 
 namespace {
 
