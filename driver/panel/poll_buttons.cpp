@@ -106,18 +106,7 @@ DWORD CPYREngineLLD::PollButtonState(const WCHAR* strButton, DWORD& state)
         return LLD_ERR_INVALID_VALUE;
     }
     MSXML6StoreSTL store;
-    switch (LoadSupportedElement(SupportedDocumentForPanel(), strButton, store)) {
-    case SupportedElementLoad::NoDocument:
-        LOG_ERROR_MSG(u"PollButton failed because GetSupported failed");
-        return LLD_ERR_INTERNAL;
-    case SupportedElementLoad::NotParsable:
-        LOG_ERROR_MSG(u"PollButton failed because ParseXML failed");
-        return LLD_ERR_INTERNAL;
-    case SupportedElementLoad::NoContext:
-        LOG_ERROR_MSG(u"PollButton failed because SetContext failed - %s", PathForLog(strButton));
-        return LLD_ERR_INVALID_VALUE;
-    case SupportedElementLoad::Loaded: break;
-    }
+    if (const DWORD loaded = LoadPanelElement(u"PollButton", strButton, store); loaded != LLD_ERR_OK) return loaded;
     const std::optional<std::u16string> type = ElementAttribute(store, u"Type");
     if (!type) {
         LOG_ERROR_MSG(u"PollButton failed to GetAttribute ID");

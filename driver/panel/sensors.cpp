@@ -37,18 +37,7 @@ DWORD CPYREngineLLD::PollSensorState(const WCHAR* strSensor, DWORD& state)
         return LLD_ERR_WRONG_SEQUENCE;
     }
     MSXML6StoreSTL store;
-    switch (LoadSupportedElement(SupportedDocumentForPanel(), strSensor, store)) {
-    case SupportedElementLoad::NoDocument:
-        LOG_ERROR_MSG(u"PollSensor failed because GetSupported failed");
-        return LLD_ERR_INTERNAL;
-    case SupportedElementLoad::NotParsable:
-        LOG_ERROR_MSG(u"PollSensor failed because ParseXML failed");
-        return LLD_ERR_INTERNAL;
-    case SupportedElementLoad::NoContext:
-        LOG_ERROR_MSG(u"PollSensor failed because SetContext failed - %s", PathForLog(strSensor));
-        return LLD_ERR_INVALID_VALUE;
-    case SupportedElementLoad::Loaded: break;
-    }
+    if (const DWORD loaded = LoadPanelElement(u"PollSensor", strSensor, store); loaded != LLD_ERR_OK) return loaded;
     const std::optional<std::u16string> usage = ElementAttribute(store, u"Usage");
     std::optional<std::u16string> type;
     if (!usage || *usage != u"Poll") {
