@@ -31,6 +31,8 @@
 #include "driver/device/scanner_base.h"
 #include "driver/settings/set_window_data.h"
 
+struct EngineCommandBlock;
+
 class CEngineInterface : public CScannerBase {
 public:
     static constexpr BYTE kStatusGood = 0;
@@ -242,4 +244,6 @@ private:
     void LogCalibrationFormat(const EngineCalibrationFormat& format);
     void LogButtonStatus(const ButtonStatusRecord& status);
     bool SendImprControl(const char16_t* name, EngineDataType type, BYTE byValue);
+    // RESERVE or RELEASE UNIT of either generation: the block, no data.
+    bool SendUnitControl(const char16_t* name, BYTE byUnit, const EngineCommandBlock& cdb);
 };
