@@ -246,4 +246,8 @@ private:
     bool SendImprControl(const char16_t* name, EngineDataType type, BYTE byValue);
     // RESERVE or RELEASE UNIT of either generation: the block, no data.
     bool SendUnitControl(const char16_t* name, BYTE byUnit, const EngineCommandBlock& cdb);
+    // A classic power time (engine_timer_ops.cpp).
+    bool SendPowerTime(const char16_t* name, EngineDataType type, WORD wMinutes);
+    // A second-generation word record: the power times and the tray height.
+    bool SendWordValueNew(const char16_t* name, EngineDataType type, WORD wValue);
 };
