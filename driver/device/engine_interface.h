@@ -250,4 +250,8 @@ private:
     bool SendPowerTime(const char16_t* name, EngineDataType type, WORD wMinutes);
     // A second-generation word record: the power times and the tray height.
     bool SendWordValueNew(const char16_t* name, EngineDataType type, WORD wValue);
+    // The data phase and exit of READ and SEND of either generation, with
+    // the bytes in the data log (engine_data_transfer_ops.cpp).
+    bool ReadDataPhase(const EngineCommandBlock& cdb, void* pvBuffer, DWORD dwLength, DWORD* pdwReceived);
+    bool SendDataPhase(const EngineCommandBlock& cdb, const void* pvBuffer, DWORD dwLength);
 };
