@@ -190,7 +190,10 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
             call.endFlag = false;
             if (*call.actual == 0) {
                 *call.actual = call.capacity;
-                if (call.effectiveDuplex && call.sideDataEnded) m_Scan.side[m_Scan.currentSide].ended = true;
+                if (call.effectiveDuplex && call.sideDataEnded) {
+                    m_Scan.side[m_Scan.currentSide].ended = true;
+                    m_Scan.side[m_Scan.currentSide].endedBlank = call.blankPage;
+                }
                 return Read(call.out, call.actual, call.meta, call.boundary);
             }
         }

@@ -205,16 +205,20 @@ void CPYREngineLLD::FinishChunk(ImageReadCall& call)
     }
     if (m_dwBoundary < kBoundaryEndOfPage && call.effectiveDuplex && call.sideDataEnded) {
         m_Scan.side[m_Scan.currentSide].ended = true;
+        m_Scan.side[m_Scan.currentSide].endedBlank = call.blankPage;
     }
     if (call.effectiveDuplex) {
         bool change = false;
         if (duplex.sidesAlternate && !duplex.restartMarkers && !m_Scan.fillingPending) {
-            change = !call.jpeg || !otherEnded;
+            // Once a side has ended the engine sends the other one alone.
+            change = !otherEnded;
         } else if (duplex.restartMarkers && call.restartFlag && !m_Scan.fillingPending) {
             change = !otherEnded;
         }
         if (call.endFlag && (!duplex.sidesAlternate || duplex.restartMarkers)) change = true;
         if (change) m_Scan.currentSide ^= 1;
     }
+    // The next page starts on its first side, whichever side ended this one.
+    if (call.endFlag && m_dwBoundary >= kBoundaryEndOfPage) m_Scan.currentSide = call.backOnly ? 1 : 0;
     *call.boundary = m_dwBoundary;
 }

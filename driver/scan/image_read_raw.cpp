@@ -106,8 +106,9 @@ void CPYREngineLLD::AccountChunk(ImageReadCall& call)
                                                     bpl, side.contentLines);
         if (call.endFlag && side.contentLines == 0) side.contentLines = side.lines;
     }
+    // A side that ended blank says nothing of where the other side ends.
     if (call.effectiveDuplex && duplex.sidesAlternate && !duplex.restartMarkers && !call.endFlag && other.ended &&
-        !call.jpeg) {
+        !other.endedBlank && !call.jpeg) {
         call.endFlag = true;
     }
     const DWORD target = TargetLines(call, m_Scan.trailingDetection);

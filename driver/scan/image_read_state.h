@@ -42,8 +42,10 @@ struct SideReadState {
     DWORD segmentMCUs = 0;
     // The last line that is not background (trailing detection).
     DWORD contentLines = 0;
-    // The side's image ended while the other side goes on.
+    // The side's image ended while the other side goes on; endedBlank: it
+    // ended on the engine's blank-page report, before the sheet's length.
     bool ended = false;
+    bool endedBlank = false;
     // The size asked for in the side's last raw read.
     DWORD lastChunkSize = 0;
 };

@@ -215,8 +215,15 @@ CommandResult ImageEngineRead(const ModelProfile& profile, EngineState& state, C
 
 CommandStatus ImageEngineReleaseUnit(EngineState& state, std::uint8_t unit)
 {
-    if (unit != 0) return std::nullopt;
     ImageEngineState& engine = state.image;
+    if (unit == 1) {
+        // A cancel: the sheet of a page in progress leaves the feeder.
+        engine.page.reset();
+        engine.scanStarted = false;
+        engine.doubleFeedAtRelease = false;
+        return std::nullopt;
+    }
+    if (unit != 0) return std::nullopt;
     const bool doubleFeed = engine.doubleFeedAtRelease;
     engine.doubleFeedAtRelease = false;
     engine.page.reset();

@@ -23,7 +23,8 @@
 //
 // RELEASE UNIT of unit 0 ends the scan (a sheet still being read leaves the
 // feeder); after a page whose sheet double-fed it ends in CHECK CONDITION
-// (ASC 0x80, ASCQ 0x05) once.
+// (ASC 0x80, ASCQ 0x05) once. RELEASE UNIT of unit 1 (a cancel) ends the
+// scan the same way, without a double-feed report.
 #include <cstdint>
 #include <optional>
 

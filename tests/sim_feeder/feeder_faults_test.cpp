@@ -78,6 +78,15 @@ TEST_F(FeederTest, ReleaseInTheMiddleOfAPageEjectsTheSheet)
     EXPECT_EQ(sim::ReadLineTag(ReadNew(16).data), (sim::LineTag{2, SheetSide::Front, 0}));
 }
 
+TEST_F(FeederTest, ACancelInTheMiddleOfAPageEjectsTheSheet)
+{
+    feeder.SetImageJob(RawJob(sim::LineKind::Gray, 16, 8));
+    feeder.LoadTestSheets(2);
+    EXPECT_EQ(ReadNew(16).status, 0);
+    EXPECT_EQ(ReleaseUnitNew(1).status, 0);
+    EXPECT_EQ(sim::ReadLineTag(ReadNew(16).data), (sim::LineTag{2, SheetSide::Front, 0}));
+}
+
 TEST_F(FeederTest, MisfeedFailsTheScanStartAndTakesTheSheetOut)
 {
     feeder.SetImageJob(RawJob(sim::LineKind::Gray, 16, 2));
