@@ -107,7 +107,8 @@ TEST_P(DriverFramedBatch, EverySideIsTheHeaderTheEnginesScanDataAndEOIAndDecodes
         EXPECT_EQ(FrameHeight(header.data), job->linesPerSide);
         EXPECT_EQ(FrameWidth(header.data), job->format.pixels);
         EXPECT_FALSE(FindSegment(header.data, 0xDD).has_value()) << "no restart interval without restart markers";
-        ExpectChunksAreTheStreamsByteRanges(image, static_cast<long>(job->linesPerSide));
+        ExpectChunksAreTheStreamsByteRanges(image, static_cast<long>(job->linesPerSide),
+                                                static_cast<long>(job->format.pixels));
 
         // Between the header and the EOI: exactly what the engine encoded.
         const auto encoded = SimulatorEncoding(*job, static_cast<std::uint16_t>(firstSheet + image.page - 1), side,
@@ -147,6 +148,59 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) == ScanOptions::Source::Duplex ? "Duplex" : "Simplex");
     });
+
+}  // namespace
+}  // namespace pipelinetest
+
+namespace pipelinetest {
+namespace {
+
+class DriverFramedHeaderHeight : public PipelineTest {};
+
+TEST_F(DriverFramedHeaderHeight, EachSidesFrameHeightIsItsOwnLineCountHeldTo65535)
+{
+    struct Case {
+        ScanOptions::Source source;
+        std::uint32_t windowLines;  // both sides of a duplex window
+        std::uint16_t frameHeight;
+    };
+    const Case cases[] = {
+        // Both sides' count cut to 16 bits would give 14464.
+        {ScanOptions::Source::Duplex, 80000, 40000},
+        {ScanOptions::Source::Duplex, 140000, 65535},
+        {ScanOptions::Source::Simplex, 65535, 65535},
+        {ScanOptions::Source::Simplex, 65536, 65535},
+        {ScanOptions::Source::Simplex, 70000, 65535},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.windowLines << " window lines");
+        const bool duplex = c.source == ScanOptions::Source::Duplex;
+        ScanOptions options;
+        options.source = c.source;
+        options.mode = ScanOptions::Mode::Gray;
+        options.resolution = 200;
+        options.jpeg = true;
+        Open(options);
+        WithDriver([&](CScannerLLD& driver) { SetLineCount(*driver.Settings()->GetWindowDescription(), c.windowLines); });
+        Feeder().Empty();
+        Feeder().LoadTestSheets(1);
+        Lock();
+        // The first call of each side's image carries its header alone: the
+        // front's, then (duplex) the back's, before any image data is read.
+        for (int side = 0; side < (duplex ? 2 : 1); ++side) {
+            SCOPED_TRACE(side);
+            const Chunk header = Read(0x10000);
+            ASSERT_TRUE(header.ok) << header.result;
+            EXPECT_EQ(MetaValue(header.metadata, u"/Result/Address/Side"), side == 0 ? u"Front" : u"Back");
+            EXPECT_EQ(MetaNumber(header.metadata, u"/Result/Address/ByteOffset"), 0);
+            EXPECT_EQ(FrameHeight(header.data), c.frameHeight);
+        }
+        ASSERT_EQ(device.Engine().ScanSetup().window->lines, c.windowLines);
+        TearDown();
+        handle = nullptr;
+        SetUp();
+    }
+}
 
 }  // namespace
 }  // namespace pipelinetest

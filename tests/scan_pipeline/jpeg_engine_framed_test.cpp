@@ -97,7 +97,8 @@ TEST_P(EngineFramedBatch, FirstChunkCarriesThePatchedExifAndTheRestIsTheEnginesS
     const std::vector<JpegImage> images = ImagesOf(chunks);
     ASSERT_EQ(images.size(), 1u);
     const JpegImage& image = images[0];
-    ExpectChunksAreTheStreamsByteRanges(image, static_cast<long>(job->linesPerSide));
+    ExpectChunksAreTheStreamsByteRanges(image, static_cast<long>(job->linesPerSide),
+                                                static_cast<long>(job->format.pixels));
 
     // The first chunk is the engine's first bytes with the Exif patched
     // (no header of the driver's, no call without data).
@@ -209,6 +210,62 @@ TEST_F(EngineFramedFirstChunk, ABufferBelow1536BytesGets77AndTheNextCallGoesOnWi
     const j82test::ExifStrings parsed = j82test::ReadExifStrings(decoded.app1[0].data(), decoded.app1[0].size());
     EXPECT_EQ(parsed.make, kDriverMake);
     EXPECT_EQ(parsed.model, kDriverModel);
+}
+
+}  // namespace
+}  // namespace pipelinetest
+
+namespace pipelinetest {
+namespace {
+
+TEST_F(EngineFramedFirstChunk, EverySideOfADuplexBatchGetsItsOwnPatchAndByteRangesInEveryTransferMode)
+{
+    // 0: sides alternate read by read; 5: the front whole, then the back;
+    // 6: sides alternate at restart boundaries, where the driver puts the
+    // restart markers back into the engine's stream.
+    for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{5}, std::uint8_t{6}}) {
+        SCOPED_TRACE(testing::Message() << "transfer mode " << int(mode));
+        ScanOptions options = ColourJpeg();
+        options.source = ScanOptions::Source::Duplex;
+        Open(options, SmallFrame);
+        device.Engine().UpdateScanSetup([&](sim::ScanSetupState& setup) { setup.duplexTransferMode = mode; });
+        Feeder().Empty();
+        const std::uint16_t firstSheet = Feeder().LoadTestSheets(2);
+        Lock();
+        const std::vector<Chunk> chunks = ReadBatch(4096);
+        ASSERT_TRUE(chunks.back().ok) << chunks.back().result;
+        EXPECT_EQ(chunks.back().boundary, 6u);
+        const std::optional<sim::ImageJob> job = sim::ImageJobOfEngine(device.Engine().State());
+        ASSERT_TRUE(job.has_value());
+        ASSERT_EQ(job->transferMode, mode);
+
+        const std::vector<JpegImage> images = ImagesOf(chunks);
+        ASSERT_EQ(images.size(), 4u);
+        for (const JpegImage& image : images) {
+            SCOPED_TRACE(testing::Message() << "page " << image.page << (image.back ? " back" : " front"));
+            const sim::SheetSide side = image.back ? sim::SheetSide::Back : sim::SheetSide::Front;
+            ExpectChunksAreTheStreamsByteRanges(image, static_cast<long>(job->linesPerSide),
+                                                static_cast<long>(job->format.pixels));
+            const auto engine = SimulatorEncoding(*job, static_cast<std::uint16_t>(firstSheet + image.page - 1),
+                                                  side, mode == 6, true, sim::ExifVariant{});
+            ASSERT_TRUE(engine.has_value());
+            const j82test::DecodeResult expected = j82test::DecodeWithLibjpeg(WithRestartMarkers(*engine));
+            const j82test::DecodeResult decoded = j82test::DecodeWithLibjpeg(image.stream);
+            ASSERT_TRUE(expected.ok) << expected.error;
+            EXPECT_EQ(expected.warnings, 0);
+            ASSERT_TRUE(decoded.ok) << decoded.error;
+            EXPECT_EQ(decoded.warnings, 0);
+            EXPECT_TRUE(decoded.pixels == expected.pixels);
+            ASSERT_EQ(decoded.app1.size(), 1u);
+            const j82test::ExifStrings parsed =
+                j82test::ReadExifStrings(decoded.app1[0].data(), decoded.app1[0].size());
+            EXPECT_EQ(parsed.make, kDriverMake);
+            EXPECT_EQ(parsed.model, kDriverModel);
+        }
+        TearDown();
+        handle = nullptr;
+        SetUp();
+    }
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ std::uint16_t FrameWidth(const j82test::Bytes& stream)
     return sof ? j82test::ReadBE16(stream.data() + sof->payload + 3) : 0;
 }
 
-void ExpectChunksAreTheStreamsByteRanges(const JpegImage& image, long lines)
+void ExpectChunksAreTheStreamsByteRanges(const JpegImage& image, long lines, long width)
 {
     SCOPED_TRACE(testing::Message() << "page " << image.page << (image.back ? " back" : " front"));
     ASSERT_FALSE(image.chunks.empty());
@@ -108,7 +108,9 @@ void ExpectChunksAreTheStreamsByteRanges(const JpegImage& image, long lines)
         // The size and length are known at the image's end only.
         EXPECT_EQ(MetaNumber(chunk.metadata, u"/Result/ImageSize"), last ? static_cast<long>(image.stream.size()) : 0);
         EXPECT_EQ(MetaNumber(chunk.metadata, u"/Result/ImageDimensions/Length"), last ? lines : 0);
-        if (!last) {
+        if (last) {
+            EXPECT_EQ(MetaNumber(chunk.metadata, u"/Result/ImageDimensions/Width"), width);
+        } else {
             EXPECT_EQ(chunk.boundary, 1u);
         }
         before += chunk.data.size();
@@ -144,6 +146,19 @@ std::optional<SimulatedSide> SimulatorEncoding(const sim::ImageJob& job, std::ui
     result.bytes = image->bytes;
     for (const sim::ImageSegment& segment : image->segments) result.segmentEnds.push_back(segment.end);
     return result;
+}
+
+j82test::Bytes WithRestartMarkers(const SimulatedSide& side)
+{
+    j82test::Bytes out;
+    size_t at = 0;
+    for (size_t i = 0; i < side.segmentEnds.size(); ++i) {
+        out.insert(out.end(), side.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                   side.bytes.begin() + static_cast<std::ptrdiff_t>(side.segmentEnds[i]));
+        at = side.segmentEnds[i];
+        if (i + 1 < side.segmentEnds.size()) out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(0xD0 + i % 8)});
+    }
+    return out;
 }
 
 }  // namespace pipelinetest

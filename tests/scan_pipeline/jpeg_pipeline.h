@@ -47,8 +47,8 @@ std::uint16_t FrameWidth(const j82test::Bytes& stream);
 
 // Every chunk of the image is the byte range its metadata says
 // (ByteOffset = LineOffset = the bytes before it, NumberOfBytes = its size),
-// and the last one gives the image's size and lines.
-void ExpectChunksAreTheStreamsByteRanges(const JpegImage& image, long lines);
+// and the last one gives the image's size, lines and width.
+void ExpectChunksAreTheStreamsByteRanges(const JpegImage& image, long lines, long width);
 
 // The mean difference between decoded pixels and the test page of the side,
 // away from the line tags.
@@ -64,5 +64,9 @@ struct SimulatedSide {
 std::optional<SimulatedSide> SimulatorEncoding(const sim::ImageJob& job, std::uint16_t sheet, sim::SheetSide side,
                                                bool restartSegments, bool wholeStream,
                                                const sim::ExifVariant& exif = {});
+
+// The simulator's bytes of a side with the restart markers the driver
+// inserts at its restart boundaries (FF D0 ... FF D7 in turn).
+j82test::Bytes WithRestartMarkers(const SimulatedSide& side);
 
 }  // namespace pipelinetest

@@ -34,21 +34,6 @@ const RestartCase kRestartCases[] = {
     {"Colour420Simplex", ScanOptions::Mode::Color, ScanOptions::Source::Simplex, kJpegSampling420, kJpegSampling420},
 };
 
-// The engine's scan data of a side with the markers the driver inserts at
-// its restart boundaries.
-Bytes WithRestartMarkers(const SimulatedSide& side)
-{
-    Bytes out;
-    size_t at = 0;
-    for (size_t i = 0; i < side.segmentEnds.size(); ++i) {
-        out.insert(out.end(), side.bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                   side.bytes.begin() + static_cast<std::ptrdiff_t>(side.segmentEnds[i]));
-        at = side.segmentEnds[i];
-        if (i + 1 < side.segmentEnds.size()) out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(0xD0 + i % 8)});
-    }
-    return out;
-}
-
 // The restart interval of the engine's segments in MCUs (the header says
 // 65535: standard decoders need the real one).
 std::uint16_t EngineRestartInterval(const sim::ImageJob& job)
@@ -108,7 +93,8 @@ protected:
             ASSERT_TRUE(dri.has_value());
             EXPECT_EQ(j82test::ReadBE16(header.data.data() + dri->payload), 0xFFFF);
             EXPECT_EQ(FrameHeight(header.data), job->linesPerSide);
-            ExpectChunksAreTheStreamsByteRanges(image, static_cast<long>(job->linesPerSide));
+            ExpectChunksAreTheStreamsByteRanges(image, static_cast<long>(job->linesPerSide),
+                                                static_cast<long>(job->format.pixels));
 
             // Page numbers go on across batches; the batch's first page is its first sheet.
             const auto sheet = static_cast<std::uint16_t>(firstSheet + image.page - images.front().page);
