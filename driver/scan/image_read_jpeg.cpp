@@ -22,12 +22,17 @@ bool CPYREngineLLD::StartImage(ImageReadCall& call)
     const DWORD boundary = m_dwBoundary;
     const DuplexTransferState& duplex = m_Scan.duplex;
     const bool back = m_Scan.currentSide == 1;
-    const bool noBytesYet = m_Scan.side[0].bytes == 0 && m_Scan.side[1].bytes == 0;
+    // With alternating sides the back's image starts at the back's first
+    // call of the page: no byte of it (header included) handed out yet. The
+    // front's first chunk of an engine-framed image is data already, so
+    // counting the data of either side would never start the back's image
+    // (no Exif patch, byte offsets going on from the last page).
+    const bool backNotBegun = m_Scan.side[1].jpegBytes == 0;
     const bool newImage =
         boundary == kBoundaryEndOfPage || boundary == kBoundaryIdle ||
         (boundary == kBoundaryEndOfSide && call.effectiveDuplex && back && !duplex.sidesAlternate) ||
         ((boundary == kBoundaryData || boundary == kBoundaryEndOfSide) && call.jpeg && call.effectiveDuplex &&
-         duplex.sidesAlternate && back && noBytesYet);
+         duplex.sidesAlternate && back && backNotBegun);
     call.engineFramed = call.jpeg && (m_pSettings->InquiryData().Get(InquiryField::Model164) & 0x02) != 0;
     if (!newImage) return false;
 
@@ -44,7 +49,10 @@ bool CPYREngineLLD::StartImage(ImageReadCall& call)
         m_Scan.fillingPending = false;
     }
     if (boundary == kBoundaryEndOfPage || boundary == kBoundaryIdle) {
-        for (SideReadState& side : m_Scan.side) side.lines = side.chunks = 0;
+        for (SideReadState& side : m_Scan.side) {
+            side.lines = side.chunks = 0;
+            side.jpegBytes = 0;
+        }
     } else {
         m_Scan.side[m_Scan.currentSide].lines = m_Scan.side[m_Scan.currentSide].chunks = 0;
     }

@@ -1,5 +1,7 @@
 #include "tests/scan_pipeline/pipeline_fixture.h"
 
+#include <algorithm>
+
 #include "driver/device_list.h"
 #include "driver/lld_control_codes.h"
 #include "driver/lld_exports.h"
@@ -52,7 +54,7 @@ void PipelineTest::TearDown()
     if (onlineEvent != nullptr) CloseHandle(onlineEvent);
 }
 
-void PipelineTest::Open(const j82scan::ScanOptions& options)
+void PipelineTest::Open(const j82scan::ScanOptions& options, const std::function<void(std::u16string&)>& edit)
 {
     BYTE bytes[8] = {};
     size_t size = sizeof bytes;
@@ -72,6 +74,7 @@ void PipelineTest::Open(const j82scan::ScanOptions& options)
         BSTR supported = driver.Settings()->GetSupported();
         std::u16string text = Take(supported);
         if (!j82scan::ApplyScanOptions(text, options, problem)) return;
+        if (edit) edit(text);
         result = driver.Settings()->SetCurrent(text.c_str());
     });
     ASSERT_TRUE(problem.empty()) << problem;
@@ -116,12 +119,21 @@ DWORD PipelineTest::Cancel()
 Chunk PipelineTest::Read(size_t capacity)
 {
     Chunk chunk;
-    chunk.data.assign(capacity, 0xEE);
+    // Guard bytes behind the buffer show a write past its end.
+    constexpr size_t kGuardBytes = 64;
+    constexpr BYTE kGuard = 0xA5;
+    chunk.data.assign(capacity + kGuardBytes, 0xEE);
+    std::fill(chunk.data.begin() + static_cast<std::ptrdiff_t>(capacity), chunk.data.end(), kGuard);
     size_t size = capacity;
     BSTR metadata = nullptr;
     DWORD boundary = lastBoundary;
     chunk.ok = ::Read(handle, chunk.data.data(), &size, &metadata, &boundary) != 0;
     chunk.metadata = Take(metadata);
+    const size_t overrun = static_cast<size_t>(
+        std::count_if(chunk.data.begin() + static_cast<std::ptrdiff_t>(capacity), chunk.data.end(),
+                      [](BYTE b) { return b != kGuard; }));
+    EXPECT_EQ(overrun, 0u) << "Read wrote past the end of a buffer of " << capacity << " bytes";
+    chunk.data.resize(capacity);
     chunk.boundary = boundary;
     if (chunk.ok) {
         EXPECT_LE(size, capacity);

@@ -31,12 +31,18 @@ struct Chunk {
 
 class PipelineTest : public testing::Test {
 protected:
+    // The simulated scanner shows the model's profile, or the one given.
+    PipelineTest() = default;
+    explicit PipelineTest(sim::ModelProfile profile) : device("scanner0", std::move(profile)) {}
+
     void SetUp() override;
     void TearDown() override;
 
     // Opens the scanner and sets the options (and the window changes) as
     // the current settings; false with a test failure when a step fails.
-    void Open(const j82scan::ScanOptions& options);
+    // `edit`, when given, changes the settings document after the options
+    // are marked in it and before it becomes the current settings.
+    void Open(const j82scan::ScanOptions& options, const std::function<void(std::u16string&)>& edit = nullptr);
     void Lock();
     // The current window's bytes per line.
     size_t WindowBytesPerLine();
