@@ -31,6 +31,10 @@ struct Chunk {
 
 class PipelineTest : public testing::Test {
 protected:
+    PipelineTest() = default;
+    // A simulated scanner that shows itself with another profile.
+    explicit PipelineTest(sim::ModelProfile profile) : device("scanner0", std::move(profile)) {}
+
     void SetUp() override;
     void TearDown() override;
 

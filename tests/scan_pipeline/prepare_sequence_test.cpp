@@ -70,7 +70,10 @@ struct FirstPageCase {
     Lines expected;
 };
 
-void PrintTo(const FirstPageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FirstPageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FirstPageSequence : public PrepareSequence, public testing::WithParamInterface<FirstPageCase> {};
 
@@ -86,6 +89,7 @@ TEST_P(FirstPageSequence, ChecksTheEngineAndSendsTheWindowWithEveryTable)
     ExpectSequence(Before(Logged(), kImageRead), GetParam().expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Windows, FirstPageSequence,
     testing::Values(
@@ -131,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "RESERVE UNIT 0",
                       }}),
     [](const testing::TestParamInfo<FirstPageCase>& info) { return info.param.name; });
+// clang-format on
 
 // The call that ends the first page prepares the second: after the page
 // end, the window again, but neither the lamp, nor the feeder unit, nor
@@ -144,19 +149,21 @@ TEST_F(PrepareSequence, AFollowingPageGetsItsWindowAgain)
     Lock();
     ClearLog();
     ASSERT_TRUE(ReadFirstPage());
+    // clang-format off
     ExpectSequence(AfterLast(Logged(), kImageRead), {
-                                                        "REQUEST SENSE",     // the last read's end-of-image condition
-                                                        "RELEASE UNIT 0",    // the page ends
-                                                        "GET STATUS media",  // another sheet follows
-                                                        "REQUEST SENSE automatic",
-                                                        "GET STATUS media",  // with the page end's status
-                                                        "SEND ultrasonic sensors",
-                                                        "SET WINDOW",
-                                                        "READ duplex transfer mode",
-                                                        "READ calibration format",
-                                                        "SEND colour matrix",
-                                                        "RESERVE UNIT 0",
-                                                    });
+        "REQUEST SENSE",     // the last read's end-of-image condition
+        "RELEASE UNIT 0",    // the page ends
+        "GET STATUS media",  // another sheet follows
+        "REQUEST SENSE automatic",
+        "GET STATUS media",  // with the page end's status
+        "SEND ultrasonic sensors",
+        "SET WINDOW",
+        "READ duplex transfer mode",
+        "READ calibration format",
+        "SEND colour matrix",
+        "RESERVE UNIT 0",
+    });
+    // clang-format on
 }
 
 struct ResumptionCase {
@@ -165,7 +172,10 @@ struct ResumptionCase {
     Lines expected;
 };
 
-void PrintTo(const ResumptionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ResumptionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ResumptionSequence : public PrepareSequence, public testing::WithParamInterface<ResumptionCase> {};
 
@@ -187,6 +197,7 @@ TEST_P(ResumptionSequence, SendsEveryTableWithoutTheReadinessWait)
     ExpectSequence(Before(Logged(), kImageRead), GetParam().expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Stops, ResumptionSequence,
     testing::Values(
@@ -227,6 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "RESERVE UNIT 0",
                        }}),
     [](const testing::TestParamInfo<ResumptionCase>& info) { return info.param.name; });
+// clang-format on
 
 }  // namespace
 }  // namespace pipelinetest
