@@ -133,6 +133,11 @@ DWORD CPYREngineLLD::GetScannerCfg(bool bFromDevice)
     }
 
     if (result == LLD_ERR_OK) {
+        // The conversions that Init starts read the imprinter's settings
+        // only when one is fitted.
+        bool imprinterPresent = false;
+        FindImprinter(imprinterPresent);
+        m_pSettings->SetPostImprinterPresent(imprinterPresent);
         m_pSettings->SetCanUpdateFirmware(GetModelOption());
         if (!m_pSettings->Init(inquiry, nvram, m_strTwainVersion.c_str(), m_strDriverVersion.c_str(), this)) {
             LOG_ERROR_MSG(u"GetScannerCfg failed because Init() failed");

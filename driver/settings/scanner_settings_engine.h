@@ -116,7 +116,7 @@ public:
     void SetCanUpdateFirmware(bool can) { m_bCanUpdateFirmware = can; }
     void SetDFDSensorsSelectable(bool selectable) { m_bDFDSensorsSelectable = selectable; }
     // The driver's engine generation (this model: second) and its
-    // FindImprinter answer (this model: none).
+    // FindImprinter answer (given before Init).
     void SetSecondGenerationEngine(bool second) { m_bSecondGenerationEngine = second; }
     void SetPostImprinterPresent(bool present) { m_bPostImprinterPresent = present; }
     // Where the imprint text's {User} and {Mach} come from; the source must
