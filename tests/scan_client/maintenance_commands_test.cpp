@@ -103,7 +103,8 @@ TEST_F(MaintenanceCommands, CountersShowTheNVRAMAndAResetWritesItsField)
 
 TEST_F(MaintenanceCommands, CalibrationProgressRisesToOneHundred)
 {
-    const ClientRun run = RunClient({"calibrate"}, 0.05);
+    // Each step's second lasts 100 ms: several polls see it.
+    const ClientRun run = RunClient({"calibrate"}, 0.1);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<int> progress;
     std::istringstream lines(run.out);
