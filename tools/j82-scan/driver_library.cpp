@@ -35,10 +35,10 @@ std::string DescribeErrorDocument(const std::u16string& document)
     return document.empty() ? std::string("no error document") : platform::Utf16ToUtf8(document);
 }
 
-DriverLibrary::~DriverLibrary()
-{
-    if (m_module != nullptr) FreeLibrary(m_module);
-}
+// The library stays loaded: the driver keeps its process-wide state (the
+// session, its locks, the cached scanner identity) to the end of the
+// process, and unloading it would only lose that state, not free it.
+DriverLibrary::~DriverLibrary() = default;
 
 bool DriverLibrary::Load(std::string& error)
 {

@@ -20,7 +20,8 @@ public:
     DriverLibrary(const DriverLibrary&) = delete;
     DriverLibrary& operator=(const DriverLibrary&) = delete;
 
-    // Loads "J82LD.dll" (J82LD.so beside the program or on the module path).
+    // Loads "J82LD.dll" (J82LD.so beside the program or on the module path),
+    // for the rest of the process.
     bool Load(std::string& error);
 
     struct Outcome {

@@ -1,0 +1,154 @@
+#include "tests/scan_client/client_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/base/system_root.h"
+#include "tests/common/program_folder.h"
+
+extern char** environ;
+
+namespace scanclienttest {
+
+namespace {
+
+std::vector<std::string> ChildEnvironment(double timeScale)
+{
+    std::vector<std::string> variables;
+    for (char** v = environ; *v != nullptr; ++v) {
+        if (std::strncmp(*v, "J82_TIMESCALE=", 14) != 0) variables.emplace_back(*v);
+    }
+    variables.push_back("J82_TIMESCALE=" + std::to_string(timeScale));
+    return variables;
+}
+
+std::string NextErrorFile()
+{
+    static std::atomic<int> number{0};
+    return platform::SystemRoot() + "/j82-scan-stderr-" + std::to_string(++number) + ".txt";
+}
+
+}  // namespace
+
+ClientProgram::ClientProgram(std::vector<std::string> args, double timeScale) : m_errorFile(NextErrorFile())
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    args.insert(args.begin(), J82_SCAN_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = ChildEnvironment(timeScale);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&m_pid, J82_SCAN_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    m_out = fds[0];
+}
+
+ClientProgram::~ClientProgram()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    if (m_out >= 0) ::close(m_out);
+}
+
+std::string ClientProgram::Line(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto end = m_pending.find('\n');
+        if (end != std::string::npos) {
+            std::string line = m_pending.substr(0, end);
+            m_pending.erase(0, end + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        pollfd p{m_out, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::string();
+        char buffer[256];
+        const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+        if (n <= 0) {
+            std::string last;
+            last.swap(m_pending);
+            return last;
+        }
+        m_pending.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+void ClientProgram::Signal(int signal)
+{
+    if (m_pid > 0) ::kill(m_pid, signal);
+}
+
+int ClientProgram::Wait()
+{
+    if (m_pid <= 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(m_pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (done == 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return -1;
+    }
+    m_pid = -1;
+    return done == -1 || !WIFEXITED(status) ? -1 : WEXITSTATUS(status);
+}
+
+std::string ClientProgram::RestOfOutput()
+{
+    std::string text;
+    text.swap(m_pending);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        pollfd p{m_out, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return text;
+        char buffer[256];
+        const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+        if (n <= 0) return text;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::string ClientProgram::Errors() const { return j82test::ReadTextFile(m_errorFile); }
+
+ClientRun RunClient(std::vector<std::string> args, double timeScale)
+{
+    ClientProgram program(std::move(args), timeScale);
+    ClientRun run;
+    // The output is read before the wait, so that a full pipe cannot stall
+    // the program.
+    run.out = program.RestOfOutput();
+    run.exitCode = program.Wait();
+    run.err = program.Errors();
+    return run;
+}
+
+}  // namespace scanclienttest

@@ -1,0 +1,49 @@
+#pragma once
+
+// The real j82-scan program run as a child process in the test's system
+// root: its standard output read line by line while it runs, its standard
+// error read once it has ended.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace scanclienttest {
+
+class ClientProgram {
+public:
+    // timeScale is the child's platform clock (J82_TIMESCALE).
+    explicit ClientProgram(std::vector<std::string> args, double timeScale = 1.0);
+    ~ClientProgram();
+    ClientProgram(const ClientProgram&) = delete;
+    ClientProgram& operator=(const ClientProgram&) = delete;
+
+    // The next line of standard output without its line end; empty at the
+    // end of the output or after waiting timeoutMs.
+    std::string Line(int timeoutMs = 20000);
+    void Signal(int signal);
+    // The exit code once the program ended (within 60 s, else it is
+    // killed); -1 when it did not exit normally.
+    int Wait();
+    // What is left of standard output up to its end (at most 60 s), and all
+    // of standard error once the program ended.
+    std::string RestOfOutput();
+    std::string Errors() const;
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_errorFile;
+    std::string m_pending;
+};
+
+struct ClientRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program to its end.
+ClientRun RunClient(std::vector<std::string> args, double timeScale = 1.0);
+
+}  // namespace scanclienttest

@@ -1,0 +1,130 @@
+// scan: a batch from the feeder with the person's options, one file per
+// image.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/lld_control_codes.h"
+#include "tools/j82-scan/chunk_metadata.h"
+#include "tools/j82-scan/commands.h"
+#include "tools/j82-scan/connection.h"
+#include "tools/j82-scan/image_files.h"
+#include "tools/j82-scan/scan_options.h"
+
+namespace j82scan {
+
+namespace {
+
+constexpr DWORD kValueAdjusted = 0x800C;
+constexpr DWORD kBoundaryData = 1;
+constexpr DWORD kBoundaryEndOfSide = 2;
+constexpr DWORD kBoundaryEndOfPage = 3;
+constexpr DWORD kBoundaryIdle = 6;
+constexpr DWORD kResultNoData = 77;
+
+bool ParseScanOptions(const Arguments& args, ScanOptions& options, std::string& error)
+{
+    const std::string source = Option(args, "source", "duplex");
+    const std::string mode = Option(args, "mode", "color");
+    const std::string format = Option(args, "format", "jpeg");
+    if (source == "simplex") {
+        options.source = ScanOptions::Source::Simplex;
+    } else if (source != "duplex") {
+        error = "--source is simplex or duplex";
+        return false;
+    }
+    if (mode == "gray") {
+        options.mode = ScanOptions::Mode::Gray;
+    } else if (mode == "lineart") {
+        options.mode = ScanOptions::Mode::LineArt;
+    } else if (mode != "color") {
+        error = "--mode is color, gray or lineart";
+        return false;
+    }
+    if (format != "jpeg" && format != "raw") {
+        error = "--format is jpeg or raw";
+        return false;
+    }
+    options.jpeg = format == "jpeg" && options.mode != ScanOptions::Mode::LineArt;
+    const std::string resolution = Option(args, "resolution", "300");
+    char* end = nullptr;
+    const long dpi = std::strtol(resolution.c_str(), &end, 10);
+    if (end == resolution.c_str() || *end != 0 || dpi <= 0 || dpi > 1200) {
+        error = "--resolution is a number of dots per inch";
+        return false;
+    }
+    options.resolution = static_cast<int>(dpi);
+    return true;
+}
+
+}  // namespace
+
+int ScanCommand(const Arguments& args)
+{
+    ScanOptions options;
+    std::string error;
+    if (!TakesOnly(args, {"device", "source", "mode", "resolution", "format", "batch", "out"}, error)) {
+        return RefuseArguments(error);
+    }
+    if (!ParseScanOptions(args, options, error)) return Fail(error);
+    const std::string pattern = Option(args, "batch", options.jpeg ? "page-%03d-%s.jpg" : "page-%03d-%s.pnm");
+    if (!IsValidBatchPattern(pattern)) return Fail("--batch takes one %d for the page and one %s for the side");
+    const std::string folder = Option(args, "out", ".");
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return Fail("no folder " + folder);
+
+    Connection c;
+    if (!Connect(args, c, error, true)) return Fail(error);
+
+    auto supported = c.driver.Request(c.handle, PYRLLD_CC_GET_SUPPORTED);
+    if (!supported.ok) return Fail("the supported settings failed: " + supported.error);
+    std::u16string settings = supported.xmlOut;
+    if (!ApplyScanOptions(settings, options, error)) return Fail(error);
+    const auto set = c.driver.Request(c.handle, PYRLLD_CC_SET_CURRENT, settings.c_str(), false);
+    if (!set.ok && set.error.rfind(std::to_string(kValueAdjusted) + ":", 0) != 0) {
+        return Fail("the settings were refused: " + set.error);
+    }
+    if (!set.ok) std::fprintf(stderr, "j82-scan: %s\n", set.error.c_str());
+
+    if (!LockScanner(c, error)) return Fail(error);
+
+    ImageFiles files(folder, pattern);
+    std::vector<BYTE> buffer(0x80000);
+    DWORD boundary = kBoundaryIdle;
+    bool started = false;
+    for (;;) {
+        const auto chunk = c.driver.Read(c.handle, buffer.data(), buffer.size(), boundary);
+        if (!chunk.ok) {
+            if (chunk.error.rfind(std::to_string(kResultNoData) + ":", 0) == 0) continue;
+            files.FinishAll(error);
+            return Fail("the scan failed: " + chunk.error);
+        }
+        ChunkMetadata metadata;
+        const bool described = ParseChunkMetadata(chunk.metadata, metadata);
+        if (described && chunk.size > 0) {
+            files.Add(metadata, buffer.data(), chunk.size);
+            started = true;
+        }
+        boundary = chunk.boundary;
+        if (described && boundary == kBoundaryEndOfSide) {
+            if (!files.FinishSide(metadata.page, metadata.side, error)) return Fail(error);
+            std::fprintf(stderr, "page %d %s done\n", metadata.page, metadata.side.c_str());
+        } else if (described && boundary == kBoundaryEndOfPage) {
+            if (!files.FinishPage(metadata.page, error)) return Fail(error);
+            std::fprintf(stderr, "page %d done\n", metadata.page);
+        } else if (boundary == kBoundaryIdle && (started || chunk.size == 0)) {
+            break;
+        } else if (boundary != kBoundaryData && boundary != kBoundaryIdle) {
+            break;
+        }
+    }
+    if (!files.FinishAll(error)) return Fail(error);
+    for (const std::string& path : files.Written()) std::printf("%s\n", path.c_str());
+    std::fprintf(stderr, "%zu images written to %s\n", files.Written().size(), folder.c_str());
+    return 0;
+}
+
+}  // namespace j82scan
