@@ -31,14 +31,14 @@ constexpr const char* kUsage =
     "timed batches; every figure is the median of --runs.\n"
     "\n"
     "  --sheets N  sheets in each batch (default 10)\n"
-    "  --runs N    timed repetitions (default 3)\n"
+    "  --runs N    timed repetitions (default 5)\n"
     "  --case      jpeg: colour JPEG, duplex; raw: raw grey, duplex; all (default)\n"
     "\n"
     "J82_SYSROOT must name the system root to install the simulated scanner in.\n";
 
 struct Arguments {
     std::size_t sheets = 10;
-    std::size_t runs = 3;
+    std::size_t runs = 5;
     std::string cases = "all";
 };
 
@@ -155,7 +155,7 @@ bool RunCase(const Case& c, const Arguments& args, sim::InstalledDevice& device)
     std::printf("%s: %s; %zu Read calls a batch\n", c.title, Describe(kept.firstPageEnd).c_str(), timed.readCalls);
     Row("driver Read loop (simulator in the process)", timed.pages, timed.bytes, readSeconds);
     Row("simulator making the same images alone", args.sheets, making.bytes, makingSeconds);
-    Row("same bytes through a Unix socket pair", kept.pages, kept.captured.size(), socketSeconds);
+    Row("same bytes through a socket pair as the wire", kept.pages, kept.captured.size(), socketSeconds);
     Row("same bytes by memcpy", kept.pages, kept.captured.size(), memcpySeconds);
     return true;
 }

@@ -3,10 +3,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include "sim/wire/frame_layout.h"
+#include "sim/wire/seqpacket.h"
 
 namespace j82bench {
 
@@ -17,26 +21,29 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool SendAll(int fd, const std::uint8_t* data, std::size_t size)
+// One chunk as the wire carries data: messages of at most one frame's data.
+bool SendChunk(int fd, const std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
+        const std::size_t part = std::min(size, sim::wire::kMaxDataPerFrame);
+        const ssize_t sent = send(fd, data, part, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return false;
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
+        if (sent != static_cast<ssize_t>(part)) return false;
+        data += part;
+        size -= part;
     }
     return true;
 }
 
-bool ReceiveAll(int fd, std::uint8_t* data, std::size_t size)
+bool ReceiveChunk(int fd, std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t got = recv(fd, data, size, 0);
+        const std::size_t part = std::min(size, sim::wire::kMaxDataPerFrame);
+        const ssize_t got = recv(fd, data, part, 0);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        data += got;
-        size -= static_cast<std::size_t>(got);
+        if (got != static_cast<ssize_t>(part)) return false;
+        data += part;
+        size -= part;
     }
     return true;
 }
@@ -61,17 +68,19 @@ double SocketChunks(const std::vector<std::uint8_t>& bytes, const std::vector<st
                     std::vector<std::uint8_t>& buffer, std::string& error)
 {
     int fds[2] = {-1, -1};
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
         error = std::string("socketpair: ") + std::strerror(errno);
         return -1;
     }
+    sim::wire::SizeSocketBuffers(fds[0]);
+    sim::wire::SizeSocketBuffers(fds[1]);
     bool sent = true;
     bool received = true;
     const auto start = std::chrono::steady_clock::now();
     std::thread writer([&] {
         std::size_t at = 0;
         for (const std::size_t size : chunkSizes) {
-            if (!SendAll(fds[0], bytes.data() + at, size)) {
+            if (!SendChunk(fds[0], bytes.data() + at, size)) {
                 sent = false;
                 break;
             }
@@ -80,7 +89,7 @@ double SocketChunks(const std::vector<std::uint8_t>& bytes, const std::vector<st
         shutdown(fds[0], SHUT_WR);
     });
     for (const std::size_t size : chunkSizes) {
-        if (!ReceiveAll(fds[1], buffer.data(), size)) {
+        if (!ReceiveChunk(fds[1], buffer.data(), size)) {
             received = false;
             break;
         }

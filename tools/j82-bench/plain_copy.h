@@ -15,8 +15,10 @@ double MemcpyChunks(const std::vector<std::uint8_t>& bytes, const std::vector<st
                     std::vector<std::uint8_t>& buffer);
 
 // Seconds to send every chunk from a writer thread through a Unix-domain
-// stream socket pair (the simulator's wire is one) and receive each whole
-// into the buffer; a negative value when the socket fails, with the reason.
+// packet socket pair as the simulator's wire carries data (its socket
+// buffers, messages of at most one frame's data, no frame headers, no
+// protocol) and receive each chunk whole into the buffer; a negative value
+// when the socket fails, with the reason.
 double SocketChunks(const std::vector<std::uint8_t>& bytes, const std::vector<std::size_t>& chunkSizes,
                     std::vector<std::uint8_t>& buffer, std::string& error);
 
