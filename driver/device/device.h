@@ -11,6 +11,7 @@
 // frees its record: nothing lands in the record or the caller's buffer once
 // the transfer has returned. With retry, a failed attempt asks
 // IoErrorOccurred whether to try once more.
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -60,7 +61,7 @@ protected:
     bool WaitOverlappedResult(OVERLAPPED* pOverlapped, DWORD dwTimeout, DWORD* pdwBytes);
 
     std::u16string m_strUniqueName;
-    DWORD m_dwTimeout = kDefaultTimeout;
+    std::atomic<DWORD> m_dwTimeout{kDefaultTimeout};
     HANDLE m_hDevice = INVALID_HANDLE_VALUE;
     DWORD m_dwLastError = 0;
 

@@ -17,6 +17,7 @@
 // opens a scanner, sets m_dwTimeout before its operations, and reads
 // m_dwLastError after a failed command; the data members are its interface.
 #include <array>
+#include <atomic>
 #include <span>
 
 #include "driver/device/engine_calibration.h"
@@ -217,7 +218,9 @@ public:
     BYTE m_byStatus = 0;
     DWORD m_dwLastError = 0;
     bool m_bInRequestSense = false;
-    DWORD m_dwTimeout = kDefaultTimeout;
+    // Set by operations on any thread (the calibration thread too) before
+    // their commands; read by the transport as each command starts.
+    std::atomic<DWORD> m_dwTimeout{kDefaultTimeout};
     bool m_bCalibrationStarted = false;
     bool m_bTrayHeightSupported = false;
     bool m_bUltrasonicControlSupported = false;

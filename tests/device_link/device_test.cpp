@@ -101,6 +101,10 @@ TEST_F(DeviceObject, ATransferCompletesAtOnceOrThroughItsEvent)
     DWORD bytes = 0;
     std::thread reader([&] { bytes = usb.Read(buffer.data(), 8, false); });
     ASSERT_TRUE(device.Engine().WaitForPendingRequests(1, 5000));
+    // The engine may hold the request before the reader has seen it pending:
+    // the data comes only once the reader waits on its event.
+    const DWORD waitStart = GetTickCount();
+    while (!log->Contains(u"WaitOverlappedResult Entered.") && GetTickCount() - waitStart < 5000) Sleep(1);
     device.Engine().QueueStaleData({1, 2, 3});
     reader.join();
     EXPECT_EQ(bytes, 3u);
