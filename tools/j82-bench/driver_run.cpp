@@ -1,7 +1,6 @@
 #include "tools/j82-bench/driver_run.h"
 
 #include <chrono>
-#include <cstring>
 
 #include "driver/lld_control_codes.h"
 #include "sim/feeder/feeder_control.h"

@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/base/clock.h"
-#include "platform/base/wide_string.h"
 #include "sim/engine/command_log.h"
 #include "support/xml/msxml6_store_stl.h"
 #include "tools/j82-bench/driver_run.h"
