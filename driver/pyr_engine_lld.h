@@ -15,6 +15,8 @@
 #include "driver/scan/image_read_state.h"
 #include "driver/settings/scanner_settings_engine.h"
 
+class MSXML6StoreSTL;
+
 class CPYREngineLLD : public CPYRBaseLLD {
 public:
     explicit CPYREngineLLD(const std::u16string& devicePath);
@@ -183,6 +185,10 @@ protected:
     virtual BSTR SupportedDocumentForPanel();
     // Bit 0x04 of identity byte 51: the engine reports button events.
     bool ReportsButtonEvents() const;
+    // The supported-settings document in the store, positioned on the
+    // element at path: LLD_ERR_OK, or a failure logged as the operation's
+    // and its result.
+    DWORD LoadPanelElement(const char16_t* operation, const WCHAR* path, MSXML6StoreSTL& store);
     // The bodies of PollButton and PollSensor: the result, and the state
     // (0 on failure).
     DWORD PollButtonState(const WCHAR* strButton, DWORD& state);

@@ -12,18 +12,7 @@ bool CEngineInterface::Read(EngineDataType type, void* pvBuffer, DWORD dwLength,
     LOG_INFO_MSG(u"Read Entered");
     LOG_INFO_MSG(u"Data Type: 0x%02X", static_cast<unsigned>(type));
     LOG_INFO_MSG(u"Data Type Qualifier: 0x%04X", kReadQualifier);
-    const EngineCommandBlock cdb = BuildReadBlock(type, dwLength);
-    DWORD received = 0;
-    const bool result =
-        DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), pvBuffer, dwLength, kDataIn,
-                      pdwReceived != nullptr ? &received : nullptr);
-    if (pdwReceived != nullptr) *pdwReceived = received;
-    if (result && pvBuffer != nullptr && J82_DATA_LOG_ON(this, LOG_INFO)) {
-        const DWORD shown = pdwReceived != nullptr ? received : dwLength;
-        _LogDataFmtInfo(u"%s", FormatByteList(static_cast<const BYTE*>(pvBuffer), shown).c_str());
-    }
-    LOG_INFO_MSG(u"Read Exit. [%s]", TrueFalse(result));
-    return result;
+    return ReadDataPhase(BuildReadBlock(type, dwLength), pvBuffer, dwLength, pdwReceived);
 }
 
 bool CEngineInterface::Send(EngineDataType type, WORD wQualifier, const void* pvBuffer, DWORD dwLength)
@@ -31,15 +20,7 @@ bool CEngineInterface::Send(EngineDataType type, WORD wQualifier, const void* pv
     LOG_INFO_MSG(u"Send Entered");
     LOG_INFO_MSG(u"Data Type: 0x%02X", static_cast<unsigned>(type));
     LOG_INFO_MSG(u"Data Type Qualifier: 0x%04X", wQualifier);
-    if (pvBuffer != nullptr && J82_DATA_LOG_ON(this, LOG_INFO)) {
-        _LogDataFmtInfo(u"%s", FormatByteList(static_cast<const BYTE*>(pvBuffer), dwLength).c_str());
-    }
-    const EngineCommandBlock cdb = BuildSendBlock(type, wQualifier, dwLength);
-    // A write's data phase only reads the buffer.
-    const bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), const_cast<void*>(pvBuffer),
-                                      dwLength, kDataOut);
-    LOG_INFO_MSG(u"Send Exit. [%s]", TrueFalse(result));
-    return result;
+    return SendDataPhase(BuildSendBlock(type, wQualifier, dwLength), pvBuffer, dwLength);
 }
 
 bool CEngineInterface::ReadNew(EngineDataType type, void* pvBuffer, DWORD dwLength, DWORD* pdwReceived)
@@ -47,11 +28,22 @@ bool CEngineInterface::ReadNew(EngineDataType type, void* pvBuffer, DWORD dwLeng
     LOG_INFO_MSG(u"Read Entered");
     LOG_INFO_MSG(u"Data Type: 0x%02X", static_cast<unsigned>(type));
     LOG_INFO_MSG(u"Data size: 0x%04X", dwLength);
-    const EngineCommandBlock cdb = BuildReadNewBlock(type, dwLength);
+    return ReadDataPhase(BuildReadNewBlock(type, dwLength), pvBuffer, dwLength, pdwReceived);
+}
+
+bool CEngineInterface::SendNew(EngineDataType type, const void* pvBuffer, DWORD dwLength)
+{
+    LOG_INFO_MSG(u"Send Entered");
+    LOG_INFO_MSG(u"Data Type: 0x%02X", static_cast<unsigned>(type));
+    LOG_INFO_MSG(u"Data size: 0x%04X", dwLength);
+    return SendDataPhase(BuildSendNewBlock(type, dwLength), pvBuffer, dwLength);
+}
+
+bool CEngineInterface::ReadDataPhase(const EngineCommandBlock& cdb, void* pvBuffer, DWORD dwLength, DWORD* pdwReceived)
+{
     DWORD received = 0;
-    const bool result =
-        DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), pvBuffer, dwLength, kDataIn,
-                      pdwReceived != nullptr ? &received : nullptr);
+    const bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), pvBuffer, dwLength, kDataIn,
+                                      pdwReceived != nullptr ? &received : nullptr);
     if (pdwReceived != nullptr) *pdwReceived = received;
     if (result && pvBuffer != nullptr && J82_DATA_LOG_ON(this, LOG_INFO)) {
         const DWORD shown = pdwReceived != nullptr ? received : dwLength;
@@ -61,17 +53,14 @@ bool CEngineInterface::ReadNew(EngineDataType type, void* pvBuffer, DWORD dwLeng
     return result;
 }
 
-bool CEngineInterface::SendNew(EngineDataType type, const void* pvBuffer, DWORD dwLength)
+bool CEngineInterface::SendDataPhase(const EngineCommandBlock& cdb, const void* pvBuffer, DWORD dwLength)
 {
-    LOG_INFO_MSG(u"Send Entered");
-    LOG_INFO_MSG(u"Data Type: 0x%02X", static_cast<unsigned>(type));
-    LOG_INFO_MSG(u"Data size: 0x%04X", dwLength);
     if (pvBuffer != nullptr && J82_DATA_LOG_ON(this, LOG_INFO)) {
         _LogDataFmtInfo(u"%s", FormatByteList(static_cast<const BYTE*>(pvBuffer), dwLength).c_str());
     }
-    const EngineCommandBlock cdb = BuildSendNewBlock(type, dwLength);
-    const bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), const_cast<void*>(pvBuffer),
-                                      dwLength, kDataOut);
+    // A write's data phase only reads the buffer.
+    const bool result =
+        DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), const_cast<void*>(pvBuffer), dwLength, kDataOut);
     LOG_INFO_MSG(u"Send Exit. [%s]", TrueFalse(result));
     return result;
 }

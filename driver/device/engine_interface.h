@@ -32,6 +32,8 @@
 #include "driver/device/scanner_base.h"
 #include "driver/settings/set_window_data.h"
 
+struct EngineCommandBlock;
+
 class CEngineInterface : public CScannerBase {
 public:
     static constexpr BYTE kStatusGood = 0;
@@ -245,4 +247,14 @@ private:
     void LogCalibrationFormat(const EngineCalibrationFormat& format);
     void LogButtonStatus(const ButtonStatusRecord& status);
     bool SendImprControl(const char16_t* name, EngineDataType type, BYTE byValue);
+    // RESERVE or RELEASE UNIT of either generation: the block, no data.
+    bool SendUnitControl(const char16_t* name, BYTE byUnit, const EngineCommandBlock& cdb);
+    // A classic power time (engine_timer_ops.cpp).
+    bool SendPowerTime(const char16_t* name, EngineDataType type, WORD wMinutes);
+    // A second-generation word record: the power times and the tray height.
+    bool SendWordValueNew(const char16_t* name, EngineDataType type, WORD wValue);
+    // The data phase and exit of READ and SEND of either generation, with
+    // the bytes in the data log (engine_data_transfer_ops.cpp).
+    bool ReadDataPhase(const EngineCommandBlock& cdb, void* pvBuffer, DWORD dwLength, DWORD* pdwReceived);
+    bool SendDataPhase(const EngineCommandBlock& cdb, const void* pvBuffer, DWORD dwLength);
 };

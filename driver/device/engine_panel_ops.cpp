@@ -67,11 +67,7 @@ bool CEngineInterface::ReadInputTrayAbility(InputTrayAbility& ability)
 
 bool CEngineInterface::SendTrayHeight(WORD wHeight)
 {
-    LOG_INFO_MSG(u"SendTrayHeight Entered");
-    const auto payload = BuildWordValueNewPayload(wHeight);
-    const bool result = SendNew(AVDT_INPUT_TRAY, payload.data(), static_cast<DWORD>(payload.size()));
-    LOG_INFO_MSG(u"SendTrayHeight Exit. [%s]", TrueFalse(result));
-    return result;
+    return SendWordValueNew(u"SendTrayHeight", AVDT_INPUT_TRAY, wHeight);
 }
 
 void CEngineInterface::LogButtonStatus(const ButtonStatusRecord& status)

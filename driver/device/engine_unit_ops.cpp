@@ -40,44 +40,33 @@ DWORD CEngineInterface::WaitForUnitReady()
     return result;
 }
 
+bool CEngineInterface::SendUnitControl(const char16_t* name, BYTE byUnit, const EngineCommandBlock& cdb)
+{
+    LOG_INFO_MSG(u"%s Entered", name);
+    LOG_INFO_MSG(u"Control: 0x%02X", byUnit);
+    const bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), nullptr, 0, kNoData);
+    LOG_INFO_MSG(u"%s Exit. [%s]", name, TrueFalse(result));
+    return result;
+}
+
 bool CEngineInterface::ReserveUnit(BYTE byUnit)
 {
-    LOG_INFO_MSG(u"ReserveUnit Entered");
-    LOG_INFO_MSG(u"Control: 0x%02X", byUnit);
-    const EngineCommandBlock cdb = BuildReserveUnitBlock(byUnit);
-    const bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), nullptr, 0, kNoData);
-    LOG_INFO_MSG(u"ReserveUnit Exit. [%s]", TrueFalse(result));
-    return result;
+    return SendUnitControl(u"ReserveUnit", byUnit, BuildReserveUnitBlock(byUnit));
 }
 
 bool CEngineInterface::ReleaseUnit(BYTE byUnit)
 {
-    LOG_INFO_MSG(u"ReleaseUnit Entered");
-    LOG_INFO_MSG(u"Control: 0x%02X", byUnit);
-    const EngineCommandBlock cdb = BuildReleaseUnitBlock(byUnit);
-    const bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), nullptr, 0, kNoData);
-    LOG_INFO_MSG(u"ReleaseUnit Exit. [%s]", TrueFalse(result));
-    return result;
+    return SendUnitControl(u"ReleaseUnit", byUnit, BuildReleaseUnitBlock(byUnit));
 }
 
 bool CEngineInterface::ReserveUnitNew(BYTE byUnit)
 {
-    LOG_INFO_MSG(u"ReserveUnitNew Entered");
-    LOG_INFO_MSG(u"Control: 0x%02X", byUnit);
-    const EngineCommandBlock cdb = BuildReserveUnitNewBlock(byUnit);
-    const bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), nullptr, 0, kNoData);
-    LOG_INFO_MSG(u"ReserveUnitNew Exit. [%s]", TrueFalse(result));
-    return result;
+    return SendUnitControl(u"ReserveUnitNew", byUnit, BuildReserveUnitNewBlock(byUnit));
 }
 
 bool CEngineInterface::ReleaseUnitNew(BYTE byUnit)
 {
-    LOG_INFO_MSG(u"ReleaseUnitNew Entered");
-    LOG_INFO_MSG(u"Control: 0x%02X", byUnit);
-    const EngineCommandBlock cdb = BuildReleaseUnitNewBlock(byUnit);
-    const bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), nullptr, 0, kNoData);
-    LOG_INFO_MSG(u"ReleaseUnitNew Exit. [%s]", TrueFalse(result));
-    return result;
+    return SendUnitControl(u"ReleaseUnitNew", byUnit, BuildReleaseUnitNewBlock(byUnit));
 }
 
 bool CEngineInterface::ReleaseScanUnits(BYTE byUnit)

@@ -3,10 +3,10 @@
 // Type; Load only checks the media, Rewind and Eject move the sheet once
 // the check passed (their own results are not looked at), Lamp switches
 // the lamp of a classic engine.
+#include "driver/device/engine_generation_ops.h"
 #include "driver/device/engine_scan_payloads.h"
 #include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
-#include "driver/session/engine_generation_ops.h"
 #include "support/xml/msxml6_store_stl.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The information request: the PYRScanner document with the scanner's
 // counters fresh from its NVRAM when the scanner can be locked at once, else
 // from this object's NVRAM copy.
+#include "driver/device/engine_generation_ops.h"
 #include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scanner_info_document.h"
 #include "driver/scanner_lld.h"
-#include "driver/session/engine_generation_ops.h"
 #include "driver/settings/scanner_identity_cache.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // GetIndicator and SetIndicator: the scanner's segment indicator, named in
 // the supported-settings document.
+#include "driver/device/engine_generation_ops.h"
 #include "driver/lld_result_codes.h"
-#include "driver/panel/panel_engine_ops.h"
 #include "driver/panel/supported_element.h"
 #include "driver/pyr_engine_lld.h"
 
@@ -17,18 +17,7 @@ DWORD CPYREngineLLD::IndicatorType(const char16_t* operation, const WCHAR* strIn
 {
     segment = false;
     MSXML6StoreSTL store;
-    switch (LoadSupportedElement(SupportedDocumentForPanel(), strIndicator, store)) {
-    case SupportedElementLoad::NoDocument:
-        LOG_ERROR_MSG(u"%s failed because GetSupported failed", operation);
-        return LLD_ERR_INTERNAL;
-    case SupportedElementLoad::NotParsable:
-        LOG_ERROR_MSG(u"%s failed because ParseXML failed", operation);
-        return LLD_ERR_INTERNAL;
-    case SupportedElementLoad::NoContext:
-        LOG_ERROR_MSG(u"%s failed because SetContext failed - %s", operation, PathForLog(strIndicator));
-        return LLD_ERR_INVALID_VALUE;
-    case SupportedElementLoad::Loaded: break;
-    }
+    if (const DWORD loaded = LoadPanelElement(operation, strIndicator, store); loaded != LLD_ERR_OK) return loaded;
     const std::optional<std::u16string> type = ElementAttribute(store, u"Type");
     if (!type) {
         LOG_ERROR_MSG(u"%s failed to GetAttribute Type", operation);

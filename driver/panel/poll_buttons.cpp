@@ -3,9 +3,9 @@
 // including the buttons of the document-feed-detection panel.
 #include <string>
 
+#include "driver/device/engine_generation_ops.h"
 #include "driver/lld_result_codes.h"
 #include "driver/panel/button_latch.h"
-#include "driver/panel/panel_engine_ops.h"
 #include "driver/panel/supported_element.h"
 #include "driver/pyr_engine_lld.h"
 
@@ -106,18 +106,7 @@ DWORD CPYREngineLLD::PollButtonState(const WCHAR* strButton, DWORD& state)
         return LLD_ERR_INVALID_VALUE;
     }
     MSXML6StoreSTL store;
-    switch (LoadSupportedElement(SupportedDocumentForPanel(), strButton, store)) {
-    case SupportedElementLoad::NoDocument:
-        LOG_ERROR_MSG(u"PollButton failed because GetSupported failed");
-        return LLD_ERR_INTERNAL;
-    case SupportedElementLoad::NotParsable:
-        LOG_ERROR_MSG(u"PollButton failed because ParseXML failed");
-        return LLD_ERR_INTERNAL;
-    case SupportedElementLoad::NoContext:
-        LOG_ERROR_MSG(u"PollButton failed because SetContext failed - %s", PathForLog(strButton));
-        return LLD_ERR_INVALID_VALUE;
-    case SupportedElementLoad::Loaded: break;
-    }
+    if (const DWORD loaded = LoadPanelElement(u"PollButton", strButton, store); loaded != LLD_ERR_OK) return loaded;
     const std::optional<std::u16string> type = ElementAttribute(store, u"Type");
     if (!type) {
         LOG_ERROR_MSG(u"PollButton failed to GetAttribute ID");
@@ -157,7 +146,7 @@ DWORD CPYREngineLLD::PollButtonState(const WCHAR* strButton, DWORD& state)
                 return m_EngineScanner.m_dwLastError;
             }
             if (reported == 0) return LLD_ERR_OK;
-            if (!ResetDFDSelectionOfGeneration(m_EngineScanner)) {
+            if (!SendResetDFDSelectionOfGeneration(m_EngineScanner)) {
                 LOG_ERROR_MSG(u"PollButton failed because GetDFDButton failed");
                 return m_EngineScanner.m_dwLastError;
             }

@@ -1,12 +1,10 @@
 // PollSensor: the paper, cover and lock sensors named in the
 // supported-settings document.
+#include "driver/device/engine_generation_ops.h"
 #include "driver/device/scanner_error_codes.h"
 #include "driver/lld_result_codes.h"
-#include "driver/panel/panel_engine_ops.h"
-#include "driver/scan/scan_engine_commands.h"
 #include "driver/panel/supported_element.h"
 #include "driver/pyr_engine_lld.h"
-#include "driver/session/engine_generation_ops.h"
 
 namespace {
 
@@ -39,18 +37,7 @@ DWORD CPYREngineLLD::PollSensorState(const WCHAR* strSensor, DWORD& state)
         return LLD_ERR_WRONG_SEQUENCE;
     }
     MSXML6StoreSTL store;
-    switch (LoadSupportedElement(SupportedDocumentForPanel(), strSensor, store)) {
-    case SupportedElementLoad::NoDocument:
-        LOG_ERROR_MSG(u"PollSensor failed because GetSupported failed");
-        return LLD_ERR_INTERNAL;
-    case SupportedElementLoad::NotParsable:
-        LOG_ERROR_MSG(u"PollSensor failed because ParseXML failed");
-        return LLD_ERR_INTERNAL;
-    case SupportedElementLoad::NoContext:
-        LOG_ERROR_MSG(u"PollSensor failed because SetContext failed - %s", PathForLog(strSensor));
-        return LLD_ERR_INVALID_VALUE;
-    case SupportedElementLoad::Loaded: break;
-    }
+    if (const DWORD loaded = LoadPanelElement(u"PollSensor", strSensor, store); loaded != LLD_ERR_OK) return loaded;
     const std::optional<std::u16string> usage = ElementAttribute(store, u"Usage");
     std::optional<std::u16string> type;
     if (!usage || *usage != u"Poll") {

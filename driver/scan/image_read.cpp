@@ -1,10 +1,10 @@
 // The image read: one chunk per call, the batch's and the page's start,
 // the failure path, and the feeder unit at the batch end.
+#include "driver/device/engine_generation_ops.h"
 #include "driver/device/scanner_error_codes.h"
 #include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/image_read_call.h"
-#include "driver/scan/scan_engine_commands.h"
 
 namespace {
 
@@ -224,7 +224,7 @@ DWORD CPYREngineLLD::StartPage(ImageReadCall& call)
     engine.m_dwTimeout = m_dwNormalTimeout;
     if (m_pSettings->HasDFD3Button()) {
         m_bDFDResetPending = false;
-        if (!ScanSendResetDFDSelection(engine)) {
+        if (!SendResetDFDSelectionOfGeneration(engine)) {
             LOG_ERROR_MSG(u"PrepareScan failed because SendResetDFDSelection() failed");
             throw LLDError{engine.m_dwLastError};
         }
@@ -240,15 +240,15 @@ DWORD CPYREngineLLD::StartPage(ImageReadCall& call)
     }
     if (*call.boundary == kBoundaryIdle && m_bSecondGeneration) {
         engine.m_dwTimeout = m_dwReservationTimeout;
-        if (!ScanReserveUnit(engine, 2)) {
+        if (!ReserveUnitOfGeneration(engine, 2)) {
             LOG_ERROR_MSG(u"PrepareScan failed because ReserveUnit(2) failed");
             throw LLDError{engine.m_dwLastError};
         }
     }
     if (m_pSettings->ImprinterParameters().bEnabled && !m_bImprinterStarted) {
         if (engine.m_bNewCommandSet) {
-            ImprinterStart(engine);
-            ImprinterEnable(engine);
+            StartImprinterOfGeneration(engine);
+            EnableImprinterOfGeneration(engine);
         }
         m_bImprinterStarted = true;
     } else {
@@ -290,7 +290,7 @@ void CPYREngineLLD::FailRead(ImageReadCall& call, DWORD code)
     // A unit 0 this call reserved is given back with the failure.
     if (call.unit0Held) {
         engine.m_dwTimeout = m_dwLongTimeout;
-        ScanReleaseUnit(engine, 0);
+        ReleaseUnitOfGeneration(engine, 0);
         call.unit0Held = false;
     }
     *call.boundary = kBoundaryIdle;

@@ -3,6 +3,7 @@
 // side and boundary it leaves.
 #include <algorithm>
 
+#include "driver/device/engine_generation_ops.h"
 #include "driver/device/scanner_error_codes.h"
 #include "driver/jpeg/engine_exif_patch.h"
 #include "driver/jpeg/exif_identity.h"
@@ -10,7 +11,6 @@
 #include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/image_read_call.h"
-#include "driver/scan/scan_engine_commands.h"
 #include "driver/wide_to_narrow.h"
 
 namespace {
@@ -117,8 +117,8 @@ void CPYREngineLLD::ReadChunk(ImageReadCall& call)
             // came, and the batch resumes with the next sheet.
             m_dwDoubleFeedRestartCode = kDoubleFeedStop;
             engine.m_dwTimeout = m_dwLongTimeout;
-            ScanReleaseUnit(engine, 0);
-            ScanReleaseUnit(engine, 2);
+            ReleaseUnitOfGeneration(engine, 0);
+            ReleaseUnitOfGeneration(engine, 2);
             m_bUnit2Reserved = false;
             call.pageEnded = true;
             call.unit0Held = false;

@@ -2,11 +2,11 @@
 // unit given back, the imprinter's page setting), and the next sheet's
 // media check and preparation. Failures found while preparing the next
 // sheet are put off to the next call, so the page just read is delivered.
+#include "driver/device/engine_generation_ops.h"
 #include "driver/device/scanner_error_codes.h"
 #include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/image_read_call.h"
-#include "driver/scan/scan_engine_commands.h"
 
 namespace {
 
@@ -48,20 +48,20 @@ void CPYREngineLLD::EndImage(ImageReadCall& call)
     call.pageEnded = true;
     const ImprinterParam& imprinter = m_pSettings->ImprinterParameters();
     if (imprinter.bEnabled && m_bImprinterStarted && !imprinter.bSinglePage) {
-        ImprinterDisable(engine);
-        ImprinterStop(engine);
-        ImprinterResetPageSetting(engine);
+        DisableImprinterOfGeneration(engine);
+        StopImprinterOfGeneration(engine);
+        ResetImprinterPageSettingOfGeneration(engine);
         m_bImprinterStarted = false;
     }
     // A double-feed stop gave unit 0 back already.
     if (!unit0Released) {
         engine.m_dwTimeout = m_dwLongTimeout;
-        if (!ScanReleaseUnit(engine, 0)) {
+        if (!ReleaseUnitOfGeneration(engine, 0)) {
             const DWORD code = engine.m_dwLastError;
             if (code == SCANERR_MULTIFEED &&
                 (call.window.Get(WindowField::MFDenable) & WindowValue::kStopAndContinue) != 0) {
                 m_dwDoubleFeedRestartCode = kDoubleFeedStop;
-                ScanReleaseUnit(engine, 2);
+                ReleaseUnitOfGeneration(engine, 2);
                 m_bUnit2Reserved = false;
                 m_Scan.unit2Pending = true;
                 m_bDFDResetPending = true;

@@ -3,10 +3,10 @@
 // a background refresh, and the scan unit.
 #include <algorithm>
 
+#include "driver/device/engine_generation_ops.h"
 #include "driver/device/scanner_error_codes.h"
 #include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
-#include "driver/scan/scan_engine_commands.h"
 #include "driver/session/process_session_state.h"
 
 namespace {
@@ -42,8 +42,8 @@ DWORD CPYREngineLLD::PrepareScan(BYTE bMediaCheck)
 void CPYREngineLLD::StopImprinterAfterRelease()
 {
     if (m_pSettings->ImprinterParameters().bEnabled && m_bImprinterStarted) {
-        ImprinterDisable(m_EngineScanner);
-        ImprinterStop(m_EngineScanner);
+        DisableImprinterOfGeneration(m_EngineScanner);
+        StopImprinterOfGeneration(m_EngineScanner);
     }
     m_bImprinterStarted = false;
 }
@@ -105,7 +105,7 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
         engine.m_dwTimeout = m_dwNormalTimeout;
         if (settings.HasDFD3Button() && m_bDFDResetPending) {
             m_bDFDResetPending = false;
-            if (!ScanSendResetDFDSelection(engine)) {
+            if (!SendResetDFDSelectionOfGeneration(engine)) {
                 throw fail(u"PrepareScan failed because SendResetDFDSelection() failed", engine.m_dwLastError);
             }
         }
@@ -158,7 +158,7 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
             m_Scan.unit2Pending = false;
             if (!m_bUnit2Reserved) {
                 engine.m_dwTimeout = m_dwReservationTimeout;
-                if (!ScanReserveUnit(engine, 2)) {
+                if (!ReserveUnitOfGeneration(engine, 2)) {
                     throw fail(u"PrepareScan failed because ReserveUnit() failed", engine.m_dwLastError);
                 }
                 m_bUnit2Reserved = true;
@@ -214,16 +214,16 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
                             capability != m_byPreviousCapability;
     if (boundary == kBoundaryEndOfPage && (media & 0x30) == 0x20 && m_Scan.batchPageCount == 1 && keyChanged) {
         engine.m_dwTimeout = m_dwNormalTimeout;
-        if (!ScanResetFirmware(engine)) {
+        if (!ResetFirmwareOfGeneration(engine)) {
             throw fail(u"PrepareScan failed because ResetUnit() failed", engine.m_dwLastError);
         }
         engine.m_dwTimeout = m_dwLongTimeout;
-        if (!ScanReleaseUnit(engine, 0)) {
+        if (!ReleaseUnitOfGeneration(engine, 0)) {
             throw fail(u"PrepareScan failed because ReleaseUnit() failed", engine.m_dwLastError);
         }
         if (m_bSecondGeneration) {
             m_bUnit2Reserved = false;
-            if (!ScanReleaseUnit(engine, 2)) {
+            if (!ReleaseUnitOfGeneration(engine, 2)) {
                 LOG_ERROR_MSG(u"PrepareScan failed because ReleaseUnit() failed");
                 return engine.m_dwLastError;
             }
@@ -254,7 +254,7 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
 
     // 18: the scan unit.
     engine.m_dwTimeout = m_dwReservationTimeout;
-    if (!ScanReserveUnit(engine, 0)) {
+    if (!ReserveUnitOfGeneration(engine, 0)) {
         throw fail(u"PrepareScan failed because ReserveUnit() failed", engine.m_dwLastError);
     }
 
@@ -264,10 +264,10 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
         if (!engine.Scan()) {
             const DWORD code = engine.m_dwLastError;
             engine.m_dwTimeout = m_dwLongTimeout;
-            ScanReleaseUnit(engine, 0);
+            ReleaseUnitOfGeneration(engine, 0);
             if (m_bSecondGeneration) {
                 m_bUnit2Reserved = false;
-                if (ScanReleaseUnit(engine, 2)) StopImprinterAfterRelease();
+                if (ReleaseUnitOfGeneration(engine, 2)) StopImprinterAfterRelease();
                 m_bImprinterStarted = false;
             }
             throw fail(u"PrepareScan failed because Scan() failed", code);

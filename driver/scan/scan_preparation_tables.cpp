@@ -1,12 +1,12 @@
 // The window, its tables and the imprinter job as the scan preparation
 // sends them, the engine's duplex transfer mode, and the quantisation
 // tables of a JPEG window.
+#include "driver/device/engine_generation_ops.h"
 #include "driver/imprinter/imprinter_job_plan.h"
 #include "driver/imprinter/imprinter_job_send.h"
 #include "driver/jpeg/jpeg_quantization.h"
 #include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
-#include "driver/scan/scan_engine_commands.h"
 
 namespace {
 
@@ -102,19 +102,19 @@ void CPYREngineLLD::PrepareWindowAndTables(SetWindowData& block, bool firstPage,
             UltrasonicSensorRecord record;
             record.wValue = static_cast<WORD>((settings.DFDSensorLeft() ? 1 : 0) | ((settings.DFDSensorCenter() ? 1 : 0) << 8));
             record.byValue = settings.DFDSensorRight() ? 1 : 0;
-            if (!ScanSendUltrasonicSensors(engine, record)) {
+            if (!SendUltrasonicSensorsOfGeneration(engine, record)) {
                 throw fail(u"PrepareScan failed because SendControlIndividualUltrasonicSensor() failed");
             }
         }
         if (engine.m_bAbilityFlag1 && settings.StapleDetection()) block.Desc.OrBits(WindowField::MFDenable, 0x02);
 
         if (engine.m_bHasImprinter && settings.ImprinterParameters().bEnabled) {
-            if (settings.ImprinterParameters().bCleaning && engine.m_bNewCommandSet) ImprinterClean(engine);
+            if (settings.ImprinterParameters().bCleaning && engine.m_bNewCommandSet) CleanImprinterOfGeneration(engine);
             SendImprinterJob(engine, PlanImprinterJob(settings.ImprinterParameters()), m_bSecondGeneration);
             if (!m_bImprinterStarted) {
                 if (engine.m_bNewCommandSet) {
-                    ImprinterStart(engine);
-                    ImprinterEnable(engine);
+                    StartImprinterOfGeneration(engine);
+                    EnableImprinterOfGeneration(engine);
                 }
                 m_bImprinterStarted = true;
             } else {
@@ -134,7 +134,7 @@ void CPYREngineLLD::PrepareWindowAndTables(SetWindowData& block, bool firstPage,
 
         if (m_bSecondGeneration) {
             std::array<BYTE, kDuplexTransferModeLength> reply{};
-            if (!ScanReadDuplexTransferMode(engine, reply)) {
+            if (!ReadDuplexTransferModeOfGeneration(engine, reply)) {
                 throw fail(u"PrepareScan failed because ReadDuplexTransferMode() failed");
             }
             ApplyDuplexTransferMode(reply);

@@ -1,8 +1,8 @@
 // Cancelling a running scan: back to the locked state, the scan units given
 // back (or, after a double-feed stop, the feed-detection selection reset).
+#include "driver/device/engine_generation_ops.h"
 #include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
-#include "driver/session/engine_generation_ops.h"
 
 namespace {
 

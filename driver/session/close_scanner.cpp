@@ -2,9 +2,9 @@
 // close stop its button thread and free its LCD strings; then the device
 // handle and this object's named objects.
 #include "driver/device/engine_command_lock.h"
+#include "driver/device/engine_generation_ops.h"
 #include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
-#include "driver/session/engine_generation_ops.h"
 #include "driver/session/process_session_state.h"
 
 void CPYREngineLLD::CloseDeviceHandleBetweenCommands(bool reopenAtNextRequest)

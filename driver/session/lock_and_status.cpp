@@ -1,8 +1,8 @@
 // Locking and unlocking the scanner for a transaction, its reported state,
 // and the firmware reset of a locked session.
+#include "driver/device/engine_generation_ops.h"
 #include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
-#include "driver/session/engine_generation_ops.h"
 #include "driver/session/reported_status.h"
 
 namespace {

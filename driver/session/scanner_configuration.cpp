@@ -3,10 +3,10 @@
 // timers brought into the model's limits), from the process's identity
 // cache in shared mode; then the settings object's Init and the texts the
 // driver object keeps (serial number, firmware version).
+#include "driver/device/engine_generation_ops.h"
 #include "driver/lld_result_codes.h"
-#include "driver/pyr_engine_lld.h"
 #include "driver/power_timeout_limits.h"
-#include "driver/session/engine_generation_ops.h"
+#include "driver/pyr_engine_lld.h"
 #include "driver/session/power_timer_clamp.h"
 #include "driver/session/process_session_state.h"
 #include "driver/settings/scanner_identity_cache.h"

@@ -3,10 +3,10 @@
 // the device waits for the command lock, so a close or a reset never falls
 // inside another thread's command transaction.
 #include "driver/device/engine_command_lock.h"
+#include "driver/device/engine_generation_ops.h"
 #include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scanner_lld.h"
-#include "driver/session/engine_generation_ops.h"
 #include "driver/session/process_session_state.h"
 
 namespace {

@@ -32,16 +32,8 @@ NamedRequest EventRequest(LPCWSTR name, bool create, DWORD desiredAccess, bool m
 
 BOOL ChangeEvent(HANDLE event, bool set)
 {
-    DWORD access = 0;
-    auto object = ObjectAs<EventObject>(event, &access);
-    if (!object) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if ((access & EVENT_MODIFY_STATE) == 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    auto object = ObjectGranting<EventObject>(event, EVENT_MODIFY_STATE);
+    if (!object) return FALSE;
     DWORD error = 0;
     {
         std::lock_guard<std::mutex> lock(WaitLock());

@@ -7,6 +7,8 @@
 // Each handle keeps the access it was opened with.
 #include <memory>
 
+#include "platform/base/last_error.h"
+#include "platform/base/win_errors.h"
 #include "platform/base/win_types.h"
 #include "platform/sync/kernel_object.h"
 
@@ -25,6 +27,24 @@ template <typename T>
 std::shared_ptr<T> ObjectAs(HANDLE handle, DWORD* access = nullptr)
 {
     return std::dynamic_pointer_cast<T>(ObjectOf(handle, access));
+}
+
+// The T behind the handle when the handle grants the right; else null, with
+// the last error ERROR_INVALID_HANDLE (no T) or ERROR_ACCESS_DENIED.
+template <typename T>
+std::shared_ptr<T> ObjectGranting(HANDLE handle, DWORD right)
+{
+    DWORD access = 0;
+    auto object = ObjectAs<T>(handle, &access);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if ((access & right) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return object;
 }
 
 // The pseudo handles of the calling process and thread.

@@ -52,16 +52,8 @@ HANDLE OpenSemaphoreW(DWORD desiredAccess, BOOL, LPCWSTR name)
 
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount)
 {
-    DWORD access = 0;
-    auto object = ObjectAs<SemaphoreObject>(semaphore, &access);
-    if (!object) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if ((access & SEMAPHORE_MODIFY_STATE) == 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    auto object = ObjectGranting<SemaphoreObject>(semaphore, SEMAPHORE_MODIFY_STATE);
+    if (!object) return FALSE;
     if (releaseCount <= 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -123,16 +123,8 @@ bool ResolveWaitables(const HANDLE* handles, DWORD count, WaitableList& objects)
             objects.push_back(NeverSignalledObject());
             continue;
         }
-        DWORD access = 0;
-        auto object = ObjectAs<WaitableObject>(h, &access);
-        if (!object) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return false;
-        }
-        if ((access & SYNCHRONIZE) == 0) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return false;
-        }
+        auto object = ObjectGranting<WaitableObject>(h, SYNCHRONIZE);
+        if (!object) return false;
         objects.push_back(std::move(object));
     }
     return true;

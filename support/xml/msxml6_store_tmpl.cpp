@@ -46,6 +46,24 @@ bool MSXML6StoreTmpl<T, CharT>::FindText(const CharT* path, std::u16string& text
 }
 
 template <class T, class CharT>
+std::optional<std::u16string> MSXML6StoreTmpl<T, CharT>::ContextAttribute(const CharT* name)
+{
+    if (!m_state.context || name == nullptr) return std::nullopt;
+    return xmldom::AttributeValue(m_state.context.node, name);
+}
+
+template <class T, class CharT>
+template <class Set>
+bool MSXML6StoreTmpl<T, CharT>::SetIntAsText(int value, Set set)
+{
+    CharT* text = nullptr;
+    IntToText(&text, value);
+    const bool done = text != nullptr && set(text);
+    FreeText(&text);
+    return done;
+}
+
+template <class T, class CharT>
 bool MSXML6StoreTmpl<T, CharT>::ParseXML(const CharT* xml)
 {
     try {
@@ -159,8 +177,7 @@ template <class T, class CharT>
 bool MSXML6StoreTmpl<T, CharT>::GetAttribute(const CharT* name, T& out)
 {
     try {
-        if (!m_state.context || name == nullptr) return false;
-        const auto value = xmldom::AttributeValue(m_state.context.node, name);
+        const auto value = ContextAttribute(name);
         return value && Hand(out, *value);
     } catch (...) {
         return false;
@@ -170,19 +187,14 @@ bool MSXML6StoreTmpl<T, CharT>::GetAttribute(const CharT* name, T& out)
 template <class T, class CharT>
 bool MSXML6StoreTmpl<T, CharT>::SetAttributeInt(const CharT* name, int value)
 {
-    CharT* text = nullptr;
-    IntToText(&text, value);
-    const bool set = text != nullptr && SetAttribute(name, text);
-    FreeText(&text);
-    return set;
+    return SetIntAsText(value, [this, name](const CharT* text) { return SetAttribute(name, text); });
 }
 
 template <class T, class CharT>
 int MSXML6StoreTmpl<T, CharT>::GetAttributeLength(const CharT* name)
 {
     try {
-        if (!m_state.context || name == nullptr) return 0;
-        const auto value = xmldom::AttributeValue(m_state.context.node, name);
+        const auto value = ContextAttribute(name);
         return value ? static_cast<int>(value->size()) : 0;
     } catch (...) {
         return 0;
@@ -193,8 +205,7 @@ template <class T, class CharT>
 int MSXML6StoreTmpl<T, CharT>::GetAttributeInt(const CharT* name, int defaultValue)
 {
     try {
-        if (!m_state.context || name == nullptr) return defaultValue;
-        const auto value = xmldom::AttributeValue(m_state.context.node, name);
+        const auto value = ContextAttribute(name);
         return value ? xmldom::ReadDecimal(*value) : defaultValue;
     } catch (...) {
         return defaultValue;
@@ -261,11 +272,7 @@ bool MSXML6StoreTmpl<T, CharT>::SetString(const CharT* path, const CharT* value)
 template <class T, class CharT>
 bool MSXML6StoreTmpl<T, CharT>::SetInt(const CharT* path, int value)
 {
-    CharT* text = nullptr;
-    IntToText(&text, value);
-    const bool set = text != nullptr && SetString(path, text);
-    FreeText(&text);
-    return set;
+    return SetIntAsText(value, [this, path](const CharT* text) { return SetString(path, text); });
 }
 
 template <class T, class CharT>

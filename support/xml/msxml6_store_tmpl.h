@@ -4,6 +4,7 @@
 // type T. Six string traits, implemented by the concrete stores, adapt them
 // to T: texts come out of the document as COM strings and reach T through
 // BSTRToValue.
+#include <optional>
 #include <string>
 
 #include "support/xml/msxml6_root.h"
@@ -56,6 +57,11 @@ private:
     bool Hand(T& out, const std::u16string& text);
     // The text of the first node the path selects from the context node.
     bool FindText(const CharT* path, std::u16string& text);
+    // The attribute of the context element; none without a context or name.
+    std::optional<std::u16string> ContextAttribute(const CharT* name);
+    // Writes the value as text ("%d") through set, which takes the text.
+    template <class Set>
+    bool SetIntAsText(int value, Set set);
 };
 
 extern template class MSXML6StoreTmpl<std::u16string, WCHAR>;

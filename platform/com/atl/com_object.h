@@ -92,16 +92,12 @@ public:                                                                         
     return entries_;      \
     }
 
-template <class Base>
-class CComObject : public Base {
+// What CComObject and CComObjectNoLock share: IUnknown over the class's
+// COM map and count, and the making of an Object (the most derived type,
+// which the last Release deletes).
+template <class Base, class Object>
+class CComObjectCounted : public Base {
 public:
-    CComObject() { CAtlModule::Lock(); }
-    virtual ~CComObject()
-    {
-        this->FinalRelease();
-        CAtlModule::Unlock();
-    }
-
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
         return this->MapQueryInterface(iid, object);
@@ -110,17 +106,17 @@ public:
     ULONG STDMETHODCALLTYPE Release() override
     {
         const LONG left = this->InternalRelease();
-        if (left == 0) delete this;
+        if (left == 0) delete static_cast<Object*>(this);
         return static_cast<ULONG>(left);
     }
 
     // A new object with no reference yet (FinalConstruct has run); the
     // caller takes the first one.
-    static HRESULT CreateInstance(CComObject<Base>** object)
+    static HRESULT CreateInstance(Object** object)
     {
         if (object == nullptr) return E_POINTER;
         *object = nullptr;
-        auto* made = new (std::nothrow) CComObject<Base>();
+        auto* made = new (std::nothrow) Object();
         if (made == nullptr) return E_OUTOFMEMORY;
         made->InternalAddRef();
         const HRESULT hr = made->FinalConstruct();
@@ -135,38 +131,20 @@ public:
 };
 
 template <class Base>
-class CComObjectNoLock : public Base {
+class CComObject : public CComObjectCounted<Base, CComObject<Base>> {
+public:
+    CComObject() { CAtlModule::Lock(); }
+    virtual ~CComObject()
+    {
+        this->FinalRelease();
+        CAtlModule::Unlock();
+    }
+};
+
+template <class Base>
+class CComObjectNoLock : public CComObjectCounted<Base, CComObjectNoLock<Base>> {
 public:
     virtual ~CComObjectNoLock() { this->FinalRelease(); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        return this->MapQueryInterface(iid, object);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(this->InternalAddRef()); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = this->InternalRelease();
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
-
-    static HRESULT CreateInstance(CComObjectNoLock<Base>** object)
-    {
-        if (object == nullptr) return E_POINTER;
-        *object = nullptr;
-        auto* made = new (std::nothrow) CComObjectNoLock<Base>();
-        if (made == nullptr) return E_OUTOFMEMORY;
-        made->InternalAddRef();
-        const HRESULT hr = made->FinalConstruct();
-        made->InternalRelease();
-        if (FAILED(hr)) {
-            delete made;
-            return hr;
-        }
-        *object = made;
-        return S_OK;
-    }
 };
 
 // Makes an object of the object type (CComObject<T> or CComObjectNoLock<T>)
