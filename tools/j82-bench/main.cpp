@@ -1,0 +1,212 @@
+// j82-bench: pages and megabytes per second through the driver library's
+// Read loop, from a simulated J82 served in this process at full speed, next
+// to the simulator making the same images alone and to plain copies of the
+// same bytes. Run it in a fresh system root (scripts/benchmark does).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/base/clock.h"
+#include "sim/engine/command_log.h"
+#include "support/xml/msxml6_store_stl.h"
+#include "tools/j82-bench/driver_run.h"
+#include "tools/j82-bench/page_making.h"
+#include "tools/j82-bench/plain_copy.h"
+#include "tools/j82-scan/chunk_metadata.h"
+
+namespace j82bench {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: j82-bench [--sheets N] [--runs N] [--case jpeg|raw|all]\n"
+    "\n"
+    "Reads batches of A4 test sheets at 300 dpi from a simulated J82 served in\n"
+    "this process, through the Read export of J82LD, and times them. Each case\n"
+    "reads one batch first (its bytes are kept for the copies), then --runs\n"
+    "timed batches; every figure is the median of --runs.\n"
+    "\n"
+    "  --sheets N  sheets in each batch (default 10)\n"
+    "  --runs N    timed repetitions (default 5)\n"
+    "  --case      jpeg: colour JPEG, duplex; raw: raw grey, duplex; all (default)\n"
+    "\n"
+    "J82_SYSROOT must name the system root to install the simulated scanner in.\n";
+
+struct Arguments {
+    std::size_t sheets = 10;
+    std::size_t runs = 5;
+    std::string cases = "all";
+};
+
+bool Count(const char* text, std::size_t most, std::size_t& value)
+{
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(text, &end, 10);
+    if (end == text || *end != 0 || n == 0 || n > most) return false;
+    value = n;
+    return true;
+}
+
+bool Parse(int argc, char** argv, Arguments& args)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (i + 1 >= argc) return false;
+        const char* value = argv[++i];
+        if (name == "--sheets") {
+            if (!Count(value, 1000, args.sheets)) return false;
+        } else if (name == "--runs") {
+            if (!Count(value, 100, args.runs)) return false;
+        } else if (name == "--case") {
+            args.cases = value;
+            if (args.cases != "jpeg" && args.cases != "raw" && args.cases != "all") return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// The median seconds of `runs` calls; negative when one fails.
+double MedianOf(std::size_t runs, const std::function<double()>& run)
+{
+    std::vector<double> seconds;
+    for (std::size_t i = 0; i < runs; ++i) {
+        const double s = run();
+        if (s < 0) return s;
+        seconds.push_back(s);
+    }
+    return Median(seconds);
+}
+
+void Row(const char* what, std::size_t pages, std::uint64_t bytes, double seconds)
+{
+    const double mb = static_cast<double>(bytes) / 1e6;
+    std::printf("  %-44s %6zu %9.1f %9.4f %10.1f %10.1f\n", what, pages, mb, seconds,
+                static_cast<double>(pages) / seconds, mb / seconds);
+}
+
+std::string Describe(const std::u16string& metadata)
+{
+    j82scan::ChunkMetadata format;
+    if (!j82scan::ParseChunkMetadata(metadata, format)) return "(no metadata)";
+    MSXML6StoreSTL store;
+    int length = 0;
+    if (store.ParseXML(metadata.c_str()) && store.SeekRootNode()) {
+        length = store.GetInt(u"/Result/ImageDimensions/Length", 0);
+    }
+    return std::to_string(format.width) + " x " + std::to_string(length) + " pixels, " + format.pixels + ", " +
+           std::to_string(format.bitsPerPixel) + " bits, compression " + format.compression;
+}
+
+struct Case {
+    const char* key;
+    const char* title;
+    j82scan::ScanOptions options;
+};
+
+bool RunCase(const Case& c, const Arguments& args, sim::InstalledDevice& device)
+{
+    std::string error;
+    DriverRun driver(device);
+    if (!driver.Open(c.options, error)) {
+        std::fprintf(stderr, "j82-bench: %s: %s\n", c.title, error.c_str());
+        return false;
+    }
+    Batch kept;
+    if (!driver.ReadBatch(args.sheets, true, kept, error)) {
+        std::fprintf(stderr, "j82-bench: %s: %s\n", c.title, error.c_str());
+        return false;
+    }
+    Batch timed;
+    const double readSeconds = MedianOf(args.runs, [&] {
+        return driver.ReadBatch(args.sheets, false, timed, error) ? timed.seconds : -1.0;
+    });
+    if (readSeconds < 0) {
+        std::fprintf(stderr, "j82-bench: %s: %s\n", c.title, error.c_str());
+        return false;
+    }
+
+    PageMaking making;
+    const double makingSeconds = MedianOf(args.runs, [&] {
+        return MakePages(device.Engine(), args.sheets, making, error) ? making.seconds : -1.0;
+    });
+    std::vector<std::uint8_t> buffer(kReadBufferSize);
+    const double socketSeconds =
+        MedianOf(args.runs, [&] { return SocketChunks(kept.captured, kept.chunkSizes, buffer, error); });
+    const double memcpySeconds =
+        MedianOf(args.runs, [&] { return MemcpyChunks(kept.captured, kept.chunkSizes, buffer); });
+    if (makingSeconds < 0 || socketSeconds < 0) {
+        std::fprintf(stderr, "j82-bench: %s: %s\n", c.title, error.c_str());
+        return false;
+    }
+
+    std::printf("%s: %s; %zu Read calls a batch\n", c.title, Describe(kept.firstPageEnd).c_str(), timed.readCalls);
+    Row("driver Read loop (simulator in the process)", timed.pages, timed.bytes, readSeconds);
+    Row("simulator making the same images alone", args.sheets, making.bytes, makingSeconds);
+    Row("same bytes through a socket pair as the wire", kept.pages, kept.captured.size(), socketSeconds);
+    Row("same bytes by memcpy", kept.pages, kept.captured.size(), memcpySeconds);
+    return true;
+}
+
+int Main(int argc, char** argv)
+{
+    Arguments args;
+    if (!Parse(argc, argv, args)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (std::getenv("J82_SYSROOT") == nullptr) {
+        std::fputs("j82-bench: set J82_SYSROOT to a system root of its own (scripts/benchmark makes one)\n", stderr);
+        return 2;
+    }
+    // Full speed: the platform clock unscaled (nothing in the scan path
+    // sleeps; timeouts stay real), and a bounded command log.
+    platform::SetTimeScale(1.0);
+    sim::CommandLog::Instance().SetLimit(1000);
+
+    sim::InstalledDevice device("bench0");
+    if (device.Status() != 0) {
+        std::fprintf(stderr, "j82-bench: cannot serve and install the simulated scanner (error %u)\n",
+                     device.Status());
+        return 1;
+    }
+
+    j82scan::ScanOptions jpeg;
+    jpeg.source = j82scan::ScanOptions::Source::Duplex;
+    jpeg.mode = j82scan::ScanOptions::Mode::Color;
+    jpeg.resolution = 300;
+    jpeg.jpeg = true;
+    j82scan::ScanOptions raw = jpeg;
+    raw.mode = j82scan::ScanOptions::Mode::Gray;
+    raw.jpeg = false;
+    const Case cases[] = {
+        {"jpeg", "colour JPEG, duplex, A4 300 dpi", jpeg},
+        {"raw", "raw grey, duplex, A4 300 dpi", raw},
+    };
+
+    std::printf("%zu sheets a batch, median of %zu batches; pages = sheets (front and back), MB = 10^6 bytes of "
+                "image data\n\n",
+                args.sheets, args.runs);
+    std::printf("  %-44s %6s %9s %9s %10s %10s\n", "", "pages", "MB", "seconds", "pages/s", "MB/s");
+    bool ok = true;
+    for (const Case& c : cases) {
+        if (args.cases != "all" && args.cases != c.key) continue;
+        ok = RunCase(c, args, device) && ok;
+    }
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace j82bench
+
+int main(int argc, char** argv) { return j82bench::Main(argc, argv); }
