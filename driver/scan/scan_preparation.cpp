@@ -111,9 +111,8 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
         }
         if (bMediaCheck != 0) {
             result = MediaCheck(media);
-            // A feeder cable that reports nothing, or a media check that
-            // finds no document, is an empty feeder.
-            if (result == kAdfCable || result == SCANERR_NO_DOCUMENT) {
+            // A feeder cable that reports nothing is an empty feeder.
+            if (result == kAdfCable) {
                 result = 0;
                 media = 0;
             }
