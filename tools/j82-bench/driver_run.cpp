@@ -5,17 +5,14 @@
 #include "driver/lld_control_codes.h"
 #include "sim/feeder/feeder_control.h"
 #include "support/xml/msxml6_store_stl.h"
+#include "tools/j82-scan/read_results.h"
 
 namespace j82bench {
 
 namespace {
 
-constexpr DWORD kValueAdjusted = 0x800C;
-constexpr DWORD kBoundaryData = 1;
-constexpr DWORD kBoundaryEndOfSide = 2;
-constexpr DWORD kBoundaryEndOfPage = 3;
-constexpr DWORD kBoundaryIdle = 6;
-constexpr DWORD kResultNoData = 77;
+using namespace j82scan;  // the read results a client acts on
+
 constexpr DWORD kLockTimeoutMs = 10000;
 
 bool SetEvery(MSXML6StoreSTL& store, const char16_t* path, int value)
@@ -73,7 +70,7 @@ bool DriverRun::Open(const j82scan::ScanOptions& options, std::string& error)
     std::u16string settings = supported.xmlOut;
     if (!j82scan::ApplyScanOptions(settings, options, error) || !SetA4Frame(settings, error)) return false;
     const auto set = m_driver.Request(m_handle, PYRLLD_CC_SET_CURRENT, settings.c_str(), false);
-    if (!set.ok && set.error.rfind(std::to_string(kValueAdjusted) + ":", 0) != 0) {
+    if (!set.ok && !ErrorHasCode(set.error, kValueAdjusted)) {
         error = "the settings were refused: " + set.error;
         return false;
     }
@@ -100,7 +97,7 @@ bool DriverRun::ReadBatch(std::size_t sheets, bool capture, Batch& batch, std::s
         const auto chunk = m_driver.Read(m_handle, m_buffer.data(), m_buffer.size(), boundary);
         ++batch.readCalls;
         if (!chunk.ok) {
-            if (chunk.error.rfind(std::to_string(kResultNoData) + ":", 0) == 0) continue;
+            if (ErrorHasCode(chunk.error, kResultNoData)) continue;
             error = "the scan failed: " + chunk.error;
             failed = true;
             break;

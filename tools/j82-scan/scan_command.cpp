@@ -12,18 +12,13 @@
 #include "tools/j82-scan/commands.h"
 #include "tools/j82-scan/connection.h"
 #include "tools/j82-scan/image_files.h"
+#include "tools/j82-scan/read_results.h"
 #include "tools/j82-scan/scan_options.h"
 
 namespace j82scan {
 
 namespace {
 
-constexpr DWORD kValueAdjusted = 0x800C;
-constexpr DWORD kBoundaryData = 1;
-constexpr DWORD kBoundaryEndOfSide = 2;
-constexpr DWORD kBoundaryEndOfPage = 3;
-constexpr DWORD kBoundaryIdle = 6;
-constexpr DWORD kResultNoData = 77;
 
 bool ParseScanOptions(const Arguments& args, ScanOptions& options, std::string& error)
 {
@@ -84,7 +79,7 @@ int ScanCommand(const Arguments& args)
     std::u16string settings = supported.xmlOut;
     if (!ApplyScanOptions(settings, options, error)) return Fail(error);
     const auto set = c.driver.Request(c.handle, PYRLLD_CC_SET_CURRENT, settings.c_str(), false);
-    if (!set.ok && set.error.rfind(std::to_string(kValueAdjusted) + ":", 0) != 0) {
+    if (!set.ok && !ErrorHasCode(set.error, kValueAdjusted)) {
         return Fail("the settings were refused: " + set.error);
     }
     if (!set.ok) std::fprintf(stderr, "j82-scan: %s\n", set.error.c_str());
@@ -98,7 +93,7 @@ int ScanCommand(const Arguments& args)
     for (;;) {
         const auto chunk = c.driver.Read(c.handle, buffer.data(), buffer.size(), boundary);
         if (!chunk.ok) {
-            if (chunk.error.rfind(std::to_string(kResultNoData) + ":", 0) == 0) continue;
+            if (ErrorHasCode(chunk.error, kResultNoData)) continue;
             files.FinishAll(error);
             return Fail("the scan failed: " + chunk.error);
         }
