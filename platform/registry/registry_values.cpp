@@ -6,6 +6,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_call.h"
 
+using platform::registry::KeyId;
 using platform::registry::OpenKey;
 using platform::registry::RunOnKey;
 using platform::SqliteTransaction;
@@ -34,17 +35,27 @@ LSTATUS CopyData(const platform::registry::ValueRecord& value, LPDWORD type, LPB
     return ERROR_SUCCESS;
 }
 
+// Runs operation(open, id) on the stored key behind the handle once the
+// handle's access holds what the call needs.
+template <typename Operation>
+LSTATUS RunOnStoredKey(HKEY key, SqliteTransaction::Kind kind, REGSAM needed, Operation operation)
+{
+    return RunOnKey(key, kind, [&](OpenKey& open) {
+        if ((open.access & needed) == 0) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
+        KeyId id = 0;
+        const LSTATUS rc = platform::registry::StoredKey(open, id);
+        if (rc != ERROR_SUCCESS) return rc;
+        return static_cast<LSTATUS>(operation(open, id));
+    });
+}
+
 }  // namespace
 
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size)
 {
     if (data == nullptr && size > 0) return ERROR_NOACCESS;
     const std::u16string name = NameOf(valueName);
-    return RunOnKey(key, SqliteTransaction::Kind::Write, [&](OpenKey& open) {
-        if ((open.access & KEY_SET_VALUE) == 0) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-        platform::registry::KeyId id = 0;
-        const LSTATUS rc = platform::registry::StoredKey(open, id);
-        if (rc != ERROR_SUCCESS) return rc;
+    return RunOnStoredKey(key, SqliteTransaction::Kind::Write, KEY_SET_VALUE, [&](OpenKey& open, KeyId id) {
         open.store->PutValue(id, name, type, data, size);
         return static_cast<LSTATUS>(ERROR_SUCCESS);
     });
@@ -54,11 +65,7 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPB
 {
     if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
     const std::u16string name = NameOf(valueName);
-    return RunOnKey(key, SqliteTransaction::Kind::Read, [&](OpenKey& open) {
-        if ((open.access & KEY_QUERY_VALUE) == 0) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-        platform::registry::KeyId id = 0;
-        const LSTATUS rc = platform::registry::StoredKey(open, id);
-        if (rc != ERROR_SUCCESS) return rc;
+    return RunOnStoredKey(key, SqliteTransaction::Kind::Read, KEY_QUERY_VALUE, [&](OpenKey& open, KeyId id) {
         const auto value = open.store->Value(id, name);
         if (!value) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
         return CopyData(*value, type, data, size);
@@ -71,11 +78,7 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueName
     if (valueName == nullptr || valueNameLength == nullptr || (data != nullptr && size == nullptr)) {
         return ERROR_INVALID_PARAMETER;
     }
-    return RunOnKey(key, SqliteTransaction::Kind::Read, [&](OpenKey& open) {
-        if ((open.access & KEY_QUERY_VALUE) == 0) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-        platform::registry::KeyId id = 0;
-        const LSTATUS rc = platform::registry::StoredKey(open, id);
-        if (rc != ERROR_SUCCESS) return rc;
+    return RunOnStoredKey(key, SqliteTransaction::Kind::Read, KEY_QUERY_VALUE, [&](OpenKey& open, KeyId id) {
         const auto value = open.store->ValueAt(id, index);
         if (!value) return static_cast<LSTATUS>(ERROR_NO_MORE_ITEMS);
         if (*valueNameLength <= value->name.size()) return static_cast<LSTATUS>(ERROR_MORE_DATA);
@@ -88,11 +91,7 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueName
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName)
 {
     const std::u16string name = NameOf(valueName);
-    return RunOnKey(key, SqliteTransaction::Kind::Write, [&](OpenKey& open) {
-        if ((open.access & KEY_SET_VALUE) == 0) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-        platform::registry::KeyId id = 0;
-        const LSTATUS rc = platform::registry::StoredKey(open, id);
-        if (rc != ERROR_SUCCESS) return rc;
+    return RunOnStoredKey(key, SqliteTransaction::Kind::Write, KEY_SET_VALUE, [&](OpenKey& open, KeyId id) {
         return static_cast<LSTATUS>(open.store->RemoveValue(id, name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
     });
 }
