@@ -21,6 +21,14 @@ int EdgeAt(LONG thousandths, WORD resolution)
 
 }  // namespace
 
+bool WriteEstimates(MSXML6StoreBSTR& metadata, DWORD expected, DWORD bytesPerLine, std::u16string& failure)
+{
+    if (!SetNumber(metadata, u"EstimateLength", expected) ||
+        !SetNumber(metadata, u"EstimateImageSize", std::uint64_t{expected} * bytesPerLine))
+        return Failed(failure, u"SetInt(EstimateLength) failed");
+    return true;
+}
+
 bool WriteResolutions(MSXML6StoreBSTR& metadata, const WindowDescriptor& window, std::u16string& failure)
 {
     if (!SetNumber(metadata, u"Resolutions/X", window.Get(WindowField::XRes)))
@@ -48,6 +56,16 @@ bool WriteStreamFormat(MSXML6StoreBSTR& metadata, const StreamFormat& format, st
     if (!SetNumber(metadata, u"Format/BitsPerPixel", static_cast<DWORD>(format.bitDepth)))
         return Failed(failure, u"SetInt(BitsPerPixel) failed");
     return true;
+}
+
+bool WriteCompressionAndFormat(MSXML6StoreBSTR& metadata, bool jpeg, DWORD lineOffset, const StreamFormat& format,
+                               std::u16string& failure)
+{
+    if (!SetNumber(metadata, u"Address/LineOffset", jpeg ? 0 : lineOffset))
+        return Failed(failure, u"SetInt(LineOffset) failed");
+    if (!metadata.SetString(u"Format/Compression", jpeg ? u"JPG" : u"None"))
+        return Failed(failure, u"SetString(Compression) failed");
+    return WriteStreamFormat(metadata, format, failure);
 }
 
 bool WriteFrameOffsets(MSXML6StoreBSTR& metadata, const WindowDescriptor& window, const StreamFormat& format,

@@ -9,6 +9,10 @@
 #include "driver/scan/metadata_stream_format.h"
 #include "support/xml/xml_store.h"
 
+// EstimateLength and EstimateImageSize for the expected lines of
+// bytesPerLine bytes each.
+bool WriteEstimates(MSXML6StoreBSTR& metadata, DWORD expected, DWORD bytesPerLine, std::u16string& failure);
+
 // Resolutions/X and Y from the window.
 bool WriteResolutions(MSXML6StoreBSTR& metadata, const WindowDescriptor& window, std::u16string& failure);
 
@@ -16,6 +20,11 @@ bool WriteResolutions(MSXML6StoreBSTR& metadata, const WindowDescriptor& window,
 // Alignment, LineOrder, PixelOrder, PixelGender, BitOrder and BitsPerPixel
 // from the stream.
 bool WriteStreamFormat(MSXML6StoreBSTR& metadata, const StreamFormat& format, std::u16string& failure);
+
+// Address/LineOffset (0 for JPEG), Format/Compression, then the stream's
+// format as WriteStreamFormat writes it.
+bool WriteCompressionAndFormat(MSXML6StoreBSTR& metadata, bool jpeg, DWORD lineOffset, const StreamFormat& format,
+                               std::u16string& failure);
 
 // ImageDimensions/Left and Top: the stream's frame edges (1/1000 inch) at
 // the window's resolutions.

@@ -58,9 +58,7 @@ bool CPYREngineLLD::GenerateMetaDataBothSides(CScannerSettings_Engine& settings,
     if (!parsed) return failed(u"ParseXML(strCurrenSet) failed");
 
     const DWORD expected = LineCountOf(window) / 2;
-    if (!SetNumber(metadata, u"EstimateLength", expected) ||
-        !SetNumber(metadata, u"EstimateImageSize", std::uint64_t{expected} * chunk.bytesPerLine))
-        return failed(u"SetInt(EstimateLength) failed");
+    if (!WriteEstimates(metadata, expected, chunk.bytesPerLine, failure)) return fail(failure);
     if (!SetNumber(metadata, u"Address/Page", chunk.pageNumber)) {
         LOG_ERROR_MSG(u"%s", (kFailed + std::u16string(u"SetInt(Image) failed")).c_str());
     }
@@ -114,10 +112,7 @@ bool CPYREngineLLD::GenerateMetaDataBothSides(CScannerSettings_Engine& settings,
     if (!SetNumber(metadata, u"ImageSize", chunk.endOfImage ? chunk.sideBytes : 0))
         return failed(u"SetInt(ImageSize) failed");
 
-    if (!SetNumber(metadata, u"Address/LineOffset", jpeg ? 0 : lineOffset)) return failed(u"SetInt(LineOffset) failed");
-    if (!metadata.SetString(u"Format/Compression", jpeg ? u"JPG" : u"None"))
-        return failed(u"SetString(Compression) failed");
-    if (!WriteStreamFormat(metadata, format, failure)) return fail(failure);
+    if (!WriteCompressionAndFormat(metadata, jpeg, lineOffset, format, failure)) return fail(failure);
     const std::uint64_t width = jpeg || crop ? chunk.engineWidth
                                              : std::uint64_t{bytesPerLine} * 8 / static_cast<DWORD>(format.bitDepth);
     if (!SetNumber(metadata, u"ImageDimensions/Width", width)) return failed(u"SetInt(Width) failed");
