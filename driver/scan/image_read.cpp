@@ -103,13 +103,7 @@ void CPYREngineLLD::StartBatch()
     m_Scan.imageNumber = 1;
     m_Scan.specialSheetCount = 0;
     for (SideReadState& side : m_Scan.side) {
-        side.ended = false;
-        side.contentLines = 0;
-        side.chunks = 0;
-        side.bytes = 0;
-        side.restartCounter = 0;
-        side.segmentLines = 0;
-        side.segmentMCUs = 0;
+        side.StartPage();
         side.lastChunkSize = 0;
     }
     m_Scan.fillingPending = false;

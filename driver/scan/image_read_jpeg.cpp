@@ -37,15 +37,7 @@ bool CPYREngineLLD::StartImage(ImageReadCall& call)
     if (!newImage) return false;
 
     if (boundary == kBoundaryEndOfPage) {
-        for (SideReadState& side : m_Scan.side) {
-            side.ended = false;
-            side.contentLines = 0;
-            side.chunks = 0;
-            side.bytes = 0;
-            side.restartCounter = 0;
-            side.segmentLines = 0;
-            side.segmentMCUs = 0;
-        }
+        for (SideReadState& side : m_Scan.side) side.StartPage();
         m_Scan.fillingPending = false;
     }
     if (boundary == kBoundaryEndOfPage || boundary == kBoundaryIdle) {

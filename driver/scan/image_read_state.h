@@ -48,6 +48,19 @@ struct SideReadState {
     bool endedBlank = false;
     // The size asked for in the side's last raw read.
     DWORD lastChunkSize = 0;
+
+    // A new page: the side has not ended and has delivered nothing of it
+    // (its line and chunk counts of the image and its JPEG bytes are kept).
+    void StartPage()
+    {
+        ended = false;
+        contentLines = 0;
+        chunks = 0;
+        bytes = 0;
+        restartCounter = 0;
+        segmentLines = 0;
+        segmentMCUs = 0;
+    }
 };
 
 struct ScanReadState {
