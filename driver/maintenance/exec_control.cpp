@@ -75,11 +75,7 @@ DWORD CPYREngineLLD::ExecControl(const void* pvBufIn, size_t stSizeIn, const WCH
             ReleaseUnitOfGeneration(m_EngineScanner, 2);
             m_bUnit2Reserved = false;
         }
-        if (m_pSettings->ImprinterParameters().bEnabled && m_bImprinterStarted) {
-            DisableImprinterOfGeneration(m_EngineScanner);
-            StopImprinterOfGeneration(m_EngineScanner);
-        }
-        m_bImprinterStarted = false;
+        StopImprinterAfterRelease();
     };
     const auto checkMedia = [&] {
         m_EngineScanner.m_dwTimeout = m_dwNormalTimeout;

@@ -45,11 +45,7 @@ DWORD CPYREngineLLD::CancelOperation()
                     LOG_ERROR_MSG(u"CancelOperation failed because m_EngineScanner.ReleaseUnit(2) failed with %d",
                                   static_cast<int>(result));
                 } else {
-                    if (m_pSettings->ImprinterParameters().bEnabled && m_bImprinterStarted) {
-                        DisableImprinterOfGeneration(m_EngineScanner);
-                        StopImprinterOfGeneration(m_EngineScanner);
-                    }
-                    m_bImprinterStarted = false;
+                    StopImprinterAfterRelease();
                 }
             }
         }
