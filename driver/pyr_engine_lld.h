@@ -275,6 +275,9 @@ private:
     void PrepareWindowAndTables(SetWindowData& block, bool firstPage, bool resumption, bool& sendTables);
     void ApplyDuplexTransferMode(const std::array<BYTE, kDuplexTransferModeLength>& reply);
     void StopImprinterAfterRelease();
+    // Starts the imprinter (new command set) and marks it started when it is
+    // not marked; a call that finds it marked only clears the mark.
+    void ToggleImprinterStart(CEngineInterface& engine);
     DWORD ReadSteps(struct ImageReadCall& call);
     void StartBatch();
     DWORD StartPage(ImageReadCall& call);

@@ -242,12 +242,8 @@ DWORD CPYREngineLLD::StartPage(ImageReadCall& call)
             throw LLDError{engine.m_dwLastError};
         }
     }
-    if (m_pSettings->ImprinterParameters().bEnabled && !m_bImprinterStarted) {
-        if (engine.m_bNewCommandSet) {
-            StartImprinterOfGeneration(engine);
-            EnableImprinterOfGeneration(engine);
-        }
-        m_bImprinterStarted = true;
+    if (m_pSettings->ImprinterParameters().bEnabled) {
+        ToggleImprinterStart(engine);
     } else {
         m_bImprinterStarted = false;
     }

@@ -48,6 +48,19 @@ void CPYREngineLLD::StopImprinterAfterRelease()
     m_bImprinterStarted = false;
 }
 
+void CPYREngineLLD::ToggleImprinterStart(CEngineInterface& engine)
+{
+    if (m_bImprinterStarted) {
+        m_bImprinterStarted = false;
+        return;
+    }
+    if (engine.m_bNewCommandSet) {
+        StartImprinterOfGeneration(engine);
+        EnableImprinterOfGeneration(engine);
+    }
+    m_bImprinterStarted = true;
+}
+
 DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
 {
     CScannerSettings_Engine& settings = *m_pSettings;

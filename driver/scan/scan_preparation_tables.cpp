@@ -111,15 +111,7 @@ void CPYREngineLLD::PrepareWindowAndTables(SetWindowData& block, bool firstPage,
         if (engine.m_bHasImprinter && settings.ImprinterParameters().bEnabled) {
             if (settings.ImprinterParameters().bCleaning && engine.m_bNewCommandSet) CleanImprinterOfGeneration(engine);
             SendImprinterJob(engine, PlanImprinterJob(settings.ImprinterParameters()), m_bSecondGeneration);
-            if (!m_bImprinterStarted) {
-                if (engine.m_bNewCommandSet) {
-                    StartImprinterOfGeneration(engine);
-                    EnableImprinterOfGeneration(engine);
-                }
-                m_bImprinterStarted = true;
-            } else {
-                m_bImprinterStarted = false;
-            }
+            ToggleImprinterStart(engine);
         }
 
         if (!SetWindowOfGeneration(engine, block)) throw fail(u"PrepareScan failed because SetWindow() failed");
