@@ -1,7 +1,6 @@
 #include "driver/scanner_lld.h"
 
 #include "driver/firmware/default_firmware_ids.h"
-#include "driver/j82_model.h"
 #include "driver/scan/background_raster_layout.h"
 #include "driver/settings/j82_scanner_settings.h"
 
@@ -21,15 +20,7 @@ CScannerLLD::CScannerLLD(const std::u16string& devicePath) : CPYREngineLLD(devic
     SetDefaultFirmwareIds(0, 0);
 
     auto settings = std::make_unique<CJ82ScannerSettings>();
-    settings->SetProductName(u"Stravo J82 Scanner");
-    settings->SetVendorName(u"Stravo Incorporated");
-    settings->SetModelName(u"J82");
-    settings->SetProductID(kJ82UsbProductId);
-    settings->SetVendorID(kJ82UsbVendorId);
-    settings->SetOverScanMargin(500);
-    settings->SetTruncationLengths(200, 200);
-    settings->SetVendorSpecificLength(29);
-    settings->SetHalftoneNumber(127);
+    settings->SetModelValues();
     settings->SetSecondGenerationEngine(m_bSecondGeneration);
     m_pSettings = std::move(settings);
 }

@@ -1,5 +1,6 @@
 #include "driver/settings/j82_scanner_settings.h"
 
+#include "driver/j82_model.h"
 #include "driver/settings/j82_window_rules.h"
 #include "driver/settings/settings_number_text.h"
 #include "driver/settings/store_text.h"
@@ -21,6 +22,19 @@ std::u16string OrEmpty(const WCHAR* text)
 CJ82ScannerSettings::CJ82ScannerSettings() = default;
 
 CJ82ScannerSettings::~CJ82ScannerSettings() = default;
+
+void CJ82ScannerSettings::SetModelValues()
+{
+    SetProductName(u"Stravo J82 Scanner");
+    SetVendorName(u"Stravo Incorporated");
+    SetModelName(u"J82");
+    SetProductID(kJ82UsbProductId);
+    SetVendorID(kJ82UsbVendorId);
+    SetOverScanMargin(500);
+    SetTruncationLengths(200, 200);
+    SetVendorSpecificLength(29);
+    SetHalftoneNumber(127);
+}
 
 bool CJ82ScannerSettings::ApplyNvData()
 {

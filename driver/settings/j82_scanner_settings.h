@@ -21,6 +21,11 @@ public:
     CJ82ScannerSettings();
     ~CJ82ScannerSettings() override;
 
+    // The J82's names, USB identifiers, overscan margin, truncation
+    // lengths, vendor-specific length and halftone number, as the driver
+    // object sets them before Init.
+    void SetModelValues();
+
     bool ApplyNvData() override;
 
     using CScannerSettings_Engine::GetCurrent;

@@ -9,7 +9,7 @@
 // sets the model values, and calls Init once it has read the scanner's
 // identity and NVRAM blocks:
 //
-//     settings->SetProductName(u"Stravo J82 Scanner"); ... SetHalftoneNumber(127);
+//     settings->SetModelValues();  // names, identifiers, margins, halftone
 //     if (!settings->Init(inquiry, nvram, twainVersion, driverVersion, this)) ...
 //     settings->SetLineAlignments(m_dwLineAlignment);
 //

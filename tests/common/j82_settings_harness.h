@@ -30,15 +30,7 @@ class J82Settings : public CJ82ScannerSettings {
 public:
     J82Settings()
     {
-        SetProductName(u"Stravo J82 Scanner");
-        SetVendorName(u"Stravo Incorporated");
-        SetModelName(u"J82");
-        SetProductID(0x0082);
-        SetVendorID(0x4A82);
-        SetOverScanMargin(500);
-        SetTruncationLengths(200, 200);
-        SetVendorSpecificLength(29);
-        SetHalftoneNumber(127);
+        SetModelValues();
     }
 
     // Init with the blocks, then the J82 driver's line alignments.

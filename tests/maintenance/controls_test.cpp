@@ -1,7 +1,6 @@
 // Paper and lamp controls, the tray height and the imprinter question
 // against the simulated J82. The J82's supported document names no
 // controls, so these tests add Control items to it after the open.
-#include "driver/j82_model.h"
 #include "sim/engine/faults.h"
 #include "driver/lld_result_codes.h"
 #include "driver/settings/j82_scanner_settings.h"
@@ -39,15 +38,7 @@ public:
     explicit ControlDriver(const std::u16string& path) : MaintenanceDriver(path)
     {
         auto settings = std::make_unique<ControlSettings>();
-        settings->SetProductName(u"Stravo J82 Scanner");
-        settings->SetVendorName(u"Stravo Incorporated");
-        settings->SetModelName(u"J82");
-        settings->SetProductID(kJ82UsbProductId);
-        settings->SetVendorID(kJ82UsbVendorId);
-        settings->SetOverScanMargin(500);
-        settings->SetTruncationLengths(200, 200);
-        settings->SetVendorSpecificLength(29);
-        settings->SetHalftoneNumber(127);
+        settings->SetModelValues();
         settings->SetSecondGenerationEngine(true);
         m_pSettings = std::move(settings);
     }

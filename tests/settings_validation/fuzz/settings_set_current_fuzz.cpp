@@ -37,15 +37,7 @@ class FuzzSettings : public CJ82ScannerSettings {
 public:
     FuzzSettings()
     {
-        SetProductName(u"Stravo J82 Scanner");
-        SetVendorName(u"Stravo Incorporated");
-        SetModelName(u"J82");
-        SetProductID(0x0082);
-        SetVendorID(0x4A82);
-        SetOverScanMargin(500);
-        SetTruncationLengths(200, 200);
-        SetVendorSpecificLength(29);
-        SetHalftoneNumber(127);
+        SetModelValues();
         static constexpr DWORD kAlignments[4] = {16, 16, 8, 8};
         SetLineAlignments(kAlignments);
     }
