@@ -185,8 +185,7 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
             if (*call.actual == 0) {
                 *call.actual = call.capacity;
                 if (call.effectiveDuplex && call.sideDataEnded) {
-                    m_Scan.side[m_Scan.currentSide].ended = true;
-                    m_Scan.side[m_Scan.currentSide].endedBlank = call.blankPage;
+                    m_Scan.side[m_Scan.currentSide].MarkEnded(call.blankPage);
                 }
                 return Read(call.out, call.actual, call.meta, call.boundary);
             }

@@ -204,8 +204,7 @@ void CPYREngineLLD::FinishChunk(ImageReadCall& call)
         ++m_Scan.sheetNumber;
     }
     if (m_dwBoundary < kBoundaryEndOfPage && call.effectiveDuplex && call.sideDataEnded) {
-        m_Scan.side[m_Scan.currentSide].ended = true;
-        m_Scan.side[m_Scan.currentSide].endedBlank = call.blankPage;
+        m_Scan.side[m_Scan.currentSide].MarkEnded(call.blankPage);
     }
     if (call.effectiveDuplex) {
         bool change = false;

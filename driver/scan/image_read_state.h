@@ -51,9 +51,16 @@ struct SideReadState {
 
     // A new page: the side has not ended and has delivered nothing of it
     // (its line and chunk counts of the image and its JPEG bytes are kept).
+    // The side's image ended, on the blank-page report or not.
+    void MarkEnded(bool blank)
+    {
+        ended = true;
+        endedBlank = blank;
+    }
     void StartPage()
     {
         ended = false;
+        endedBlank = false;
         contentLines = 0;
         chunks = 0;
         bytes = 0;
