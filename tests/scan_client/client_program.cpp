@@ -24,10 +24,17 @@ namespace {
 std::vector<std::string> ChildEnvironment(double timeScale)
 {
     std::vector<std::string> variables;
+    std::string sanitizerOptions;
     for (char** v = environ; *v != nullptr; ++v) {
-        if (std::strncmp(*v, "J82_TIMESCALE=", 14) != 0) variables.emplace_back(*v);
+        if (std::strncmp(*v, "ASAN_OPTIONS=", 13) == 0) sanitizerOptions = *v + 13;
+        else if (std::strncmp(*v, "J82_TIMESCALE=", 14) != 0) variables.emplace_back(*v);
     }
     variables.push_back("J82_TIMESCALE=" + std::to_string(timeScale));
+    // The leak checker's tracer now and then crashes at the client's exit
+    // (a fault inside the checker, which then fails the client): the
+    // driver's leaks are checked in the test processes, which load it too.
+    if (!sanitizerOptions.empty()) sanitizerOptions += ":";
+    variables.push_back("ASAN_OPTIONS=" + sanitizerOptions + "detect_leaks=0");
     return variables;
 }
 
