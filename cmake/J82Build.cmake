@@ -123,3 +123,11 @@ constexpr record::FixedVersion kVersion{@version_ms@u, @version_ls@u, @version_m
 ]=])
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# Precompiled headers of the test suites: GoogleTest, GoogleMock and the
+# standard library headers, compiled once and reused by every suite (the
+# project's own libraries gain nothing measurable from them).
+option(J82_PCH "Precompile the headers every test source includes" ON)
+set(J82_PCH_HEADERS
+    <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <functional> <map>
+    <memory> <mutex> <optional> <set> <string> <string_view> <thread> <utility> <vector>)
