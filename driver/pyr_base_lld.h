@@ -39,7 +39,8 @@ public:
     DWORD ReservedControl2();
 
     // Sets the wake-up event when it exists (the requests marked for it in
-    // the dispatch tables, every open and every image-data read).
+    // the engine's control-code table, every open and every image-data
+    // read).
     virtual void SignalWakeup();
 
     // The session's named objects (driver/session/). The device semaphore is
