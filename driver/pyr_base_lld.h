@@ -53,7 +53,6 @@ public:
     // Gives back a reservation of this object (nothing when it holds none).
     void ReleaseDeviceSemaphore();
     void CloseDeviceSemaphore();
-    bool HoldsDeviceSemaphore() const { return m_bDeviceSemaphoreHeld; }
     // The wake-up event: name + FriendlyName without its first "#".
     DWORD OpenNamedEvent(const std::u16string& name);
     DWORD SignalWakeupTransaction();

@@ -196,7 +196,6 @@ public:
     // A model's last change to a window block before it is sent.
     virtual void AdjustWindowBlock(SetWindowData& block);
     const ScanReadState& ScanState() const { return m_Scan; }
-    DWORD BoundaryState() const { return m_dwBoundary; }
 
     DWORD PageNumber() const { return m_dwPageNumber; }
     WORD TrayHeight() const { return m_wTrayHeight; }

@@ -18,8 +18,6 @@ CRITICAL_SECTION& EngineCommandLock()
     return *lock;
 }
 
-LONG EngineInterfaceCount() { return g_nEngineInterfaces.load(); }
-
 void AddEngineInterface() { ++g_nEngineInterfaces; }
 
 void RemoveEngineInterface() { --g_nEngineInterfaces; }

@@ -18,6 +18,5 @@ public:
 };
 
 // g_nEngineInterfaces: the live CEngineInterface objects of the process.
-LONG EngineInterfaceCount();
 void AddEngineInterface();
 void RemoveEngineInterface();
