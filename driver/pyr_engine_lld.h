@@ -195,7 +195,6 @@ public:
     virtual DWORD GetChrominanceQuantizationTable(const BYTE** table);
     // A model's last change to a window block before it is sent.
     virtual void AdjustWindowBlock(SetWindowData& block);
-    const ScanReadState& ScanState() const { return m_Scan; }
 
     DWORD PageNumber() const { return m_dwPageNumber; }
     WORD TrayHeight() const { return m_wTrayHeight; }
