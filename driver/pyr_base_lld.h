@@ -39,7 +39,8 @@ public:
     DWORD ReservedControl2();
 
     // Sets the wake-up event when it exists (the requests marked for it in
-    // the dispatch tables, every open and every image-data read).
+    // the engine's control-code table, every open and every image-data
+    // read).
     virtual void SignalWakeup();
 
     // The session's named objects (driver/session/). The device semaphore is
@@ -52,7 +53,6 @@ public:
     // Gives back a reservation of this object (nothing when it holds none).
     void ReleaseDeviceSemaphore();
     void CloseDeviceSemaphore();
-    bool HoldsDeviceSemaphore() const { return m_bDeviceSemaphoreHeld; }
     // The wake-up event: name + FriendlyName without its first "#".
     DWORD OpenNamedEvent(const std::u16string& name);
     DWORD SignalWakeupTransaction();

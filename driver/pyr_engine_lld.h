@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <span>
 
 #include "driver/device/engine_interface.h"
 #include "driver/device/usb_device.h"
@@ -25,6 +26,37 @@ public:
     J82_LOG_CLIENT_METHODS(u"PYR Engine LLD")
 
 public:
+    // The arguments of a control-code request as DoControlCode received them.
+    struct ControlRequest {
+        const WCHAR* strXMLIn;
+        BSTR* pstrXMLOut;
+        const void* pvBufIn;
+        size_t stSizeIn;
+        void* pvBufOut;
+        size_t* pstSizeOut;
+    };
+    // Whether a request sets the wake-up event: after its handler, whatever
+    // the result, and after a refusal of its sizes too.
+    enum class ControlWakeup : bool { None, AfterCall };
+    // One control code and where it is handled. Before the handler the
+    // dispatcher checks the sizes: at least inputSize bytes at pvBufIn (a
+    // null pvBufIn holds none) and an output capacity (*pstSizeOut, 0
+    // without it) of at least outputSize; a request short of either is
+    // answered 0x8005 without a call.
+    struct ControlCodeEntry {
+        DWORD code;
+        DWORD (*handler)(CPYREngineLLD& lld, const ControlRequest& request);
+        ControlWakeup wakeup;
+        size_t inputSize;
+        size_t outputSize;
+    };
+    // The control-code table (pyr_engine_lld.cpp): one entry for every
+    // PYRLLD_CC_ code, the index of where each is handled. A code without
+    // an entry is answered 0x800A.
+    static std::span<const ControlCodeEntry> ControlCodes();
+
+    // Reopens a device handle a session event closed (device codes but the
+    // session event), then runs the code's entry.
     DWORD DoControlCode(DWORD dwControlCode, const WCHAR* strXMLIn, BSTR* pstrXMLOut, const void* pvBufIn,
                         size_t stSizeIn, void* pvBufOut, size_t* pstSizeOut) override;
     void GetLastErrorString(std::u16string& strError, DWORD dwResult) override;
@@ -163,8 +195,6 @@ public:
     virtual DWORD GetChrominanceQuantizationTable(const BYTE** table);
     // A model's last change to a window block before it is sent.
     virtual void AdjustWindowBlock(SetWindowData& block);
-    const ScanReadState& ScanState() const { return m_Scan; }
-    DWORD BoundaryState() const { return m_dwBoundary; }
 
     DWORD PageNumber() const { return m_dwPageNumber; }
     WORD TrayHeight() const { return m_wTrayHeight; }
@@ -271,6 +301,9 @@ protected:
     ScanReadState m_Scan;
 
 private:
+    // The handlers of the control-code table (pyr_engine_lld.cpp).
+    struct ControlHandlers;
+
     DWORD PrepareScanSteps(BYTE bMediaCheck);
     void PrepareWindowAndTables(SetWindowData& block, bool firstPage, bool resumption, bool& sendTables);
     void ApplyDuplexTransferMode(const std::array<BYTE, kDuplexTransferModeLength>& reply);

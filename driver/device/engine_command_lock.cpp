@@ -1,13 +1,5 @@
 #include "driver/device/engine_command_lock.h"
 
-#include <atomic>
-
-namespace {
-
-std::atomic<LONG> g_nEngineInterfaces{0};
-
-}  // namespace
-
 CRITICAL_SECTION& EngineCommandLock()
 {
     static CRITICAL_SECTION* lock = [] {
@@ -17,9 +9,3 @@ CRITICAL_SECTION& EngineCommandLock()
     }();
     return *lock;
 }
-
-LONG EngineInterfaceCount() { return g_nEngineInterfaces.load(); }
-
-void AddEngineInterface() { ++g_nEngineInterfaces; }
-
-void RemoveEngineInterface() { --g_nEngineInterfaces; }

@@ -16,8 +16,3 @@ public:
     EngineCommandGuard(const EngineCommandGuard&) = delete;
     EngineCommandGuard& operator=(const EngineCommandGuard&) = delete;
 };
-
-// g_nEngineInterfaces: the live CEngineInterface objects of the process.
-LONG EngineInterfaceCount();
-void AddEngineInterface();
-void RemoveEngineInterface();

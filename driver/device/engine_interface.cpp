@@ -7,13 +7,9 @@
 #include "driver/device/engine_identity_reply.h"
 #include "driver/device/scanner_error_codes.h"
 
-CEngineInterface::CEngineInterface()
-{
-    AddEngineInterface();
-    EngineCommandLock();
-}
+CEngineInterface::CEngineInterface() { EngineCommandLock(); }
 
-CEngineInterface::~CEngineInterface() { RemoveEngineInterface(); }
+CEngineInterface::~CEngineInterface() = default;
 
 bool CEngineInterface::SetDevice(CDevice* pDevice, const EngineInquiryData* pCachedInquiry, DWORD dwProbeTimeout)
 {

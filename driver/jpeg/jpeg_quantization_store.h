@@ -18,9 +18,6 @@ public:
     DWORD GetLuminance(const BYTE** table) const;
     DWORD GetChrominance(const BYTE** table) const;
 
-    const QuantizationTable& Luminance() const { return m_luminance; }
-    const QuantizationTable& Chrominance() const { return m_chrominance; }
-
 private:
     QuantizationTable m_luminance{};
     QuantizationTable m_chrominance{};

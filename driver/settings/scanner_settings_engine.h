@@ -119,10 +119,6 @@ public:
     // FindImprinter answer (given before Init).
     void SetSecondGenerationEngine(bool second) { m_bSecondGenerationEngine = second; }
     void SetPostImprinterPresent(bool present) { m_bPostImprinterPresent = present; }
-    // Where the imprint text's {User} and {Mach} come from; the source must
-    // outlive this object. Until one is given: "USER", the name left in
-    // place, and the ANSI code page of the platform.
-    void SetImprintNameSource(ImprintNameSource& names) { m_pImprintNames = &names; }
     // The driver's choice of parameter set for a scan; every conversion
     // clears both.
     void SetBackSideSelected(bool selected) { m_bBackSideSelected = selected; }
@@ -166,7 +162,6 @@ public:
     // The parameter sets as the last successful conversion left them.
     bool IsBackSetValid() const { return m_bBackSetValid; }
     bool IsThirdSetValid() const { return m_bThirdSetValid; }
-    bool IsBackSideSelected() const { return m_bBackSideSelected; }
     bool IsThirdSetSelected() const { return m_bThirdSetSelected; }
     const WindowDescriptor& FrontWindow() const { return m_FrontWindow; }
     const WindowDescriptor& BackWindow() const { return m_BackWindow; }
@@ -233,6 +228,8 @@ protected:
     CPYREngineLLD* m_pDriver = nullptr;
     bool m_bSecondGenerationEngine = true;
     bool m_bPostImprinterPresent = false;
+    // Where the imprint text's {User} and {Mach} come from: "USER", the name
+    // left in place, and the ANSI code page of the platform.
     ImprintNameSource* m_pImprintNames = &DefaultImprintNames();
     // This object's copies of the scanner's blocks.
     EngineInquiryData m_EngineInq;

@@ -2,8 +2,8 @@
 
 // Internal: an event. A manual-reset event stays signalled until reset; an
 // auto-reset event is taken by the one wait it satisfies. A local event
-// lives in one process; the named ones of the shared table are
-// named_event.h.
+// lives in one process; the named ones of the shared table are NamedEvent
+// (named_waitables.h).
 #include "platform/base/win_types.h"
 #include "platform/sync/kernel_object.h"
 

@@ -22,7 +22,6 @@ public:
     NamedHold& operator=(const NamedHold&) = delete;
 
     NamedTable& Table() const { return *m_table; }
-    std::uint64_t Serial() const { return m_serial; }
     // With the table locked: the object, null if it is gone.
     layout::Object* Record() const { return m_table->At(m_slot, m_serial); }
 

@@ -2,7 +2,7 @@
 
 // Internal: a semaphore, signalled while its count is above zero; each wait
 // it satisfies takes one count. A local semaphore lives in one process; the
-// named ones of the shared table are named_semaphore.h.
+// named ones of the shared table are NamedSemaphore (named_waitables.h).
 #include "platform/base/win_errors.h"
 #include "platform/base/win_types.h"
 #include "platform/sync/kernel_object.h"

@@ -19,17 +19,6 @@ std::optional<Fault> TakeFirst(std::vector<Fault>& faults, Match match)
 
 }  // namespace
 
-const char* PhaseName(Phase phase)
-{
-    switch (phase) {
-    case Phase::Command: return "command";
-    case Phase::DataOut: return "data-out";
-    case Phase::DataIn: return "data-in";
-    case Phase::Status: return "status";
-    }
-    return "?";
-}
-
 void FaultPlan::Clear()
 {
     m_phaseFaults.clear();

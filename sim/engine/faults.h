@@ -43,8 +43,6 @@ namespace sim {
 enum class Phase : std::uint8_t { Command, DataOut, DataIn, Status };
 enum class FaultKind : std::uint8_t { Error, NeverComplete, ShortTransfer, Delayed };
 
-const char* PhaseName(Phase phase);
-
 struct PhaseFault {
     Phase phase = Phase::Command;
     FaultKind kind = FaultKind::Error;

@@ -60,7 +60,6 @@ struct ScanWindow {
 
     WindowSource source = WindowSource::Flatbed;
     bool Duplex() const { return source == WindowSource::FeederDuplex; }
-    bool SheetFeeder() const { return source != WindowSource::Flatbed; }
 
     std::uint8_t brightness = 0;
     std::uint8_t contrast = 0;

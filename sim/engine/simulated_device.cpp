@@ -356,12 +356,6 @@ bool SimulatedDevice::WaitForCancelOfDelayed(DWORD timeoutMs) const
     return m_pendingChanged.wait_until(lock, platform::DeadlineAfter(timeoutMs), asked);
 }
 
-bool SimulatedDevice::IsPresent() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_present;
-}
-
 std::size_t SimulatedDevice::PendingRequestCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

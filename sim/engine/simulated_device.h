@@ -120,7 +120,6 @@ public:
     std::uint64_t EventWaitsIssued() const;
     void Unplug();
     void Replug();
-    bool IsPresent() const;
     // Completes every request held by a Delayed fault (and then the cancels
     // aimed at them); returns how many were released.
     std::size_t ReleaseDelayed();

@@ -26,7 +26,6 @@ public:
         if (!Take(n)) return {};
         return m_bytes.subspan(m_pos - n, n);
     }
-    std::span<const std::uint8_t> Rest() { return Bytes(Remaining()); }
 
     std::size_t Remaining() const { return m_bytes.size() - m_pos; }
     bool Ok() const { return m_ok; }

@@ -48,9 +48,3 @@ void CDiagEmitter::Unload()
     }
     if (module != nullptr) FreeLibrary(module);
 }
-
-bool CDiagEmitter::IsLoaded()
-{
-    std::shared_lock<std::shared_mutex> guard(m_lock);
-    return m_emit != nullptr;
-}

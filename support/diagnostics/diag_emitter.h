@@ -23,7 +23,6 @@ public:
     bool Load(const std::u16string& path);
     // Waits for running entries, then unloads the library.
     void Unload();
-    bool IsLoaded();
 
     CDiagEmitter(const CDiagEmitter&) = delete;
     CDiagEmitter& operator=(const CDiagEmitter&) = delete;

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 
 #include "driver/device_list.h"
 #include "driver/lld_control_codes.h"
@@ -163,6 +169,74 @@ TEST_F(DirectDispatch, InputValuesAreTakenFromTheirBytes)
     driver.answer = 0x8007;
     EXPECT_EQ(driver.DoControlCode(PYRLLD_CC_GET_CALIBRATION_STATUS, nullptr, &xml, in, 4, out, &sizeOut), 0x8007u);
     EXPECT_EQ(sizeOut, 0u);
+}
+
+// The PYRLLD_CC_ codes the control-code header defines, by name, read from
+// the header's text (found by its name under driver/, wherever it lies).
+std::map<std::string, DWORD> ControlCodesOfTheHeader()
+{
+    std::vector<std::filesystem::path> headers;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(J82_SOURCE_DIR "/driver")) {
+        if (file.path().filename() == "lld_control_codes.h") headers.push_back(file.path());
+    }
+    EXPECT_EQ(headers.size(), 1u);
+    if (headers.size() != 1) return {};
+    std::ifstream in(headers[0]);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    std::map<std::string, DWORD> codes;
+    const std::regex definition(R"(constexpr DWORD (PYRLLD_CC_\w+) = 0x([0-9A-Fa-f]+)u?;)");
+    for (std::sregex_iterator it(all.begin(), all.end(), definition), end; it != end; ++it) {
+        codes[(*it)[1].str()] = static_cast<DWORD>(std::stoul((*it)[2].str(), nullptr, 16));
+    }
+    return codes;
+}
+
+TEST(ControlCodeTable, EveryCodeOfTheHeaderHasExactlyOneEntry)
+{
+    const std::map<std::string, DWORD> codes = ControlCodesOfTheHeader();
+    ASSERT_GT(codes.size(), 40u);
+    const auto table = CPYREngineLLD::ControlCodes();
+    for (const auto& [name, code] : codes) {
+        EXPECT_EQ(std::ranges::count(table, code, &CPYREngineLLD::ControlCodeEntry::code), 1) << name;
+    }
+    // And no entry for a code the header does not define.
+    EXPECT_EQ(table.size(), codes.size());
+}
+
+TEST(ControlCodeTable, ShortSizesAreRefusedBeforeTheHandler)
+{
+    using Wakeup = CPYREngineLLD::ControlWakeup;
+    for (const auto& entry : CPYREngineLLD::ControlCodes()) {
+        if (entry.inputSize == 0 && entry.outputSize == 0) continue;
+        SCOPED_TRACE(testing::Message() << "code 0x" << std::hex << entry.code);
+        RecordingDriver driver;
+        alignas(8) BYTE in[64] = {};
+        const WCHAR* text = u"line";
+        std::memcpy(in + 8, &text, sizeof text);
+        BYTE out[8] = {};
+        BSTR xml = nullptr;
+        int calls = 0;
+        const auto call = [&](const void* bufIn, size_t sizeIn, size_t capacity) {
+            size_t sizeOut = capacity;
+            ++calls;
+            const DWORD result = driver.DoControlCode(entry.code, u"<x/>", &xml, bufIn, sizeIn, out, &sizeOut);
+            EXPECT_EQ(sizeOut, capacity);
+            return result;
+        };
+        if (entry.inputSize > 0) {
+            EXPECT_EQ(call(in, entry.inputSize - 1, sizeof out), LLD_ERR_INVALID_PARAMETER);
+            // A null block holds no bytes, whatever its size says.
+            EXPECT_EQ(call(nullptr, sizeof in, sizeof out), LLD_ERR_INVALID_PARAMETER);
+        }
+        if (entry.outputSize > 0) {
+            EXPECT_EQ(call(in, sizeof in, entry.outputSize - 1), LLD_ERR_INVALID_PARAMETER);
+        }
+        EXPECT_TRUE(driver.reached.empty());
+        EXPECT_EQ(driver.wakeups, entry.wakeup == Wakeup::AfterCall ? calls : 0);
+        SysFreeString(xml);
+    }
 }
 
 TEST_F(DirectDispatch, TheBaseTableKnowsOnlyFirmwareVersionAndBackground)
