@@ -52,7 +52,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace sim::wire {
+namespace platform::devices::wire {
 
 constexpr std::uint32_t kProtocolVersion = 1;
 
@@ -114,4 +114,4 @@ constexpr std::size_t kMaxFrameSize = kHeaderSize + kMaxFixedBodySize + kMaxData
 static_assert(kVendorFixedSize <= kMaxFixedBodySize && kCompletionFixedSize <= kMaxFixedBodySize);
 constexpr std::uint32_t kMaxTransferLength = 16u * 1024u * 1024u;
 
-}  // namespace sim::wire
+}  // namespace platform::devices::wire
