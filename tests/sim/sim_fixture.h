@@ -11,8 +11,8 @@
 #include "platform/devices/device_endpoint_client.h"
 #include "sim/endpoint_path.h"
 #include "sim/engine/command_log.h"
+#include "sim/engine/model_profile.h"
 #include "sim/engine/simulated_device.h"
-#include "sim/model_profile.h"
 #include "sim/sim_server.h"
 
 namespace simtest {

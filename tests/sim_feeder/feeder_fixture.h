@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/feeder/feeder_control.h"
+#include "sim/engine/feeder_control.h"
 #include "sim/feeder/line_tag.h"
 #include "sim/image/image_job.h"
 #include "tests/sim/sim_fixture.h"
