@@ -1,7 +1,8 @@
 #pragma once
 
-// The simulator's wire protocol: one Unix-domain SOCK_SEQPACKET connection per
-// device handle, one message per pipe operation, every number little-endian.
+// The wire protocol of device endpoints: one Unix-domain SOCK_SEQPACKET
+// connection per device handle, one message per pipe operation, every number
+// little-endian.
 //
 // Frame = header (16 bytes) + body (body length bytes):
 //
