@@ -10,7 +10,7 @@
 
 #include "platform/base/win_types.h"
 #include "platform/devices/device_tree.h"
-#include "sim/model_profile.h"
+#include "sim/engine/model_profile.h"
 
 namespace sim {
 

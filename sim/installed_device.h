@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/devices/device_tree.h"
+#include "sim/engine/model_profile.h"
 #include "sim/engine/simulated_device.h"
-#include "sim/model_profile.h"
 #include "sim/sim_server.h"
 
 namespace sim {

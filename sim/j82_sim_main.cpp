@@ -14,7 +14,7 @@
 #include "sim/endpoint_path.h"
 #include "sim/engine/simulated_device.h"
 #include "sim/sim_server.h"
-#include "sim/feeder/feeder_control.h"
+#include "sim/engine/feeder_control.h"
 
 namespace {
 

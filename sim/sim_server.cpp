@@ -19,13 +19,14 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
-#include "sim/wire/message_assembler.h"
-#include "sim/wire/seqpacket.h"
+#include "platform/devices/wire/message_assembler.h"
+#include "platform/devices/wire/seqpacket.h"
 
 namespace sim {
 
 namespace {
 
+namespace wire = platform::devices::wire;
 using wire::FrameKind;
 using wire::MessageAssembler;
 using wire::UniqueFd;

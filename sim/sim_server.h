@@ -1,8 +1,9 @@
 #pragma once
 
 // Serves one simulated device on its Unix-domain endpoint (the wire protocol
-// of sim/wire/frame_layout.h), on a thread of its own: in a test's process or
-// in the j82-sim program. Any number of clients (device handles) at once.
+// of platform/devices/wire/frame_layout.h), on a thread of its own: in a
+// test's process or in the j82-sim program. Any number of clients (device
+// handles) at once.
 #include <cstddef>
 #include <memory>
 #include <string>

@@ -49,7 +49,7 @@ struct DeviceFile::Request {
     bool receives = false;
     HANDLE event = nullptr;
     DWORD thread = 0;
-    sim::RequestId id = 0;
+    RequestId id = 0;
     bool started = false;
     bool cancelAsked = false;
     bool done = false;
@@ -78,7 +78,7 @@ struct DeviceFile::Book {
     // The client's completion, on the thread that read it. The record, the
     // event and the done mark change together under the lock, so whoever
     // sees the request done (Submit, GetOverlappedResult) sees its event set.
-    void Complete(Request& request, sim::PipeResult&& result)
+    void Complete(Request& request, PipeResult&& result)
     {
         {
             std::lock_guard<std::mutex> guard(lock);
@@ -112,15 +112,15 @@ struct DeviceFile::Book {
 DWORD DeviceFile::Open(const std::string& endpoint, bool overlapped, std::shared_ptr<DeviceFile>& file)
 {
     file.reset();
-    std::unique_ptr<sim::SimClient> client;
-    const DWORD error = sim::SimClient::Connect(endpoint, client, kConnectTimeoutMs);
+    std::unique_ptr<DeviceEndpointClient> client;
+    const DWORD error = DeviceEndpointClient::Connect(endpoint, client, kConnectTimeoutMs);
     if (error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_FILE_NOT_FOUND) return ERROR_FILE_NOT_FOUND;
     if (error != ERROR_SUCCESS) return error;
     file.reset(new DeviceFile(std::move(client), overlapped));
     return ERROR_SUCCESS;
 }
 
-DeviceFile::DeviceFile(std::unique_ptr<sim::SimClient> client, bool overlapped)
+DeviceFile::DeviceFile(std::unique_ptr<DeviceEndpointClient> client, bool overlapped)
     : m_book(std::make_shared<Book>()), m_client(std::move(client)), m_overlapped(overlapped)
 {
 }
@@ -160,8 +160,8 @@ BOOL DeviceFile::Submit(OVERLAPPED* overlapped, void* buffer, DWORD capacity, DW
     }
 
     const std::shared_ptr<Book> book = m_book;
-    const sim::SimClient::Started started =
-        start([book, request](sim::RequestId, sim::PipeResult&& result) { book->Complete(*request, std::move(result)); });
+    const DeviceEndpointClient::Started started =
+        start([book, request](RequestId, PipeResult&& result) { book->Complete(*request, std::move(result)); });
 
     std::unique_lock<std::mutex> lock(m_book->lock);
     if (started.error != ERROR_SUCCESS) {
@@ -188,7 +188,7 @@ BOOL DeviceFile::Read(void* buffer, DWORD size, DWORD* bytesRead, OVERLAPPED* ov
 {
     if (buffer == nullptr && size > 0) return Fail(ERROR_INVALID_PARAMETER);
     return Submit(overlapped, buffer, size, bytesRead,
-                  [&](sim::SimClient::Callback done) { return m_client->StartBulkIn(size, std::move(done)); });
+                  [&](DeviceEndpointClient::Callback done) { return m_client->StartBulkIn(size, std::move(done)); });
 }
 
 BOOL DeviceFile::Write(const void* data, DWORD size, DWORD* bytesWritten, OVERLAPPED* overlapped)
@@ -196,7 +196,7 @@ BOOL DeviceFile::Write(const void* data, DWORD size, DWORD* bytesWritten, OVERLA
     if (data == nullptr && size > 0) return Fail(ERROR_INVALID_PARAMETER);
     const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data), size);
     return Submit(overlapped, nullptr, 0, bytesWritten,
-                  [&](sim::SimClient::Callback done) { return m_client->StartBulkOut(bytes, std::move(done)); });
+                  [&](DeviceEndpointClient::Callback done) { return m_client->StartBulkOut(bytes, std::move(done)); });
 }
 
 BOOL DeviceFile::Control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* bytesReturned,
@@ -207,7 +207,7 @@ BOOL DeviceFile::Control(DWORD code, const void* in, DWORD inSize, void* out, DW
     case IOCTL_CANCEL_IO: {
         if (in == nullptr || inSize != sizeof(DWORD)) return Fail(ERROR_INVALID_PARAMETER);
         const DWORD pipe = LoadLE32(static_cast<const BYTE*>(in));
-        return Submit(overlapped, nullptr, 0, bytesReturned, [&](sim::SimClient::Callback done) {
+        return Submit(overlapped, nullptr, 0, bytesReturned, [&](DeviceEndpointClient::Callback done) {
             return code == IOCTL_RESET_PIPE ? m_client->StartResetPipe(pipe, std::move(done))
                                             : m_client->StartCancelPipe(pipe, std::move(done));
         });
@@ -216,7 +216,7 @@ BOOL DeviceFile::Control(DWORD code, const void* in, DWORD inSize, void* out, DW
     case IOCTL_WAIT_ON_DEVICE_EVENT:
         if (out == nullptr || outSize < USB_DEVICE_EVENT_SIZE) return Fail(ERROR_INVALID_PARAMETER);
         return Submit(overlapped, out, USB_DEVICE_EVENT_SIZE, bytesReturned,
-                      [&](sim::SimClient::Callback done) { return m_client->StartEventWait(std::move(done)); });
+                      [&](DeviceEndpointClient::Callback done) { return m_client->StartEventWait(std::move(done)); });
     default: return Fail(ERROR_INVALID_FUNCTION);
     }
 }
@@ -226,7 +226,7 @@ BOOL DeviceFile::SendUsbRequest(const void* in, DWORD inSize, DWORD* bytesReturn
     // The record, field by field.
     if (in == nullptr || inSize != io_block_ex::kSize) return Fail(ERROR_INVALID_PARAMETER);
     const auto* record = static_cast<const BYTE*>(in);
-    sim::UsbRequestSetup setup;
+    UsbRequestSetup setup;
     setup.value = LoadLE32(record + io_block_ex::kOffset);
     setup.length = LoadLE32(record + io_block_ex::kLength);
     const std::uint64_t dataAddress = LoadLE64(record + io_block_ex::kData);
@@ -245,12 +245,12 @@ BOOL DeviceFile::SendUsbRequest(const void* in, DWORD inSize, DWORD* bytesReturn
     auto* data = reinterpret_cast<BYTE*>(static_cast<ULONG_PTR>(dataAddress));
 
     if (setup.directionIn) {
-        return Submit(overlapped, data, setup.length, bytesReturned, [&](sim::SimClient::Callback done) {
+        return Submit(overlapped, data, setup.length, bytesReturned, [&](DeviceEndpointClient::Callback done) {
             return m_client->StartVendorRequest(setup, {}, std::move(done));
         });
     }
     const std::span<const std::uint8_t> bytes(data, setup.length);
-    return Submit(overlapped, nullptr, 0, bytesReturned, [&](sim::SimClient::Callback done) {
+    return Submit(overlapped, nullptr, 0, bytesReturned, [&](DeviceEndpointClient::Callback done) {
         return m_client->StartVendorRequest(setup, bytes, std::move(done));
     });
 }
@@ -273,7 +273,7 @@ BOOL DeviceFile::Result(OVERLAPPED* overlapped, DWORD* bytesTransferred, bool wa
 
 BOOL DeviceFile::CancelThreadRequests(DWORD threadId)
 {
-    std::vector<sim::RequestId> ids;
+    std::vector<RequestId> ids;
     {
         std::lock_guard<std::mutex> lock(m_book->lock);
         for (const auto& request : m_book->pending) {
@@ -283,7 +283,7 @@ BOOL DeviceFile::CancelThreadRequests(DWORD threadId)
         }
     }
     // The client completes each one (995) once the device has let go of it.
-    for (const sim::RequestId id : ids) m_client->StartCancel(id);
+    for (const RequestId id : ids) m_client->StartCancel(id);
     return TRUE;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Internal: one open device file, a connection to the simulator that serves
-// the device. Every request is a request of the simulator client; its
+// Internal: one open device file, a connection to the endpoint that serves
+// the device. Every request is a request of the endpoint's client; its
 // completion (on whichever thread reads it) fills the caller's buffer and
 // OVERLAPPED record under the file's book lock and then sets the record's
 // event. A request whose cancellation was asked never touches its buffer
@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "platform/devices/device_endpoint_client.h"
 #include "platform/devices/device_io.h"
 #include "platform/sync/kernel_object.h"
-#include "sim/sim_client.h"
 
 namespace platform::devices {
 
@@ -49,15 +49,15 @@ private:
     struct Request;
     struct Book;
     // Starts the client's request with the completion callback it is given.
-    using Starter = std::function<sim::SimClient::Started(sim::SimClient::Callback)>;
+    using Starter = std::function<DeviceEndpointClient::Started(DeviceEndpointClient::Callback)>;
 
-    DeviceFile(std::unique_ptr<sim::SimClient> client, bool overlapped);
+    DeviceFile(std::unique_ptr<DeviceEndpointClient> client, bool overlapped);
     // One request: receiving into `buffer` (at most capacity bytes) or not.
     BOOL Submit(OVERLAPPED* overlapped, void* buffer, DWORD capacity, DWORD* transferred, const Starter& start);
     BOOL SendUsbRequest(const void* in, DWORD inSize, DWORD* bytesReturned, OVERLAPPED* overlapped);
 
     std::shared_ptr<Book> m_book;
-    std::unique_ptr<sim::SimClient> m_client;
+    std::unique_ptr<DeviceEndpointClient> m_client;
     const bool m_overlapped;
 };
 

@@ -5,7 +5,7 @@
 // (byte 4: 0 finished); READ of 0x6F (8 bytes) tells the number of steps as
 // four hex digits in bytes 4-7.
 #include "sim/commands/command_groups.h"
-#include "sim/wire/byte_codec.h"
+#include "sim/engine/big_endian.h"
 
 namespace sim {
 

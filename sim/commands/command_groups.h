@@ -47,7 +47,7 @@ void RegisterMediaCommands(CommandTable& table);
 // raster.
 void RegisterLampCommands(CommandTable& table);
 // READ of image data (type 0) of both generations: the image engine
-// (sim/image/image_engine.h).
+// (sim/engine/image_engine.h).
 void RegisterImageDataCommands(CommandTable& table);
 
 }  // namespace sim

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "sim/commands/command_groups.h"
-#include "sim/wire/byte_codec.h"
+#include "sim/engine/big_endian.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "sim/wire/byte_codec.h"
+#include "sim/engine/big_endian.h"
 
 namespace sim {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/model_profile.h"
+#include "sim/engine/model_profile.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 // READ of data type 0, image data, in both generations: the image engine
-// answers (sim/image/image_engine.h).
+// answers (sim/engine/image_engine.h).
 #include "sim/commands/command_groups.h"
-#include "sim/image/image_engine.h"
+#include "sim/engine/image_engine.h"
 
 namespace sim {
 

@@ -7,7 +7,7 @@
 // sent), and the 8-byte controls enable (0x20C: 1 on, 0 off), start (0x20D:
 // 1 start, 2 stop) and head cleaning (0x211: 1).
 #include "sim/commands/command_groups.h"
-#include "sim/wire/byte_codec.h"
+#include "sim/engine/big_endian.h"
 
 namespace sim {
 

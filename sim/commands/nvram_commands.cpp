@@ -7,7 +7,7 @@
 
 #include "sim/commands/command_groups.h"
 #include "sim/commands/nvram_image.h"
-#include "sim/wire/byte_codec.h"
+#include "sim/engine/big_endian.h"
 
 namespace sim {
 

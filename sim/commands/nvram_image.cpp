@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "sim/wire/byte_codec.h"
+#include "sim/engine/big_endian.h"
 
 namespace sim {
 

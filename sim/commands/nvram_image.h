@@ -10,7 +10,7 @@
 
 #include "sim/engine/command_block.h"
 #include "sim/engine/engine_state.h"
-#include "sim/model_profile.h"
+#include "sim/engine/model_profile.h"
 
 namespace sim {
 

@@ -5,7 +5,7 @@
 // the scan unit (0) is given back with it.
 #include "sim/commands/command_groups.h"
 #include "sim/commands/opcodes.h"
-#include "sim/image/image_engine.h"
+#include "sim/engine/image_engine.h"
 
 namespace sim {
 

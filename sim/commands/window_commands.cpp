@@ -9,7 +9,7 @@
 // accepted and counted.
 #include "sim/commands/command_groups.h"
 #include "sim/commands/opcodes.h"
-#include "sim/image/image_engine.h"
+#include "sim/engine/image_engine.h"
 #include "sim/commands/scan_data_types.h"
 #include "sim/commands/scan_window_parse.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
-#include "sim/pipe_types.h"
+#include "sim/engine/pipe_types.h"
 
 namespace sim {
 

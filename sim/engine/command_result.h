@@ -17,8 +17,8 @@
 
 #include "sim/engine/command_block.h"
 #include "sim/engine/engine_state.h"
+#include "sim/engine/model_profile.h"
 #include "sim/engine/sense_data.h"
-#include "sim/model_profile.h"
 
 namespace sim {
 

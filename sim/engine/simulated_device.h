@@ -55,8 +55,8 @@
 #include "sim/engine/command_table.h"
 #include "sim/engine/engine_state.h"
 #include "sim/engine/faults.h"
-#include "sim/model_profile.h"
-#include "sim/pipe_types.h"
+#include "sim/engine/model_profile.h"
+#include "sim/engine/pipe_types.h"
 
 namespace sim {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <span>
 
+#include "sim/feeder/line_format.h"
 #include "sim/feeder/line_tag.h"
-#include "sim/image/line_format.h"
 
 namespace sim {
 

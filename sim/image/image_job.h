@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/image/line_format.h"
+#include "sim/feeder/line_format.h"
 
 namespace sim {
 

@@ -6,7 +6,7 @@
 // and hand it on.
 //
 // The values come from the scanner simulator's model (sim::J82Profile(),
-// sim/model_profile.cpp), the one place they are written: vendor "STRAVO",
+// sim/engine/model_profile.cpp), the one place they are written: vendor "STRAVO",
 // product "J82", firmware "1.00", 600 dpi, a feeder 2592 (1/300 inch) wide
 // and 14 inches long with long documents to 236 inches, every pixel bound 1
 // (so that the default window's centring and counts are the reference values:
@@ -21,7 +21,7 @@
 #include "driver/device/engine_inquiry_data.h"
 #include "driver/device/engine_nvram_data.h"
 #include "platform/windows.h"
-#include "sim/model_profile.h"
+#include "sim/engine/model_profile.h"
 
 namespace j82test {
 

@@ -4,7 +4,7 @@
 
 #include "driver/device/engine_opcodes.h"
 #include "driver/settings/window_data_new.h"
-#include "sim/feeder/feeder_control.h"
+#include "sim/engine/feeder_control.h"
 #include "tests/scan_ops/scan_ops_fixture.h"
 
 namespace scanops {

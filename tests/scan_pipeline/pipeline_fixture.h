@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sim/engine/command_log.h"
-#include "sim/feeder/feeder_control.h"
+#include "sim/engine/feeder_control.h"
 #include "sim/installed_device.h"
 #include "tests/common/recording_log.h"
 #include "tests/common/scoped_time_scale.h"

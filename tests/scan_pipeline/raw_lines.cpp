@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "sim/image/line_format.h"
+#include "sim/feeder/line_format.h"
 
 namespace pipelinetest {
 

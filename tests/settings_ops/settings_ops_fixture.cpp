@@ -2,7 +2,7 @@
 
 #include "driver/lld_result_codes.h"
 #include "platform/sync/sync.h"
-#include "sim/wire/byte_codec.h"
+#include "sim/engine/big_endian.h"
 #include "support/xml/msxml6_store_bstr.h"
 #include "tests/common/j82_settings_harness.h"
 

@@ -29,9 +29,9 @@ bool WaitForNoPendingRequests(const sim::SimulatedDevice& device)
 // Ways a request stays pending, and what would have completed it.
 struct PendingCase {
     const char* name;
-    std::function<sim::SimClient::Started(ServedDevice&, sim::SimClient&)> start;
+    std::function<DeviceEndpointClient::Started(ServedDevice&, DeviceEndpointClient&)> start;
     std::function<void(ServedDevice&)> wouldComplete;
-    std::function<sim::PipeResult(sim::SimClient&)> next;  // a new request that gets it instead
+    std::function<sim::PipeResult(DeviceEndpointClient&)> next;  // a new request that gets it instead
     std::uint32_t channel;
     friend void PrintTo(const PendingCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -43,7 +43,7 @@ TEST_P(CancelledRequest, AnswersCancelledAndNeverDeliversAfterwards)
     const PendingCase& c = GetParam();
     ServedDevice served;
     auto client = served.Connect();
-    const sim::SimClient::Started started = c.start(served, *client);
+    const DeviceEndpointClient::Started started = c.start(served, *client);
     ASSERT_EQ(started.error, 0u);
     ASSERT_TRUE(served.device.WaitForPendingRequests(1, kQuickMs));
     EXPECT_FALSE(client->Wait(started.id, kStallMs));
@@ -74,11 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
     Pending, CancelledRequest,
     testing::Values(
         PendingCase{"ReadOfAnEmptyPipe",
-                    [](ServedDevice&, sim::SimClient& client) { return client.StartBulkIn(64); },
+                    [](ServedDevice&, DeviceEndpointClient& client) { return client.StartBulkIn(64); },
                     [](ServedDevice& s) { s.device.QueueStaleData({1, 2, 3}); },
-                    [](sim::SimClient& client) { return client.BulkIn(64, kQuickMs); }, sim::kReadPipe},
+                    [](DeviceEndpointClient& client) { return client.BulkIn(64, kQuickMs); }, sim::kReadPipe},
         PendingCase{"CommandHeldByAFault",
-                    [](ServedDevice& s, sim::SimClient& client) {
+                    [](ServedDevice& s, DeviceEndpointClient& client) {
                         sim::PhaseFault fault;
                         fault.phase = sim::Phase::Command;
                         fault.kind = sim::FaultKind::NeverComplete;
@@ -87,15 +87,15 @@ INSTANTIATE_TEST_SUITE_P(
                         return client.StartVendorRequest(EngineCommandSetup(), block);
                     },
                     [](ServedDevice&) {},
-                    [](sim::SimClient& client) {
+                    [](DeviceEndpointClient& client) {
                         const Transaction t = SecondGeneration(client, InquiryNew(5), 5);
                         return t.data.value_or(sim::PipeResult{1});
                     },
                     sim::kControlChannel},
         PendingCase{"EventWait",
-                    [](ServedDevice&, sim::SimClient& client) { return client.StartEventWait(); },
+                    [](ServedDevice&, DeviceEndpointClient& client) { return client.StartEventWait(); },
                     [](ServedDevice& s) { s.device.RaiseEvent(sim::DeviceEvent{0x81, 2}); },
-                    [](sim::SimClient& client) { return client.EventWait(kQuickMs); }, sim::kEventChannel}),
+                    [](DeviceEndpointClient& client) { return client.EventWait(kQuickMs); }, sim::kEventChannel}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CancelledRequest, CallbackRunsOnceWithCancelledBeforeCancelReturns)
@@ -187,8 +187,8 @@ TEST(Plugging, UnplugFailsEveryRequestOfOldHandlesAndReplugTakesNewOnes)
     EXPECT_EQ(before->Wait(events.id, kQuickMs)->error, 1167u);
     EXPECT_EQ(before->BulkIn(64, kQuickMs).error, 1167u);
     EXPECT_EQ(SecondGeneration(*before, InquiryNew(5), 5).command.error, 1167u);
-    std::unique_ptr<sim::SimClient> refused;
-    EXPECT_EQ(sim::SimClient::Connect(served.server.Endpoint(), refused), 1167u);
+    std::unique_ptr<DeviceEndpointClient> refused;
+    EXPECT_EQ(DeviceEndpointClient::Connect(served.server.Endpoint(), refused), 1167u);
     EXPECT_FALSE(refused);
 
     served.device.Replug();
@@ -245,8 +245,8 @@ TEST(ClientLifetime, StoppedServerFailsPendingRequestsWithNotConnected)
     EXPECT_FALSE(client->Connected());
     EXPECT_EQ(client->BulkIn(1, kQuickMs).error, 1167u);
 
-    std::unique_ptr<sim::SimClient> again;
-    EXPECT_EQ(sim::SimClient::Connect(endpoint, again), 2u);
+    std::unique_ptr<DeviceEndpointClient> again;
+    EXPECT_EQ(DeviceEndpointClient::Connect(endpoint, again), 2u);
 }
 
 }  // namespace

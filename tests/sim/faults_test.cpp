@@ -50,7 +50,7 @@ struct Ran {
     std::vector<std::uint8_t> status;
 };
 
-Ran RunFaulted(sim::SimClient& client, const FaultCase& c)
+Ran RunFaulted(DeviceEndpointClient& client, const FaultCase& c)
 {
     Ran ran;
     auto add = [&](const sim::PipeResult& r) {

@@ -11,10 +11,10 @@ ServedDevice::ServedDevice(const std::string& name, sim::ModelProfile profile, s
     EXPECT_EQ(server.Start(), 0u);
 }
 
-std::unique_ptr<sim::SimClient> ServedDevice::Connect()
+std::unique_ptr<DeviceEndpointClient> ServedDevice::Connect()
 {
-    std::unique_ptr<sim::SimClient> client;
-    EXPECT_EQ(sim::SimClient::Connect(server.Endpoint(), client), 0u);
+    std::unique_ptr<DeviceEndpointClient> client;
+    EXPECT_EQ(DeviceEndpointClient::Connect(server.Endpoint(), client), 0u);
     return client;
 }
 
@@ -38,7 +38,7 @@ std::uint8_t Transaction::StatusByte() const
 
 namespace {
 
-Transaction DataAndStatus(sim::SimClient& client, Transaction t, std::uint32_t dataIn, std::uint32_t statusSize,
+Transaction DataAndStatus(DeviceEndpointClient& client, Transaction t, std::uint32_t dataIn, std::uint32_t statusSize,
                           DWORD timeoutMs)
 {
     if (t.command.error != 0) return t;
@@ -52,14 +52,14 @@ Transaction DataAndStatus(sim::SimClient& client, Transaction t, std::uint32_t d
 
 }  // namespace
 
-Transaction SecondGeneration(sim::SimClient& client, const Block12& block, std::uint32_t dataIn, DWORD timeoutMs)
+Transaction SecondGeneration(DeviceEndpointClient& client, const Block12& block, std::uint32_t dataIn, DWORD timeoutMs)
 {
     Transaction t;
     t.command = client.VendorRequest(EngineCommandSetup(), block, timeoutMs);
     return DataAndStatus(client, std::move(t), dataIn, 3, timeoutMs);
 }
 
-Transaction Classic(sim::SimClient& client, const Block10& block, std::uint32_t dataIn, DWORD timeoutMs)
+Transaction Classic(DeviceEndpointClient& client, const Block10& block, std::uint32_t dataIn, DWORD timeoutMs)
 {
     Transaction t;
     t.command = client.BulkOut(block, timeoutMs);

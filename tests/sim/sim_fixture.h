@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/devices/device_endpoint_client.h"
 #include "sim/endpoint_path.h"
 #include "sim/engine/command_log.h"
+#include "sim/engine/model_profile.h"
 #include "sim/engine/simulated_device.h"
-#include "sim/model_profile.h"
-#include "sim/sim_client.h"
 #include "sim/sim_server.h"
 
 namespace simtest {
+
+using platform::devices::DeviceEndpointClient;
 
 constexpr DWORD kQuickMs = 5000;   // for what completes at once
 constexpr DWORD kStallMs = 100;    // for what must not complete
@@ -25,7 +27,7 @@ public:
     explicit ServedDevice(const std::string& name = "scanner0", sim::ModelProfile profile = sim::J82Profile(),
                           sim::CommandTable commands = sim::DefaultCommandTable());
 
-    std::unique_ptr<sim::SimClient> Connect();
+    std::unique_ptr<DeviceEndpointClient> Connect();
 
     sim::SimulatedDevice device;
     sim::SimServer server;
@@ -46,9 +48,10 @@ struct Transaction {
     std::uint8_t StatusByte() const;        // 0xFF when no status came
 };
 
-Transaction SecondGeneration(sim::SimClient& client, const Block12& block, std::uint32_t dataIn,
+Transaction SecondGeneration(DeviceEndpointClient& client, const Block12& block, std::uint32_t dataIn,
                              DWORD timeoutMs = kQuickMs);
-Transaction Classic(sim::SimClient& client, const Block10& block, std::uint32_t dataIn, DWORD timeoutMs = kQuickMs);
+Transaction Classic(DeviceEndpointClient& client, const Block10& block, std::uint32_t dataIn,
+                    DWORD timeoutMs = kQuickMs);
 
 Block12 InquiryNew(std::uint8_t allocation);
 Block12 RequestSenseNew(bool askedByTestUnitReady = false);

@@ -93,8 +93,8 @@ TEST(SimProgram, ServesOneDeviceToAnotherProcessUntilTerminated)
     const std::string endpoint = platform::SystemRoot() + "/devices/scanner7.sock";
     ASSERT_EQ(program.Line(), "serving scanner7 at " + endpoint);
 
-    std::unique_ptr<sim::SimClient> client;
-    ASSERT_EQ(sim::SimClient::Connect(endpoint, client), 0u);
+    std::unique_ptr<DeviceEndpointClient> client;
+    ASSERT_EQ(DeviceEndpointClient::Connect(endpoint, client), 0u);
     const Transaction inquiry = SecondGeneration(*client, InquiryNew(5), 5);
     ASSERT_TRUE(inquiry.data);
     ASSERT_EQ(inquiry.data->data.size(), 5u);

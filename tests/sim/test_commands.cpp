@@ -1,6 +1,6 @@
 #include "tests/sim/test_commands.h"
 
-#include "sim/wire/byte_codec.h"
+#include "sim/engine/big_endian.h"
 
 namespace simtest {
 

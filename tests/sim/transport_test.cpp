@@ -310,7 +310,7 @@ TEST(DeviceEvents, QueuedOrPendingEventsReachTheWaitOfAnyHandle)
     EXPECT_EQ(queued.data, std::vector<std::uint8_t>(press.begin(), press.end()));
 
     // A pending wait on one handle does not hold up commands on the other.
-    const sim::SimClient::Started wait = buttons->StartEventWait();
+    const DeviceEndpointClient::Started wait = buttons->StartEventWait();
     ASSERT_EQ(wait.error, 0u);
     ASSERT_TRUE(served.device.WaitForPendingRequests(1, kQuickMs));
     EXPECT_EQ(SecondGeneration(*commands, InquiryNew(5), 5).StatusByte(), 0);

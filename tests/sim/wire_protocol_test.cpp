@@ -8,30 +8,31 @@
 
 #include <string>
 
-#include "sim/wire/byte_codec.h"
-#include "sim/wire/frame_layout.h"
-#include "sim/wire/seqpacket.h"
-#include "sim/wire/wire_message.h"
+#include "platform/devices/wire/byte_codec.h"
+#include "platform/devices/wire/frame_layout.h"
+#include "platform/devices/wire/seqpacket.h"
+#include "platform/devices/wire/wire_message.h"
 #include "tests/sim/sim_fixture.h"
 #include "tests/sim/test_commands.h"
 
 namespace simtest {
 namespace {
 
-using sim::wire::FrameKind;
+namespace wire = platform::devices::wire;
+using wire::FrameKind;
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(WireFrames, AreWrittenFieldByFieldLittleEndian)
 {
-    sim::wire::WireMessage read;
+    wire::WireMessage read;
     read.kind = FrameKind::BulkIn;
     read.requestId = 0x0102030405060708;
     read.length = 0x1000;
     const Bytes readFrame{0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x08, 0x07,
                           0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x00, 0x10, 0x00, 0x00};
-    EXPECT_EQ(sim::wire::EncodeFrames(read), std::vector<Bytes>{readFrame});
+    EXPECT_EQ(wire::EncodeFrames(read), std::vector<Bytes>{readFrame});
 
-    sim::wire::WireMessage command;
+    wire::WireMessage command;
     command.kind = FrameKind::VendorRequest;
     command.requestId = 7;
     command.setup = EngineCommandSetup();
@@ -43,9 +44,9 @@ TEST(WireFrames, AreWrittenFieldByFieldLittleEndian)
                    12, 0, 0, 0,   // length
                    4, 0x40, 0, 0};  // request, request type, direction, zero
     expected.insert(expected.end(), block.begin(), block.end());
-    EXPECT_EQ(sim::wire::EncodeFrames(command), std::vector<Bytes>{expected});
+    EXPECT_EQ(wire::EncodeFrames(command), std::vector<Bytes>{expected});
 
-    sim::wire::WireMessage done;
+    wire::WireMessage done;
     done.kind = FrameKind::Completion;
     done.requestId = 7;
     done.status = 1167;
@@ -53,23 +54,23 @@ TEST(WireFrames, AreWrittenFieldByFieldLittleEndian)
     done.data = {0xAB, 0xCD};
     const Bytes doneFrame{0x81, 0x00, 0x00, 0x00, 14, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0,   0,
                           0x8F, 0x04, 0,    0,    2,  0, 0, 0, 2, 0, 0, 0, 0xAB, 0xCD};
-    EXPECT_EQ(sim::wire::EncodeFrames(done), std::vector<Bytes>{doneFrame});
+    EXPECT_EQ(wire::EncodeFrames(done), std::vector<Bytes>{doneFrame});
 }
 
 TEST(WireFrames, LargeTransfersTravelInContinuationFramesBothWays)
 {
-    sim::wire::WireMessage big;
+    wire::WireMessage big;
     big.kind = FrameKind::BulkOut;
     big.requestId = 1;
     big.data.assign(200000, 0x11);
-    const auto frames = sim::wire::EncodeFrames(big);
+    const auto frames = wire::EncodeFrames(big);
     ASSERT_EQ(frames.size(), 4u);
     const std::vector<FrameKind> kinds{FrameKind::BulkOut, FrameKind::Continuation, FrameKind::Continuation,
                                        FrameKind::Continuation};
     for (std::size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(static_cast<FrameKind>(frames[i][0] | frames[i][1] << 8), kinds[i]);
         EXPECT_EQ(frames[i][2], i + 1 < frames.size() ? 1 : 0);  // more follows
-        EXPECT_LE(frames[i].size(), sim::wire::kMaxFrameSize);
+        EXPECT_LE(frames[i].size(), wire::kMaxFrameSize);
     }
 
     auto written = std::make_shared<WrittenData>();
@@ -96,7 +97,7 @@ TEST(WireFrames, LargeTransfersTravelInContinuationFramesBothWays)
 // A raw connection to a served device, to send what the client never would.
 class RawConnection {
 public:
-    explicit RawConnection(const std::string& endpoint) : m_fd(sim::wire::ConnectTo(endpoint)) {}
+    explicit RawConnection(const std::string& endpoint) : m_fd(wire::ConnectTo(endpoint)) {}
 
     bool Valid() const { return m_fd.Valid(); }
 
@@ -111,10 +112,10 @@ public:
     {
         pollfd p{m_fd.Get(), POLLIN, 0};
         if (::poll(&p, 1, 5000) <= 0) return std::nullopt;
-        Bytes buffer(sim::wire::kMaxFrameSize);
+        Bytes buffer(wire::kMaxFrameSize);
         const ssize_t n = ::recv(m_fd.Get(), buffer.data(), buffer.size(), 0);
-        if (n < static_cast<ssize_t>(sim::wire::kHeaderSize + sim::wire::kCompletionFixedSize)) return std::nullopt;
-        sim::ByteReader r(std::span<const std::uint8_t>(buffer).first(static_cast<std::size_t>(n)));
+        if (n < static_cast<ssize_t>(wire::kHeaderSize + wire::kCompletionFixedSize)) return std::nullopt;
+        wire::ByteReader r(std::span<const std::uint8_t>(buffer).first(static_cast<std::size_t>(n)));
         r.LE16();
         r.LE16();
         r.LE32();
@@ -131,18 +132,18 @@ public:
     }
 
 private:
-    sim::wire::UniqueFd m_fd;
+    wire::UniqueFd m_fd;
 };
 
 // A frame with a header of our choosing and the given body.
 Bytes Frame(std::uint16_t kind, std::uint16_t flags, std::uint64_t id, const Bytes& body,
             std::optional<std::uint32_t> announcedBody = std::nullopt)
 {
-    Bytes f(sim::wire::kHeaderSize);
-    sim::StoreLE16(f, 0, kind);
-    sim::StoreLE16(f, 2, flags);
-    sim::StoreLE32(f, 4, announcedBody.value_or(static_cast<std::uint32_t>(body.size())));
-    sim::StoreLE64(f, 8, id);
+    Bytes f(wire::kHeaderSize);
+    wire::StoreLE16(f, 0, kind);
+    wire::StoreLE16(f, 2, flags);
+    wire::StoreLE32(f, 4, announcedBody.value_or(static_cast<std::uint32_t>(body.size())));
+    wire::StoreLE64(f, 8, id);
     f.insert(f.end(), body.begin(), body.end());
     return f;
 }
@@ -150,7 +151,7 @@ Bytes Frame(std::uint16_t kind, std::uint16_t flags, std::uint64_t id, const Byt
 Bytes LE32(std::uint32_t v)
 {
     Bytes b(4);
-    sim::StoreLE32(b, 0, v);
+    wire::StoreLE32(b, 0, v);
     return b;
 }
 
@@ -183,7 +184,7 @@ TEST_P(MalformedFrame, IsRefusedForItsRequestAndTheConnectionStaysUsable)
     ServedDevice served;
     RawConnection raw(served.server.Endpoint());
     ASSERT_TRUE(raw.Valid());
-    raw.Send(Frame(1, 0, 1, LE32(sim::wire::kProtocolVersion)));
+    raw.Send(Frame(1, 0, 1, LE32(wire::kProtocolVersion)));
     ASSERT_EQ(raw.Completion(), std::make_pair(std::uint64_t{1}, std::uint32_t{0}));
 
     raw.Send(GetParam().frame);
@@ -209,8 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"DataShortOfItsTotal", Frame(kBulkOut, 0, 99, Join(LE32(100), Bytes(10)))},
         Malformed{"DataBeyondItsTotal", Frame(kBulkOut, 0, 99, Join(LE32(4), Bytes(10)))},
         Malformed{"MoreFollowsOnCompleteData", Frame(kBulkOut, 1, 99, Join(LE32(10), Bytes(10)))},
-        Malformed{"TotalBeyondTheLimit", Frame(kBulkOut, 1, 99, Join(LE32(sim::wire::kMaxTransferLength + 1), Bytes(8)))},
-        Malformed{"ReadBeyondTheLimit", Frame(kBulkIn, 0, 99, LE32(sim::wire::kMaxTransferLength + 1))},
+        Malformed{"TotalBeyondTheLimit", Frame(kBulkOut, 1, 99, Join(LE32(wire::kMaxTransferLength + 1), Bytes(8)))},
+        Malformed{"ReadBeyondTheLimit", Frame(kBulkIn, 0, 99, LE32(wire::kMaxTransferLength + 1))},
         Malformed{"VendorDirectionTwo", Frame(kVendor, 0, 99, Vendor(0, 2, 0))},
         Malformed{"VendorReservedByteSet", Frame(kVendor, 0, 99, Vendor(0, 1, 5))},
         Malformed{"VendorDataShortOfItsLength", Frame(kVendor, 0, 99, Join(Vendor(12, 0, 0), Bytes(5)))},
@@ -219,27 +220,27 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"CancelWithAShortBody", Frame(kCancel, 0, 99, {1, 2, 3})},
         Malformed{"ContinuationOfNothing", Frame(kContinuation, 0, 99, Bytes(8))},
         Malformed{"CompletionFromAClient", Frame(kCompletion, 0, 99, Bytes(12))},
-        Malformed{"SecondOpen", Frame(1, 0, 99, LE32(sim::wire::kProtocolVersion))}),
+        Malformed{"SecondOpen", Frame(1, 0, 99, LE32(wire::kProtocolVersion))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MalformedFrames, OversizedOverflowingAndInterruptedMessagesAreRefused)
 {
     ServedDevice served;
     RawConnection raw(served.server.Endpoint());
-    raw.Send(Frame(1, 0, 1, LE32(sim::wire::kProtocolVersion)));
+    raw.Send(Frame(1, 0, 1, LE32(wire::kProtocolVersion)));
     ASSERT_TRUE(raw.Completion());
 
     // A datagram larger than any frame may be.
-    raw.Send(Frame(kBulkOut, 1, 10, Join(LE32(100000), Bytes(sim::wire::kMaxDataPerFrame + 100))));
+    raw.Send(Frame(kBulkOut, 1, 10, Join(LE32(100000), Bytes(wire::kMaxDataPerFrame + 100))));
     EXPECT_EQ(raw.Completion(), std::make_pair(std::uint64_t{10}, std::uint32_t{87}));
 
     // A continuation carrying more than its message still misses.
-    raw.Send(Frame(kBulkOut, 1, 11, Join(LE32(100000), Bytes(sim::wire::kMaxDataPerFrame))));
+    raw.Send(Frame(kBulkOut, 1, 11, Join(LE32(100000), Bytes(wire::kMaxDataPerFrame))));
     raw.Send(Frame(kContinuation, 0, 11, Bytes(40000)));
     EXPECT_EQ(raw.Completion(), std::make_pair(std::uint64_t{11}, std::uint32_t{87}));
 
     // Another request in the middle of a message refuses the message.
-    raw.Send(Frame(kBulkOut, 1, 12, Join(LE32(100000), Bytes(sim::wire::kMaxDataPerFrame))));
+    raw.Send(Frame(kBulkOut, 1, 12, Join(LE32(100000), Bytes(wire::kMaxDataPerFrame))));
     raw.Send(Frame(kReset, 0, 13, LE32(2)));
     EXPECT_EQ(raw.Completion(), std::make_pair(std::uint64_t{12}, std::uint32_t{87}));
     EXPECT_EQ(raw.Completion(), std::make_pair(std::uint64_t{13}, std::uint32_t{0}));
@@ -268,13 +269,13 @@ TEST(WireOpen, RequestsBeforeOpenAndOtherVersionsAreRefused)
     RawConnection raw(served.server.Endpoint());
     raw.Send(Frame(kBulkIn, 0, 5, LE32(8)));
     EXPECT_EQ(raw.Completion(), std::make_pair(std::uint64_t{5}, std::uint32_t{6}));
-    raw.Send(Frame(1, 0, 6, LE32(sim::wire::kProtocolVersion + 1)));
+    raw.Send(Frame(1, 0, 6, LE32(wire::kProtocolVersion + 1)));
     EXPECT_EQ(raw.Completion(), std::make_pair(std::uint64_t{6}, std::uint32_t{50}));
-    raw.Send(Frame(1, 0, 7, LE32(sim::wire::kProtocolVersion)));
+    raw.Send(Frame(1, 0, 7, LE32(wire::kProtocolVersion)));
     EXPECT_EQ(raw.Completion(), std::make_pair(std::uint64_t{7}, std::uint32_t{0}));
 
-    std::unique_ptr<sim::SimClient> none;
-    EXPECT_EQ(sim::SimClient::Connect(served.server.Endpoint() + ".missing", none), 2u);
+    std::unique_ptr<DeviceEndpointClient> none;
+    EXPECT_EQ(DeviceEndpointClient::Connect(served.server.Endpoint() + ".missing", none), 2u);
 }
 
 }  // namespace

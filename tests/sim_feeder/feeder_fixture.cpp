@@ -1,6 +1,6 @@
 #include "tests/sim_feeder/feeder_fixture.h"
 
-#include "sim/image/image_engine.h"
+#include "sim/engine/image_engine.h"
 
 namespace feedertest {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/feeder/feeder_control.h"
+#include "sim/engine/feeder_control.h"
 #include "sim/feeder/line_tag.h"
 #include "sim/image/image_job.h"
 #include "tests/sim/sim_fixture.h"
@@ -60,7 +60,7 @@ protected:
     std::vector<ImageReadResult> ReadPage(std::uint32_t length, std::size_t limit = 10000);
 
     simtest::ServedDevice served;
-    std::unique_ptr<sim::SimClient> client;
+    std::unique_ptr<platform::devices::DeviceEndpointClient> client;
     sim::FeederControl feeder;
 
 private:

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "driver/lld_control_codes.h"
-#include "sim/feeder/feeder_control.h"
+#include "sim/engine/feeder_control.h"
 #include "support/xml/msxml6_store_stl.h"
 #include "tools/j82-scan/read_results.h"
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "sim/engine/image_engine.h"
 #include "sim/feeder/side_content.h"
-#include "sim/image/image_engine.h"
 #include "sim/image/jpeg_side_image.h"
 #include "sim/image/side_image.h"
 

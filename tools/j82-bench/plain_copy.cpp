@@ -9,8 +9,8 @@
 #include <cstring>
 #include <thread>
 
-#include "sim/wire/frame_layout.h"
-#include "sim/wire/seqpacket.h"
+#include "platform/devices/wire/frame_layout.h"
+#include "platform/devices/wire/seqpacket.h"
 
 namespace j82bench {
 
@@ -25,7 +25,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 bool SendChunk(int fd, const std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
-        const std::size_t part = std::min(size, sim::wire::kMaxDataPerFrame);
+        const std::size_t part = std::min(size, platform::devices::wire::kMaxDataPerFrame);
         const ssize_t sent = send(fd, data, part, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
         if (sent != static_cast<ssize_t>(part)) return false;
@@ -38,7 +38,7 @@ bool SendChunk(int fd, const std::uint8_t* data, std::size_t size)
 bool ReceiveChunk(int fd, std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
-        const std::size_t part = std::min(size, sim::wire::kMaxDataPerFrame);
+        const std::size_t part = std::min(size, platform::devices::wire::kMaxDataPerFrame);
         const ssize_t got = recv(fd, data, part, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got != static_cast<ssize_t>(part)) return false;
@@ -72,8 +72,8 @@ double SocketChunks(const std::vector<std::uint8_t>& bytes, const std::vector<st
         error = std::string("socketpair: ") + std::strerror(errno);
         return -1;
     }
-    sim::wire::SizeSocketBuffers(fds[0]);
-    sim::wire::SizeSocketBuffers(fds[1]);
+    platform::devices::wire::SizeSocketBuffers(fds[0]);
+    platform::devices::wire::SizeSocketBuffers(fds[1]);
     bool sent = true;
     bool received = true;
     const auto start = std::chrono::steady_clock::now();

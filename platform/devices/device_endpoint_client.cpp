@@ -1,4 +1,4 @@
-#include "sim/sim_client.h"
+#include "platform/devices/device_endpoint_client.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,7 +10,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/win_errors.h"
 
-namespace sim {
+namespace platform::devices {
 
 namespace {
 
@@ -53,12 +53,13 @@ int PollTimeout(Clock::time_point deadline)
 
 }  // namespace
 
-DWORD SimClient::Connect(const std::string& endpoint, std::unique_ptr<SimClient>& client, DWORD timeoutMs)
+DWORD DeviceEndpointClient::Connect(const std::string& endpoint, std::unique_ptr<DeviceEndpointClient>& client,
+                                    DWORD timeoutMs)
 {
     client.reset();
     wire::UniqueFd fd = wire::ConnectTo(endpoint);
     if (!fd.Valid()) return ConnectError(errno);
-    std::unique_ptr<SimClient> opened(new SimClient(std::move(fd)));
+    std::unique_ptr<DeviceEndpointClient> opened(new DeviceEndpointClient(std::move(fd)));
     WireMessage open;
     open.kind = FrameKind::Open;
     open.version = wire::kProtocolVersion;
@@ -69,7 +70,7 @@ DWORD SimClient::Connect(const std::string& endpoint, std::unique_ptr<SimClient>
     return ERROR_SUCCESS;
 }
 
-SimClient::SimClient(wire::UniqueFd fd)
+DeviceEndpointClient::DeviceEndpointClient(wire::UniqueFd fd)
     : m_fd(std::move(fd)),
       m_assembler(std::make_unique<wire::MessageAssembler>(wire::MessageAssembler::Direction::ToClient)),
       m_frame(wire::kMaxFrameSize)
@@ -77,21 +78,21 @@ SimClient::SimClient(wire::UniqueFd fd)
     m_receiver = std::thread([this] { ReceiverLoop(); });
 }
 
-SimClient::~SimClient() { Close(); }
+DeviceEndpointClient::~DeviceEndpointClient() { Close(); }
 
-bool SimClient::Connected() const
+bool DeviceEndpointClient::Connected() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_linkUp && !m_closing;
 }
 
-bool SimClient::ReceiverNeeded() const
+bool DeviceEndpointClient::ReceiverNeeded() const
 {
     if (m_reading || m_waiting > 0 || !m_linkUp || m_closing) return false;
     return std::any_of(m_requests.begin(), m_requests.end(), [](const auto& r) { return !r.second.done; });
 }
 
-void SimClient::SendFrames(const WireMessage& message)
+void DeviceEndpointClient::SendFrames(const WireMessage& message)
 {
     bool sent = true;
     {
@@ -105,7 +106,7 @@ void SimClient::SendFrames(const WireMessage& message)
     if (!sent) ::shutdown(m_fd.Get(), SHUT_RDWR);
 }
 
-SimClient::Started SimClient::Start(WireMessage message, Callback callback)
+DeviceEndpointClient::Started DeviceEndpointClient::Start(WireMessage message, Callback callback)
 {
     bool wakeReceiver = false;
     {
@@ -121,7 +122,7 @@ SimClient::Started SimClient::Start(WireMessage message, Callback callback)
     return Started{message.requestId, 0};
 }
 
-SimClient::Started SimClient::StartBulkOut(std::span<const std::uint8_t> data, Callback callback)
+DeviceEndpointClient::Started DeviceEndpointClient::StartBulkOut(std::span<const std::uint8_t> data, Callback callback)
 {
     WireMessage m;
     m.kind = FrameKind::BulkOut;
@@ -129,7 +130,7 @@ SimClient::Started SimClient::StartBulkOut(std::span<const std::uint8_t> data, C
     return Start(std::move(m), std::move(callback));
 }
 
-SimClient::Started SimClient::StartBulkIn(std::uint32_t length, Callback callback)
+DeviceEndpointClient::Started DeviceEndpointClient::StartBulkIn(std::uint32_t length, Callback callback)
 {
     WireMessage m;
     m.kind = FrameKind::BulkIn;
@@ -163,35 +164,36 @@ WireMessage Simple(FrameKind kind, std::uint32_t pipe = 0)
 
 }  // namespace
 
-SimClient::Started SimClient::StartVendorRequest(const UsbRequestSetup& setup, std::span<const std::uint8_t> data,
-                                                 Callback callback)
+DeviceEndpointClient::Started DeviceEndpointClient::StartVendorRequest(const UsbRequestSetup& setup,
+                                                                       std::span<const std::uint8_t> data,
+                                                                       Callback callback)
 {
     if (!SetupFitsData(setup, data)) return Started{0, ERROR_INVALID_PARAMETER};
     return Start(VendorMessage(setup, data), std::move(callback));
 }
 
-SimClient::Started SimClient::StartEventWait(Callback callback)
+DeviceEndpointClient::Started DeviceEndpointClient::StartEventWait(Callback callback)
 {
     return Start(Simple(FrameKind::EventWait), std::move(callback));
 }
 
-SimClient::Started SimClient::StartResetPipe(std::uint32_t pipe, Callback callback)
+DeviceEndpointClient::Started DeviceEndpointClient::StartResetPipe(std::uint32_t pipe, Callback callback)
 {
     return Start(Simple(FrameKind::ResetPipe, pipe), std::move(callback));
 }
 
-SimClient::Started SimClient::StartCancelPipe(std::uint32_t pipe, Callback callback)
+DeviceEndpointClient::Started DeviceEndpointClient::StartCancelPipe(std::uint32_t pipe, Callback callback)
 {
     return Start(Simple(FrameKind::CancelPipe, pipe), std::move(callback));
 }
 
-bool SimClient::Settled(RequestId id) const
+bool DeviceEndpointClient::Settled(RequestId id) const
 {
     const auto it = m_requests.find(id);
     return it == m_requests.end() || (it->second.done && !it->second.delivering);
 }
 
-bool SimClient::WaitSettled(std::unique_lock<std::mutex>& lock, RequestId id, Deadline deadline)
+bool DeviceEndpointClient::WaitSettled(std::unique_lock<std::mutex>& lock, RequestId id, Deadline deadline)
 {
     while (!Settled(id)) {
         if (Clock::now() >= deadline) return false;
@@ -210,7 +212,7 @@ bool SimClient::WaitSettled(std::unique_lock<std::mutex>& lock, RequestId id, De
     return true;
 }
 
-void SimClient::ReadOne(Deadline deadline)
+void DeviceEndpointClient::ReadOne(Deadline deadline)
 {
     pollfd p{m_fd.Get(), POLLIN, 0};
     const int ready = ::poll(&p, 1, PollTimeout(deadline));
@@ -233,7 +235,7 @@ void SimClient::ReadOne(Deadline deadline)
     Finish(lock, result.message.requestId, std::move(completion));
 }
 
-void SimClient::LoseLink()
+void DeviceEndpointClient::LoseLink()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_linkUp = false;
@@ -244,7 +246,7 @@ void SimClient::LoseLink()
     m_receiverWanted.notify_all();
 }
 
-void SimClient::ReceiverLoop()
+void DeviceEndpointClient::ReceiverLoop()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -259,7 +261,7 @@ void SimClient::ReceiverLoop()
     }
 }
 
-std::optional<PipeResult> SimClient::Wait(RequestId id, DWORD timeoutMs)
+std::optional<PipeResult> DeviceEndpointClient::Wait(RequestId id, DWORD timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     auto it = m_requests.find(id);
@@ -276,13 +278,13 @@ std::optional<PipeResult> SimClient::Wait(RequestId id, DWORD timeoutMs)
     return result;
 }
 
-void SimClient::Cancel(RequestId id)
+void DeviceEndpointClient::Cancel(RequestId id)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     CancelLocked(lock, id);
 }
 
-void SimClient::CancelLocked(std::unique_lock<std::mutex>& lock, RequestId id)
+void DeviceEndpointClient::CancelLocked(std::unique_lock<std::mutex>& lock, RequestId id)
 {
     const auto it = m_requests.find(id);
     if (it == m_requests.end()) return;
@@ -309,7 +311,7 @@ void SimClient::CancelLocked(std::unique_lock<std::mutex>& lock, RequestId id)
     if (ReceiverNeeded()) m_receiverWanted.notify_one();
 }
 
-SimClient::Started SimClient::StartCancel(RequestId id)
+DeviceEndpointClient::Started DeviceEndpointClient::StartCancel(RequestId id)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -322,7 +324,7 @@ SimClient::Started SimClient::StartCancel(RequestId id)
     return Start(std::move(cancel), [](RequestId, PipeResult&&) {});
 }
 
-void SimClient::CancelAll()
+void DeviceEndpointClient::CancelAll()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     std::vector<RequestId> ids;
@@ -332,7 +334,7 @@ void SimClient::CancelAll()
     for (const RequestId id : ids) CancelLocked(lock, id);
 }
 
-void SimClient::Finish(std::unique_lock<std::mutex>& lock, RequestId id, PipeResult result)
+void DeviceEndpointClient::Finish(std::unique_lock<std::mutex>& lock, RequestId id, PipeResult result)
 {
     const auto it = m_requests.find(id);
     if (it == m_requests.end() || it->second.done) return;  // late or unknown: dropped
@@ -354,7 +356,7 @@ void SimClient::Finish(std::unique_lock<std::mutex>& lock, RequestId id, PipeRes
     m_changed.notify_all();
 }
 
-void SimClient::FinishAll(std::unique_lock<std::mutex>& lock, DWORD error)
+void DeviceEndpointClient::FinishAll(std::unique_lock<std::mutex>& lock, DWORD error)
 {
     std::vector<RequestId> ids;
     for (const auto& [id, request] : m_requests) {
@@ -363,7 +365,7 @@ void SimClient::FinishAll(std::unique_lock<std::mutex>& lock, DWORD error)
     for (const RequestId id : ids) Finish(lock, id, PipeResult{error});
 }
 
-void SimClient::Close()
+void DeviceEndpointClient::Close()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -383,7 +385,7 @@ void SimClient::Close()
     });
 }
 
-PipeResult SimClient::Call(WireMessage message, DWORD timeoutMs)
+PipeResult DeviceEndpointClient::Call(WireMessage message, DWORD timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     // Counted as waiting before the request exists, so the receiver thread
@@ -408,7 +410,7 @@ PipeResult SimClient::Call(WireMessage message, DWORD timeoutMs)
     return result;
 }
 
-PipeResult SimClient::BulkOut(std::span<const std::uint8_t> data, DWORD timeoutMs)
+PipeResult DeviceEndpointClient::BulkOut(std::span<const std::uint8_t> data, DWORD timeoutMs)
 {
     WireMessage m;
     m.kind = FrameKind::BulkOut;
@@ -416,7 +418,7 @@ PipeResult SimClient::BulkOut(std::span<const std::uint8_t> data, DWORD timeoutM
     return Call(std::move(m), timeoutMs);
 }
 
-PipeResult SimClient::BulkIn(std::uint32_t length, DWORD timeoutMs)
+PipeResult DeviceEndpointClient::BulkIn(std::uint32_t length, DWORD timeoutMs)
 {
     WireMessage m;
     m.kind = FrameKind::BulkIn;
@@ -424,23 +426,23 @@ PipeResult SimClient::BulkIn(std::uint32_t length, DWORD timeoutMs)
     return Call(std::move(m), timeoutMs);
 }
 
-PipeResult SimClient::VendorRequest(const UsbRequestSetup& setup, std::span<const std::uint8_t> data,
-                                    DWORD timeoutMs)
+PipeResult DeviceEndpointClient::VendorRequest(const UsbRequestSetup& setup, std::span<const std::uint8_t> data,
+                                               DWORD timeoutMs)
 {
     if (!SetupFitsData(setup, data)) return PipeResult{ERROR_INVALID_PARAMETER};
     return Call(VendorMessage(setup, data), timeoutMs);
 }
 
-PipeResult SimClient::EventWait(DWORD timeoutMs) { return Call(Simple(FrameKind::EventWait), timeoutMs); }
+PipeResult DeviceEndpointClient::EventWait(DWORD timeoutMs) { return Call(Simple(FrameKind::EventWait), timeoutMs); }
 
-PipeResult SimClient::ResetPipe(std::uint32_t pipe, DWORD timeoutMs)
+PipeResult DeviceEndpointClient::ResetPipe(std::uint32_t pipe, DWORD timeoutMs)
 {
     return Call(Simple(FrameKind::ResetPipe, pipe), timeoutMs);
 }
 
-PipeResult SimClient::CancelPipe(std::uint32_t pipe, DWORD timeoutMs)
+PipeResult DeviceEndpointClient::CancelPipe(std::uint32_t pipe, DWORD timeoutMs)
 {
     return Call(Simple(FrameKind::CancelPipe, pipe), timeoutMs);
 }
 
-}  // namespace sim
+}  // namespace platform::devices

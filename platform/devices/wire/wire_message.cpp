@@ -1,10 +1,10 @@
-#include "sim/wire/wire_message.h"
+#include "platform/devices/wire/wire_message.h"
 
 #include <algorithm>
 
-#include "sim/wire/byte_codec.h"
+#include "platform/devices/wire/byte_codec.h"
 
-namespace sim::wire {
+namespace platform::devices::wire {
 
 namespace {
 
@@ -124,4 +124,4 @@ std::vector<std::vector<std::uint8_t>> EncodeFrames(const WireMessage& message)
     return frames;
 }
 
-}  // namespace sim::wire
+}  // namespace platform::devices::wire

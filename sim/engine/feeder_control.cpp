@@ -1,4 +1,4 @@
-#include "sim/feeder/feeder_control.h"
+#include "sim/engine/feeder_control.h"
 
 namespace sim {
 

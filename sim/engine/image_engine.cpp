@@ -1,8 +1,8 @@
-#include "sim/image/image_engine.h"
+#include "sim/engine/image_engine.h"
 
 #include <algorithm>
 
-#include "sim/image/image_sense.h"
+#include "sim/engine/image_sense.h"
 #include "sim/image/jpeg_side_image.h"
 
 namespace sim {

@@ -4,7 +4,7 @@
 // transfer mode and block size of READ 0xB2.
 #include <algorithm>
 
-#include "sim/image/image_engine.h"
+#include "sim/engine/image_engine.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The client side of a simulated device: one connection to its endpoint, as
-// one device handle. Requests can be started and waited for separately (with
+// The client side of a device endpoint: one connection to it, as one device
+// handle. Requests can be started and waited for separately (with
 // a result callback or with Wait), cancelled, or run as blocking calls with a
 // timeout. Thread-safe: any number of threads may start, wait for and cancel
 // requests of one client at once.
@@ -35,15 +35,16 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/export.h"
 #include "platform/base/win_types.h"
-#include "sim/pipe_types.h"
-#include "sim/wire/message_assembler.h"
-#include "sim/wire/seqpacket.h"
-#include "sim/wire/wire_message.h"
+#include "platform/devices/wire/message_assembler.h"
+#include "platform/devices/wire/pipe_types.h"
+#include "platform/devices/wire/seqpacket.h"
+#include "platform/devices/wire/wire_message.h"
 
-namespace sim {
+namespace platform::devices {
 
-class SimClient {
+class J82_PLATFORM_API DeviceEndpointClient {
 public:
     using Callback = std::function<void(RequestId, PipeResult&&)>;
 
@@ -58,11 +59,12 @@ public:
     // nothing serves the endpoint, 1167 when the device is unplugged, 50 for
     // a server of another protocol version, 1460 when the server does not
     // answer within timeoutMs.
-    static DWORD Connect(const std::string& endpoint, std::unique_ptr<SimClient>& client, DWORD timeoutMs = 10000);
+    static DWORD Connect(const std::string& endpoint, std::unique_ptr<DeviceEndpointClient>& client,
+                         DWORD timeoutMs = 10000);
 
-    ~SimClient();
-    SimClient(const SimClient&) = delete;
-    SimClient& operator=(const SimClient&) = delete;
+    ~DeviceEndpointClient();
+    DeviceEndpointClient(const DeviceEndpointClient&) = delete;
+    DeviceEndpointClient& operator=(const DeviceEndpointClient&) = delete;
 
     // Starting never blocks beyond handing the frames to the socket. With a
     // callback the result goes to it; without, Wait collects it.
@@ -120,7 +122,7 @@ private:
 
     using Deadline = std::chrono::steady_clock::time_point;
 
-    explicit SimClient(wire::UniqueFd fd);
+    explicit DeviceEndpointClient(wire::UniqueFd fd);
     Started Start(wire::WireMessage message, Callback callback);
     PipeResult Call(wire::WireMessage message, DWORD timeoutMs);
     void SendFrames(const wire::WireMessage& message);
@@ -159,4 +161,4 @@ private:
     bool m_closing = false;
 };
 
-}  // namespace sim
+}  // namespace platform::devices

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace sim::wire {
+namespace platform::devices::wire {
 
 class UniqueFd {
 public:
@@ -65,4 +65,4 @@ enum class ReceiveOutcome { Frame, WouldBlock, Closed };
 // size, and truncated tells that the datagram was larger than the buffer.
 ReceiveOutcome ReceiveFrame(int fd, std::span<std::uint8_t> buffer, std::size_t& size, bool& truncated);
 
-}  // namespace sim::wire
+}  // namespace platform::devices::wire

@@ -1,4 +1,4 @@
-#include "sim/model_profile.h"
+#include "sim/engine/model_profile.h"
 
 namespace sim {
 

@@ -1,8 +1,8 @@
-#include "sim/wire/message_assembler.h"
+#include "platform/devices/wire/message_assembler.h"
 
-#include "sim/wire/byte_codec.h"
+#include "platform/devices/wire/byte_codec.h"
 
-namespace sim::wire {
+namespace platform::devices::wire {
 
 namespace {
 
@@ -161,4 +161,4 @@ MessageAssembler::Result MessageAssembler::Continue(bool more, RequestId id, std
     return done;
 }
 
-}  // namespace sim::wire
+}  // namespace platform::devices::wire

@@ -1,7 +1,8 @@
 #pragma once
 
-// The simulator's wire protocol: one Unix-domain SOCK_SEQPACKET connection per
-// device handle, one message per pipe operation, every number little-endian.
+// The wire protocol of device endpoints: one Unix-domain SOCK_SEQPACKET
+// connection per device handle, one message per pipe operation, every number
+// little-endian.
 //
 // Frame = header (16 bytes) + body (body length bytes):
 //
@@ -52,7 +53,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace sim::wire {
+namespace platform::devices::wire {
 
 constexpr std::uint32_t kProtocolVersion = 1;
 
@@ -114,4 +115,4 @@ constexpr std::size_t kMaxFrameSize = kHeaderSize + kMaxFixedBodySize + kMaxData
 static_assert(kVendorFixedSize <= kMaxFixedBodySize && kCompletionFixedSize <= kMaxFixedBodySize);
 constexpr std::uint32_t kMaxTransferLength = 16u * 1024u * 1024u;
 
-}  // namespace sim::wire
+}  // namespace platform::devices::wire

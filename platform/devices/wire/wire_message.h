@@ -7,10 +7,10 @@
 #include <span>
 #include <vector>
 
-#include "sim/pipe_types.h"
-#include "sim/wire/frame_layout.h"
+#include "platform/devices/wire/frame_layout.h"
+#include "platform/devices/wire/pipe_types.h"
 
-namespace sim::wire {
+namespace platform::devices::wire {
 
 struct WireMessage {
     FrameKind kind = FrameKind::Open;
@@ -43,4 +43,4 @@ std::vector<std::vector<std::uint8_t>> EncodeFrames(const WireMessage& message);
 // Whether a message of this kind travels from the client to the server.
 bool IsRequestKind(FrameKind kind);
 
-}  // namespace sim::wire
+}  // namespace platform::devices::wire

@@ -6,9 +6,9 @@
 #include <optional>
 #include <span>
 
-#include "sim/wire/wire_message.h"
+#include "platform/devices/wire/wire_message.h"
 
-namespace sim::wire {
+namespace platform::devices::wire {
 
 class MessageAssembler {
 public:
@@ -45,4 +45,4 @@ private:
     std::uint32_t m_partialTotal = 0;
 };
 
-}  // namespace sim::wire
+}  // namespace platform::devices::wire

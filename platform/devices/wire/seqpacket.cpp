@@ -1,4 +1,4 @@
-#include "sim/wire/seqpacket.h"
+#include "platform/devices/wire/seqpacket.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace sim::wire {
+namespace platform::devices::wire {
 
 namespace {
 
@@ -118,4 +118,4 @@ ReceiveOutcome ReceiveFrame(int fd, std::span<std::uint8_t> buffer, std::size_t&
     }
 }
 
-}  // namespace sim::wire
+}  // namespace platform::devices::wire

@@ -1,4 +1,4 @@
-#include "sim/image/image_sense.h"
+#include "sim/engine/image_sense.h"
 
 namespace sim {
 
