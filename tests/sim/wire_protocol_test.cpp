@@ -12,7 +12,7 @@
 #include "sim/wire/frame_layout.h"
 #include "sim/wire/seqpacket.h"
 #include "sim/wire/wire_message.h"
-#include "tests/sim/sim_fixture.h"
+#include "tests/common/sim/sim_fixture.h"
 #include "tests/sim/test_commands.h"
 
 namespace simtest {
