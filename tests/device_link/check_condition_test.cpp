@@ -3,7 +3,7 @@
 // stale status that brings a second sense.
 #include "driver/device/engine_command_block.h"
 #include "sim/engine/sense_data.h"
-#include "tests/device_link/link_fixture.h"
+#include "tests/common/device_link/link_fixture.h"
 
 namespace linktest {
 namespace {

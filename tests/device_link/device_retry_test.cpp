@@ -2,8 +2,8 @@
 // flag and the direction decide between a reopen, a pipe reset (1 or 2) and
 // nothing; the number of attempts and the final result follow.
 #include "driver/device/engine_request_record.h"
+#include "tests/common/device_link/link_fixture.h"
 #include "tests/common/scoped_time_scale.h"
-#include "tests/device_link/link_fixture.h"
 
 namespace linktest {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "platform/devices/devices.h"
 #include "platform/sync/sync.h"
+#include "tests/common/device_link/link_fixture.h"
 #include "tests/common/scoped_time_scale.h"
-#include "tests/device_link/link_fixture.h"
 
 namespace linktest {
 namespace {

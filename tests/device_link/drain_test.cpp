@@ -1,6 +1,6 @@
 // The open with drain: pipe resets around reads of stale bulk-in data until
 // a read comes back empty, and the device that never stops sending.
-#include "tests/device_link/link_fixture.h"
+#include "tests/common/device_link/link_fixture.h"
 
 namespace linktest {
 namespace {

@@ -5,7 +5,7 @@
 #include "driver/lld_exports.h"
 #include "platform/devices/devices.h"
 #include "sim/device_installation.h"
-#include "tests/device_link/link_fixture.h"
+#include "tests/common/device_link/link_fixture.h"
 
 namespace linktest {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "driver/device/scanner_error_codes.h"
 #include "driver/device/scanner_error_text.h"
-#include "tests/device_link/link_fixture.h"
+#include "tests/common/device_link/link_fixture.h"
 
 namespace linktest {
 namespace {

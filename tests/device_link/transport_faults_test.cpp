@@ -2,8 +2,8 @@
 // layer keeps, the pipe cancels and resets in their order, and which phases
 // ran at all.
 #include "driver/device/scanner_error_text.h"
+#include "tests/common/device_link/link_fixture.h"
 #include "tests/common/scoped_time_scale.h"
-#include "tests/device_link/link_fixture.h"
 
 namespace linktest {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "driver/device/engine_command_block.h"
 #include "driver/device/engine_request_record.h"
-#include "tests/device_link/link_fixture.h"
+#include "tests/common/device_link/link_fixture.h"
 
 namespace linktest {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/device_link/link_fixture.h"
+#include "tests/common/device_link/link_fixture.h"
 
 namespace enginetest {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "sim/commands/nvram_image.h"
-#include "tests/common/j82_profile.h"
+#include "tests/common/j82_model/j82_profile.h"
 #include "tests/engine_ops/engine_ops_fixture.h"
 
 namespace enginetest {

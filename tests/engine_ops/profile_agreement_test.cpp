@@ -1,6 +1,6 @@
-// The driver tests' J82 blocks (tests/common/j82_profile.h) and what the
+// The driver tests' J82 blocks (tests/common/j82_model/j82_profile.h) and what the
 // simulated J82 delivers through the command layer say the same thing.
-#include "tests/common/j82_profile.h"
+#include "tests/common/j82_model/j82_profile.h"
 #include "tests/engine_ops/engine_ops_fixture.h"
 
 namespace enginetest {

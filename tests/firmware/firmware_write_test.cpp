@@ -6,7 +6,7 @@
 #include "driver/firmware/firmware_trailer.h"
 #include "driver/lld_result_codes.h"
 #include "sim/engine/engine_state.h"
-#include "tests/session/session_fixture.h"
+#include "tests/common/session/session_fixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "driver/imprinter/glyph_strip.h"
 #include "driver/settings/imprinter_param.h"
-#include "tests/platform_gdi/gdi_surface.h"
+#include "tests/common/gdi/gdi_surface.h"
 
 namespace imprjobtest {
 

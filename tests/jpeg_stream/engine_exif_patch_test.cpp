@@ -5,10 +5,10 @@
 #include <string>
 
 #include "driver/jpeg/engine_exif_patch.h"
+#include "tests/common/jpeg/jpeg_segments.h"
+#include "tests/common/jpeg/libjpeg_codec.h"
+#include "tests/common/jpeg/tiff_reader.h"
 #include "tests/jpeg_stream/engine_exif_fixture.h"
-#include "tests/jpeg_stream/jpeg_segments.h"
-#include "tests/jpeg_stream/libjpeg_codec.h"
-#include "tests/jpeg_stream/tiff_reader.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "driver/jpeg/jpeg_markers.h"
 #include "driver/jpeg/jpeg_quantization.h"
 #include "driver/jpeg/jpeg_zigzag.h"
-#include "tests/jpeg_stream/jpeg_segments.h"
-#include "tests/jpeg_stream/libjpeg_codec.h"
-#include "tests/jpeg_stream/tiff_reader.h"
+#include "tests/common/jpeg/jpeg_segments.h"
+#include "tests/common/jpeg/libjpeg_codec.h"
+#include "tests/common/jpeg/tiff_reader.h"
 
 namespace {
 

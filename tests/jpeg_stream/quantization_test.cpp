@@ -7,7 +7,7 @@
 #include "driver/jpeg/jpeg_quantization.h"
 #include "driver/jpeg/jpeg_quantization_store.h"
 #include "driver/jpeg/jpeg_zigzag.h"
-#include "tests/jpeg_stream/libjpeg_codec.h"
+#include "tests/common/jpeg/libjpeg_codec.h"
 
 namespace {
 

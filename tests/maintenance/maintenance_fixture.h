@@ -6,7 +6,7 @@
 #include <string>
 
 #include "sim/engine/engine_state.h"
-#include "tests/session/session_fixture.h"
+#include "tests/common/session/session_fixture.h"
 
 namespace maintenancetest {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/files/windows_path.h"
-#include "tests/common/j82_settings_harness.h"
+#include "tests/common/j82_model/j82_settings_harness.h"
 
 namespace mergetest {
 

@@ -9,8 +9,8 @@
 #include "driver/session/device_object_names.h"
 #include "driver/session/process_session_state.h"
 #include "platform/sync/sync.h"
+#include "tests/common/named_processes/named_processes.h"
 #include "tests/panel/panel_fixture.h"
-#include "tests/platform_named/named_processes.h"
 
 namespace paneltest {
 namespace {

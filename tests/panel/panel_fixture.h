@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/session/session_fixture.h"
+#include "tests/common/session/session_fixture.h"
 
 namespace paneltest {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/platform_gdi/gdi_surface.h"
+#include "tests/common/gdi/gdi_surface.h"
 
 namespace {
 

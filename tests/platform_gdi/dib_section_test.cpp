@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/platform_gdi/gdi_surface.h"
+#include "tests/common/gdi/gdi_surface.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/platform_gdi/gdi_surface.h"
+#include "tests/common/gdi/gdi_surface.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/platform_gdi/gdi_surface.h"
+#include "tests/common/gdi/gdi_surface.h"
 
 namespace {
 

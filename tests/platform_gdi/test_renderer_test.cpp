@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform_gdi/gdi_surface.h"
+#include "tests/common/gdi/gdi_surface.h"
 
 namespace {
 

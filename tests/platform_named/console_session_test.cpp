@@ -5,7 +5,7 @@
 #include "platform/services/services.h"
 #include "platform/sync/sync.h"
 #include "platform/windows.h"
-#include "tests/platform_named/named_processes.h"
+#include "tests/common/named_processes/named_processes.h"
 
 namespace {
 

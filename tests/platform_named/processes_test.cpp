@@ -10,8 +10,8 @@
 
 #include "platform/sync/sync.h"
 #include "platform/windows.h"
+#include "tests/common/named_processes/named_processes.h"
 #include "tests/common/scoped_time_scale.h"
-#include "tests/platform_named/named_processes.h"
 
 namespace {
 

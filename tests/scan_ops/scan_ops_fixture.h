@@ -9,7 +9,7 @@
 
 #include "driver/settings/set_window_data.h"
 #include "sim/engine/sense_data.h"
-#include "tests/device_link/link_fixture.h"
+#include "tests/common/device_link/link_fixture.h"
 
 namespace scanops {
 

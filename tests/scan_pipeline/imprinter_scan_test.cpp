@@ -15,7 +15,7 @@
 #include "driver/xml_resources.h"
 #include "platform/base/bstr.h"
 #include "platform/base/resources.h"
-#include "tests/platform_gdi/gdi_surface.h"
+#include "tests/common/gdi/gdi_surface.h"
 #include "tests/scan_pipeline/command_sequence.h"
 #include "tests/scan_pipeline/pipeline_fixture.h"
 

@@ -1,6 +1,6 @@
 // JPEG batches through Control and Read: the header-only first call of a
 // driver-framed image, and every image decoding with libjpeg.
-#include "tests/jpeg_stream/libjpeg_codec.h"
+#include "tests/common/jpeg/libjpeg_codec.h"
 #include "tests/scan_pipeline/pipeline_fixture.h"
 
 namespace pipelinetest {

@@ -8,7 +8,7 @@
 #include "driver/jpeg/engine_exif_patch.h"
 #include "sim/commands/opcodes.h"
 #include "sim/engine/image_engine.h"
-#include "tests/jpeg_stream/tiff_reader.h"
+#include "tests/common/jpeg/tiff_reader.h"
 #include "tests/scan_pipeline/jpeg_pipeline.h"
 
 namespace pipelinetest {

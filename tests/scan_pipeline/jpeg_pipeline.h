@@ -11,8 +11,8 @@
 
 #include "sim/feeder/line_tag.h"
 #include "sim/image/image_job.h"
-#include "tests/jpeg_stream/jpeg_segments.h"
-#include "tests/jpeg_stream/libjpeg_codec.h"
+#include "tests/common/jpeg/jpeg_segments.h"
+#include "tests/common/jpeg/libjpeg_codec.h"
 #include "tests/scan_pipeline/pipeline_fixture.h"
 
 namespace pipelinetest {

@@ -4,7 +4,7 @@
 
 #include "driver/scan/background_raster_layout.h"
 #include "driver/scanner_lld.h"
-#include "tests/common/j82_settings_harness.h"
+#include "tests/common/j82_model/j82_settings_harness.h"
 
 namespace {
 

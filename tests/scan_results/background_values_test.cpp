@@ -6,7 +6,7 @@
 #include "driver/scan/background_fill.h"
 #include "driver/scan/background_window.h"
 #include "driver/scan/trailing_background.h"
-#include "tests/common/j82_profile.h"
+#include "tests/common/j82_model/j82_profile.h"
 
 namespace {
 

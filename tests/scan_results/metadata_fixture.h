@@ -8,7 +8,7 @@
 
 #include "driver/scanner_lld.h"
 #include "driver/settings/store_text.h"
-#include "tests/common/j82_settings_harness.h"
+#include "tests/common/j82_model/j82_settings_harness.h"
 
 namespace scanresultstest {
 

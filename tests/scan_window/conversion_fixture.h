@@ -3,7 +3,7 @@
 // The conversion tests: a J82 settings object with resource 110, whose
 // supported document a case edits before it derives the current settings
 // again.
-#include "tests/common/j82_settings_harness.h"
+#include "tests/common/j82_model/j82_settings_harness.h"
 
 namespace scanwindowtest {
 

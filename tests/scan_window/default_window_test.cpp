@@ -1,6 +1,6 @@
 // The window resource 110 gives a J82: one front set whose duplex window
 // covers both sides, with the reference values of every field.
-#include "tests/common/j82_settings_harness.h"
+#include "tests/common/j82_model/j82_settings_harness.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "driver/settings/set_window_data.h"
 #include "driver/settings/window_data_new.h"
-#include "tests/common/j82_settings_harness.h"
+#include "tests/common/j82_model/j82_settings_harness.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/scanner_info_document.h"
-#include "tests/common/j82_profile.h"
+#include "tests/common/j82_model/j82_profile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/sync/sync.h"
 #include "sim/commands/opcodes.h"
 #include "support/devices/device_online_event.h"
-#include "tests/session/session_fixture.h"
+#include "tests/common/session/session_fixture.h"
 
 namespace sessiontest {
 namespace {

@@ -3,7 +3,7 @@
 #include "driver/lld_result_codes.h"
 #include "driver/session/process_session_state.h"
 #include "sim/commands/opcodes.h"
-#include "tests/session/session_fixture.h"
+#include "tests/common/session/session_fixture.h"
 
 namespace sessiontest {
 namespace {

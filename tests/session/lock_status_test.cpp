@@ -5,7 +5,7 @@
 #include "driver/lld_result_codes.h"
 #include "driver/session/reported_status.h"
 #include "platform/sync/sync.h"
-#include "tests/session/session_fixture.h"
+#include "tests/common/session/session_fixture.h"
 
 namespace sessiontest {
 namespace {

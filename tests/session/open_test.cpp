@@ -8,8 +8,8 @@
 #include "driver/session/process_session_state.h"
 #include "driver/settings/scanner_identity_cache.h"
 #include "platform/sync/sync.h"
-#include "tests/platform_named/named_processes.h"
-#include "tests/session/session_fixture.h"
+#include "tests/common/named_processes/named_processes.h"
+#include "tests/common/session/session_fixture.h"
 
 namespace sessiontest {
 namespace {

@@ -13,14 +13,14 @@
 #include "driver/settings/store_text.h"
 #include "driver/settings/supported_settings_resource.h"
 #include "driver/xml_resources.h"
-#include "tests/common/j82_profile.h"
+#include "tests/common/j82_model/j82_profile.h"
 #include "tests/common/recording_log.h"
 
 namespace settingstest {
 
 inline constexpr char16_t kJ82Feature[] = u"CJ82ScannerSettings LLD settings";
 
-// Identity and NVRAM blocks of a connected J82 (tests/common/j82_profile.h);
+// Identity and NVRAM blocks of a connected J82 (tests/common/j82_model/j82_profile.h);
 // the qualifier, the firmware's last letter and the born day tell cases
 // apart.
 inline EngineInquiryData ScannerInquiry(BYTE qualifier = 6, BYTE firmwareLetter = 'A')

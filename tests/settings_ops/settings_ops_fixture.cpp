@@ -4,7 +4,7 @@
 #include "platform/sync/sync.h"
 #include "sim/engine/big_endian.h"
 #include "support/xml/msxml6_store_bstr.h"
-#include "tests/common/j82_settings_harness.h"
+#include "tests/common/j82_model/j82_settings_harness.h"
 
 namespace settingsopstest {
 

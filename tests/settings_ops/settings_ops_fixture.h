@@ -9,7 +9,7 @@
 #include <string>
 
 #include "sim/commands/nvram_image.h"
-#include "tests/session/session_fixture.h"
+#include "tests/common/session/session_fixture.h"
 
 namespace settingsopstest {
 

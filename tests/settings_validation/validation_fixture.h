@@ -11,7 +11,7 @@
 #include "driver/lld_result_codes.h"
 #include "driver/power_timeout_limits.h"
 #include "platform/base/locale_info.h"
-#include "tests/common/j82_settings_harness.h"
+#include "tests/common/j82_model/j82_settings_harness.h"
 
 namespace validationtest {
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "sim/engine/sense_data.h"
-#include "tests/sim/sim_fixture.h"
+#include "tests/common/sim/sim_fixture.h"
 
 namespace simtest {
 namespace {

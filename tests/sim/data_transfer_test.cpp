@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/engine/sense_data.h"
-#include "tests/sim/sim_fixture.h"
+#include "tests/common/sim/sim_fixture.h"
 
 namespace simtest {
 namespace {

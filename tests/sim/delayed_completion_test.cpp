@@ -3,7 +3,7 @@
 // without waiting for it.
 #include <gtest/gtest.h>
 
-#include "tests/sim/sim_fixture.h"
+#include "tests/common/sim/sim_fixture.h"
 #include "tests/sim/test_commands.h"
 
 namespace simtest {

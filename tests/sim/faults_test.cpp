@@ -5,7 +5,7 @@
 #include <string>
 
 #include "sim/engine/sense_data.h"
-#include "tests/sim/sim_fixture.h"
+#include "tests/common/sim/sim_fixture.h"
 #include "tests/sim/test_commands.h"
 
 namespace simtest {

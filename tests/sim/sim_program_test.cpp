@@ -16,7 +16,7 @@
 #include "platform/base/system_root.h"
 #include "platform/base/wide_string.h"
 #include "platform/devices/device_tree.h"
-#include "tests/sim/sim_fixture.h"
+#include "tests/common/sim/sim_fixture.h"
 
 extern char** environ;
 

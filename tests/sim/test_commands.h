@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sim/engine/command_table.h"
-#include "tests/sim/sim_fixture.h"
+#include "tests/common/sim/sim_fixture.h"
 
 namespace simtest {
 

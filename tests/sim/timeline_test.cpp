@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "tests/sim/sim_fixture.h"
+#include "tests/common/sim/sim_fixture.h"
 
 namespace simtest {
 namespace {

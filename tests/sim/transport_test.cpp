@@ -7,7 +7,7 @@
 
 #include "sim/commands/identity_block.h"
 #include "sim/engine/sense_data.h"
-#include "tests/sim/sim_fixture.h"
+#include "tests/common/sim/sim_fixture.h"
 
 namespace simtest {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/devices/wire/frame_layout.h"
 #include "platform/devices/wire/seqpacket.h"
 #include "platform/devices/wire/wire_message.h"
-#include "tests/sim/sim_fixture.h"
+#include "tests/common/sim/sim_fixture.h"
 #include "tests/sim/test_commands.h"
 
 namespace simtest {

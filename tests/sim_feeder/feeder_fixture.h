@@ -14,7 +14,7 @@
 #include "sim/engine/feeder_control.h"
 #include "sim/feeder/line_tag.h"
 #include "sim/image/image_job.h"
-#include "tests/sim/sim_fixture.h"
+#include "tests/common/sim/sim_fixture.h"
 
 namespace feedertest {
 

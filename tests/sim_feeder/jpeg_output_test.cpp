@@ -9,8 +9,8 @@
 #include "driver/jpeg/jpeg_quantization.h"
 #include "sim/feeder/side_content.h"
 #include "sim/image/jpeg_side_image.h"
-#include "tests/jpeg_stream/libjpeg_codec.h"
-#include "tests/jpeg_stream/tiff_reader.h"
+#include "tests/common/jpeg/libjpeg_codec.h"
+#include "tests/common/jpeg/tiff_reader.h"
 #include "tests/sim_feeder/feeder_fixture.h"
 
 namespace feedertest {

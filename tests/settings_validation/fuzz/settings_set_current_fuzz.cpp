@@ -17,7 +17,7 @@
 #include "driver/settings/j82_scanner_settings.h"
 #include "driver/settings/store_text.h"
 #include "platform/base/locale_info.h"
-#include "tests/common/j82_profile.h"
+#include "tests/common/j82_model/j82_profile.h"
 
 namespace {
 

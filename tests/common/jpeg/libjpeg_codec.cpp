@@ -1,4 +1,4 @@
-#include "tests/jpeg_stream/libjpeg_codec.h"
+#include "tests/common/jpeg/libjpeg_codec.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/jpeg_stream/libjpeg_codec.h"
+#include "tests/common/jpeg/libjpeg_codec.h"
 
 namespace j82test {
 

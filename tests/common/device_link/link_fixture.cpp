@@ -1,4 +1,4 @@
-#include "tests/device_link/link_fixture.h"
+#include "tests/common/device_link/link_fixture.h"
 
 #include "driver/device/engine_request_record.h"
 #include "platform/devices/devices.h"

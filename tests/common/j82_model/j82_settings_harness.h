@@ -13,7 +13,7 @@
 
 #include "driver/settings/j82_scanner_settings.h"
 #include "driver/settings/store_text.h"
-#include "tests/common/j82_profile.h"
+#include "tests/common/j82_model/j82_profile.h"
 #include "tests/common/recording_log.h"
 
 namespace j82test {

@@ -1,4 +1,4 @@
-#include "tests/sim/sim_fixture.h"
+#include "tests/common/sim/sim_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/jpeg_stream/jpeg_segments.h"
+#include "tests/common/jpeg/jpeg_segments.h"
 
 namespace j82test {
 

@@ -1,4 +1,4 @@
-#include "tests/platform_named/named_processes.h"
+#include "tests/common/named_processes/named_processes.h"
 
 #include "platform/windows.h"
 

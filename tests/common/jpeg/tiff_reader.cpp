@@ -1,4 +1,4 @@
-#include "tests/jpeg_stream/tiff_reader.h"
+#include "tests/common/jpeg/tiff_reader.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "tests/session/session_fixture.h"
+#include "tests/common/session/session_fixture.h"
 
 #include "driver/session/device_object_names.h"
 #include "driver/session/process_session_state.h"
