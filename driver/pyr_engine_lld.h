@@ -22,7 +22,7 @@ public:
     explicit CPYREngineLLD(const std::u16string& devicePath);
     ~CPYREngineLLD() override;
 
-    J82_LOG_CLIENT_METHODS(u"PYR Engine LLD")
+    J82_LOG_CLIENT_OVERRIDES(u"PYR Engine LLD")
 
 public:
     DWORD DoControlCode(DWORD dwControlCode, const WCHAR* strXMLIn, BSTR* pstrXMLOut, const void* pvBufIn,
