@@ -23,7 +23,7 @@ public:
     explicit CPYREngineLLD(const std::u16string& devicePath);
     ~CPYREngineLLD() override;
 
-    J82_LOG_CLIENT_METHODS(u"PYR Engine LLD")
+    J82_LOG_CLIENT_OVERRIDES(u"PYR Engine LLD")
 
 public:
     // The arguments of a control-code request as DoControlCode received them.

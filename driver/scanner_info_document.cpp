@@ -28,7 +28,9 @@ std::u16string BuildScannerInfoDocument(const ScannerInfoSource& s)
     const EngineNVRAMData& n = s.nvram;
     std::u16string doc = u"<PYRScanner>\r\n";
     // The identity lines: a tab, the element, a line end.
-    auto line = [&](const WCHAR* name, const std::u16string& content) { doc += u"\t" + Element(name, content) + u"\r\n"; };
+    auto line = [&](const WCHAR* name, const std::u16string& content) {
+        doc.append(u"\t").append(Element(name, content)).append(u"\r\n");
+    };
     line(u"ProductName", CData(s.productName));
     line(u"VendorName", CData(s.vendorName));
     line(u"ModelID", CData(FormatString(u"%.4X", static_cast<unsigned>(s.productID))));

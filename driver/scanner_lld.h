@@ -9,7 +9,7 @@ public:
     explicit CScannerLLD(const std::u16string& devicePath);
     ~CScannerLLD() override;
 
-    J82_LOG_CLIENT_METHODS(u"PYR J82 LLD")
+    J82_LOG_CLIENT_OVERRIDES(u"PYR J82 LLD")
 
 public:
     DWORD Read(BYTE* pbyBufferOut, size_t* pstActualSizeOut, BSTR* pstrMetaOut, DWORD* pdwBoundary) override;

@@ -43,7 +43,7 @@ public:
     CEngineInterface();
     ~CEngineInterface() override;
 
-    J82_LOG_CLIENT_METHODS(u"Engine Device")
+    J82_LOG_CLIENT_OVERRIDES(u"Engine Device")
 
 public:
     bool ExecuteCommand(const BYTE* pbyCdb, DWORD dwCdbLength, void* pvBuffer, DWORD dwLength, int nDirection,

@@ -20,7 +20,7 @@ public:
     CUSBDevice();
     ~CUSBDevice() override;
 
-    J82_LOG_CLIENT_METHODS(u"USB Device")
+    J82_LOG_CLIENT_OVERRIDES(u"USB Device")
 
 public:
     using CDevice::Open;

@@ -15,7 +15,7 @@
 #include "driver/settings/scanner_settings_engine.h"
 
 class CJ82ScannerSettings : public CScannerSettings_Engine {
-    J82_LOG_CLIENT_METHODS(u"CJ82ScannerSettings LLD settings")
+    J82_LOG_CLIENT_OVERRIDES(u"CJ82ScannerSettings LLD settings")
 
 public:
     CJ82ScannerSettings();

@@ -54,7 +54,7 @@
 class CPYREngineLLD;
 
 class CScannerSettings_Engine : public CPYRScannerSettingsBase {
-    J82_LOG_CLIENT_METHODS(u"CScannerSettings_Engine LLD settings")
+    J82_LOG_CLIENT_OVERRIDES(u"CScannerSettings_Engine LLD settings")
 
 public:
     CScannerSettings_Engine();

@@ -1,9 +1,22 @@
 #include "driver/settings/xpath_literal.h"
 
+namespace {
+
+// TEXT between two QUOTE characters. (Appended: a literal + a temporary
+// string draws a false -Wrestrict from g++ 12 at -O3.)
+std::u16string Quoted(char16_t quote, std::u16string_view text)
+{
+    std::u16string quoted(1, quote);
+    quoted.append(text).append(1, quote);
+    return quoted;
+}
+
+}  // namespace
+
 std::u16string XPathLiteral(std::u16string_view value)
 {
-    if (value.find(u'"') == std::u16string_view::npos) return u"\"" + std::u16string(value) + u"\"";
-    if (value.find(u'\'') == std::u16string_view::npos) return u"'" + std::u16string(value) + u"'";
+    if (value.find(u'"') == std::u16string_view::npos) return Quoted(u'"', value);
+    if (value.find(u'\'') == std::u16string_view::npos) return Quoted(u'\'', value);
 
     // Both quotes: the runs between double quotes in double quotes, each
     // double quote on its own in single quotes. The value holds at least one
@@ -19,7 +32,7 @@ std::u16string XPathLiteral(std::u16string_view value)
     while (start < value.size()) {
         const std::size_t quote = value.find(u'"', start);
         const std::size_t end = quote == std::u16string_view::npos ? value.size() : quote;
-        if (end > start) append(u"\"" + std::u16string(value.substr(start, end - start)) + u"\"");
+        if (end > start) append(Quoted(u'"', value.substr(start, end - start)));
         if (quote == std::u16string_view::npos) break;
         append(u"'\"'");
         start = quote + 1;

@@ -29,7 +29,7 @@ std::u16string CurrentUserSidText()
     DWORD parts[5];
     CurrentUserSidParts(parts);
     std::string text = "S-1-5";
-    for (DWORD p : parts) text += "-" + std::to_string(p);
+    for (DWORD p : parts) text.append("-").append(std::to_string(p));
     return Utf8ToUtf16(text);
 }
 

@@ -47,7 +47,7 @@ std::string NarrowSpec(const Spec& spec, const char* length, char conversion)
 {
     std::string s = "%" + spec.flags;
     if (spec.width >= 0) s += std::to_string(spec.width);
-    if (spec.precision >= 0) s += "." + std::to_string(spec.precision);
+    if (spec.precision >= 0) s.append(".").append(std::to_string(spec.precision));
     s += length;
     s += conversion;
     return s;

@@ -49,7 +49,7 @@ std::u16string SidText(const std::vector<BYTE>& sid)
     for (size_t at = kFixedPart; at + 4 <= sid.size(); at += 4) {
         const DWORD s = static_cast<DWORD>(sid[at]) | (static_cast<DWORD>(sid[at + 1]) << 8) |
                         (static_cast<DWORD>(sid[at + 2]) << 16) | (static_cast<DWORD>(sid[at + 3]) << 24);
-        text += "-" + std::to_string(s);
+        text.append("-").append(std::to_string(s));
     }
     return Utf8ToUtf16(text);
 }

@@ -2,8 +2,8 @@
 
 // The fifteen logging methods that every logging class carries, with their
 // per-object state. A class declares them with J82_LOG_CLIENT_METHODS and its
-// own feature-name literal; a derived class that declares them again logs
-// under its own name with its own state.
+// own feature-name literal; a derived class that declares them again (with
+// J82_LOG_CLIENT_OVERRIDES) logs under its own name with its own state.
 //
 // The methods never test a level word: every call site tests first, with the
 // LOG_* macros below (feature level bit set and a back end present), and
@@ -58,8 +58,8 @@ private:
     std::mutex m_initLock;
 };
 
-#define J82_LOG_CLIENT_VARARG_METHOD(METHOD, LEVEL, DATA)                                       \
-    virtual void METHOD(const WCHAR* format, ...)                                               \
+#define J82_LOG_CLIENT_VARARG_METHOD(METHOD, LEVEL, DATA, VIRTUAL, OVERRIDE)                    \
+    VIRTUAL void METHOD(const WCHAR* format, ...) OVERRIDE                                      \
     {                                                                                           \
         va_list ap_;                                                                            \
         va_start(ap_, format);                                                                  \
@@ -67,22 +67,22 @@ private:
         va_end(ap_);                                                                            \
     }
 
-#define J82_LOG_CLIENT_METHODS(FEATURE_LITERAL)                                                              \
+#define J82_LOG_CLIENT_METHODS_WITH(FEATURE_LITERAL, VIRTUAL, OVERRIDE)                                      \
 public:                                                                                                      \
-    virtual void SetLogObject2(CLogInterfacePtr* holder) { m_LogClient.SetHolder(holder); }                 \
-    J82_LOG_CLIENT_VARARG_METHOD(_LogFmtError, LOG_ERROR, false)                                             \
-    J82_LOG_CLIENT_VARARG_METHOD(_LogFmtWarn, LOG_WARNING, false)                                            \
-    J82_LOG_CLIENT_VARARG_METHOD(_LogFmtInfo, LOG_INFO, false)                                               \
-    J82_LOG_CLIENT_VARARG_METHOD(_LogDataFmtError, LOG_ERROR, true)                                          \
-    J82_LOG_CLIENT_VARARG_METHOD(_LogDataFmtWarn, LOG_WARNING, true)                                         \
-    J82_LOG_CLIENT_VARARG_METHOD(_LogDataFmtInfo, LOG_INFO, true)                                            \
-    virtual DWORD _getFeatureFlag() { return m_LogClient.FeatureFlag(); }                                    \
-    virtual DWORD _getDataFlag() { return m_LogClient.DataFlag(); }                                          \
-    virtual CLogInterface* GetLogObject() { return m_LogClient.GetLogObject(); }                             \
-    virtual const std::u16string& GetFeatureName() { return m_LogClient.FeatureName(); }                     \
-    virtual const std::u16string& GetDataFeatureName() { return m_LogClient.DataFeatureName(); }             \
-    virtual void _LogLargeFile(const WCHAR* name, const WCHAR* content, const WCHAR* extension,              \
-                               LogEntryClass entryClass)                                                     \
+    VIRTUAL void SetLogObject2(CLogInterfacePtr* holder) OVERRIDE { m_LogClient.SetHolder(holder); }        \
+    J82_LOG_CLIENT_VARARG_METHOD(_LogFmtError, LOG_ERROR, false, VIRTUAL, OVERRIDE)                          \
+    J82_LOG_CLIENT_VARARG_METHOD(_LogFmtWarn, LOG_WARNING, false, VIRTUAL, OVERRIDE)                         \
+    J82_LOG_CLIENT_VARARG_METHOD(_LogFmtInfo, LOG_INFO, false, VIRTUAL, OVERRIDE)                            \
+    J82_LOG_CLIENT_VARARG_METHOD(_LogDataFmtError, LOG_ERROR, true, VIRTUAL, OVERRIDE)                       \
+    J82_LOG_CLIENT_VARARG_METHOD(_LogDataFmtWarn, LOG_WARNING, true, VIRTUAL, OVERRIDE)                      \
+    J82_LOG_CLIENT_VARARG_METHOD(_LogDataFmtInfo, LOG_INFO, true, VIRTUAL, OVERRIDE)                         \
+    VIRTUAL DWORD _getFeatureFlag() OVERRIDE { return m_LogClient.FeatureFlag(); }                           \
+    VIRTUAL DWORD _getDataFlag() OVERRIDE { return m_LogClient.DataFlag(); }                                 \
+    VIRTUAL CLogInterface* GetLogObject() OVERRIDE { return m_LogClient.GetLogObject(); }                    \
+    VIRTUAL const std::u16string& GetFeatureName() OVERRIDE { return m_LogClient.FeatureName(); }            \
+    VIRTUAL const std::u16string& GetDataFeatureName() OVERRIDE { return m_LogClient.DataFeatureName(); }    \
+    VIRTUAL void _LogLargeFile(const WCHAR* name, const WCHAR* content, const WCHAR* extension,              \
+                               LogEntryClass entryClass) OVERRIDE                                            \
     {                                                                                                        \
         std::u16string fileName_;                                                                            \
         if (!m_LogClient.WriteLargeFile(name, content, extension, fileName_)) return;                        \
@@ -92,11 +92,11 @@ public:                                                                         
         else if (entryClass == LOG_WARNING) _LogDataFmtWarn(u"LARGE FILE %s", fileName_.c_str());            \
         else if (entryClass == LOG_INFO) _LogDataFmtInfo(u"LARGE FILE %s", fileName_.c_str());               \
     }                                                                                                        \
-    virtual void _LogDataFile(const WCHAR* name, const WCHAR* content, LogEntryClass entryClass)             \
+    VIRTUAL void _LogDataFile(const WCHAR* name, const WCHAR* content, LogEntryClass entryClass) OVERRIDE    \
     {                                                                                                        \
         _LogLargeFile(name, content, u"txt", entryClass);                                                    \
     }                                                                                                        \
-    virtual void _LogDataFileXML(const WCHAR* name, const WCHAR* content, LogEntryClass entryClass)          \
+    VIRTUAL void _LogDataFileXML(const WCHAR* name, const WCHAR* content, LogEntryClass entryClass) OVERRIDE \
     {                                                                                                        \
         _LogLargeFile(name, content, u"xml", entryClass);                                                    \
     }                                                                                                        \
@@ -105,6 +105,11 @@ protected:                                                                      
     CLogClientState m_LogClient{FEATURE_LITERAL};                                                            \
                                                                                                              \
 public:
+
+// A class of its own, and a derived class that declares them again (they
+// override the base's, so they are marked so).
+#define J82_LOG_CLIENT_METHODS(FEATURE_LITERAL) J82_LOG_CLIENT_METHODS_WITH(FEATURE_LITERAL, virtual, )
+#define J82_LOG_CLIENT_OVERRIDES(FEATURE_LITERAL) J82_LOG_CLIENT_METHODS_WITH(FEATURE_LITERAL, , override)
 
 // Call-site tests: format and send only when the level bit is set and a back
 // end is present.

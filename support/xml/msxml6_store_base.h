@@ -6,7 +6,7 @@
 #include "support/xml/msxml6_root.h"
 
 class MSXML6StoreBase : public virtual XmlStoreRoot, public virtual MSXML6Root {
-    J82_LOG_CLIENT_METHODS(u"MSXML6StoreBase")
+    J82_LOG_CLIENT_OVERRIDES(u"MSXML6StoreBase")
 
 public:
     MSXML6StoreBase();

@@ -10,7 +10,7 @@
 #include "support/xml/msxml6_store_tmpl.h"
 
 class MSXML6StoreBSTR : public MSXML6StoreTmpl<BSTR, WCHAR>, public MSXML6StoreBase {
-    J82_LOG_CLIENT_METHODS(u"MSXML6StoreBSTR")
+    J82_LOG_CLIENT_OVERRIDES(u"MSXML6StoreBSTR")
 
 public:
     MSXML6StoreBSTR();

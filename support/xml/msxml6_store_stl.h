@@ -8,7 +8,7 @@
 #include "support/xml/msxml6_store_tmpl.h"
 
 class MSXML6StoreSTL : public MSXML6StoreTmpl<std::u16string, WCHAR>, public MSXML6StoreBase {
-    J82_LOG_CLIENT_METHODS(u"MSXML6StoreSTL")
+    J82_LOG_CLIENT_OVERRIDES(u"MSXML6StoreSTL")
 
 public:
     MSXML6StoreSTL();

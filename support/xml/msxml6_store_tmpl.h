@@ -12,7 +12,7 @@
 
 template <class T, class CharT = WCHAR>
 class MSXML6StoreTmpl : public XmlStoreTmpl<T, CharT>, public virtual MSXML6Root {
-    J82_LOG_CLIENT_METHODS(u"MSXML6StoreTmpl")
+    J82_LOG_CLIENT_OVERRIDES(u"MSXML6StoreTmpl")
 
 public:
     bool ParseXML(const CharT* xml) override;

@@ -85,6 +85,9 @@ Bytes BuildEngineExif(const EngineExifOptions& o)
     for (const Entry& e : entries) tiff.insert(tiff.end(), e.data.begin(), e.data.end());
 
     Bytes payload = {'E', 'x', 'i', 'f', 0, 0};
+    // Reserved first: without it g++ 12 at -O2 falsely reports the inlined
+    // insert's copy as out of bounds (-Warray-bounds).
+    payload.reserve(payload.size() + tiff.size());
     payload.insert(payload.end(), tiff.begin(), tiff.end());
     return payload;
 }

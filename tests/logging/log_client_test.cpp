@@ -20,7 +20,7 @@ public:
 };
 
 class DerivedSample : public Sample {
-    J82_LOG_CLIENT_METHODS(u"Derived Feature")
+    J82_LOG_CLIENT_OVERRIDES(u"Derived Feature")
 };
 
 struct Levels {

@@ -254,7 +254,7 @@ TEST(DomBehaviour, AdjacentTextNodesAreNotMerged)
     ASSERT_TRUE(target.SetText(u"TWO"));  // the appended node itself, still there
     ASSERT_TRUE(target.SetContext(u"/r/text()"));
     std::u16string texts = TextOf(target);
-    while (target.MoveToNextMatch()) texts += u"+" + TextOf(target);
+    while (target.MoveToNextMatch()) texts.append(u"+").append(TextOf(target));
     EXPECT_EQ(texts, u"one+TWO");
     EXPECT_EQ(StringAt(target, u"/r"), u"oneTWO");
 }

@@ -67,7 +67,7 @@ TEST(XPathSelection, ExpressionsSelectTheNodesXPathOneSays)
         }
         ASSERT_TRUE(selected) << Utf8(row.path);
         std::u16string seen = Describe(store);
-        while (store.MoveToNextMatch()) seen += u"|" + Describe(store);
+        while (store.MoveToNextMatch()) seen.append(u"|").append(Describe(store));
         EXPECT_EQ(seen, row.expected) << Utf8(row.path);
     }
 }

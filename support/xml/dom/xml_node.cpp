@@ -188,7 +188,7 @@ std::optional<std::u16string> AttributeValue(xmlNodePtr element, std::u16string_
     // Namespace declarations are attributes to the DOM.
     for (xmlNsPtr ns = element->nsDef; ns != nullptr; ns = ns->next) {
         std::u16string name = u"xmlns";
-        if (ns->prefix != nullptr) name += u":" + FromUtf8(ns->prefix);
+        if (ns->prefix != nullptr) name.append(u":").append(FromUtf8(ns->prefix));
         if (name == qualifiedName) return TrimXmlSpace(FromUtf8(ns->href));
     }
     return std::nullopt;
