@@ -27,6 +27,12 @@ endfunction()
 # Warnings for the project's own code, treated as errors.
 function(j82_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  if(J82_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # In a unity batch every source but the first is an included file, and g++
+    # warns of a class there whose member's type lives in that source's
+    # anonymous namespace, which is sound inside the one translation unit.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(J82_FUZZ)
     # The fuzz build is clang's; the warnings are held by the regular build.
     target_compile_options(${target} PRIVATE -Wno-error)
@@ -65,6 +71,8 @@ function(j82_add_xml_resource target id source)
     COMMAND j82-embed-resource ${src} ${out} XML ${id}
     DEPENDS j82-embed-resource ${src}
     COMMENT "Embedding XML resource ${id} into ${target}")
+  # Every embedded resource names its bytes alike: each is a file of its own.
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${target} PRIVATE ${out})
 endfunction()
 
@@ -121,6 +129,7 @@ constexpr record::FixedVersion kVersion{@version_ms@u, @version_ls@u, @version_m
 
 }  // namespace
 ]=])
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${target} PRIVATE ${out})
 endfunction()
 

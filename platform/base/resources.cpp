@@ -21,8 +21,8 @@ struct ResourceInfo {
 
 namespace {
 
-std::mutex g_mutex;
-std::list<ResourceInfo>& Table()
+std::mutex g_resourcesMutex;
+std::list<ResourceInfo>& ResourceTable()
 {
     static auto* table = new std::list<ResourceInfo>();  // lives to process end
     return *table;
@@ -62,15 +62,15 @@ HMODULE MainModuleHandle()
 void RegisterModuleResource(const void* addressInModule, LPCWSTR type, unsigned id, const unsigned char* data,
                             size_t size)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Table().push_back(ResourceInfo{ModuleOfAddress(addressInModule), FoldCase(type), id, data, size});
+    std::lock_guard<std::mutex> lock(g_resourcesMutex);
+    ResourceTable().push_back(ResourceInfo{ModuleOfAddress(addressInModule), FoldCase(type), id, data, size});
 }
 
 void UnregisterModuleResources(const void* addressInModule)
 {
     const HMODULE module = ModuleOfAddress(addressInModule);
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Table().remove_if([module](const ResourceInfo& r) { return r.module == module; });
+    std::lock_guard<std::mutex> lock(g_resourcesMutex);
+    ResourceTable().remove_if([module](const ResourceInfo& r) { return r.module == module; });
 }
 
 }  // namespace platform
@@ -84,8 +84,8 @@ HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type)
     if (module == nullptr) module = platform::MainModuleHandle();
     const unsigned id = static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name));
     const std::u16string folded = platform::FoldCase(type);
-    std::lock_guard<std::mutex> lock(g_mutex);
-    for (const auto& r : Table()) {
+    std::lock_guard<std::mutex> lock(g_resourcesMutex);
+    for (const auto& r : ResourceTable()) {
         if (r.module == module && r.id == id && r.type == folded) return &r;
     }
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);

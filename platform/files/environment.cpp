@@ -1,5 +1,7 @@
 #include "platform/files/environment.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -10,8 +12,6 @@
 #include "platform/base/win_errors.h"
 #include "platform/files/environment_handoff.h"
 
-extern char** environ;
-
 namespace platform {
 
 namespace {
@@ -21,19 +21,19 @@ struct Entry {
     std::u16string value;
 };
 
-struct Table {
+struct EnvironmentTable {
     std::mutex lock;
     bool seeded = false;
     std::map<std::u16string, Entry> entries;  // by folded name
 };
 
-Table& TheTable()
+EnvironmentTable& TheTable()
 {
-    static auto* table = new Table();
+    static auto* table = new EnvironmentTable();
     return *table;
 }
 
-void SeedLocked(Table& t)
+void SeedLocked(EnvironmentTable& t)
 {
     t.entries.clear();
     std::optional<std::u16string> handedPath;
@@ -61,9 +61,9 @@ void SeedLocked(Table& t)
     t.seeded = true;
 }
 
-Table& SeededTable(std::unique_lock<std::mutex>& lock)
+EnvironmentTable& SeededTable(std::unique_lock<std::mutex>& lock)
 {
-    Table& t = TheTable();
+    EnvironmentTable& t = TheTable();
     lock = std::unique_lock<std::mutex>(t.lock);
     if (!t.seeded) SeedLocked(t);
     return t;
@@ -73,7 +73,7 @@ Table& SeededTable(std::unique_lock<std::mutex>& lock)
 
 void ResetEnvironment()
 {
-    Table& t = TheTable();
+    EnvironmentTable& t = TheTable();
     std::lock_guard<std::mutex> lock(t.lock);
     SeedLocked(t);
 }
@@ -81,7 +81,7 @@ void ResetEnvironment()
 std::vector<std::pair<std::u16string, std::u16string>> EnvironmentEntries()
 {
     std::unique_lock<std::mutex> lock;
-    Table& t = SeededTable(lock);
+    EnvironmentTable& t = SeededTable(lock);
     std::vector<std::pair<std::u16string, std::u16string>> out;
     for (const auto& [folded, entry] : t.entries) out.emplace_back(entry.name, entry.value);
     return out;
@@ -92,7 +92,7 @@ std::vector<std::u16string> PathEntries()
     std::u16string path;
     {
         std::unique_lock<std::mutex> lock;
-        Table& t = SeededTable(lock);
+        EnvironmentTable& t = SeededTable(lock);
         auto it = t.entries.find(u"PATH");
         if (it != t.entries.end()) path = it->second.value;
     }

@@ -15,23 +15,23 @@
 
 namespace {
 
-constexpr const char* kSchema =
+constexpr const char* kFileDaclSchema =
     "CREATE TABLE IF NOT EXISTS file_dacl(path TEXT PRIMARY KEY, dacl BLOB NOT NULL, protected INTEGER NOT NULL);";
 
 // Self-relative descriptor: revision, zero, control (WORD), then the offsets
 // of owner, group, system list and list (DWORDs), all little-endian.
 constexpr size_t kDescriptorHeader = 20;
-constexpr WORD SE_DACL_PRESENT = 0x0004;
-constexpr WORD SE_DACL_PROTECTED = 0x1000;
-constexpr WORD SE_SELF_RELATIVE = 0x8000;
+constexpr WORD kDaclPresent = 0x0004;
+constexpr WORD kDaclProtected = 0x1000;
+constexpr WORD kSelfRelative = 0x8000;
 
-std::shared_ptr<platform::SqliteDatabase> Database()
+std::shared_ptr<platform::SqliteDatabase> FileDaclDatabase()
 {
     static std::mutex lock;
     static auto* current = new std::shared_ptr<platform::SqliteDatabase>();
     const std::string path = platform::SystemRoot() + "/security.db";
     std::lock_guard<std::mutex> guard(lock);
-    if (!*current || (*current)->Path() != path) *current = platform::SqliteDatabase::Open(path, kSchema);
+    if (!*current || (*current)->Path() != path) *current = platform::SqliteDatabase::Open(path, kFileDaclSchema);
     return *current;
 }
 
@@ -68,7 +68,7 @@ namespace platform {
 
 std::optional<RecordedFileAccess> RecordedFileAccessOf(std::u16string_view windowsPath)
 {
-    auto db = Database();
+    auto db = FileDaclDatabase();
     if (!db) return std::nullopt;
     SqliteTransaction tx(*db, SqliteTransaction::Kind::Read);
     SqliteStatement s(db->Handle(), "SELECT dacl, protected FROM file_dacl WHERE path = ?1");
@@ -108,8 +108,8 @@ DWORD GetNamedSecurityInfoW(LPCWSTR objectName, SE_OBJECT_TYPE objectType, SECUR
     descriptor.insert(descriptor.end(), user.begin(), user.end());
     const size_t listAt = descriptor.size();
     descriptor.insert(descriptor.end(), list.begin(), list.end());
-    WORD control = SE_SELF_RELATIVE | SE_DACL_PRESENT;
-    if (recorded && recorded->isProtected) control |= SE_DACL_PROTECTED;
+    WORD control = kSelfRelative | kDaclPresent;
+    if (recorded && recorded->isProtected) control |= kDaclProtected;
     descriptor[0] = 1;
     descriptor[2] = static_cast<BYTE>(control & 0xFF);
     descriptor[3] = static_cast<BYTE>(control >> 8);
@@ -162,7 +162,7 @@ DWORD SetNamedSecurityInfoW(LPWSTR objectName, SE_OBJECT_TYPE objectType, SECURI
                       entries.end());
     }
     const std::vector<BYTE> bytes = platform::BuildAcl(entries);
-    auto db = Database();
+    auto db = FileDaclDatabase();
     if (!db) return ERROR_CANTWRITE;
     platform::SqliteTransaction tx(*db, platform::SqliteTransaction::Kind::Write);
     platform::SqliteStatement s(db->Handle(),

@@ -31,7 +31,7 @@ struct ScTable {
     ULONG_PTR next = 0x3000;
 };
 
-ScTable& Table()
+ScTable& ServiceTable()
 {
     static auto* table = new ScTable();
     return *table;
@@ -39,7 +39,7 @@ ScTable& Table()
 
 SC_HANDLE Insert(ScObject object)
 {
-    ScTable& t = Table();
+    ScTable& t = ServiceTable();
     std::lock_guard<std::mutex> lock(t.lock);
     const ULONG_PTR value = t.next;
     t.next += 4;
@@ -49,7 +49,7 @@ SC_HANDLE Insert(ScObject object)
 
 bool Find(SC_HANDLE handle, bool wantManager, ScObject& out)
 {
-    ScTable& t = Table();
+    ScTable& t = ServiceTable();
     std::lock_guard<std::mutex> lock(t.lock);
     auto it = t.objects.find(reinterpret_cast<ULONG_PTR>(handle));
     if (it == t.objects.end() || it->second.isManager != wantManager) {
@@ -330,7 +330,7 @@ BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status)
 
 BOOL CloseServiceHandle(SC_HANDLE handle)
 {
-    ScTable& t = Table();
+    ScTable& t = ServiceTable();
     std::lock_guard<std::mutex> lock(t.lock);
     if (t.objects.erase(reinterpret_cast<ULONG_PTR>(handle)) == 0) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -19,7 +19,7 @@ constexpr std::uint16_t kButtonStatus = 0xA1;
 constexpr std::uint16_t kLEDNumber = 0xA4;
 constexpr std::uint16_t kInputTray = 0xD5;
 constexpr std::size_t kButtonRecordLength = 16;
-constexpr std::size_t kNewHeaderLength = 4;
+constexpr std::size_t kNewPanelHeaderLength = 4;
 constexpr std::uint16_t kLEDQualifier = 0x0A0D;
 constexpr std::size_t kLEDLength = 8;
 constexpr std::size_t kLEDNewLength = 12;
@@ -35,8 +35,8 @@ CommandResult ReadButtons(CommandContext& ctx, const DataTransfer& transfer)
     std::copy(panel.buttonIndex.begin(), panel.buttonIndex.end(), record.begin() + 1);
     record[6] = panel.functionNumber;
     if (transfer.generation == CommandGeneration::Classic) return CommandResult::In(std::move(record));
-    std::vector<std::uint8_t> reply(kNewHeaderLength, 0);
-    reply[3] = static_cast<std::uint8_t>(kNewHeaderLength + kButtonRecordLength);
+    std::vector<std::uint8_t> reply(kNewPanelHeaderLength, 0);
+    reply[3] = static_cast<std::uint8_t>(kNewPanelHeaderLength + kButtonRecordLength);
     reply.insert(reply.end(), record.begin(), record.end());
     return CommandResult::In(std::move(reply));
 }
@@ -66,7 +66,7 @@ CommandResult ReadTray(CommandContext& ctx, const DataTransfer& transfer)
     std::vector<std::uint8_t> reply(kTrayReplyLength, 0);
     reply[3] = static_cast<std::uint8_t>(kTrayReplyLength);
     for (std::size_t i = 0; i < ctx.profile.trayAbilities.size(); ++i) {
-        StoreBE16(reply, kNewHeaderLength + 2 * i, ctx.profile.trayAbilities[i]);
+        StoreBE16(reply, kNewPanelHeaderLength + 2 * i, ctx.profile.trayAbilities[i]);
     }
     StoreBE16(reply, kTrayReplyLength - 2, ctx.state.panel.trayHeight.value_or(ctx.profile.trayHeight0));
     return CommandResult::In(std::move(reply));

@@ -12,7 +12,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Image(const char* text, std::size_t size, BYTE fill)
+Bytes FirmwareImage(const char* text, std::size_t size, BYTE fill)
 {
     Bytes image(size, fill);
     for (std::size_t i = 0; i < 8; ++i) image[i] = static_cast<BYTE>(0x21 + i);
@@ -56,7 +56,7 @@ const std::u16string kMasterAlone = u"<Firmware><Master Size=\"1000\" Offset=\"0
 TEST_F(FirmwareWrite, TheMasterAndItsTrailerGoToTheScanner)
 {
     Open();
-    const Bytes master = Image("master firmware", 1000, 0x5A);
+    const Bytes master = FirmwareImage("master firmware", 1000, 0x5A);
     ASSERT_EQ(Write(master, kMasterAlone), LLD_ERR_OK);
     EXPECT_EQ(Flash().payloads, (std::vector<Bytes>{master, TrailerOf(master)}));
     EXPECT_EQ(driver->Engine().m_dwTimeout, 10000u);  // the normal timeout again
@@ -87,7 +87,7 @@ TEST_F(FirmwareWrite, RefusalsComeBeforeAnySend)
     Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.document.begin(), c.document.end()));
-        EXPECT_EQ(Write(Image(c.text, 1000, 0), c.document), LLD_ERR_INVALID_VALUE);
+        EXPECT_EQ(Write(FirmwareImage(c.text, 1000, 0), c.document), LLD_ERR_INVALID_VALUE);
         EXPECT_TRUE(Logged(c.logged));
     }
     EXPECT_EQ(Flash().sends, 0u);
@@ -96,7 +96,7 @@ TEST_F(FirmwareWrite, RefusalsComeBeforeAnySend)
 TEST_F(FirmwareWrite, OnlyALockedSession)
 {
     Open(false);
-    EXPECT_EQ(Write(Image("master firmware", 1000, 0), kMasterAlone), LLD_ERR_WRONG_SEQUENCE);
+    EXPECT_EQ(Write(FirmwareImage("master firmware", 1000, 0), kMasterAlone), LLD_ERR_WRONG_SEQUENCE);
     EXPECT_TRUE(Logged(u"WriteFirmware failed because m_ulStatus is 1"));
     EXPECT_EQ(Flash().sends, 0u);
 }
@@ -105,8 +105,8 @@ TEST_F(FirmwareWrite, WithASlaveImageAllFourPartsGoInOrder)
 {
     Open();
     SetDefaultFirmwareIds(0, 7);  // a model with a slave processor
-    Bytes block = Image("master firmware", 600, 0x01);
-    const Bytes slave = Image("slave firmware", 400, 0x02);
+    Bytes block = FirmwareImage("master firmware", 600, 0x01);
+    const Bytes slave = FirmwareImage("slave firmware", 400, 0x02);
     const Bytes master = block;
     block.insert(block.end(), slave.begin(), slave.end());
     ASSERT_EQ(Write(block, u"<Firmware><Master Size=\"600\" Offset=\"0\"/><Slave Size=\"400\" Offset=\"600\"/>"
@@ -127,9 +127,9 @@ TEST_F(FirmwareWrite, AFailedTrailerStopsTheSequence)
         busy.ascq = 0x01;
         s.flash.failure = busy;
     });
-    Bytes block = Image("master firmware", 600, 0x01);
+    Bytes block = FirmwareImage("master firmware", 600, 0x01);
     const Bytes master = block;
-    const Bytes slave = Image("slave firmware", 400, 0x02);
+    const Bytes slave = FirmwareImage("slave firmware", 400, 0x02);
     block.insert(block.end(), slave.begin(), slave.end());
     const DWORD result = Write(block, u"<Firmware><Master Size=\"600\" Offset=\"0\"/>"
                                       u"<Slave Size=\"400\" Offset=\"600\"/></Firmware>");

@@ -37,8 +37,8 @@ TEST_P(MatrixTextCases, ParsesOrFailsWithItsMessage)
     EXPECT_TRUE(Traced(u"ParseMatrix Entered."));
 }
 
-constexpr const char16_t* kWrongLength = u"ParseMatrix failed because of wrong string length";
-constexpr const char16_t* kBadValue = u"ParseMatrix failed because of bad value";
+constexpr const char16_t* kMatrixWrongLength = u"ParseMatrix failed because of wrong string length";
+constexpr const char16_t* kMatrixBadValue = u"ParseMatrix failed because of bad value";
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, MatrixTextCases,
@@ -52,16 +52,16 @@ INSTANTIATE_TEST_SUITE_P(
                    kIdentity, nullptr},
         // A tab is not folded, so a tab next to a blank shifts every later item.
         MatrixCase{"TabAndBlankBetweenItems", u"0x400\t 0x000 0x000 0x000 0x400 0x000 0x000 0x000 0x400", {},
-                   kBadValue},
-        MatrixCase{"EightItems", u"0x400 0x000 0x000 0x000 0x400 0x000 0x000 0x000", {}, kWrongLength},
-        MatrixCase{"Empty", u"", {}, kWrongLength},
+                   kMatrixBadValue},
+        MatrixCase{"EightItems", u"0x400 0x000 0x000 0x000 0x400 0x000 0x000 0x000", {}, kMatrixWrongLength},
+        MatrixCase{"Empty", u"", {}, kMatrixWrongLength},
         MatrixCase{"DigitsThatAreNotHexadecimal", u"0x400 0x000 0xG00 0x000 0x400 0x000 0x000 0x000 0x400", {},
-                   kBadValue},
+                   kMatrixBadValue},
         // As with "0x%3X", the digits before the first other character are the value.
         MatrixCase{"LaterDigitNotHexadecimal", u"0x4G0 0x000 0x000 0x000 0x400 0x000 0x000 0x000 0x400",
                    {0x4, 0, 0, 0, 0x400, 0, 0, 0, 0x400}, nullptr},
         MatrixCase{"TwoDigitItemShiftsThoseAfterIt", u"0x40 0x000 0x000 0x000 0x400 0x000 0x000 0x000 0x400 0x000",
-                   {}, kBadValue}),
+                   {}, kMatrixBadValue}),
     [](const testing::TestParamInfo<MatrixCase>& info) { return std::string(info.param.name); });
 
 using MatrixText = gammatest::LoggedSettings;

@@ -17,23 +17,23 @@ using imprjobtest::Line;
 using imprjobtest::TestRendererTest;
 using Lines = std::map<std::size_t, std::vector<std::uint8_t>>;
 
-struct Rendered {
+struct TestRendered {
     GlyphStrip strip;
     std::vector<LONG> widths;
     DWORD length = 0;
 };
 
-Rendered Render(ImprintTextKind kind, LONG rotation, const std::string& text, BYTE fontType = 0, bool fixed = false,
+TestRendered RenderWithTestRenderer(ImprintTextKind kind, LONG rotation, const std::string& text, BYTE fontType = 0, bool fixed = false,
                 bool doubleByte = false)
 {
-    Rendered r;
+    TestRendered r;
     r.widths.assign(8, 0);
     RasterizeImprintText(kind, rotation, fontType, r.strip, r.widths, r.length, text, doubleByte, fixed);
     return r;
 }
 
 // Every line of the strip's length: the listed ones as given, the rest 0.
-void ExpectLines(const Rendered& r, DWORD length, const Lines& expected)
+void ExpectLines(const TestRendered& r, DWORD length, const Lines& expected)
 {
     ASSERT_EQ(r.length, length);
     for (std::size_t k = 0; k < length; ++k) {
@@ -74,7 +74,7 @@ TEST_F(TestRendererTest, EachRotationPlacesTheGlyphOnTheTwelveDotHead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rotation);
-        const Rendered r = Render(ImprintTextKind::ImprintText, c.rotation, "A");
+        const TestRendered r = RenderWithTestRenderer(ImprintTextKind::ImprintText, c.rotation, "A");
         ExpectLines(r, c.length, c.lines);
         EXPECT_EQ(r.widths[0], 8);
     }
@@ -96,7 +96,7 @@ TEST_F(TestRendererTest, DigitsAndSeparatorsAreReversedAtNinetyAndOneEighty)
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind) * 1000 + c.rotation);
         const std::string text = c.kind == ImprintTextKind::Separators ? "/:" : "0123456789";
-        const Rendered r = Render(c.kind, c.rotation, text);
+        const TestRendered r = RenderWithTestRenderer(c.kind, c.rotation, text);
         ASSERT_EQ(r.length, text.size() * 14);
         if (c.rotation == 180) {
             // At 180 degrees the first character lies at the bottom, its code
@@ -115,7 +115,7 @@ TEST_F(TestRendererTest, DigitsAndSeparatorsAreReversedAtNinetyAndOneEighty)
     }
     // At 90 degrees the digits run upwards: the last line is the first
     // column of the first cell drawn, '9' (0x39: bit 7 clear).
-    const Rendered digits = Render(ImprintTextKind::Digits, 90, "0123456789");
+    const TestRendered digits = RenderWithTestRenderer(ImprintTextKind::Digits, 90, "0123456789");
     ASSERT_EQ(digits.length, 80u);
     EXPECT_EQ(Line(digits.strip, 79), (std::vector<std::uint8_t>{0x7F, 0xF0}));
     // '9' has bits 5, 4, 3 and 0 set: columns 2, 3, 4, 7 of the cell.
@@ -126,17 +126,17 @@ TEST_F(TestRendererTest, DigitsAndSeparatorsAreReversedAtNinetyAndOneEighty)
 // the font's own upright and drawn into dot 0 or 11 with the fixed font turned.
 TEST_F(TestRendererTest, FontTypesShapeTheStrip)
 {
-    const Rendered bold = Render(ImprintTextKind::ImprintText, 0, "A", 1);
+    const TestRendered bold = RenderWithTestRenderer(ImprintTextKind::ImprintText, 0, "A", 1);
     ExpectLines(bold, 14, Fill(3, 13, {0xC0, 0x00}, {{2, {0x41, 0x00}}}));
 
-    const Rendered wide = Render(ImprintTextKind::ImprintText, 0, "AB", 3);
+    const TestRendered wide = RenderWithTestRenderer(ImprintTextKind::ImprintText, 0, "AB", 3);
     EXPECT_EQ(wide.widths[0], 12);
     EXPECT_EQ(wide.length, 28u);
     EXPECT_EQ(Line(wide.strip, 16), (std::vector<std::uint8_t>{0x42, 0x00}));
 
     // The font's own underline: cell row 12 across the cell.
     for (const bool fixed : {false, true}) {
-        const Rendered underlined = Render(ImprintTextKind::ImprintText, 0, "A", 2, fixed);
+        const TestRendered underlined = RenderWithTestRenderer(ImprintTextKind::ImprintText, 0, "A", 2, fixed);
         EXPECT_EQ(Line(underlined.strip, 12), (std::vector<std::uint8_t>{0xFF, 0x00}));
     }
     // Turned, the fixed font's underline is drawn into every dot line.
@@ -147,8 +147,8 @@ TEST_F(TestRendererTest, FontTypesShapeTheStrip)
     } drawn[] = {{270, 0, 0x80}, {90, 1, 0x10}};
     for (const auto& d : drawn) {
         SCOPED_TRACE(d.rotation);
-        const Rendered plain = Render(ImprintTextKind::ImprintText, d.rotation, "AB", 0, true);
-        const Rendered underlined = Render(ImprintTextKind::ImprintText, d.rotation, "AB", 2, true);
+        const TestRendered plain = RenderWithTestRenderer(ImprintTextKind::ImprintText, d.rotation, "AB", 0, true);
+        const TestRendered underlined = RenderWithTestRenderer(ImprintTextKind::ImprintText, d.rotation, "AB", 2, true);
         ASSERT_EQ(underlined.length, plain.length);
         for (std::size_t k = 0; k < plain.length; ++k) {
             std::vector<std::uint8_t> want = Line(plain.strip, k);
@@ -156,7 +156,7 @@ TEST_F(TestRendererTest, FontTypesShapeTheStrip)
             EXPECT_EQ(Line(underlined.strip, k), want) << k;
         }
         // The proportional face keeps its own underline, across the cell.
-        const Rendered proportional = Render(ImprintTextKind::ImprintText, d.rotation, "AB", 2, false);
+        const TestRendered proportional = RenderWithTestRenderer(ImprintTextKind::ImprintText, d.rotation, "AB", 2, false);
         EXPECT_NE(Line(proportional.strip, 1), Line(plain.strip, 1));
         EXPECT_EQ(proportional.strip.bytes.size(), plain.strip.bytes.size());
     }
@@ -168,7 +168,7 @@ TEST_F(TestRendererTest, SeparatorWidthsOnePerCharacter)
 {
     for (const LONG rotation : {0, 90, 180, 270}) {
         for (const BYTE fontType : {BYTE{0}, BYTE{3}}) {
-            const Rendered r = Render(ImprintTextKind::Separators, rotation, "// ::", fontType);
+            const TestRendered r = RenderWithTestRenderer(ImprintTextKind::Separators, rotation, "// ::", fontType);
             const LONG w = fontType == 3 ? 12 : 8;
             EXPECT_EQ(r.widths, (std::vector<LONG>{w, w, w, w, w, 0, 0, 0})) << rotation;
         }
@@ -179,7 +179,7 @@ TEST_F(TestRendererTest, SeparatorWidthsOnePerCharacter)
 TEST_F(TestRendererTest, EmptyTextHasNoLines)
 {
     for (const LONG rotation : {0, 90, 180, 270}) {
-        const Rendered r = Render(ImprintTextKind::ImprintText, rotation, "", 0, false, true);
+        const TestRendered r = RenderWithTestRenderer(ImprintTextKind::ImprintText, rotation, "", 0, false, true);
         EXPECT_EQ(r.length, 0u);
         EXPECT_EQ(r.widths[0], 0);
         EXPECT_TRUE(r.strip.bytes.empty());
@@ -193,7 +193,7 @@ TEST_F(TestRendererTest, DoubleByteTextCountsCharactersNotBytes)
 {
     j82test::ScopedCodePage codePage(932);
     const std::string text = "\x82\xA0" "A";  // U+3042, then A
-    const Rendered r = Render(ImprintTextKind::ImprintText, 0, text);
+    const TestRendered r = RenderWithTestRenderer(ImprintTextKind::ImprintText, 0, text);
     EXPECT_EQ(r.length, 28u);
     EXPECT_EQ(r.widths[0], 16 / 3);
     EXPECT_EQ(Line(r.strip, 2), (std::vector<std::uint8_t>{0x42, 0x00}));  // low byte of 0x3042
@@ -209,7 +209,7 @@ TEST_F(TestRendererTest, LongTextStopsAtTheSurfaceAndKeepsItsLength)
     for (int i = 0; i < 600; ++i) text += static_cast<char>('A' + i % 26);
     for (const LONG rotation : {0, 180}) {
         SCOPED_TRACE(rotation);
-        const Rendered r = Render(ImprintTextKind::ImprintText, rotation, text);
+        const TestRendered r = RenderWithTestRenderer(ImprintTextKind::ImprintText, rotation, text);
         EXPECT_EQ(r.length, 511u * 14);
         EXPECT_EQ(r.strip.bytes.size(), 1024u * 2);
         EXPECT_EQ(Line(r.strip, 1024), (std::vector<std::uint8_t>{0, 0}));
@@ -219,7 +219,7 @@ TEST_F(TestRendererTest, LongTextStopsAtTheSurfaceAndKeepsItsLength)
         }
     }
     // Turned, the length is the extent, at most 1024.
-    const Rendered turned = Render(ImprintTextKind::ImprintText, 270, text);
+    const TestRendered turned = RenderWithTestRenderer(ImprintTextKind::ImprintText, 270, text);
     EXPECT_EQ(turned.length, 1024u);
 }
 

@@ -23,13 +23,13 @@ class DerivedSample : public Sample {
     J82_LOG_CLIENT_OVERRIDES(u"Derived Feature")
 };
 
-struct Levels {
-    Levels(DWORD feature, DWORD data)
+struct ClientLevels {
+    ClientLevels(DWORD feature, DWORD data)
     {
         j82test::RecordingLog::SetLevel(u"Sample Feature", feature);
         j82test::RecordingLog::SetLevel(u"Sample Feature.Data", data);
     }
-    ~Levels()
+    ~ClientLevels()
     {
         j82test::RecordingLog::SetLevel(u"Sample Feature", 0);
         j82test::RecordingLog::SetLevel(u"Sample Feature.Data", 0);
@@ -49,7 +49,7 @@ std::string ReadFile(const std::filesystem::path& p)
 
 TEST(LogClient, WithoutBackEndNothingIsSentAndLevelsReadZero)
 {
-    Levels levels(7, 7);
+    ClientLevels levels(7, 7);
     Sample s;
     EXPECT_EQ(s.GetLogObject(), nullptr);
     EXPECT_EQ(s._getFeatureFlag(), 0u);
@@ -60,7 +60,7 @@ TEST(LogClient, WithoutBackEndNothingIsSentAndLevelsReadZero)
 TEST(LogClient, FeatureAndDataLevelsDecideAtTheCallSite)
 {
     j82test::InstalledRecordingLog log;
-    Levels levels(4, 0);
+    ClientLevels levels(4, 0);
     Sample s;
     LOG_INFO_OF(&s, u"commentary %d", 1);
     LOG_DATA_INFO_OF(&s, u"data %d", 2);
@@ -155,7 +155,7 @@ TEST(LogClient, DataFilesAreNumberedAndEmptyContentWritesNone)
 {
     using namespace std::chrono;
     j82test::InstalledRecordingLog log;
-    Levels levels(4, 0);
+    ClientLevels levels(4, 0);
     std::filesystem::create_directories(DataFolder());
     platform::SetWallClockOverride(system_clock::time_point(seconds(1621933447)));
     Sample s;
@@ -208,7 +208,7 @@ TEST(LogClient, DataFilesNeverFollowLinksNorOverwriteAnotherDump)
 TEST(LogClient, TwoThreadsInitialisingOneObjectAgree)
 {
     j82test::InstalledRecordingLog log;
-    Levels levels(1, 0);
+    ClientLevels levels(1, 0);
     for (int round = 0; round < 20; ++round) {
         Sample s;
         std::thread a([&] { LOG_ERROR_OF(&s, u"a"); });

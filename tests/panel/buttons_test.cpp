@@ -8,8 +8,8 @@
 namespace paneltest {
 namespace {
 
-constexpr BYTE kPresses = 0x80;
-constexpr BYTE kLong = 0x40;
+constexpr BYTE kPressesFlag = 0x80;
+constexpr BYTE kLongFlag = 0x40;
 constexpr std::uint8_t kGetStatusNew = 0xE8;
 
 using ButtonsTest = PanelTest;
@@ -18,7 +18,7 @@ TEST_F(ButtonsTest, ALatchedPressIsHandedOutOnceAsTheButtonsDocument)
 {
     auto driver = OpenLocked();
     ASSERT_TRUE(ProcessSession().buttonThreadRunning);
-    RaiseEvent(kPresses | kLong, {2}, 5);
+    RaiseEvent(kPressesFlag | kLongFlag, {2}, 5);
 
     DWORD result = 0;
     EXPECT_EQ(PollButtons(*driver, result),
@@ -34,7 +34,7 @@ TEST_F(ButtonsTest, ALatchedPressIsHandedOutOnceAsTheButtonsDocument)
 
     // Two short presses in one event, in ascending order; 16 and above are
     // not buttons of the latch.
-    RaiseEvent(kPresses, {16, 3, 200, 2}, 7);
+    RaiseEvent(kPressesFlag, {16, 3, 200, 2}, 7);
     EXPECT_EQ(ButtonLatchCopy(), (std::array<BYTE, 16>{0, 0, 1, 1}));
     const std::u16string both = PollButtons(*driver, result);
     EXPECT_NE(both.find(u"<Button ID=\"2\">\r\n<Event Function=\"7\">Short</Event>"), std::u16string::npos);
@@ -46,8 +46,8 @@ TEST_F(ButtonsTest, ALatchedPressIsHandedOutOnceAsTheButtonsDocument)
 TEST_F(ButtonsTest, AnEventWithoutPressesClearsTheLatch)
 {
     auto driver = OpenLocked();
-    RaiseEvent(kPresses, {2, 3}, 1);
-    RaiseEvent(0x00 | kLong, {2}, 9);
+    RaiseEvent(kPressesFlag, {2, 3}, 1);
+    RaiseEvent(0x00 | kLongFlag, {2}, 9);
     EXPECT_EQ(ButtonLatchCopy(), (std::array<BYTE, 16>{}));
     DWORD result = 0;
     EXPECT_EQ(PollButtons(*driver, result), u"<Buttons>\r\n</Buttons>");
@@ -105,17 +105,17 @@ TEST_F(ButtonsTest, PollButtonByKindOfButton)
         std::array<BYTE, 16> latchAfter;
     };
     const Row rows[] = {
-        {"short press of its own", kPresses, {2}, u"Button2", LLD_ERR_OK, 1, {}},
-        {"long press of its own", kPresses | kLong, {2}, u"Button2", LLD_ERR_OK, 2, {}},
-        {"another button's press stays", kPresses, {3}, u"Button2", LLD_ERR_OK, 0, {0, 0, 0, 1}},
-        {"DFDStop takes the first long press", kPresses | kLong, {5, 3}, u"Button8", LLD_ERR_OK, 1,
+        {"short press of its own", kPressesFlag, {2}, u"Button2", LLD_ERR_OK, 1, {}},
+        {"long press of its own", kPressesFlag | kLongFlag, {2}, u"Button2", LLD_ERR_OK, 2, {}},
+        {"another button's press stays", kPressesFlag, {3}, u"Button2", LLD_ERR_OK, 0, {0, 0, 0, 1}},
+        {"DFDStop takes the first long press", kPressesFlag | kLongFlag, {5, 3}, u"Button8", LLD_ERR_OK, 1,
          {0, 0, 0, 0, 0, 2}},
-        {"DFDStop leaves short presses", kPresses, {3}, u"Button8", LLD_ERR_OK, 0, {0, 0, 0, 1}},
-        {"DFDIgnore takes the first short press", kPresses, {4, 1}, u"Button7", LLD_ERR_OK, 1, {0, 0, 0, 0, 1}},
-        {"DFDRetry without a subtype answers nothing", kPresses, {1}, u"Button20", LLD_ERR_OK, 0, {0, 1}},
-        {"Button16", kPresses, {2}, u"Button16", LLD_ERR_INVALID_VALUE, 0, {0, 0, 1}},
-        {"ButtonX", kPresses, {2}, u"ButtonX", LLD_ERR_INTERNAL, 0, {0, 0, 1}},
-        {"no such item", kPresses, {2}, u"Button99", LLD_ERR_INVALID_VALUE, 0, {0, 0, 1}},
+        {"DFDStop leaves short presses", kPressesFlag, {3}, u"Button8", LLD_ERR_OK, 0, {0, 0, 0, 1}},
+        {"DFDIgnore takes the first short press", kPressesFlag, {4, 1}, u"Button7", LLD_ERR_OK, 1, {0, 0, 0, 0, 1}},
+        {"DFDRetry without a subtype answers nothing", kPressesFlag, {1}, u"Button20", LLD_ERR_OK, 0, {0, 1}},
+        {"Button16", kPressesFlag, {2}, u"Button16", LLD_ERR_INVALID_VALUE, 0, {0, 0, 1}},
+        {"ButtonX", kPressesFlag, {2}, u"ButtonX", LLD_ERR_INTERNAL, 0, {0, 0, 1}},
+        {"no such item", kPressesFlag, {2}, u"Button99", LLD_ERR_INVALID_VALUE, 0, {0, 0, 1}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -134,7 +134,7 @@ TEST_F(ButtonsTest, UnlockedOrdinaryButtonsAreRefusedWhileDFDButtonsAnswer)
 {
     auto driver = std::make_unique<PanelDriver>(Path());
     ASSERT_EQ(driver->OpenScanner(), LLD_ERR_OK);
-    RaiseEvent(kPresses | kLong, {2}, 0);
+    RaiseEvent(kPressesFlag | kLongFlag, {2}, 0);
     DWORD state = 0;
     EXPECT_EQ(PollButton(*driver, ItemPath(u"Button2"), state), LLD_ERR_WRONG_SEQUENCE);
     EXPECT_EQ(state, 0u);

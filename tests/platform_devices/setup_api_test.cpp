@@ -12,7 +12,7 @@
 
 namespace {
 
-sim::ModelProfile WithSerial(const char* serial)
+sim::ModelProfile ProfileWithSerial(const char* serial)
 {
     sim::ModelProfile profile = sim::J82Profile();
     profile.usbSerialNumber = serial;
@@ -51,10 +51,10 @@ TEST(SetupApi, ListsTheInterfacesOfTheClassInTheTreesOrderPresentOnesWhenAsked)
 {
     EXPECT_TRUE(Paths(&GUID_DEVINTERFACE_IMAGE, DIGCF_DEVICEINTERFACE | DIGCF_PRESENT).empty());
 
-    ASSERT_EQ(sim::InstallSimulatedDevice("scanner1", WithSerial("B2")), 0u);
-    ASSERT_EQ(sim::InstallSimulatedDevice("scanner0", WithSerial("A1")), 0u);
-    ASSERT_EQ(sim::InstallSimulatedDevice("scanner2", WithSerial("C3")), 0u);
-    ASSERT_EQ(platform::devices::SetDevicePresent(sim::SimulatedInstanceId(WithSerial("B2")), false), 0u);
+    ASSERT_EQ(sim::InstallSimulatedDevice("scanner1", ProfileWithSerial("B2")), 0u);
+    ASSERT_EQ(sim::InstallSimulatedDevice("scanner0", ProfileWithSerial("A1")), 0u);
+    ASSERT_EQ(sim::InstallSimulatedDevice("scanner2", ProfileWithSerial("C3")), 0u);
+    ASSERT_EQ(platform::devices::SetDevicePresent(sim::SimulatedInstanceId(ProfileWithSerial("B2")), false), 0u);
 
     EXPECT_EQ(Paths(&GUID_DEVINTERFACE_IMAGE, DIGCF_DEVICEINTERFACE | DIGCF_PRESENT),
               (std::vector<std::u16string>{PathOf("a1"), PathOf("c3")}));
@@ -75,10 +75,10 @@ TEST(SetupApi, ListsTheInterfacesOfTheClassInTheTreesOrderPresentOnesWhenAsked)
 
 TEST(SetupApi, InterfaceRecordsCarryTheirStateAndTheSetIsASnapshot)
 {
-    ASSERT_EQ(sim::InstallSimulatedDevice("scanner0", WithSerial("A1")), 0u);
+    ASSERT_EQ(sim::InstallSimulatedDevice("scanner0", ProfileWithSerial("A1")), 0u);
     HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVINTERFACE_IMAGE, nullptr, nullptr, DIGCF_DEVICEINTERFACE);
     ASSERT_NE(set, INVALID_HANDLE_VALUE);
-    ASSERT_EQ(sim::InstallSimulatedDevice("scanner1", WithSerial("B2")), 0u);
+    ASSERT_EQ(sim::InstallSimulatedDevice("scanner1", ProfileWithSerial("B2")), 0u);
 
     SP_DEVICE_INTERFACE_DATA data{};
     data.cbSize = sizeof data;

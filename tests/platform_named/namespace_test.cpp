@@ -10,10 +10,10 @@
 
 namespace {
 
-// Handles closed at the end of a test.
-class Handles {
+// NamedHandles closed at the end of a test.
+class NamedHandles {
 public:
-    ~Handles()
+    ~NamedHandles()
     {
         for (HANDLE h : m_handles) CloseHandle(h);
     }
@@ -73,7 +73,7 @@ constexpr Kind kKinds[] = {Kind::Event, Kind::Semaphore, Kind::Mapping};
 TEST(NamedObjects, CreateFindsTheExistingObjectAndOpenNeedsOne)
 {
     for (Kind kind : kKinds) {
-        Handles h;
+        NamedHandles h;
         SetLastError(ERROR_INVALID_DATA);
         ASSERT_NE(h.Keep(Create(kind, u"Global\\J82Named")), nullptr) << NameOf(kind);
         EXPECT_EQ(GetLastError(), ERROR_SUCCESS) << NameOf(kind);
@@ -95,7 +95,7 @@ TEST(NamedObjects, CreateFindsTheExistingObjectAndOpenNeedsOne)
 TEST(NamedObjects, ANameOfAnotherKindFailsWithInvalidHandle)
 {
     for (Kind holder : kKinds) {
-        Handles h;
+        NamedHandles h;
         ASSERT_NE(h.Keep(Create(holder, u"Global\\J82Clash")), nullptr);
         for (Kind other : kKinds) {
             if (other == holder) continue;
@@ -127,7 +127,7 @@ TEST(NamedObjects, BadNamesFailWithTheWindowsErrors)
     };
     for (Kind kind : kKinds) {
         for (const Case& c : cases) {
-            Handles h;
+            NamedHandles h;
             SetLastError(0);
             HANDLE made = h.Keep(Create(kind, c.name.c_str()));
             EXPECT_EQ(made != nullptr, c.error == 0) << NameOf(kind) << " " << platform::Utf16ToUtf8(c.name);
@@ -165,7 +165,7 @@ TEST(NamedObjects, AnObjectLivesUntilItsLastHandleCloses)
 
 TEST(NamedObjects, AHandleHasTheRightsItWasOpenedWith)
 {
-    Handles h;
+    NamedHandles h;
     HANDLE event = h.Keep(CreateEventW(nullptr, TRUE, FALSE, u"Global\\J82Rights"));
     HANDLE semaphore = h.Keep(CreateSemaphoreW(nullptr, 0, 2, u"Global\\J82RightsSem"));
     ASSERT_NE(event, nullptr);
@@ -188,7 +188,7 @@ TEST(NamedObjects, AHandleHasTheRightsItWasOpenedWith)
         {"all", EVENT_ALL_ACCESS, true, true},
     };
     for (const Case& c : cases) {
-        Handles opened;
+        NamedHandles opened;
         HANDLE e = opened.Keep(OpenEventW(c.access, FALSE, u"Global\\J82Rights"));
         HANDLE s = opened.Keep(OpenSemaphoreW(c.access, FALSE, u"Global\\J82RightsSem"));
         ASSERT_NE(e, nullptr) << c.what;
@@ -216,7 +216,7 @@ TEST(NamedObjects, AHandleHasTheRightsItWasOpenedWith)
 
 TEST(NamedObjects, AnObjectThatGrantsLessRefusesTheCreateAndOpensWithTheRightsItGrants)
 {
-    Handles h;
+    NamedHandles h;
     ASSERT_NE(h.Keep(CreateEventW(nullptr, FALSE, TRUE, u"Global\\J82Guarded")), nullptr);
     EXPECT_FALSE(platform::LimitNamedObjectAccess(u"J82NoSuchObject", SYNCHRONIZE));
     ASSERT_TRUE(platform::LimitNamedObjectAccess(u"Global\\J82Guarded", SYNCHRONIZE | EVENT_MODIFY_STATE));
@@ -253,7 +253,7 @@ TEST(NamedObjects, SecurityAttributesWithANullAccessListAreAccepted)
     EXPECT_EQ(GetLastError(), ERROR_UNKNOWN_REVISION);
 
     SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, TRUE};
-    Handles h;
+    NamedHandles h;
     EXPECT_NE(h.Keep(CreateEventW(&attributes, TRUE, FALSE, u"Global\\J82Open")), nullptr);
     EXPECT_NE(h.Keep(CreateSemaphoreW(&attributes, 1, 1, u"Global\\J82OpenSem")), nullptr);
     EXPECT_NE(h.Keep(CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, 16, u"J82OpenMap")),
@@ -275,7 +275,7 @@ TEST(Semaphores, CountsStayWithinTheirMaximum)
             EXPECT_EQ(CreateSemaphoreW(nullptr, bad.initial, bad.maximum, name), nullptr) << what;
             EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << what;
         }
-        Handles h;
+        NamedHandles h;
         HANDLE s = h.Keep(CreateSemaphoreW(nullptr, 1, 3, name));
         ASSERT_NE(s, nullptr) << what;
         LONG previous = -1;

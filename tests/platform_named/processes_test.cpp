@@ -17,9 +17,9 @@ namespace {
 
 using j82test::NamedHelper;
 
-class Handles {
+class ProcessHandles {
 public:
-    ~Handles()
+    ~ProcessHandles()
     {
         for (HANDLE h : m_handles) CloseHandle(h);
     }
@@ -52,7 +52,7 @@ int MappingFiles()
 
 TEST(NamedAcrossProcesses, AnotherProcessFindsTheObjectsByTheWindowsRules)
 {
-    Handles h;
+    ProcessHandles h;
     HANDLE shared = h.Keep(CreateEventW(nullptr, TRUE, FALSE, u"Global\\J82Shared"));
     h.Keep(CreateSemaphoreW(nullptr, 1, 1, u"J82SharedSemaphore"));
     NamedHelper child(
@@ -73,7 +73,7 @@ TEST(NamedAcrossProcesses, AnotherProcessFindsTheObjectsByTheWindowsRules)
 
 TEST(NamedAcrossProcesses, AnObjectLivesWhileAnotherProcessHoldsIt)
 {
-    Handles h;
+    ProcessHandles h;
     HANDLE ready = h.Keep(CreateEventW(nullptr, TRUE, FALSE, u"J82Ready"));
     HANDLE done = h.Keep(CreateEventW(nullptr, TRUE, FALSE, u"J82Done"));
     HANDLE kept = CreateEventW(nullptr, TRUE, TRUE, u"Global\\J82Kept");
@@ -101,7 +101,7 @@ TEST(NamedAcrossProcesses, AnObjectLivesWhileAnotherProcessHoldsIt)
 TEST(NamedAcrossProcesses, TheObjectsOfAProcessThatDiedAreDropped)
 {
     for (bool killed : {false, true}) {
-        Handles h;
+        ProcessHandles h;
         HANDLE ready = h.Keep(CreateEventW(nullptr, TRUE, FALSE, u"J82Ready"));
         NamedHelper child(std::string("open-event J82Ready 0x100002 error 0 "
                                       "create-event J82Orphan manual set error 0 "
@@ -126,7 +126,7 @@ TEST(NamedAcrossProcesses, TheObjectsOfAProcessThatDiedAreDropped)
 TEST(NamedAcrossProcesses, ASemaphoreHeldByAnotherProcessTimesOutAndComesBackWhenReleased)
 {
     j82test::ScopedTimeScale fast(0.01);
-    Handles h;
+    ProcessHandles h;
     HANDLE ready = h.Keep(CreateEventW(nullptr, TRUE, FALSE, u"J82Ready"));
     HANDLE done = h.Keep(CreateEventW(nullptr, TRUE, FALSE, u"J82Done"));
     NamedHelper holder(
@@ -154,7 +154,7 @@ TEST(NamedAcrossProcesses, ASetInAnotherProcessWakesEveryKindOfWait)
 {
     enum class Call { Single, Any, MessagesToo };
     for (Call call : {Call::Single, Call::Any, Call::MessagesToo}) {
-        Handles h;
+        ProcessHandles h;
         HANDLE unnamed = h.Keep(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         HANDLE named = h.Keep(CreateEventW(nullptr, FALSE, FALSE, u"Global\\J82Wake"));
         NamedHelper child("open-event Global\\J82Wake 0x100002 error 0 sleep 100 set Global\\J82Wake sleep 100");
@@ -187,7 +187,7 @@ TEST(NamedAcrossProcesses, OneSetReleasesOneWaiterOfAllProcesses)
         int winners;
     };
     for (const Case& c : {Case{"auto-reset event set once", false, 1}, Case{"semaphore released twice", true, 2}}) {
-        Handles h;
+        ProcessHandles h;
         HANDLE waiting = h.Keep(CreateSemaphoreW(nullptr, 0, 10, u"J82Waiting"));
         HANDLE prize = h.Keep(c.semaphore ? CreateSemaphoreW(nullptr, 0, 10, u"J82Prize")
                                           : CreateEventW(nullptr, FALSE, FALSE, u"J82Prize"));
@@ -233,7 +233,7 @@ TEST(NamedAcrossProcesses, BytesOfANamedMappingAreSharedBothWays)
 
 TEST(NamedAcrossProcesses, AProcessThatDiedHoldingTheTableLockLeavesTheTableUsable)
 {
-    Handles h;
+    ProcessHandles h;
     HANDLE survivor = h.Keep(CreateEventW(nullptr, TRUE, TRUE, u"Global\\J82Survivor"));
     HANDLE counted = h.Keep(CreateSemaphoreW(nullptr, 0, 2, u"J82SurvivorCount"));
     NamedHelper dying("die-holding-table-lock");

@@ -11,9 +11,9 @@
 
 namespace {
 
-class Handles {
+class WaitHandles {
 public:
-    ~Handles()
+    ~WaitHandles()
     {
         for (HANDLE h : m_handles) CloseHandle(h);
     }
@@ -35,7 +35,7 @@ bool IsSignalled(HANDLE h)
 
 TEST(NamedWaits, AnAutoResetEventIsTakenOnceThroughAnyOfItsHandles)
 {
-    Handles h;
+    WaitHandles h;
     HANDLE first = h.Keep(CreateEventW(nullptr, FALSE, TRUE, u"Global\\J82Once"));
     HANDLE second = h.Keep(OpenEventW(SYNCHRONIZE, FALSE, u"Local\\J82Once"));
     EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);
@@ -52,7 +52,7 @@ TEST(NamedWaits, AnAutoResetEventIsTakenOnceThroughAnyOfItsHandles)
 
 TEST(NamedWaits, AWaitForAllTakesNamedAndUnnamedObjectsTogether)
 {
-    Handles h;
+    WaitHandles h;
     HANDLE objects[4] = {
         h.Keep(CreateEventW(nullptr, FALSE, TRUE, u"Global\\J82AllEvent")),
         h.Keep(CreateSemaphoreW(nullptr, 1, 1, u"Global\\J82AllSemaphore")),
@@ -81,7 +81,7 @@ TEST(NamedWaits, ASetFromAnotherThreadWakesEveryKindOfWait)
 {
     enum class Call { Single, Any, MessagesToo };
     for (Call call : {Call::Single, Call::Any, Call::MessagesToo}) {
-        Handles h;
+        WaitHandles h;
         HANDLE unnamed = h.Keep(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         HANDLE named = h.Keep(CreateSemaphoreW(nullptr, 0, 5, u"Global\\J82Wake"));
         HANDLE list[2] = {unnamed, named};
@@ -112,7 +112,7 @@ TEST(NamedWaits, ASetFromAnotherThreadWakesEveryKindOfWait)
 TEST(NamedWaits, TimeoutsRunOnTheScaledClock)
 {
     j82test::ScopedTimeScale fast(0.01);
-    Handles h;
+    WaitHandles h;
     HANDLE objects[2] = {h.Keep(CreateEventW(nullptr, FALSE, FALSE, u"Global\\J82Slow")),
                          h.Keep(CreateSemaphoreW(nullptr, 0, 1, u"Global\\J82SlowSemaphore"))};
     for (BOOL all : {FALSE, TRUE}) {

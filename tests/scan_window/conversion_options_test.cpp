@@ -15,7 +15,7 @@ struct OptionCase {
     std::function<void(const WindowDescriptor&)> check;
 };
 
-const std::u16string kSensor = std::u16string(kADFSource) + u"//Item[@ID=\"Ultrasonic\"]";
+const std::u16string kAdfSensor = std::u16string(kADFSource) + u"//Item[@ID=\"Ultrasonic\"]";
 const std::u16string kColor1Quality = std::u16string(kColor1) + u"/ImageQuality";
 const std::u16string kColor1Frame = std::u16string(kColor1) + u"/Frame";
 
@@ -38,9 +38,9 @@ const OptionCase kSourceCases[] = {
      }},
     {"double-feed detection with stop",
      [](MSXML6StoreBSTR& d) {
-         Current(d, kSensor + u"/IsEnabled", u"On");
-         Current(d, kSensor + u"/Action", u"Stop");
-         Append(d, kSensor, RangeXml(u"Sensitivities", u"0"));
+         Current(d, kAdfSensor + u"/IsEnabled", u"On");
+         Current(d, kAdfSensor + u"/Action", u"Stop");
+         Append(d, kAdfSensor, RangeXml(u"Sensitivities", u"0"));
      },
      [](const WindowDescriptor& w) {
          EXPECT_EQ(w.Get(MFDenable), 0x10);
@@ -49,8 +49,8 @@ const OptionCase kSourceCases[] = {
      }},
     {"double-feed action none, high sensitivity",
      [](MSXML6StoreBSTR& d) {
-         Current(d, kSensor + u"/Action", u"None");
-         Append(d, kSensor, RangeXml(u"Sensitivities", u"2"));
+         Current(d, kAdfSensor + u"/Action", u"None");
+         Append(d, kAdfSensor, RangeXml(u"Sensitivities", u"2"));
      },
      [](const WindowDescriptor& w) {
          EXPECT_EQ(w.Get(MFDenable), 0);
@@ -59,7 +59,7 @@ const OptionCase kSourceCases[] = {
      }},
     {"long length turns detection off",
      [](MSXML6StoreBSTR& d) {
-         Current(d, kSensor + u"/IsEnabled", u"On");
+         Current(d, kAdfSensor + u"/IsEnabled", u"On");
          Current(d, std::u16string(kADFSource) + u"/LongLengthEnabled", u"On");
      },
      [](const WindowDescriptor& w) {
@@ -269,7 +269,7 @@ TEST_F(Conversion, LogsMissingCropMaximaAndScansWithoutCrop)
 
 TEST_F(Conversion, ReadsTheDoubleFeedSensorsOnlyWhenTheyAreSelectable)
 {
-    const std::u16string sensor = kSensor;
+    const std::u16string sensor = kAdfSensor;
     Append(Doc(), sensor, u"<DFDSensorLeft>On</DFDSensorLeft>");
     Append(Doc(), sensor, u"<DFDSensorRight>Off</DFDSensorRight>");
     Append(Doc(), std::u16string(kADFSource), EnumXml(u"StaplesDetect", u"On"));

@@ -7,11 +7,11 @@ namespace {
 
 using namespace xmltest;
 
-constexpr const char16_t* kDocument = u"<r><a><v>1</v></a><b><v>2</v></b><c><v>3</v></c></r>";
+constexpr const char16_t* kThreeBranches = u"<r><a><v>1</v></a><b><v>2</v></b><c><v>3</v></c></r>";
 
 class NodeLifetime : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(store.ParseXML(kDocument)); }
+    void SetUp() override { ASSERT_TRUE(store.ParseXML(kThreeBranches)); }
     XmlStoreContext* SaveAt(const char16_t* path)
     {
         EXPECT_TRUE(store.SetContext(path)) << Utf8(path);
@@ -53,7 +53,7 @@ TEST_F(NodeLifetime, ASelectionOutlivesTheDeletionOfItsNodes)
     store.FreeContext(saved);
 
     // Deleting one at a time, as the settings model does.
-    ASSERT_TRUE(store.ParseXML(kDocument));
+    ASSERT_TRUE(store.ParseXML(kThreeBranches));
     int deleted = 0;
     while (store.SetContext(u"//v") && store.DeleteNode()) ++deleted;
     EXPECT_EQ(deleted, 3);

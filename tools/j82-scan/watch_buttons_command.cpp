@@ -19,7 +19,7 @@ namespace j82scan {
 
 namespace {
 
-constexpr DWORD kPollIntervalMs = 200;
+constexpr DWORD kButtonPollIntervalMs = 200;
 constexpr DWORD kStopCheckMs = 20;
 constexpr unsigned long kLargestCount = 1000000;
 constexpr unsigned long kLargestSeconds = 7 * 24 * 3600;
@@ -42,7 +42,7 @@ void CatchStopSignals()
 // Waits one poll interval; false once a stop was asked for.
 bool WaitForNextPoll()
 {
-    for (DWORD waited = 0; waited < kPollIntervalMs; waited += kStopCheckMs) {
+    for (DWORD waited = 0; waited < kButtonPollIntervalMs; waited += kStopCheckMs) {
         if (g_stopRequested.load()) return false;
         Sleep(kStopCheckMs);
     }
