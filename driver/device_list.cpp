@@ -1,6 +1,6 @@
 #include "driver/device_list.h"
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 
 CDeviceList::CDeviceList() { InitializeCriticalSection(&m_lock); }
 

@@ -2,10 +2,11 @@
 
 #include <cstring>
 
+#include "driver/api/lld_control_codes.h"
+#include "driver/api/lld_result_codes.h"
+#include "driver/common/lld_result_texts.h"
 #include "driver/device/scanner_error_text.h"
 #include "driver/device_key.h"
-#include "driver/lld_control_codes.h"
-#include "driver/lld_result_codes.h"
 #include "driver/power_timeout_limits.h"
 #include "driver/session/device_object_names.h"
 #include "platform/sync/sync.h"

@@ -5,6 +5,7 @@
 // version texts, background cache, error document, default dispatch).
 #include <string>
 
+#include "driver/api/lld_status_values.h"
 #include "driver/lld_api_log.h"
 #include "platform/windows.h"
 #include "support/logging/func_trace.h"
@@ -82,7 +83,7 @@ protected:
     std::u16string m_strDriverVersion = u"X, X, X, X";
     std::u16string m_strFirmwareVersion;
     std::u16string m_strSerialNumber;
-    DWORD m_ulStatus = 0;
+    DWORD m_ulStatus = PYRLLD_STATUS_CLOSED;
     DWORD m_dwBoundary = 0;
     DWORD m_dwMaxColorChunk = 0x80000;
     DWORD m_dwMaxGrayChunk = 0x20000;

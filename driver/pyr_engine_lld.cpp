@@ -4,10 +4,11 @@
 #include <cstring>
 #include <optional>
 
+#include "driver/api/lld_control_codes.h"
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/device/engine_command_lock.h"
 #include "driver/device/scanner_error_text.h"
-#include "driver/lld_control_codes.h"
-#include "driver/lld_result_codes.h"
 #include "driver/session/device_object_names.h"
 #include "driver/session/named_session_objects.h"
 #include "platform/sync/sync.h"
@@ -123,7 +124,7 @@ CPYREngineLLD::~CPYREngineLLD()
     if (m_hCalibrationStartEvent != nullptr) CloseHandle(m_hCalibrationStartEvent);
     if (m_hCalibrationStopEvent != nullptr) CloseHandle(m_hCalibrationStopEvent);
     // A no-op when not open (no "not open" error line for every object).
-    if (m_ulStatus != 0) CloseScanner();
+    if (m_ulStatus != PYRLLD_STATUS_CLOSED) CloseScanner();
     if (m_hButtonThreadEvent != nullptr) CloseHandle(m_hButtonThreadEvent);
 }
 
@@ -293,7 +294,7 @@ DWORD CPYREngineLLD::DoControlCode(DWORD dwControlCode, const WCHAR* strXMLIn, B
     FUNC_TRACE_INPUT(SetReturnDWORD, &result, u"dwControlCode = %d", dwControlCode);
 
     if (m_bReconnect && (dwControlCode & PYRLLD_CCF_DEVICE) != 0 && dwControlCode != PYRLLD_CC_SESSION_STATE_CHANGED &&
-        m_ulStatus != 0 && m_bClosedBySessionEvent) {
+        m_ulStatus != PYRLLD_STATUS_CLOSED && m_bClosedBySessionEvent) {
         // A session event closed the handle, maybe beside this call: the test
         // and the reopen hold the command lock as that close does.
         EngineCommandGuard guard;

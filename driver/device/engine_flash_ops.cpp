@@ -1,11 +1,11 @@
 // The firmware flash transfer through CEngineInterface: the classic SEND
 // carries the data as it is, the second generation's behind its 9-byte
 // header.
+#include "driver/api/lld_result_codes.h"
 #include "driver/device/engine_flash_payload.h"
 #include "driver/device/engine_interface.h"
 #include "driver/device/engine_op_helpers.h"
 #include "driver/device/scanner_error_codes.h"
-#include "driver/lld_result_codes.h"
 
 using engine_ops::TrueFalse;
 

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <span>
 #include <vector>
 
+#include "driver/api/lld_result_codes.h"
 #include "driver/device/engine_command_block.h"
 #include "driver/device/engine_identity_reply.h"
 #include "driver/device/engine_interface.h"
 #include "driver/device/scanner_error_codes.h"
-#include "driver/lld_result_codes.h"
 #include "driver/lld_text_helpers.h"
 #include "support/utilities/format_utils.h"
 

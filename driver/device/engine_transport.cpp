@@ -3,12 +3,12 @@
 // REQUEST SENSE, and the code of a failure.
 #include <algorithm>
 
+#include "driver/api/lld_result_codes.h"
 #include "driver/device/engine_command_lock.h"
 #include "driver/device/engine_interface.h"
 #include "driver/device/engine_request_record.h"
 #include "driver/device/scanner_error_codes.h"
 #include "driver/device/scanner_error_text.h"
-#include "driver/lld_result_codes.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Unit control of CEngineInterface: the wait for a ready unit, RESERVE and
 // RELEASE UNIT of both generations, the classic reset unit and the
 // second-generation firmware reset.
+#include "driver/api/lld_result_codes.h"
 #include "driver/device/engine_command_block.h"
 #include "driver/device/engine_interface.h"
 #include "driver/device/engine_op_helpers.h"
 #include "driver/device/scanner_error_codes.h"
-#include "driver/lld_result_codes.h"
 
 using engine_ops::TrueFalse;
 

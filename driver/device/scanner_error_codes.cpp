@@ -1,6 +1,6 @@
 #include "driver/device/scanner_error_codes.h"
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 
 namespace {
 

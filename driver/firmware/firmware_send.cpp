@@ -6,12 +6,13 @@
 #include <span>
 #include <vector>
 
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/device/scanner_error_codes.h"
 #include "driver/firmware/default_firmware_ids.h"
 #include "driver/firmware/firmware_document.h"
 #include "driver/firmware/firmware_images.h"
 #include "driver/firmware/firmware_trailer.h"
-#include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/xml_resources.h"
 
@@ -46,7 +47,7 @@ DWORD CPYREngineLLD::WriteFirmware(const void* pvBufIn, size_t stSizeIn, const W
     FUNC_TRACE_INPUT(SetReturnDWORD, &result, u"pIn = 0x%X, stSizeIn = %d, strFirmware = %s",
                      static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(pvBufIn)), static_cast<int>(stSizeIn),
                      strXMLIn != nullptr ? strXMLIn : u"");
-    if (m_ulStatus != 2) {
+    if (m_ulStatus != PYRLLD_STATUS_LOCKED) {
         LOG_ERROR_MSG(u"WriteFirmware failed because m_ulStatus is %d", static_cast<int>(m_ulStatus));
         result = LLD_ERR_WRONG_SEQUENCE;
     } else {

@@ -3,8 +3,9 @@
 // here and the session goes back to locked.
 #include <cstring>
 
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/device/scanner_error_text.h"
-#include "driver/lld_result_codes.h"
 #include "driver/maintenance/maintenance_status_document.h"
 #include "driver/pyr_engine_lld.h"
 
@@ -34,7 +35,7 @@ DWORD CPYREngineLLD::GetCalibrationStatus(const void*, void* pvBufOut, size_t st
     } else {
         // Only as many bytes as the caller has.
         if (stSizeOut >= 4) StoreDword(pvBufOut, 0);
-        if (m_ulStatus != 2 && m_ulStatus != 5) {
+        if (m_ulStatus != PYRLLD_STATUS_LOCKED && m_ulStatus != PYRLLD_STATUS_CALIBRATING) {
             LOG_ERROR_MSG(u"GetCalibrationStatus failed because m_ulStatus is %d", static_cast<int>(m_ulStatus));
             result = LLD_ERR_WRONG_SEQUENCE;
         } else if (stSizeOut < 4) {
@@ -43,10 +44,10 @@ DWORD CPYREngineLLD::GetCalibrationStatus(const void*, void* pvBufOut, size_t st
         } else if (pstrXMLOut == nullptr) {
             LOG_ERROR_MSG(u"GetCalibrationStatus failed because pstrOut is NULL ");
             result = LLD_ERR_INVALID_PARAMETER;
-        } else if (m_ulStatus == 5) {
+        } else if (m_ulStatus == PYRLLD_STATUS_CALIBRATING) {
             if (CalibrationFinished(m_dwMaintenanceState)) {
                 EndCalibrationThread(false);
-                m_ulStatus = 2;
+                m_ulStatus = PYRLLD_STATUS_LOCKED;
             }
         } else {
             if (m_hCalibrationThread != nullptr && CalibrationFinished(m_dwMaintenanceState)) {

@@ -3,8 +3,9 @@
 // them, and leaves the outcome in the maintenance state for
 // GetCalibrationStatus. The session's close and the object's destruction
 // stop it through its stop event, which every wait of the thread watches.
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/device/engine_command_lock.h"
-#include "driver/lld_result_codes.h"
 #include "driver/maintenance/maintenance_status_document.h"
 #include "driver/pyr_engine_lld.h"
 #include "platform/sync/sync.h"
@@ -28,7 +29,7 @@ DWORD CPYREngineLLD::StartCalibration(BSTR* pstrXMLOut)
     DWORD result = LLD_ERR_OK;
     FUNC_TRACE(u"StartCalibration");
     FUNC_TRACE_INPUT(SetReturnDWORD, &result);
-    if (m_ulStatus != 2 || m_hCalibrationThread != nullptr) {
+    if (m_ulStatus != PYRLLD_STATUS_LOCKED || m_hCalibrationThread != nullptr) {
         LOG_ERROR_MSG(u"StartCalibration failed because m_ulStatus is %d", static_cast<int>(m_ulStatus));
         result = LLD_ERR_WRONG_SEQUENCE;
     } else {
@@ -56,13 +57,13 @@ DWORD CPYREngineLLD::StartCalibration(BSTR* pstrXMLOut)
             result = LLD_ERR_NO_MEMORY;
         }
         if (result == LLD_ERR_OK) {
-            m_ulStatus = 5;
+            m_ulStatus = PYRLLD_STATUS_CALIBRATING;
             if (pstrXMLOut != nullptr) {
                 const std::u16string doc = BuildCalibrationStartDocument(m_pSettings->ProductName());
                 *pstrXMLOut = SysAllocStringLen(doc.data(), static_cast<UINT>(doc.size()));
             }
         } else {
-            m_ulStatus = 2;
+            m_ulStatus = PYRLLD_STATUS_LOCKED;
         }
     }
     FUNC_TRACE_END();

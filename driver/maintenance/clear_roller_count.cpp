@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/scanner_lld.h"
 #include "support/xml/msxml6_store_stl.h"
 

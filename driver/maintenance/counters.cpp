@@ -2,7 +2,8 @@
 // an XPath into the information document, set to the caller's value. The
 // whole block is written; the cached copy changes only once the scanner
 // took it.
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/maintenance/counter_fields.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/settings/scanner_identity_cache.h"
@@ -27,7 +28,7 @@ DWORD CPYREngineLLD::ResetScannerCounter(const void* pvBufIn, size_t stSizeIn, c
     FUNC_TRACE(u"ResetScannerCounter");
     FUNC_TRACE_INPUT(SetReturnDWORD, &result, u"stSizeIn = %d, strCounter = %s", static_cast<int>(stSizeIn),
                      TextOrEmpty(strXMLIn));
-    if (m_ulStatus != 2) {
+    if (m_ulStatus != PYRLLD_STATUS_LOCKED) {
         LOG_ERROR_MSG(u"ResetScannerCounter failed because m_ulStatus is %d", static_cast<int>(m_ulStatus));
         result = LLD_ERR_WRONG_SEQUENCE;
     } else if (pvBufIn == nullptr || stSizeIn < 4) {

@@ -3,9 +3,10 @@
 // Type; Load only checks the media, Rewind and Eject move the sheet once
 // the check passed (their own results are not looked at), Lamp switches
 // the lamp of a classic engine.
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/device/engine_generation_ops.h"
 #include "driver/device/engine_scan_payloads.h"
-#include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "support/xml/msxml6_store_stl.h"
 
@@ -34,7 +35,7 @@ DWORD CPYREngineLLD::ExecControl(const void* pvBufIn, size_t stSizeIn, const WCH
                      strXMLIn != nullptr ? strXMLIn : u"");
     std::u16string type;
     DWORD value = 0;
-    if (m_ulStatus != 2) {
+    if (m_ulStatus != PYRLLD_STATUS_LOCKED) {
         LOG_ERROR_MSG(u"ExecControl failed because m_ulStatus is %d", static_cast<int>(m_ulStatus));
         result = LLD_ERR_WRONG_SEQUENCE;
     } else if (pvBufIn == nullptr || stSizeIn < 4) {

@@ -1,5 +1,5 @@
 // The input tray's height and the imprinter question of the settings model.
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 
 DWORD CPYREngineLLD::SetTrayHeight(WORD wHeight)

@@ -1,8 +1,9 @@
 // The information request: the PYRScanner document with the scanner's
 // counters fresh from its NVRAM when the scanner can be locked at once, else
 // from this object's NVRAM copy.
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/device/engine_generation_ops.h"
-#include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scanner_info_document.h"
 #include "driver/scanner_lld.h"
@@ -23,7 +24,7 @@ DWORD CPYREngineLLD::GetScannerInfoString(BSTR* pstrXMLOut)
     FUNC_TRACE(u"GetScannerInfoString");
     FUNC_TRACE_INPUT(SetReturnDWORD, &result);
     if (pstrXMLOut != nullptr) *pstrXMLOut = nullptr;
-    if (m_ulStatus == 0) {
+    if (m_ulStatus == PYRLLD_STATUS_CLOSED) {
         LOG_ERROR_MSG(u"GetScannerInfoString failed because m_ulStatus is %d", static_cast<int>(m_ulStatus));
         result = LLD_ERR_WRONG_SEQUENCE;
     } else if (pstrXMLOut == nullptr) {
@@ -32,11 +33,11 @@ DWORD CPYREngineLLD::GetScannerInfoString(BSTR* pstrXMLOut)
         // Open without a lock: try to take the scanner without waiting; when
         // another holder has it, the copy answers.
         bool automaticLock = false;
-        if (m_ulStatus == 1) {
+        if (m_ulStatus == PYRLLD_STATUS_OPEN) {
             const DWORD noWait = 0;
             automaticLock = LockScanner(&noWait, sizeof noWait) == LLD_ERR_OK;
         }
-        if (m_ulStatus == 2) {
+        if (m_ulStatus == PYRLLD_STATUS_LOCKED) {
             m_EngineScanner.m_dwTimeout = m_dwNormalTimeout;
             EngineNVRAMData nvram;
             if (!ReadNVRAMOfGeneration(m_EngineScanner, nvram) && nvram.Get(NVRAMField::BornDay) == 0) {

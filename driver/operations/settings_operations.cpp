@@ -3,7 +3,8 @@
 // timers they change sent to the scanner.
 #include <string_view>
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/pyr_engine_lld.h"
 
 namespace {
@@ -63,7 +64,7 @@ DWORD CPYREngineLLD::ResetCurrentSettings(BSTR* pstrXMLOut)
     FUNC_TRACE(u"ResetCurrentSettings");
     FUNC_TRACE_INPUT(SetReturnDWORD, &result);
     if (pstrXMLOut != nullptr) *pstrXMLOut = nullptr;
-    if (m_ulStatus != 1 && m_ulStatus != 2) {
+    if (m_ulStatus != PYRLLD_STATUS_OPEN && m_ulStatus != PYRLLD_STATUS_LOCKED) {
         LOG_ERROR_MSG(u"ResetCurrentSettings failed because m_ulStatus is %d", static_cast<int>(m_ulStatus));
         result = LLD_ERR_WRONG_SEQUENCE;
     } else if (!m_pSettings->Reset()) {
@@ -102,7 +103,7 @@ DWORD CPYREngineLLD::SetScannerCurrentString(const WCHAR* strXMLIn)
     DWORD result = LLD_ERR_OK;
     FUNC_TRACE(u"SetScannerCurrentString");
     FUNC_TRACE_INPUT(SetReturnDWORD, &result);
-    if (m_ulStatus != 1 && m_ulStatus != 2) {
+    if (m_ulStatus != PYRLLD_STATUS_OPEN && m_ulStatus != PYRLLD_STATUS_LOCKED) {
         LOG_ERROR_MSG(u"SetScannerCurrentString failed because m_ulStatus is %d", static_cast<int>(m_ulStatus));
         result = LLD_ERR_WRONG_SEQUENCE;
         FUNC_TRACE_END();
@@ -149,7 +150,7 @@ DWORD CPYREngineLLD::SetScannerCurrentString(const WCHAR* strXMLIn)
     DWORD failure = LLD_ERR_OK;
     const char16_t* failureLine = nullptr;
     bool automaticLock = false;
-    if (m_ulStatus == 1) {
+    if (m_ulStatus == PYRLLD_STATUS_OPEN) {
         const DWORD timeout = kTimerLockTimeout;
         failure = LockScanner(&timeout, sizeof timeout);
         automaticLock = failure == LLD_ERR_OK;

@@ -7,7 +7,7 @@
 // within one round. After a failed wait it backs off before asking again: a
 // device that refuses every wait (access denied, not connected) is reopened
 // at most once a back-off, never in a tight loop.
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/panel/button_latch.h"
 #include "driver/panel/device_event_record.h"
 #include "driver/session/button_thread_context.h"

@@ -1,13 +1,13 @@
 // GetIndicator and SetIndicator: the scanner's segment indicator, named in
 // the supported-settings document.
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/device/engine_generation_ops.h"
-#include "driver/lld_result_codes.h"
 #include "driver/panel/supported_element.h"
 #include "driver/pyr_engine_lld.h"
 
 namespace {
 
-constexpr DWORD kLocked = 2;
 constexpr DWORD kLargestIndicatorValue = 9;
 constexpr size_t kIndicatorValueSize = 4;
 
@@ -37,7 +37,7 @@ DWORD CPYREngineLLD::GetIndicator(void* pvBufOut, size_t* pstActualSizeOut, cons
     FUNC_TRACE(u"GetIndicator");
     FUNC_TRACE_INPUT(SetReturnDWORD, &result, u"strIndicator = %s", PathForLog(strIndicator));
     bool segment = false;
-    if (m_ulStatus != kLocked) {
+    if (m_ulStatus != PYRLLD_STATUS_LOCKED) {
         LOG_ERROR_MSG(u"GetIndicator failed because m_ulStatus is %d", static_cast<int>(m_ulStatus));
         result = LLD_ERR_WRONG_SEQUENCE;
     } else if ((result = IndicatorType(u"GetIndicator", strIndicator, segment)) != LLD_ERR_OK) {
@@ -73,7 +73,7 @@ DWORD CPYREngineLLD::SetIndicator(const void* pvBufIn, size_t stSizeIn, const WC
                      PathForLog(strIndicator));
     bool segment = false;
     const DWORD value = pvBufIn != nullptr && stSizeIn >= kIndicatorValueSize ? LoadDwordAt(pvBufIn) : 0;
-    if (m_ulStatus != kLocked) {
+    if (m_ulStatus != PYRLLD_STATUS_LOCKED) {
         LOG_ERROR_MSG(u"SetIndicator failed because m_ulStatus is %d", static_cast<int>(m_ulStatus));
         result = LLD_ERR_WRONG_SEQUENCE;
     } else if (pvBufIn == nullptr || stSizeIn < kIndicatorValueSize) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "driver/api/lld_result_codes.h"
 #include "driver/device/engine_generation_ops.h"
-#include "driver/lld_result_codes.h"
 #include "driver/panel/lcd_frame_request.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/wide_to_narrow.h"

@@ -1,6 +1,6 @@
 // The element a panel request names, looked up in the supported-settings
 // document; the failures logged alike for every panel request.
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/panel/supported_element.h"
 #include "driver/pyr_engine_lld.h"
 

@@ -3,8 +3,9 @@
 // including the buttons of the document-feed-detection panel.
 #include <string>
 
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/device/engine_generation_ops.h"
-#include "driver/lld_result_codes.h"
 #include "driver/panel/button_latch.h"
 #include "driver/panel/supported_element.h"
 #include "driver/pyr_engine_lld.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::size_t kAbilityByte = 51;
 constexpr BYTE kReportsButtonEvents = 0x04;
-constexpr DWORD kLocked = 2;
 
 // DFD panel states the engine reports.
 constexpr BYTE kDFDIgnoreState = 1;
@@ -61,7 +61,7 @@ DWORD CPYREngineLLD::PollButtons(BSTR* pstrOut)
     DWORD result = LLD_ERR_OK;
     FUNC_TRACE(u"PollButtons");
     FUNC_TRACE_INPUT(SetReturnDWORD, &result);
-    if (m_ulStatus != kLocked) {
+    if (m_ulStatus != PYRLLD_STATUS_LOCKED) {
         LOG_ERROR_MSG(u"PollButton failed because m_ulStatus is %d", static_cast<int>(m_ulStatus));
         result = LLD_ERR_WRONG_SEQUENCE;
     } else if (!ReportsButtonEvents()) {
@@ -114,7 +114,7 @@ DWORD CPYREngineLLD::PollButtonState(const WCHAR* strButton, DWORD& state)
     }
 
     if (!IsDFDType(*type)) {
-        if (m_ulStatus != kLocked) {
+        if (m_ulStatus != PYRLLD_STATUS_LOCKED) {
             LOG_ERROR_MSG(u"PollButton failed because m_ulStatus is %d", static_cast<int>(m_ulStatus));
             return LLD_ERR_WRONG_SEQUENCE;
         }

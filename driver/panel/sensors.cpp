@@ -1,14 +1,14 @@
 // PollSensor: the paper, cover and lock sensors named in the
 // supported-settings document.
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/device/engine_generation_ops.h"
 #include "driver/device/scanner_error_codes.h"
-#include "driver/lld_result_codes.h"
 #include "driver/panel/supported_element.h"
 #include "driver/pyr_engine_lld.h"
 
 namespace {
 
-constexpr DWORD kLocked = 2;
 constexpr BYTE kMediaValid = 0x01;
 constexpr BYTE kMediaPlaceMask = 0x30;
 constexpr BYTE kMediaADFLoaded = 0x00;
@@ -32,7 +32,7 @@ DWORD CPYREngineLLD::PollSensor(void* pvBufOut, const WCHAR* strSensor)
 DWORD CPYREngineLLD::PollSensorState(const WCHAR* strSensor, DWORD& state)
 {
     state = 0;
-    if (m_ulStatus != kLocked) {
+    if (m_ulStatus != PYRLLD_STATUS_LOCKED) {
         LOG_ERROR_MSG(u"PollSensor failed because m_ulStatus is %d", static_cast<int>(m_ulStatus));
         return LLD_ERR_WRONG_SEQUENCE;
     }

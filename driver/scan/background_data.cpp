@@ -3,7 +3,7 @@
 // trailing-background detection.
 #include <new>
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/background_fill.h"
 #include "driver/scan/background_window.h"

@@ -1,18 +1,14 @@
 // The image read: one chunk per call, the batch's and the page's start,
 // the failure path, and the feeder unit at the batch end.
+#include "driver/api/lld_boundary_codes.h"
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/device/engine_generation_ops.h"
 #include "driver/device/scanner_error_codes.h"
-#include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/image_read_call.h"
 
 namespace {
-
-constexpr DWORD kBoundaryData = 1;
-constexpr DWORD kBoundaryEndOfPage = 3;
-constexpr DWORD kBoundaryIdle = 6;
-constexpr DWORD kFeederEmpty = 69;  // LLD_RESULT_FEEDER_EMPTY
-constexpr DWORD kNoData = 77;       // LLD_RESULT_NO_DATA
 
 // The values of the window that the call works with.
 void TakeWindow(ImageReadCall& call, const WindowDescriptor& window, const DuplexTransferState& duplex)
@@ -75,7 +71,7 @@ DWORD CPYREngineLLD::Read(BYTE* pbyBufferOut, size_t* pstActualSizeOut, BSTR* ps
     FUNC_TRACE_INPUT(SetReturnDWORD, &result, u"*pstActualSizeOut = %d, *pdwBoundary = %d",
                      static_cast<int>(*pstActualSizeOut), static_cast<int>(*pdwBoundary));
     *pstrMetaOut = nullptr;
-    if (m_ulStatus < 2) {
+    if (m_ulStatus < PYRLLD_STATUS_LOCKED) {
         LOG_ERROR_MSG(u"Read failed because m_ulStatus is %d", static_cast<int>(m_ulStatus));
         result = LLD_ERR_WRONG_SEQUENCE;
     } else {
@@ -116,9 +112,9 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
 
     // 2: the batch's start. A first page prepared by a call that returned
     // without data is not prepared again.
-    if (m_dwBoundary == kBoundaryIdle) {
+    if (m_dwBoundary == PYRLLD_BOUNDARY_IDLE) {
         StartBatch();
-        const bool prepared = m_Scan.firstPagePrepared && m_ulStatus == 4;
+        const bool prepared = m_Scan.firstPagePrepared && m_ulStatus == PYRLLD_STATUS_SCANNING;
         m_Scan.firstPagePrepared = false;
         if (!prepared) {
             const DWORD code = PrepareScan(1);
@@ -131,13 +127,13 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
     }
 
     // 3: the page's start.
-    if (m_dwBoundary == kBoundaryEndOfPage || m_dwBoundary == kBoundaryIdle) {
+    if (m_dwBoundary == PYRLLD_BOUNDARY_END_OF_PAGE || m_dwBoundary == PYRLLD_BOUNDARY_IDLE) {
         const DWORD code = StartPage(call);
         if (code != 0) return code;
     }
     // The preparation may have chosen another parameter set.
     TakeWindow(call, *m_pSettings->GetWindowDescription(), m_Scan.duplex);
-    if (m_dwBoundary == kBoundaryEndOfPage || m_dwBoundary == kBoundaryIdle) {
+    if (m_dwBoundary == PYRLLD_BOUNDARY_END_OF_PAGE || m_dwBoundary == PYRLLD_BOUNDARY_IDLE) {
         m_Scan.bytesPerLine = BytesPerLineFromWindow(call);
     }
 
@@ -146,7 +142,7 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
     if (StartImage(call)) return 0;
 
     // 5, 6: the side and the chunk's size.
-    if (m_dwBoundary == kBoundaryIdle) m_Scan.currentSide = call.backOnly ? 1 : 0;
+    if (m_dwBoundary == PYRLLD_BOUNDARY_IDLE) m_Scan.currentSide = call.backOnly ? 1 : 0;
     SizeChunk(call);
 
     // 7: filling instead of reading.
@@ -159,13 +155,13 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
 
     // 8 to 10: the read. 77: the first chunk of an engine-framed image needs
     // a larger buffer; the batch's first page stays prepared.
-    m_ulStatus = 4;
+    m_ulStatus = PYRLLD_STATUS_SCANNING;
     m_EngineScanner.m_dwTimeout = m_dwReadTimeout;
     if (call.exifPatch && call.chunkSize < 1536) {
         *call.actual = 0;
         *call.boundary = m_dwBoundary;
-        if (m_dwBoundary == kBoundaryIdle) m_Scan.firstPagePrepared = true;
-        return kNoData;
+        if (m_dwBoundary == PYRLLD_BOUNDARY_IDLE) m_Scan.firstPagePrepared = true;
+        return LLD_RESULT_NO_DATA;
     }
     ReadChunk(call);
 
@@ -179,7 +175,7 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
                                                                                   : call.totalLines;
         if (side.lines < target) {
             m_Scan.boundaryAfterFilling = m_dwBoundary;
-            m_dwBoundary = kBoundaryData;
+            m_dwBoundary = PYRLLD_BOUNDARY_DATA;
             m_Scan.fillingPending = true;
             call.endFlag = false;
             if (*call.actual == 0) {
@@ -228,13 +224,13 @@ DWORD CPYREngineLLD::StartPage(ImageReadCall& call)
     BYTE media = 0;
     if (MediaCheck(media) != 0) media = 0;
     if ((media & 0x01) == 0) {
-        m_ulStatus = 2;
-        m_dwBoundary = kBoundaryIdle;
-        *call.boundary = kBoundaryIdle;
+        m_ulStatus = PYRLLD_STATUS_LOCKED;
+        m_dwBoundary = PYRLLD_BOUNDARY_IDLE;
+        *call.boundary = PYRLLD_BOUNDARY_IDLE;
         *call.actual = 0;
-        return kFeederEmpty;
+        return LLD_RESULT_FEEDER_EMPTY;
     }
-    if (*call.boundary == kBoundaryIdle && m_bSecondGeneration) {
+    if (*call.boundary == PYRLLD_BOUNDARY_IDLE && m_bSecondGeneration) {
         engine.m_dwTimeout = m_dwReservationTimeout;
         if (!ReserveUnitOfGeneration(engine, 2)) {
             LOG_ERROR_MSG(u"PrepareScan failed because ReserveUnit(2) failed");
@@ -252,7 +248,7 @@ DWORD CPYREngineLLD::StartPage(ImageReadCall& call)
     const DWORD code = PrepareScan(1);
     if (code != 0) {
         LOG_ERROR_MSG(u"Read failed because PrepareScan() failed");
-        throw LLDError{code == SCANERR_NO_DOCUMENT ? kFeederEmpty : code};
+        throw LLDError{code == SCANERR_NO_DOCUMENT ? LLD_RESULT_FEEDER_EMPTY : code};
     }
     call.unit0Held = true;
     return 0;
@@ -261,23 +257,23 @@ DWORD CPYREngineLLD::StartPage(ImageReadCall& call)
 void CPYREngineLLD::FailRead(ImageReadCall& call, DWORD code)
 {
     CEngineInterface& engine = m_EngineScanner;
-    m_dwBoundary = kBoundaryIdle;
+    m_dwBoundary = PYRLLD_BOUNDARY_IDLE;
     m_Scan.batchPageCount = 0;
     m_Scan.fillingPending = false;
     m_Scan.firstPagePrepared = false;
     *call.actual = 0;
-    if (m_ulStatus >= 3 && !call.pageEnded) {
+    if (m_ulStatus >= PYRLLD_STATUS_WARMING_UP && !call.pageEnded) {
         engine.m_dwTimeout = m_dwLongTimeout;
         if (code == SCANERR_CANCELED) {
             engine.ReleaseScanUnits(1);
-            m_ulStatus = 2;
+            m_ulStatus = PYRLLD_STATUS_LOCKED;
         } else {
             engine.ReleaseScanUnits(0);
-            m_ulStatus = code == LLD_ERR_LAMP_WARMING_UP ? 3 : 2;
+            m_ulStatus = code == LLD_ERR_LAMP_WARMING_UP ? PYRLLD_STATUS_WARMING_UP : PYRLLD_STATUS_LOCKED;
         }
         call.unit0Held = false;
     } else {
-        m_ulStatus = code == LLD_ERR_LAMP_WARMING_UP ? 3 : 2;
+        m_ulStatus = code == LLD_ERR_LAMP_WARMING_UP ? PYRLLD_STATUS_WARMING_UP : PYRLLD_STATUS_LOCKED;
     }
     // A unit 0 this call reserved is given back with the failure.
     if (call.unit0Held) {
@@ -285,12 +281,12 @@ void CPYREngineLLD::FailRead(ImageReadCall& call, DWORD code)
         ReleaseUnitOfGeneration(engine, 0);
         call.unit0Held = false;
     }
-    *call.boundary = kBoundaryIdle;
+    *call.boundary = PYRLLD_BOUNDARY_IDLE;
 }
 
 void CPYREngineLLD::EndBatchUnits(ImageReadCall& call, DWORD& result)
 {
-    if (*call.boundary != kBoundaryIdle || !m_bSecondGeneration) return;
+    if (*call.boundary != PYRLLD_BOUNDARY_IDLE || !m_bSecondGeneration) return;
     CEngineInterface& engine = m_EngineScanner;
     if (result == LLD_ERR_NOT_CONNECTED) {
         m_bUnit2Reserved = false;

@@ -3,20 +3,19 @@
 // side and boundary it leaves.
 #include <algorithm>
 
+#include "driver/api/lld_boundary_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/device/engine_generation_ops.h"
 #include "driver/device/scanner_error_codes.h"
 #include "driver/jpeg/engine_exif_patch.h"
 #include "driver/jpeg/exif_identity.h"
 #include "driver/jpeg/jpeg_markers.h"
-#include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/image_read_call.h"
 #include "driver/wide_to_narrow.h"
 
 namespace {
 
-constexpr DWORD kBoundaryData = 1;
-constexpr DWORD kBoundaryEndOfPage = 3;
 constexpr DWORD kDoubleFeedStop = 70;
 
 }  // namespace
@@ -148,7 +147,7 @@ void CPYREngineLLD::AppendMarkers(ImageReadCall& call)
             side.jpegBytes += static_cast<DWORD>(n);
             *call.actual += n;
         }
-        m_dwBoundary = kBoundaryData;
+        m_dwBoundary = PYRLLD_BOUNDARY_DATA;
     } else if (call.jpeg && !call.engineFramed) {
         const size_t n = WriteEOIMarker(call.out + used, room);
         side.jpegBytes += static_cast<DWORD>(n);
@@ -199,11 +198,11 @@ void CPYREngineLLD::FinishChunk(ImageReadCall& call)
 {
     const DuplexTransferState& duplex = m_Scan.duplex;
     const bool otherEnded = m_Scan.side[m_Scan.currentSide ^ 1].ended;
-    if (call.endFlag && m_dwBoundary >= kBoundaryEndOfPage) {
+    if (call.endFlag && m_dwBoundary >= PYRLLD_BOUNDARY_END_OF_PAGE) {
         ++m_dwPageNumber;
         ++m_Scan.sheetNumber;
     }
-    if (m_dwBoundary < kBoundaryEndOfPage && call.effectiveDuplex && call.sideDataEnded) {
+    if (m_dwBoundary < PYRLLD_BOUNDARY_END_OF_PAGE && call.effectiveDuplex && call.sideDataEnded) {
         m_Scan.side[m_Scan.currentSide].MarkEnded(call.blankPage);
     }
     if (call.effectiveDuplex) {
@@ -218,6 +217,6 @@ void CPYREngineLLD::FinishChunk(ImageReadCall& call)
         if (change) m_Scan.currentSide ^= 1;
     }
     // The next page starts on its first side, whichever side ended this one.
-    if (call.endFlag && m_dwBoundary >= kBoundaryEndOfPage) m_Scan.currentSide = call.backOnly ? 1 : 0;
+    if (call.endFlag && m_dwBoundary >= PYRLLD_BOUNDARY_END_OF_PAGE) m_Scan.currentSide = call.backOnly ? 1 : 0;
     *call.boundary = m_dwBoundary;
 }

@@ -1,21 +1,13 @@
 // The start of an image: the per-image counts, and for JPEG the header the
 // driver writes (driver-framed) or the Exif patch of the engine's first
 // chunk (engine-framed).
+#include "driver/api/lld_boundary_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/jpeg/exif_identity.h"
 #include "driver/jpeg/jfif_header.h"
-#include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/image_read_call.h"
 #include "driver/wide_to_narrow.h"
-
-namespace {
-
-constexpr DWORD kBoundaryData = 1;
-constexpr DWORD kBoundaryEndOfSide = 2;
-constexpr DWORD kBoundaryEndOfPage = 3;
-constexpr DWORD kBoundaryIdle = 6;
-
-}  // namespace
 
 bool CPYREngineLLD::StartImage(ImageReadCall& call)
 {
@@ -29,18 +21,18 @@ bool CPYREngineLLD::StartImage(ImageReadCall& call)
     // (no Exif patch, byte offsets going on from the last page).
     const bool backNotBegun = m_Scan.side[1].jpegBytes == 0;
     const bool newImage =
-        boundary == kBoundaryEndOfPage || boundary == kBoundaryIdle ||
-        (boundary == kBoundaryEndOfSide && call.effectiveDuplex && back && !duplex.sidesAlternate) ||
-        ((boundary == kBoundaryData || boundary == kBoundaryEndOfSide) && call.jpeg && call.effectiveDuplex &&
-         duplex.sidesAlternate && back && backNotBegun);
+        boundary == PYRLLD_BOUNDARY_END_OF_PAGE || boundary == PYRLLD_BOUNDARY_IDLE ||
+        (boundary == PYRLLD_BOUNDARY_END_OF_SIDE && call.effectiveDuplex && back && !duplex.sidesAlternate) ||
+        ((boundary == PYRLLD_BOUNDARY_DATA || boundary == PYRLLD_BOUNDARY_END_OF_SIDE) && call.jpeg &&
+         call.effectiveDuplex && duplex.sidesAlternate && back && backNotBegun);
     call.engineFramed = call.jpeg && (m_pSettings->InquiryData().Get(InquiryField::Model164) & 0x02) != 0;
     if (!newImage) return false;
 
-    if (boundary == kBoundaryEndOfPage) {
+    if (boundary == PYRLLD_BOUNDARY_END_OF_PAGE) {
         for (SideReadState& side : m_Scan.side) side.StartPage();
         m_Scan.fillingPending = false;
     }
-    if (boundary == kBoundaryEndOfPage || boundary == kBoundaryIdle) {
+    if (boundary == PYRLLD_BOUNDARY_END_OF_PAGE || boundary == PYRLLD_BOUNDARY_IDLE) {
         for (SideReadState& side : m_Scan.side) {
             side.lines = side.chunks = 0;
             side.jpegBytes = 0;
@@ -52,7 +44,7 @@ bool CPYREngineLLD::StartImage(ImageReadCall& call)
 
     if (call.engineFramed) {
         // The side is chosen below (step 5) before its byte count restarts.
-        if (boundary == kBoundaryIdle) m_Scan.currentSide = call.backOnly ? 1 : 0;
+        if (boundary == PYRLLD_BOUNDARY_IDLE) m_Scan.currentSide = call.backOnly ? 1 : 0;
         m_Scan.side[m_Scan.currentSide].jpegBytes = 0;
         call.exifPatch = true;
         return false;
@@ -87,12 +79,12 @@ bool CPYREngineLLD::StartImage(ImageReadCall& call)
         throw LLDError{LLD_ERR_INTERNAL};
     }
     *call.actual = static_cast<size_t>(headerSize);
-    if (boundary >= kBoundaryEndOfPage) m_Scan.currentSide = call.backOnly ? 1 : 0;
+    if (boundary >= PYRLLD_BOUNDARY_END_OF_PAGE) m_Scan.currentSide = call.backOnly ? 1 : 0;
     m_Scan.side[m_Scan.currentSide].jpegBytes = static_cast<DWORD>(headerSize);
     call.sideDataEnded = false;
     WriteChunkMetadata(call, 0, static_cast<DWORD>(headerSize), false);
     if (call.effectiveDuplex && duplex.sidesAlternate) m_Scan.currentSide ^= 1;
-    m_dwBoundary = kBoundaryData;
-    *call.boundary = kBoundaryData;
+    m_dwBoundary = PYRLLD_BOUNDARY_DATA;
+    *call.boundary = PYRLLD_BOUNDARY_DATA;
     return true;
 }

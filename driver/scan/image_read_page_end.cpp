@@ -2,17 +2,16 @@
 // unit given back, the imprinter's page setting), and the next sheet's
 // media check and preparation. Failures found while preparing the next
 // sheet are put off to the next call, so the page just read is delivered.
+#include "driver/api/lld_boundary_codes.h"
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/device/engine_generation_ops.h"
 #include "driver/device/scanner_error_codes.h"
-#include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/image_read_call.h"
 
 namespace {
 
-constexpr DWORD kBoundaryEndOfSide = 2;
-constexpr DWORD kBoundaryEndOfPage = 3;
-constexpr DWORD kBoundaryIdle = 6;
 constexpr DWORD kDoubleFeedStop = 70;
 
 // The media conditions found after a page that fail the next call.
@@ -37,13 +36,13 @@ void CPYREngineLLD::EndImage(ImageReadCall& call)
         }
     }
     if (!pageEnd) {
-        m_dwBoundary = kBoundaryEndOfSide;
+        m_dwBoundary = PYRLLD_BOUNDARY_END_OF_SIDE;
         return;
     }
 
     m_Scan.side[0].ended = m_Scan.side[1].ended = false;
     if (m_Scan.frontPathSheet || m_Scan.rearPathSheet) ++m_Scan.specialSheetCount;
-    m_dwBoundary = kBoundaryEndOfPage;
+    m_dwBoundary = PYRLLD_BOUNDARY_END_OF_PAGE;
     const bool unit0Released = call.pageEnded;
     call.pageEnded = true;
     const ImprinterParam& imprinter = m_pSettings->ImprinterParameters();
@@ -108,19 +107,19 @@ void CPYREngineLLD::PrepareNextSheet(ImageReadCall& call)
     }
 
     if (call.window.Get(WindowField::PagesPerJob) != 0 || m_Scan.singleSheetOverride) {
-        m_ulStatus = 2;
-        m_dwBoundary = kBoundaryIdle;
+        m_ulStatus = PYRLLD_STATUS_LOCKED;
+        m_dwBoundary = PYRLLD_BOUNDARY_IDLE;
         return;
     }
     DWORD code = 0;
     if (m_dwDoubleFeedRestartCode == 0) code = PrepareScan(media);
-    m_dwBoundary = kBoundaryEndOfPage;
+    m_dwBoundary = PYRLLD_BOUNDARY_END_OF_PAGE;
     if (code == 0) {
         if (m_dwDoubleFeedRestartCode == 0) call.unit0Held = true;
     } else if (code == SCANERR_NO_DOCUMENT) {
         // The feeder ran empty: the batch ends with this page.
-        m_ulStatus = 2;
-        m_dwBoundary = kBoundaryIdle;
+        m_ulStatus = PYRLLD_STATUS_LOCKED;
+        m_dwBoundary = PYRLLD_BOUNDARY_IDLE;
     } else {
         if (!IsDeferredMediaCondition(code, m_bSecondGeneration, 0x01)) {
             LOG_ERROR_MSG(u"Read failed because PrepareScan() failed");

@@ -2,14 +2,12 @@
 // the fill of a page that ended before its length.
 #include <algorithm>
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_boundary_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/image_read_call.h"
 
 namespace {
-
-constexpr DWORD kBoundaryData = 1;
-constexpr DWORD kBoundaryEndOfPage = 3;
 
 DWORD TargetLines(const ImageReadCall& call, bool trailingDetection)
 {
@@ -73,7 +71,7 @@ void CPYREngineLLD::DeliverFill(ImageReadCall& call)
         end = true;
         m_dwBoundary = m_Scan.boundaryAfterFilling;
     } else {
-        m_dwBoundary = kBoundaryData;
+        m_dwBoundary = PYRLLD_BOUNDARY_DATA;
     }
     *call.boundary = m_dwBoundary;
     *call.actual = n;
@@ -83,7 +81,7 @@ void CPYREngineLLD::DeliverFill(ImageReadCall& call)
     WriteChunkMetadata(call, n / bpl, n, end);
     if (end) {
         if (call.effectiveDuplex) m_Scan.currentSide ^= 1;
-        if (m_dwBoundary >= kBoundaryEndOfPage) {
+        if (m_dwBoundary >= PYRLLD_BOUNDARY_END_OF_PAGE) {
             m_Scan.side[0].ended = m_Scan.side[1].ended = false;
             m_Scan.currentSide = call.backOnly ? 1 : 0;
             ++m_dwPageNumber;

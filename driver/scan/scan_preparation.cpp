@@ -3,16 +3,15 @@
 // a background refresh, and the scan unit.
 #include <algorithm>
 
+#include "driver/api/lld_boundary_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/device/engine_generation_ops.h"
 #include "driver/device/scanner_error_codes.h"
-#include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/session/process_session_state.h"
 
 namespace {
 
-constexpr DWORD kBoundaryEndOfPage = 3;
-constexpr DWORD kBoundaryIdle = 6;
 constexpr DWORD kAdfCable = 75;
 
 // The descriptor length the engine takes, by the window-format word.
@@ -75,7 +74,7 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
     const bool resumption = m_dwDoubleFeedRestartCode != 0;
     m_dwDoubleFeedRestartCode = 0;
     DWORD boundary = m_dwBoundary;
-    bool firstPage = boundary == kBoundaryIdle;
+    bool firstPage = boundary == PYRLLD_BOUNDARY_IDLE;
     if (firstPage) {
         ClearButtonLatch();
         settings.SetBackSideSelected(false);
@@ -206,7 +205,7 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
         m_Scan.singleSheetOverride = true;
     }
     if ((firstPage && settings.IsBackSetValid() && !pathSheet) ||
-        (boundary == kBoundaryEndOfPage && settings.IsBackSetValid() && m_Scan.batchPageCount != 0 &&
+        (boundary == PYRLLD_BOUNDARY_END_OF_PAGE && settings.IsBackSetValid() && m_Scan.batchPageCount != 0 &&
          !settings.HasTwoSourceTypes())) {
         if (settings.IsThirdSetValid()) {
             settings.SetThirdSetSelected(true);
@@ -224,7 +223,7 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
     const BYTE capability = static_cast<BYTE>(block.Desc.Get(WindowField::SetCapEx1) & 0x98);
     const bool keyChanged = xRes != m_dwPreviousResolution || composition != m_byPreviousComposition ||
                             capability != m_byPreviousCapability;
-    if (boundary == kBoundaryEndOfPage && (media & 0x30) == 0x20 && m_Scan.batchPageCount == 1 && keyChanged) {
+    if (boundary == PYRLLD_BOUNDARY_END_OF_PAGE && (media & 0x30) == 0x20 && m_Scan.batchPageCount == 1 && keyChanged) {
         engine.m_dwTimeout = m_dwNormalTimeout;
         if (!ResetFirmwareOfGeneration(engine)) {
             throw fail(u"PrepareScan failed because ResetUnit() failed", engine.m_dwLastError);
@@ -241,7 +240,7 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
             }
             StopImprinterAfterRelease();
         }
-        boundary = kBoundaryIdle;
+        boundary = PYRLLD_BOUNDARY_IDLE;
         firstPage = true;
     }
 

@@ -1,11 +1,11 @@
 // The window, its tables and the imprinter job as the scan preparation
 // sends them, the engine's duplex transfer mode, and the quantisation
 // tables of a JPEG window.
+#include "driver/api/lld_result_codes.h"
 #include "driver/device/engine_generation_ops.h"
 #include "driver/imprinter/imprinter_job_plan.h"
 #include "driver/imprinter/imprinter_job_send.h"
 #include "driver/jpeg/jpeg_quantization.h"
-#include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 
 namespace {

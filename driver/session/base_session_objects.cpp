@@ -1,5 +1,5 @@
 // The driver object's device semaphore and wake-up event.
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/pyr_base_lld.h"
 #include "driver/session/device_object_names.h"
 #include "driver/session/named_session_objects.h"

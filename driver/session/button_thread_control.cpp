@@ -1,7 +1,7 @@
 // Starting and stopping the process's button thread. Both run under the
 // session lock; the thread itself never takes that lock, so waiting for it
 // here cannot hold it up.
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/session/button_thread_context.h"
 #include "driver/session/device_object_names.h"

@@ -1,12 +1,13 @@
 // Cancelling a running scan: back to the locked state, the scan units given
 // back (or, after a double-feed stop, the feed-detection selection reset).
+#include "driver/api/lld_boundary_codes.h"
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/device/engine_generation_ops.h"
-#include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 
 namespace {
 
-constexpr DWORD kBoundaryIdle = 6;
 constexpr DWORD kUnitNotReserved = 31;
 
 }  // namespace
@@ -16,11 +17,11 @@ DWORD CPYREngineLLD::CancelOperation()
     DWORD result = LLD_ERR_OK;
     FUNC_TRACE(u"CancelOperation");
     FUNC_TRACE_INPUT(SetReturnDWORD, &result);
-    if (m_ulStatus != 4) {
+    if (m_ulStatus != PYRLLD_STATUS_SCANNING) {
         LOG_INFO_MSG(u"Cancel operation no work to do, m_ulStatus is %d", static_cast<int>(m_ulStatus));
     } else {
-        m_ulStatus = 2;
-        m_dwBoundary = kBoundaryIdle;
+        m_ulStatus = PYRLLD_STATUS_LOCKED;
+        m_dwBoundary = PYRLLD_BOUNDARY_IDLE;
         if (m_dwDoubleFeedRestartCode != 0) {
             if (m_pSettings->HasDFD3Button() && m_bDFDResetPending) {
                 m_bDFDResetPending = false;

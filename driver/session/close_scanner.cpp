@@ -1,9 +1,10 @@
 // Closing a session: unlock, give back unit 2, and with the process's last
 // close stop its button thread and free its LCD strings; then the device
 // handle and this object's named objects.
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/device/engine_command_lock.h"
 #include "driver/device/engine_generation_ops.h"
-#include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/session/process_session_state.h"
 
@@ -21,7 +22,7 @@ DWORD CPYREngineLLD::CloseScanner()
     FUNC_TRACE_INPUT(SetReturnDWORD, &result);
     // A calibration works on the session: it ends before the session does.
     EndCalibrationThread(true);
-    if (m_ulStatus == 0) {
+    if (m_ulStatus == PYRLLD_STATUS_CLOSED) {
         LOG_ERROR_MSG(u"CloseScanner failed because scanner is not open");
         result = LLD_ERR_WRONG_SEQUENCE;
     } else {
@@ -46,7 +47,7 @@ DWORD CPYREngineLLD::CloseScanner()
         CloseDeviceHandleBetweenCommands(false);
         CloseDeviceSemaphore();
         UnLoadOldLLDSyncObject();
-        m_ulStatus = 0;
+        m_ulStatus = PYRLLD_STATUS_CLOSED;
     }
     FUNC_TRACE_END();
     return result;

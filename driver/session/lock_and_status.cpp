@@ -1,13 +1,14 @@
 // Locking and unlocking the scanner for a transaction, its reported state,
 // and the firmware reset of a locked session.
+#include "driver/api/lld_boundary_codes.h"
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/device/engine_generation_ops.h"
-#include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/session/reported_status.h"
 
 namespace {
 
-constexpr DWORD kBoundaryIdle = 6;
 constexpr DWORD kNoPaper = 7;
 
 DWORD ReadDwordAt(const void* p)
@@ -21,14 +22,14 @@ DWORD ReadDwordAt(const void* p)
 
 DWORD ReportedStatusOf(DWORD dwLastError)
 {
-    if (dwLastError == kNoPaper) return 2;
-    if (dwLastError == LLD_ERR_LAMP_WARMING_UP) return 3;
-    return 1;
+    if (dwLastError == kNoPaper) return PYRLLD_STATUS_LOCKED;
+    if (dwLastError == LLD_ERR_LAMP_WARMING_UP) return PYRLLD_STATUS_WARMING_UP;
+    return PYRLLD_STATUS_OPEN;
 }
 
 void CPYREngineLLD::ResetReadState()
 {
-    m_dwBoundary = kBoundaryIdle;
+    m_dwBoundary = PYRLLD_BOUNDARY_IDLE;
     m_dwPreviousResolution = 0;
     m_byPreviousComposition = 0xFF;
     m_byPreviousCapability = 0xFF;
@@ -39,9 +40,9 @@ DWORD CPYREngineLLD::LockScanner(const void* pvBufIn, size_t stSizeIn)
     DWORD result = LLD_ERR_OK;
     FUNC_TRACE(u"LockScanner");
     FUNC_TRACE_INPUT(SetReturnDWORD, &result);
-    if (m_ulStatus == 2) {
+    if (m_ulStatus == PYRLLD_STATUS_LOCKED) {
         result = LLD_ERR_OK;
-    } else if (m_ulStatus != 1) {
+    } else if (m_ulStatus != PYRLLD_STATUS_OPEN) {
         LOG_ERROR_MSG(u"LockScanner failed because m_ulStatus=%d", static_cast<int>(m_ulStatus));
         result = LLD_ERR_WRONG_SEQUENCE;
     } else if (pvBufIn == nullptr || stSizeIn < 4) {
@@ -59,7 +60,7 @@ DWORD CPYREngineLLD::LockScanner(const void* pvBufIn, size_t stSizeIn)
         }
         if (result == LLD_ERR_OK) {
             ResetReadState();
-            m_ulStatus = 2;
+            m_ulStatus = PYRLLD_STATUS_LOCKED;
         }
     }
     FUNC_TRACE_END();
@@ -71,10 +72,10 @@ DWORD CPYREngineLLD::UnlockScanner()
     DWORD result = LLD_ERR_OK;
     FUNC_TRACE(u"UnlockScanner");
     FUNC_TRACE_INPUT(SetReturnDWORD, &result);
-    if (m_ulStatus < 2) {
+    if (m_ulStatus < PYRLLD_STATUS_LOCKED) {
         LOG_ERROR_MSG(u"UnlockScanner failed because is not locked");
     } else {
-        if (m_dwDoubleFeedRestartCode != 0 && m_ulStatus == 2) {
+        if (m_dwDoubleFeedRestartCode != 0 && m_ulStatus == PYRLLD_STATUS_LOCKED) {
             // A batch stopped by a double feed leaves the feeder reserved.
             m_EngineScanner.m_dwTimeout = m_dwLongTimeout;
             m_dwDoubleFeedRestartCode = 0;
@@ -84,7 +85,7 @@ DWORD CPYREngineLLD::UnlockScanner()
         CancelOperation();
         ReleaseDeviceSemaphore();
         UnlockOldLLDSyncObject();
-        m_ulStatus = 1;
+        m_ulStatus = PYRLLD_STATUS_OPEN;
     }
     FUNC_TRACE_END();
     return result;
@@ -95,7 +96,7 @@ DWORD CPYREngineLLD::GetStatus()
     DWORD reported = m_ulStatus;
     FUNC_TRACE(u"GetStatus");
     FUNC_TRACE_INPUT(SetReturnDWORD, &reported);
-    if (m_ulStatus == 2) {
+    if (m_ulStatus == PYRLLD_STATUS_LOCKED) {
         m_EngineScanner.m_dwTimeout = m_dwNormalTimeout;
         if (!TestUnitReadyOfGeneration(m_EngineScanner)) {
             reported = ReportedStatusOf(m_EngineScanner.m_dwLastError);
@@ -110,7 +111,7 @@ DWORD CPYREngineLLD::ResetHardware()
     DWORD result = LLD_ERR_OK;
     FUNC_TRACE(u"ResetHardware");
     FUNC_TRACE_INPUT(SetReturnDWORD, &result);
-    if (m_ulStatus != 2) {
+    if (m_ulStatus != PYRLLD_STATUS_LOCKED) {
         LOG_ERROR_MSG(u"ResetHardware failed because m_ulStatus is %d", static_cast<int>(m_ulStatus));
         result = LLD_ERR_WRONG_SEQUENCE;
     } else {

@@ -6,7 +6,8 @@
 // Shared mode (another process holds the scanner, but this process has read
 // its identity before) reserves nothing and touches nothing on the scanner:
 // the device is opened without draining and the cached identity is used.
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
+#include "driver/api/lld_status_values.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/session/process_session_state.h"
 #include "driver/settings/scanner_identity_cache.h"
@@ -28,13 +29,13 @@ DWORD CPYREngineLLD::OpenScanner()
     m_dwBatchPageCounter = 1;
 
     bool ownMode = true;
-    if (m_ulStatus != 0) {
+    if (m_ulStatus != PYRLLD_STATUS_CLOSED) {
         LOG_ERROR_MSG(u"OpenScanner failed because scanner is already open");
         result = LLD_ERR_WRONG_SEQUENCE;
     } else {
         result = CreateDeviceSemaphore(m_strSemaphorePrefix);
     }
-    if (result == LLD_ERR_OK && m_ulStatus == 0) {
+    if (result == LLD_ERR_OK && m_ulStatus == PYRLLD_STATUS_CLOSED) {
         result = ReserveDeviceSemaphore(m_dwNormalTimeout);
         if (result == LLD_ERR_IN_USE && IsScannerIdentityCached()) {
             ownMode = false;
@@ -58,7 +59,7 @@ DWORD CPYREngineLLD::OpenScanner()
         }
     }
 
-    if (result == LLD_ERR_OK && m_ulStatus == 0) {
+    if (result == LLD_ERR_OK && m_ulStatus == PYRLLD_STATUS_CLOSED) {
         DWORD opened = LLD_ERR_OK;
         m_bClosedBySessionEvent = false;
         m_ScannerDevice.SetUniqueName(m_strDevicePath);
@@ -100,7 +101,7 @@ DWORD CPYREngineLLD::OpenScanner()
         SessionLockGuard guard(SessionLock());
         ++ProcessSession().openCount;
         StartButtonThread();
-        m_ulStatus = 1;
+        m_ulStatus = PYRLLD_STATUS_OPEN;
     }
     FUNC_TRACE_END();
     return result;

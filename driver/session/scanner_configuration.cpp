@@ -3,8 +3,8 @@
 // timers brought into the model's limits), from the process's identity
 // cache in shared mode; then the settings object's Init and the texts the
 // driver object keeps (serial number, firmware version).
+#include "driver/api/lld_result_codes.h"
 #include "driver/device/engine_generation_ops.h"
-#include "driver/lld_result_codes.h"
 #include "driver/power_timeout_limits.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/session/power_timer_clamp.h"

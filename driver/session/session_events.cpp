@@ -2,9 +2,9 @@
 // and may run beside another call on the same object: what they touch on
 // the device waits for the command lock, so a close or a reset never falls
 // inside another thread's command transaction.
+#include "driver/api/lld_result_codes.h"
 #include "driver/device/engine_command_lock.h"
 #include "driver/device/engine_generation_ops.h"
-#include "driver/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scanner_lld.h"
 #include "driver/session/process_session_state.h"

@@ -1,7 +1,7 @@
 // The content passes of the validation of new settings: gamma tables,
 // colour matrices, imprint text, stream request options, the power
 // timeouts, the network data and the tray's eject direction.
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/settings/current_node_path.h"
 #include "driver/settings/gamma_matrix_ops.h"
 #include "driver/settings/new_settings_validation.h"

@@ -1,7 +1,7 @@
 // The frame pass of the validation of new settings: a client's Frame
 // checked against the limits of its document source at the resolution just
 // chosen, and the frame children's overscan marks.
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/settings/current_node_path.h"
 #include "driver/settings/frame_correction.h"
 #include "driver/settings/new_settings_validation.h"

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/settings/current_node_path.h"
 #include "driver/settings/pyr_scanner_settings_base.h"
 #include "driver/settings/range_number.h"

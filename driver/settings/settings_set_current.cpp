@@ -1,5 +1,5 @@
 // The settings object's acceptance of new settings from a client.
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/settings/new_settings_validation.h"
 #include "driver/settings/pyr_scanner_settings_base.h"
 #include "driver/settings/store_text.h"

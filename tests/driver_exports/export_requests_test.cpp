@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "driver/api/lld_control_codes.h"
+#include "driver/api/lld_exports.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/export_requests.h"
-#include "driver/lld_control_codes.h"
-#include "driver/lld_exports.h"
-#include "driver/lld_result_codes.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <mutex>
 
+#include "driver/api/lld_result_codes.h"
 #include "driver/device_list.h"
-#include "driver/lld_result_codes.h"
 #include "driver/scanner_lld.h"
 
 namespace j82test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "driver/lld_control_codes.h"
+#include "driver/api/lld_control_codes.h"
 #include "driver/scanner_lld.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <regex>
 #include <sstream>
 
+#include "driver/api/lld_control_codes.h"
+#include "driver/api/lld_exports.h"
 #include "driver/device_list.h"
-#include "driver/lld_control_codes.h"
-#include "driver/lld_exports.h"
 #include "tests/driver_objects/recording_driver.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/scanner_lld.h"
 
 namespace j82test {

@@ -2,9 +2,9 @@
 // which order, and what is refused before anything is sent.
 #include <vector>
 
+#include "driver/api/lld_result_codes.h"
 #include "driver/firmware/default_firmware_ids.h"
 #include "driver/firmware/firmware_trailer.h"
-#include "driver/lld_result_codes.h"
 #include "sim/engine/engine_state.h"
 #include "tests/common/session/session_fixture.h"
 

@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "driver/api/lld_result_codes.h"
 #include "driver/device/scanner_error_codes.h"
 #include "driver/device/scanner_error_text.h"
-#include "driver/lld_result_codes.h"
 #include "support/utilities/format_utils.h"
 #include "tests/maintenance/maintenance_fixture.h"
 

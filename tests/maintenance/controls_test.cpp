@@ -2,7 +2,7 @@
 // against the simulated J82. The J82's supported document names no
 // controls, so these tests add Control items to it after the open.
 #include "sim/engine/faults.h"
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/settings/j82_scanner_settings.h"
 #include "tests/maintenance/maintenance_fixture.h"
 

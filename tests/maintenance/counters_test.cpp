@@ -5,7 +5,7 @@
 
 #include "sim/engine/faults.h"
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "support/utilities/format_utils.h"
 #include "tests/maintenance/maintenance_fixture.h"
 

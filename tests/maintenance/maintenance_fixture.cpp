@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 
 namespace maintenancetest {
 

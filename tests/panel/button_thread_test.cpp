@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/session/button_thread_context.h"
 #include "driver/session/device_object_names.h"
 #include "driver/session/process_session_state.h"

@@ -1,6 +1,6 @@
 // The button latch through PollButtons and PollButton, fed by the button
 // thread from the simulator's device events.
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/panel/button_latch.h"
 #include "driver/session/process_session_state.h"
 #include "tests/panel/panel_fixture.h"

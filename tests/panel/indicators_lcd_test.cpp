@@ -1,8 +1,8 @@
 // The segment indicator and the LCD requests against the simulated engine.
 #include <vector>
 
-#include "driver/lld_control_codes.h"
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_control_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "tests/panel/panel_fixture.h"
 
 namespace paneltest {

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "driver/lld_control_codes.h"
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_control_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/session/process_session_state.h"
 
 namespace paneltest {

@@ -1,8 +1,8 @@
 // PollSensor: media of the feeder's sources, cover and lock, and the
 // sensors it refuses.
+#include "driver/api/lld_control_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/device/scanner_error_codes.h"
-#include "driver/lld_control_codes.h"
-#include "driver/lld_result_codes.h"
 #include "tests/panel/panel_fixture.h"
 
 namespace paneltest {

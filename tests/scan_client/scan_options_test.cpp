@@ -1,7 +1,7 @@
 // The example client's options marked in the driver's supported settings.
 #include <gtest/gtest.h>
 
-#include "driver/lld_control_codes.h"
+#include "driver/api/lld_control_codes.h"
 #include "support/xml/msxml6_store_stl.h"
 #include "tools/j82-scan/driver_library.h"
 #include "tools/j82-scan/scan_options.h"

@@ -5,6 +5,7 @@
 // gets 77 without data and leaves the prepared page for the next call.
 #include <algorithm>
 
+#include "driver/api/lld_result_codes.h"
 #include "driver/jpeg/engine_exif_patch.h"
 #include "sim/commands/opcodes.h"
 #include "sim/engine/image_engine.h"
@@ -170,7 +171,7 @@ TEST_F(EngineFramedFirstChunk, ABufferBelow1536BytesGets77AndTheNextCallGoesOnWi
         SCOPED_TRACE(small);
         const Chunk refused = Read(small);
         EXPECT_FALSE(refused.ok);
-        EXPECT_EQ(refused.result, 77u);
+        EXPECT_EQ(refused.result, LLD_RESULT_NO_DATA);
         // The boundary stays where it was; the sheet has not been fed.
         EXPECT_EQ(refused.boundary, 6u);
         EXPECT_FALSE(Feeder().PageInProgress());

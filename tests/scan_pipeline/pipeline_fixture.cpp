@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "driver/api/lld_control_codes.h"
+#include "driver/api/lld_exports.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/device_list.h"
-#include "driver/lld_control_codes.h"
-#include "driver/lld_exports.h"
 #include "driver/scanner_lld.h"
 #include "driver/settings/scanner_identity_cache.h"
 #include "platform/base/bstr.h"
@@ -78,7 +79,7 @@ void PipelineTest::Open(const j82scan::ScanOptions& options, const std::function
         result = driver.Settings()->SetCurrent(text.c_str());
     });
     ASSERT_TRUE(problem.empty()) << problem;
-    ASSERT_TRUE(result == 0 || result == 0x800C) << result;
+    ASSERT_TRUE(result == LLD_ERR_OK || result == LLD_ERR_VALUE_ADJUSTED) << result;
 }
 
 void PipelineTest::WithDriver(const std::function<void(CScannerLLD&)>& use)

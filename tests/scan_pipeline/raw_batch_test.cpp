@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/base/wide_string.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/scanner_lld.h"
 #include "sim/feeder/line_tag.h"
 #include "tests/scan_pipeline/pipeline_fixture.h"
@@ -187,7 +188,7 @@ TEST_F(RawBatch, ADoubleFeedStopsTheImageAndAnEmptyFeederThenEndsTheBatchWith69)
     EXPECT_EQ((next[{1, 0}]), 100u);
     const Chunk resumed = Read(0x80000);
     EXPECT_FALSE(resumed.ok);
-    EXPECT_EQ(resumed.result, 69u);
+    EXPECT_EQ(resumed.result, LLD_RESULT_FEEDER_EMPTY);
     EXPECT_EQ(resumed.boundary, 6u);
 }
 

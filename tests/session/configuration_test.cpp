@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/session/process_session_state.h"
 #include "platform/sync/sync.h"
 #include "sim/commands/opcodes.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/session/process_session_state.h"
 #include "sim/commands/opcodes.h"
 #include "tests/common/session/session_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/session/reported_status.h"
 #include "platform/sync/sync.h"
 #include "tests/common/session/session_fixture.h"

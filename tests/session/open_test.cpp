@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "driver/lld_control_codes.h"
-#include "driver/lld_exports.h"
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_control_codes.h"
+#include "driver/api/lld_exports.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/session/process_session_state.h"
 #include "driver/settings/scanner_identity_cache.h"
 #include "platform/sync/sync.h"

@@ -4,8 +4,8 @@
 // scanner.
 #include <gtest/gtest.h>
 
-#include "driver/lld_control_codes.h"
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_control_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "platform/sync/sync.h"
 #include "driver/settings/scanner_identity_cache.h"
 #include "sim/commands/opcodes.h"

@@ -1,6 +1,6 @@
 #include "tests/settings_ops/settings_ops_fixture.h"
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "platform/sync/sync.h"
 #include "sim/engine/big_endian.h"
 #include "support/xml/msxml6_store_bstr.h"

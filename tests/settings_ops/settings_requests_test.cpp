@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "driver/lld_control_codes.h"
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_control_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "sim/commands/opcodes.h"
 #include "tests/settings_ops/settings_ops_fixture.h"
 

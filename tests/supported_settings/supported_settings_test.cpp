@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/lld_control_codes.h"
-#include "driver/lld_exports.h"
+#include "driver/api/lld_control_codes.h"
+#include "driver/api/lld_exports.h"
 #include "driver/xml_resources.h"
 #include "platform/windows.h"
 #include "tests/supported_settings/document_facts.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "driver/lld_control_codes.h"
+#include "driver/api/lld_control_codes.h"
 #include "sim/engine/feeder_control.h"
 #include "support/xml/msxml6_store_stl.h"
 #include "tools/j82-scan/read_results.h"
@@ -70,7 +70,7 @@ bool DriverRun::Open(const j82scan::ScanOptions& options, std::string& error)
     std::u16string settings = supported.xmlOut;
     if (!j82scan::ApplyScanOptions(settings, options, error) || !SetA4Frame(settings, error)) return false;
     const auto set = m_driver.Request(m_handle, PYRLLD_CC_SET_CURRENT, settings.c_str(), false);
-    if (!set.ok && !ErrorHasCode(set.error, kValueAdjusted)) {
+    if (!set.ok && !ErrorHasCode(set.error, LLD_ERR_VALUE_ADJUSTED)) {
         error = "the settings were refused: " + set.error;
         return false;
     }
@@ -89,7 +89,7 @@ bool DriverRun::ReadBatch(std::size_t sheets, bool capture, Batch& batch, std::s
         return false;
     }
 
-    DWORD boundary = kBoundaryIdle;
+    DWORD boundary = PYRLLD_BOUNDARY_IDLE;
     bool failed = false;
     bool pageOpen = false;
     const auto start = std::chrono::steady_clock::now();
@@ -97,7 +97,7 @@ bool DriverRun::ReadBatch(std::size_t sheets, bool capture, Batch& batch, std::s
         const auto chunk = m_driver.Read(m_handle, m_buffer.data(), m_buffer.size(), boundary);
         ++batch.readCalls;
         if (!chunk.ok) {
-            if (ErrorHasCode(chunk.error, kResultNoData)) continue;
+            if (ErrorHasCode(chunk.error, LLD_RESULT_NO_DATA)) continue;
             error = "the scan failed: " + chunk.error;
             failed = true;
             break;
@@ -112,13 +112,13 @@ bool DriverRun::ReadBatch(std::size_t sheets, bool capture, Batch& batch, std::s
         boundary = chunk.boundary;
         // A page ends at boundary 3, the batch's last page at boundary 6.
         if (chunk.size > 0) pageOpen = true;
-        if ((boundary == kBoundaryEndOfPage || boundary == kBoundaryIdle) && pageOpen) {
+        if ((boundary == PYRLLD_BOUNDARY_END_OF_PAGE || boundary == PYRLLD_BOUNDARY_IDLE) && pageOpen) {
             if (batch.pages++ == 0) batch.firstPageEnd = chunk.metadata;
             pageOpen = false;
         }
-        if (boundary == kBoundaryIdle && (batch.bytes > 0 || chunk.size == 0)) break;
-        if (boundary != kBoundaryData && boundary != kBoundaryEndOfSide && boundary != kBoundaryEndOfPage &&
-            boundary != kBoundaryIdle) {
+        if (boundary == PYRLLD_BOUNDARY_IDLE && (batch.bytes > 0 || chunk.size == 0)) break;
+        if (boundary != PYRLLD_BOUNDARY_DATA && boundary != PYRLLD_BOUNDARY_END_OF_SIDE &&
+            boundary != PYRLLD_BOUNDARY_END_OF_PAGE && boundary != PYRLLD_BOUNDARY_IDLE) {
             error = "the batch ended with boundary " + std::to_string(boundary);
             failed = true;
             break;

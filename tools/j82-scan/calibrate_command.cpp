@@ -3,7 +3,7 @@
 // scanner's error. The scanner stays locked throughout.
 #include <cstdio>
 
-#include "driver/lld_control_codes.h"
+#include "driver/api/lld_control_codes.h"
 #include "platform/windows.h"
 #include "tools/j82-scan/commands.h"
 #include "tools/j82-scan/connection.h"

@@ -1,6 +1,6 @@
 #include "tools/j82-scan/connection.h"
 
-#include "driver/lld_control_codes.h"
+#include "driver/api/lld_control_codes.h"
 #include "platform/base/wide_string.h"
 #include "tools/j82-scan/device_list.h"
 

@@ -1,7 +1,7 @@
 // counters: the scanner's usage counters, one "name value" a line.
 #include <cstdio>
 
-#include "driver/lld_control_codes.h"
+#include "driver/api/lld_control_codes.h"
 #include "tools/j82-scan/commands.h"
 #include "tools/j82-scan/connection.h"
 #include "tools/j82-scan/scanner_counters.h"

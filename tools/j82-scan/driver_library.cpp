@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/lld_control_codes.h"
+#include "driver/api/lld_control_codes.h"
 #include "platform/base/bstr.h"
 #include "platform/base/wide_string.h"
 #include "platform/files/modules.h"

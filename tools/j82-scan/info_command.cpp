@@ -1,7 +1,7 @@
 // info: the scanner's information document as the driver answers it.
 #include <cstdio>
 
-#include "driver/lld_control_codes.h"
+#include "driver/api/lld_control_codes.h"
 #include "platform/base/wide_string.h"
 #include "tools/j82-scan/commands.h"
 #include "tools/j82-scan/connection.h"

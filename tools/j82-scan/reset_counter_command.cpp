@@ -2,7 +2,7 @@
 // shows it, back to 0. The scanner is locked for the write.
 #include <cstdio>
 
-#include "driver/lld_control_codes.h"
+#include "driver/api/lld_control_codes.h"
 #include "platform/base/wide_string.h"
 #include "tools/j82-scan/commands.h"
 #include "tools/j82-scan/connection.h"

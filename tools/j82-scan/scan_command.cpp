@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/lld_control_codes.h"
+#include "driver/api/lld_control_codes.h"
 #include "tools/j82-scan/chunk_metadata.h"
 #include "tools/j82-scan/commands.h"
 #include "tools/j82-scan/connection.h"
@@ -79,7 +79,7 @@ int ScanCommand(const Arguments& args)
     std::u16string settings = supported.xmlOut;
     if (!ApplyScanOptions(settings, options, error)) return Fail(error);
     const auto set = c.driver.Request(c.handle, PYRLLD_CC_SET_CURRENT, settings.c_str(), false);
-    if (!set.ok && !ErrorHasCode(set.error, kValueAdjusted)) {
+    if (!set.ok && !ErrorHasCode(set.error, LLD_ERR_VALUE_ADJUSTED)) {
         return Fail("the settings were refused: " + set.error);
     }
     if (!set.ok) std::fprintf(stderr, "j82-scan: %s\n", set.error.c_str());
@@ -88,12 +88,12 @@ int ScanCommand(const Arguments& args)
 
     ImageFiles files(folder, pattern);
     std::vector<BYTE> buffer(0x80000);
-    DWORD boundary = kBoundaryIdle;
+    DWORD boundary = PYRLLD_BOUNDARY_IDLE;
     bool started = false;
     for (;;) {
         const auto chunk = c.driver.Read(c.handle, buffer.data(), buffer.size(), boundary);
         if (!chunk.ok) {
-            if (ErrorHasCode(chunk.error, kResultNoData)) continue;
+            if (ErrorHasCode(chunk.error, LLD_RESULT_NO_DATA)) continue;
             files.FinishAll(error);
             return Fail("the scan failed: " + chunk.error);
         }
@@ -104,15 +104,15 @@ int ScanCommand(const Arguments& args)
             started = true;
         }
         boundary = chunk.boundary;
-        if (described && boundary == kBoundaryEndOfSide) {
+        if (described && boundary == PYRLLD_BOUNDARY_END_OF_SIDE) {
             if (!files.FinishSide(metadata.page, metadata.side, error)) return Fail(error);
             std::fprintf(stderr, "page %d %s done\n", metadata.page, metadata.side.c_str());
-        } else if (described && boundary == kBoundaryEndOfPage) {
+        } else if (described && boundary == PYRLLD_BOUNDARY_END_OF_PAGE) {
             if (!files.FinishPage(metadata.page, error)) return Fail(error);
             std::fprintf(stderr, "page %d done\n", metadata.page);
-        } else if (boundary == kBoundaryIdle && (started || chunk.size == 0)) {
+        } else if (boundary == PYRLLD_BOUNDARY_IDLE && (started || chunk.size == 0)) {
             break;
-        } else if (boundary != kBoundaryData && boundary != kBoundaryIdle) {
+        } else if (boundary != PYRLLD_BOUNDARY_DATA && boundary != PYRLLD_BOUNDARY_IDLE) {
             break;
         }
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/lld_control_codes.h"
+#include "driver/api/lld_control_codes.h"
 #include "platform/base/wide_string.h"
 #include "tools/j82-scan/commands.h"
 #include "tools/j82-scan/connection.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "driver/lld_control_codes.h"
+#include "driver/api/lld_control_codes.h"
 #include "platform/windows.h"
 #include "tools/j82-scan/button_events.h"
 #include "tools/j82-scan/commands.h"

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "driver/lld_result_codes.h"
+#include "driver/api/lld_result_codes.h"
 #include "driver/power_timeout_limits.h"
 #include "driver/settings/j82_scanner_settings.h"
 #include "driver/settings/store_text.h"

@@ -1,9 +1,8 @@
 #pragma once
 
 // The driver's own result codes. 0 is success; 1 to 78 are scanner error
-// codes of the command layer, in the same number space.
-#include <string>
-
+// codes of the command layer, in the same number space, where the driver
+// takes two numbers that no scanner error uses for results of Read.
 #include "platform/windows.h"
 
 constexpr DWORD LLD_ERR_OK = 0;
@@ -21,9 +20,9 @@ constexpr DWORD LLD_ERR_NOT_IMPLEMENTED = 0x800A;
 constexpr DWORD LLD_ERR_LAMP_WARMING_UP = 0x800B;
 constexpr DWORD LLD_ERR_VALUE_ADJUSTED = 0x800C;
 
-// The text of a driver code 0x8000 to 0x800C; null for any other code.
-const char16_t* GetLLDErrorText(DWORD code);
-
-// "<Result><ErrorCode>code</ErrorCode><Description>text</Description></Result>",
-// the text taken as it is.
-std::u16string BuildErrorDocument(DWORD code, const std::u16string& text);
+// Read: the feeder was empty when a batch stopped by a double feed was to
+// go on; the batch ended.
+constexpr DWORD LLD_RESULT_FEEDER_EMPTY = 69;
+// Read: no data in this call; the boundary is unchanged and the next call
+// goes on.
+constexpr DWORD LLD_RESULT_NO_DATA = 77;

@@ -1,5 +1,6 @@
-#include "driver/lld_result_codes.h"
+#include "driver/common/lld_result_texts.h"
 
+#include "driver/api/lld_result_codes.h"
 #include "support/utilities/format_utils.h"
 
 const char16_t* GetLLDErrorText(DWORD code)
