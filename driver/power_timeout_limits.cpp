@@ -47,10 +47,12 @@ BYTE LoadPowerTimeoutLimitsFor(const std::u16string& halModel)
     std::lock_guard<std::mutex> guard(g_lock);
     PowerTimeoutLimits& l = g_limits;
     BYTE flags = 0;
-    if (LoadOffLikeLimits(store, u"//HardwareSettings/OffTimeout/Range/Value", l.offMinimum, l.offMaximum, l.offDefault)) {
+    if (LoadOffLikeLimits(store, u"//HardwareSettings/OffTimeout/Range/Value", l.offMinimum, l.offMaximum,
+                          l.offDefault)) {
         flags |= kPowerOffLimitsLoaded;
     }
-    if (LoadOffLikeLimits(store, u"//HardwareSettings/ERPTimeout/Range/Value", l.erpMinimum, l.erpMaximum, l.erpDefault)) {
+    if (LoadOffLikeLimits(store, u"//HardwareSettings/ERPTimeout/Range/Value", l.erpMinimum, l.erpMaximum,
+                          l.erpDefault)) {
         flags |= kERPLimitsLoaded;
     }
     if (store.SetContext(u"//HardwareSettings/SleepTimeout/Range/Value")) {

@@ -87,7 +87,8 @@ DWORD CPYRBaseLLD::GetFirmwareVersion(BSTR* pstrOut)
 {
     DWORD result = LLD_ERR_OK;
     FUNC_TRACE(u"GetFirmwareVersion");
-    FUNC_TRACE_INPUT(SetReturnDWORD, &result, u"pstrOut = 0x%X", static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(pstrOut)));
+    FUNC_TRACE_INPUT(SetReturnDWORD, &result, u"pstrOut = 0x%X",
+                     static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(pstrOut)));
     FUNC_TRACE_OUTPUTS(u"*pstrOut = \r\n%s", pstrOut, FTP_WSZ);
     if (pstrOut != nullptr) {
         *pstrOut = SysAllocStringLen(m_strFirmwareVersion.data(), static_cast<UINT>(m_strFirmwareVersion.size()));

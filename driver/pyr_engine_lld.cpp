@@ -86,8 +86,8 @@ std::optional<LcdStringFields> LcdStringFieldsOf(HeldInput in)
 {
     const std::optional<const WCHAR*> text = PointerAt(in, kVariantValue);
     if (!text || *text == nullptr) return std::nullopt;
-    const WORD line =
-        in.size >= 2 * kVariantSize ? LittleEndianWordAt(in, kVariantSize + kVariantValue).value_or(0) : WORD{0};
+    const WORD line = in.size >= 2 * kVariantSize ? LittleEndianWordAt(in, kVariantSize + kVariantValue).value_or(0)
+                                                  : WORD{0};
     return LcdStringFields{*text, line};
 }
 

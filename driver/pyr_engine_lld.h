@@ -184,9 +184,8 @@ public:
     // The feeder's media status; 0 or the command layer's code.
     virtual DWORD MediaCheck(BYTE& byStatus);
     // One image-data read through the command layer, then the wake-up event.
-    virtual bool ReadImageData(BYTE* pbyBuffer, DWORD dwLength, DWORD& dwBytesRead, bool& bEndFlag,
-                               DWORD& dwPageValue1, DWORD& dwPageValue2, DWORD& dwPageValue3, DWORD& dwCommandInfo,
-                               bool* pbRestartFlag);
+    virtual bool ReadImageData(BYTE* pbyBuffer, DWORD dwLength, DWORD& dwBytesRead, bool& bEndFlag, DWORD& dwPageValue1,
+                               DWORD& dwPageValue2, DWORD& dwPageValue3, DWORD& dwCommandInfo, bool* pbRestartFlag);
     // Builds both quantisation tables of scale S into out (luminance, then
     // chrominance) and sends them; the command's success.
     virtual bool ChrominanceQuantizationTable(int scale, QuantizationTablePair& out);

@@ -69,8 +69,8 @@ std::u16string BuildScannerInfoDocument(const ScannerInfoSource& s)
         next(u"DefaultFirmwareVersion", s.defaultFirmwareVersion);
         doc += Element(u"FrontPostImprinter", u"1") + u"\r\n";
         if (s.inkRemaining) {
-            doc += Element(u"ImprInkRemaining", FormatString(u"%d.%d", int{s.inkRemaining->first},
-                                                             int{s.inkRemaining->second})) +
+            doc += Element(u"ImprInkRemaining",
+                           FormatString(u"%d.%d", int{s.inkRemaining->first}, int{s.inkRemaining->second})) +
                    u"\r\n";
         }
     }
@@ -85,11 +85,13 @@ std::u16string WithClearRollerScanCount(const std::u16string& document)
     if (end == std::u16string::npos) return document;
     auto countAfter = [&](std::u16string_view tag) -> long long {
         const std::size_t at = document.find(tag);
-        return at == std::u16string::npos ? 0 : ReadDecimalInteger(std::u16string_view(document).substr(at + tag.size()));
+        return at == std::u16string::npos ? 0
+                                          : ReadDecimalInteger(std::u16string_view(document).substr(at + tag.size()));
     };
     const long long difference = countAfter(u"<ADFCount>") - countAfter(u"<FlatbedScanCount>");
     std::u16string rebuilt = document.substr(0, end + kEnd.size());
-    rebuilt += u"<ClearRollerScanCount>" + FormatString(u"%d", static_cast<int>(difference)) + u"</ClearRollerScanCount>";
+    rebuilt +=
+        u"<ClearRollerScanCount>" + FormatString(u"%d", static_cast<int>(difference)) + u"</ClearRollerScanCount>";
     rebuilt += document.substr(end + kEnd.size());
     return rebuilt;
 }

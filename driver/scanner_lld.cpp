@@ -36,8 +36,7 @@ DWORD CScannerLLD::Read(BYTE* pbyBufferOut, size_t* pstActualSizeOut, BSTR* pstr
 bool CScannerLLD::ReadBackgroundRaster(const WindowDescriptor& window, BYTE* buffer, DWORD size)
 {
     if (buffer == nullptr) return false;
-    return ReadBackgroundRasterHalves(window.Get(WindowField::SetCapEx1), buffer, size,
-                                      [&](BYTE* part, DWORD length) {
-                                          return CPYREngineLLD::ReadBackgroundRaster(window, part, length);
-                                      });
+    return ReadBackgroundRasterHalves(window.Get(WindowField::SetCapEx1), buffer, size, [&](BYTE* part, DWORD length) {
+        return CPYREngineLLD::ReadBackgroundRaster(window, part, length);
+    });
 }

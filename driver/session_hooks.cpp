@@ -1,7 +1,7 @@
 #include "driver/session_hooks.h"
 
-#include "support/devices/device_online_event.h"
 #include "platform/sync/sync.h"
+#include "support/devices/device_online_event.h"
 #include "support/diagnostics/diag_sink.h"
 
 void StartDriverDiagnosticsSink() { StartDiagSink(u"Lumexa", u"J82"); }

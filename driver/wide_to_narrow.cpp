@@ -11,8 +11,8 @@ std::string WideToNarrow(const std::u16string& text)
     // Into a block of the text's length plus one bytes; the text ends at the
     // first zero byte.
     std::vector<char> buffer(text.size() + 1, 0);
-    const int needed = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                           nullptr);
+    const int needed =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::vector<char> converted(needed > 0 ? static_cast<size_t>(needed) : 0);
     if (needed > 0) {
         WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), converted.data(), needed, nullptr,

@@ -12,9 +12,9 @@
 #include "platform/base/wide_string.h"
 #include "sim/device_installation.h"
 #include "sim/endpoint_path.h"
+#include "sim/engine/feeder_control.h"
 #include "sim/engine/simulated_device.h"
 #include "sim/sim_server.h"
-#include "sim/engine/feeder_control.h"
 
 namespace {
 

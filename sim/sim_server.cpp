@@ -158,9 +158,7 @@ struct SimServer::Impl {
         case FrameKind::ResetPipe: device.ResetPipe(c.device, m.requestId, m.pipe); break;
         case FrameKind::CancelPipe: device.CancelPipe(c.device, m.requestId, m.pipe); break;
         case FrameKind::Cancel: device.CancelRequest(c.device, m.requestId, m.target); break;
-        default:
-            c.pending.erase(m.requestId);
-            return Refuse(c, m.requestId);
+        default: c.pending.erase(m.requestId); return Refuse(c, m.requestId);
         }
         DrainOutbox();
     }

@@ -44,9 +44,9 @@ bool CDevice::Open()
 {
     if (m_hDevice != INVALID_HANDLE_VALUE) return true;
     LOG_INFO_MSG(u"Device Open Entered");
-    m_hDevice = CreateFileW(m_strUniqueName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OVERLAPPED | FILE_FLAG_SESSION_AWARE | FILE_ATTRIBUTE_SYSTEM, nullptr);
+    m_hDevice =
+        CreateFileW(m_strUniqueName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_FLAG_SESSION_AWARE | FILE_ATTRIBUTE_SYSTEM, nullptr);
     if (m_hDevice == INVALID_HANDLE_VALUE) {
         m_dwLastError = ::GetLastError();
         LOG_ERROR_MSG(u"Device Open failed.\nDevice %s.\nGetLastError = 0x%08X", m_strUniqueName.c_str(),
@@ -81,11 +81,10 @@ DWORD CDevice::Read(void* pvBuffer, DWORD dwSize, bool bRetry)
     LOG_INFO_MSG(u"Device Read Entered.");
     LOG_INFO_MSG(u"Device Read Params: Bufffer = 0x%X, Size = %d", LowBits(pvBuffer), dwSize);
     DWORD bytes = 0;
-    Transfer(kDirectionRead, bRetry, u"Device Read failed, GetLastError = 0x%08X",
-             [&](OVERLAPPED* overlapped, DWORD* count) {
-                 return ReadFile(m_hDevice, pvBuffer, dwSize, count, overlapped);
-             },
-             bytes);
+    Transfer(
+        kDirectionRead, bRetry, u"Device Read failed, GetLastError = 0x%08X",
+        [&](OVERLAPPED* overlapped, DWORD* count) { return ReadFile(m_hDevice, pvBuffer, dwSize, count, overlapped); },
+        bytes);
     LOG_INFO_MSG(u"Device Read Exit. Bytes Read %d", bytes);
     return bytes;
 }
@@ -95,11 +94,10 @@ DWORD CDevice::Write(const void* pvBuffer, DWORD dwSize, bool bRetry)
     LOG_INFO_MSG(u"Device Write Entered.");
     LOG_INFO_MSG(u"Device Write Params: Buffer = 0x%X, Size = %d", LowBits(pvBuffer), dwSize);
     DWORD bytes = 0;
-    Transfer(kDirectionWrite, bRetry, u"Device Write failed, GetLastError = 0x%08X",
-             [&](OVERLAPPED* overlapped, DWORD* count) {
-                 return WriteFile(m_hDevice, pvBuffer, dwSize, count, overlapped);
-             },
-             bytes);
+    Transfer(
+        kDirectionWrite, bRetry, u"Device Write failed, GetLastError = 0x%08X",
+        [&](OVERLAPPED* overlapped, DWORD* count) { return WriteFile(m_hDevice, pvBuffer, dwSize, count, overlapped); },
+        bytes);
     LOG_INFO_MSG(u"Device Write Exit. Bytes Written %d", bytes);
     return bytes;
 }
@@ -113,19 +111,19 @@ bool CDevice::DeviceIoControl(DWORD dwIoControlCode, void* pvInBuffer, DWORD dwI
                  LowBits(pdwBytesReturned));
     DWORD bytes = 0;
     const int direction = pvOutBuffer != nullptr ? kDirectionRead : kDirectionWrite;
-    const bool result = Transfer(direction, bRetry, u"DeviceIoControl failed, GetLastError = 0x%08X",
-                                 [&](OVERLAPPED* overlapped, DWORD* count) {
-                                     return ::DeviceIoControl(m_hDevice, dwIoControlCode, pvInBuffer, dwInBufferSize,
-                                                              pvOutBuffer, dwOutBufferSize, count, overlapped);
-                                 },
-                                 bytes);
+    const bool result = Transfer(
+        direction, bRetry, u"DeviceIoControl failed, GetLastError = 0x%08X",
+        [&](OVERLAPPED* overlapped, DWORD* count) {
+            return ::DeviceIoControl(m_hDevice, dwIoControlCode, pvInBuffer, dwInBufferSize, pvOutBuffer,
+                                     dwOutBufferSize, count, overlapped);
+        },
+        bytes);
     if (pdwBytesReturned != nullptr) *pdwBytesReturned = bytes;
     LOG_INFO_MSG(u"DeviceIoControl Exit. Bytes Returned %d", bytes);
     return result;
 }
 
-bool CDevice::Transfer(int nDirection, bool bRetry, const char16_t* failureText, const StartCall& start,
-                       DWORD& bytes)
+bool CDevice::Transfer(int nDirection, bool bRetry, const char16_t* failureText, const StartCall& start, DWORD& bytes)
 {
     for (int attempt = 0;;) {
         const bool succeeded = Attempt(failureText, start, bytes);

@@ -7,10 +7,7 @@
 // whatever machine this code runs. Every access goes byte by byte.
 #include <cstdint>
 
-inline std::uint16_t LoadBE16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
+inline std::uint16_t LoadBE16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
 inline std::uint32_t LoadBE32(const std::uint8_t* p)
 {
@@ -31,10 +28,7 @@ inline void StoreBE32(std::uint8_t* p, std::uint32_t value)
     p[3] = static_cast<std::uint8_t>(value);
 }
 
-inline std::uint16_t LoadLE16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+inline std::uint16_t LoadLE16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 inline std::uint32_t LoadLE32(const std::uint8_t* p)
 {

@@ -56,10 +56,7 @@ EngineCommandBlock NewTransfer(EngineOpcode opcode, EngineDataType dataType, std
 
 }  // namespace
 
-EngineCommandBlock BuildTestUnitReadyBlock()
-{
-    return Classic6(AVOP_TEST_UNIT_READY);
-}
+EngineCommandBlock BuildTestUnitReadyBlock() { return Classic6(AVOP_TEST_UNIT_READY); }
 
 EngineCommandBlock BuildResetUnitBlock()
 {
@@ -128,10 +125,7 @@ EngineCommandBlock BuildSetWindowBlock(std::uint8_t transferLength)
     return block;
 }
 
-EngineCommandBlock BuildObjectPositionBlock()
-{
-    return Classic10(AVOP_OBJECT_POSITION);
-}
+EngineCommandBlock BuildObjectPositionBlock() { return Classic10(AVOP_OBJECT_POSITION); }
 
 EngineCommandBlock BuildReadNewBlock(EngineDataType dataType, std::uint32_t length)
 {
@@ -187,7 +181,4 @@ EngineCommandBlock BuildGetStatusNewBlock(std::uint8_t page, std::uint8_t alloca
     return block;
 }
 
-EngineCommandBlock BuildResetFWNewBlock()
-{
-    return New12(AVOP_RESET_FW_NEW);
-}
+EngineCommandBlock BuildResetFWNewBlock() { return New12(AVOP_RESET_FW_NEW); }

@@ -26,7 +26,7 @@ struct EngineCommandBlock {
 
 // Classic 6-byte blocks.
 EngineCommandBlock BuildTestUnitReadyBlock();
-EngineCommandBlock BuildResetUnitBlock();  // TEST UNIT READY with byte 5 = 1
+EngineCommandBlock BuildResetUnitBlock();                    // TEST UNIT READY with byte 5 = 1
 EngineCommandBlock BuildRequestSenseBlock(bool longFormat);  // allocation 32, else 22
 EngineCommandBlock BuildMediaCheckBlock(std::uint8_t checkType);
 EngineCommandBlock BuildInquiryBlock(std::uint8_t allocationLength);

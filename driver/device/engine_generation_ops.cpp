@@ -45,10 +45,7 @@ bool ReleaseUnitOfGeneration(CEngineInterface& engine, BYTE unit)
     return engine.m_bNewCommandSet ? engine.ReleaseUnitNew(unit) : engine.ReleaseUnit(unit);
 }
 
-bool ReleaseScanUnitsOfGeneration(CEngineInterface& engine, BYTE unit)
-{
-    return engine.ReleaseScanUnits(unit);
-}
+bool ReleaseScanUnitsOfGeneration(CEngineInterface& engine, BYTE unit) { return engine.ReleaseScanUnits(unit); }
 
 bool SendPowerSavingTimeOfGeneration(CEngineInterface& engine, WORD minutes)
 {

@@ -19,8 +19,7 @@ std::size_t StartOfFieldsCutShort(std::size_t n, std::span<const WireField> fiel
 
 }  // namespace
 
-void CopyFromWire(std::span<std::uint8_t> record, std::span<const std::uint8_t> wire,
-                  std::span<const WireField> fields)
+void CopyFromWire(std::span<std::uint8_t> record, std::span<const std::uint8_t> wire, std::span<const WireField> fields)
 {
     const std::size_t n = std::min(record.size(), wire.size());
     const std::size_t whole = StartOfFieldsCutShort(n, fields);
@@ -37,8 +36,7 @@ void CopyFromWire(std::span<std::uint8_t> record, std::span<const std::uint8_t> 
     }
 }
 
-void CopyToWire(std::span<const std::uint8_t> record, std::span<std::uint8_t> wire,
-                std::span<const WireField> fields)
+void CopyToWire(std::span<const std::uint8_t> record, std::span<std::uint8_t> wire, std::span<const WireField> fields)
 {
     const std::size_t n = std::min(record.size(), wire.size());
     const std::size_t whole = StartOfFieldsCutShort(n, fields);

@@ -121,5 +121,4 @@ void CopyFromWire(std::span<std::uint8_t> record, std::span<const std::uint8_t> 
 // Writes the record's wire form into `wire` (as many bytes as both hold),
 // each listed field turned big-endian; a listed field that `wire` cannot hold
 // whole is written as zero bytes. The record is not changed.
-void CopyToWire(std::span<const std::uint8_t> record, std::span<std::uint8_t> wire,
-                std::span<const WireField> fields);
+void CopyToWire(std::span<const std::uint8_t> record, std::span<std::uint8_t> wire, std::span<const WireField> fields);

@@ -33,8 +33,8 @@ bool CEngineInterface::Inquiry(EngineInquiryData& inquiry)
     std::array<BYTE, 159> reply{};
     DWORD received = 0;
     EngineCommandBlock cdb = BuildInquiryBlock(kInquiryHeaderLength);
-    bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), reply.data(), kInquiryHeaderLength,
-                                kDataIn, &received);
+    bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), reply.data(), kInquiryHeaderLength, kDataIn,
+                                &received);
     if (result) ApplyClassicInquiryReply(inquiry, Received(reply, received));
     if (result && inquiry.Get(InquiryField::ProductQualifier) == kInquiryProductQualifierScanner) {
         const BYTE length = ClassicInquiryFullLength(inquiry.Get(InquiryField::AdditionalLength));
@@ -113,8 +113,8 @@ bool CEngineInterface::RequestSenseNew(EngineSenseData& sense, int nAutomatic)
     std::array<BYTE, kRequestSenseNewLength> reply{};
     DWORD received = 0;
     const EngineCommandBlock cdb = BuildRequestSenseNewBlock(nAutomatic != 0);
-    const bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), reply.data(),
-                                      kRequestSenseNewLength, kDataIn, &received);
+    const bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), reply.data(), kRequestSenseNewLength,
+                                      kDataIn, &received);
     if (result) sense = ConvertSenseNewReply(Received(reply, received));
     LogSense(sense);
     m_bInRequestSense = false;

@@ -24,10 +24,7 @@ public:
     {
         return Holds(offset, 2) ? std::optional<std::uint16_t>(LoadBE16(&bytes_[offset])) : std::nullopt;
     }
-    bool Bit(std::size_t offset, int bit) const
-    {
-        return Holds(offset) && (bytes_[offset] >> bit & 1) != 0;
-    }
+    bool Bit(std::size_t offset, int bit) const { return Holds(offset) && (bytes_[offset] >> bit & 1) != 0; }
     // An offset held in the reply at `at` that points inside the reply.
     std::optional<std::size_t> InnerOffset(std::size_t at) const
     {
@@ -49,10 +46,7 @@ private:
     std::span<const std::uint8_t> bytes_;
 };
 
-std::uint8_t Mask(int bit)
-{
-    return static_cast<std::uint8_t>(1u << bit);
-}
+std::uint8_t Mask(int bit) { return static_cast<std::uint8_t>(1u << bit); }
 
 // block bit `blockBit` of `field` |= reply byte `offset` bit `replyBit`.
 void OrBit(EngineInquiryData& block, ByteField field, int blockBit, const Reply& reply, std::size_t offset,
@@ -63,8 +57,8 @@ void OrBit(EngineInquiryData& block, ByteField field, int blockBit, const Reply&
     }
 }
 
-void OrBitIfClear(EngineInquiryData& block, ByteField field, int blockBit, const Reply& reply,
-                  std::size_t offset, int replyBit)
+void OrBitIfClear(EngineInquiryData& block, ByteField field, int blockBit, const Reply& reply, std::size_t offset,
+                  int replyBit)
 {
     if (reply.Holds(offset) && !reply.Bit(offset, replyBit)) {
         block.OrBits(field, Mask(blockBit));
@@ -269,7 +263,8 @@ InquiryNewCapabilities ConvertInquiryNewReply(std::span<const std::uint8_t> byte
     if (reply.Holds(103, 9)) {
         const bool firstAtMost128 = MeanOf3(reply, 103) <= 128;
         const bool secondAtMost128 = MeanOf3(reply, 109) <= 128;
-        block.Set(InquiryField::Model154, static_cast<std::uint8_t>((firstAtMost128 ? 1 : 0) + (secondAtMost128 ? 0x10 : 0)));
+        block.Set(InquiryField::Model154,
+                  static_cast<std::uint8_t>((firstAtMost128 ? 1 : 0) + (secondAtMost128 ? 0x10 : 0)));
         std::array<std::uint8_t, 9> reference{};
         std::copy_n(bytes.begin() + 103, reference.size(), reference.begin());
         caps.backgroundReference = reference;

@@ -57,11 +57,11 @@ InquiryNewPlan PlanInquiryNewBody(std::span<const std::uint8_t> header);
 // block. The command layer ORs the flags into its own (they are set, never
 // cleared, by an INQUIRY) and takes the background reference when present.
 struct InquiryNewCapabilities {
-    bool trayHeightSupported = false;         // reply byte 120 bit 3
-    bool ultrasonicControlSupported = false;  // byte 97 bit 0
-    bool abilityFlag1 = false;                // byte 97 bit 1
-    bool hasImprinter = false;                // byte 97 bit 2
-    bool abilityFlag7 = false;                // byte 121 bit 7
+    bool trayHeightSupported = false;                                // reply byte 120 bit 3
+    bool ultrasonicControlSupported = false;                         // byte 97 bit 0
+    bool abilityFlag1 = false;                                       // byte 97 bit 1
+    bool hasImprinter = false;                                       // byte 97 bit 2
+    bool abilityFlag7 = false;                                       // byte 121 bit 7
     std::optional<std::array<std::uint8_t, 9>> backgroundReference;  // bytes 103-111, when all were received
 };
 

@@ -34,15 +34,12 @@ bool CEngineInterface::ReadImageData(BYTE* pbyBuffer, DWORD dwLength, DWORD& dwB
                 bEndFlag = true;
                 result = true;
                 break;
-            case ImageReadEnd::BlankPage:
-                bEndFlag = true;
-                break;
+            case ImageReadEnd::BlankPage: bEndFlag = true; break;
             case ImageReadEnd::SideEnd:
                 if (pbSecondFlag != nullptr) *pbSecondFlag = true;
                 result = true;
                 break;
-            case ImageReadEnd::None:
-                break;
+            case ImageReadEnd::None: break;
             }
         }
     }
@@ -67,7 +64,8 @@ bool CEngineInterface::ReadBackgroundRasterNew(BYTE* pbyBuffer, DWORD dwLength)
     LOG_INFO_MSG(u"ReadBackgroundRasterNew Entered");
     const bool result = ReadNew(AVDT_BACKGROUND_RASTER, pbyBuffer, dwLength);
     if (m_bBackgroundCheck && pbyBuffer != nullptr &&
-        BackgroundRasterIsCovered(std::span<const BYTE>(pbyBuffer, dwLength), std::span<const BYTE, 9>(m_BackgroundReference))) {
+        BackgroundRasterIsCovered(std::span<const BYTE>(pbyBuffer, dwLength),
+                                  std::span<const BYTE, 9>(m_BackgroundReference))) {
         std::fill_n(pbyBuffer, dwLength, BYTE{0});
     }
     if (J82_DATA_LOG_ON(this, LOG_INFO)) {

@@ -102,10 +102,7 @@ bool CEngineInterface::StartImprinterNew()
     return SendImprControl(u"StartImprinterNew", AVDT_IMPR_START, kImprStart);
 }
 
-bool CEngineInterface::StopImprinterNew()
-{
-    return SendImprControl(u"StopImprinterNew", AVDT_IMPR_START, kImprStop);
-}
+bool CEngineInterface::StopImprinterNew() { return SendImprControl(u"StopImprinterNew", AVDT_IMPR_START, kImprStop); }
 
 bool CEngineInterface::CleanImprinterNew()
 {

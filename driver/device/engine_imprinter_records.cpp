@@ -5,8 +5,8 @@
 namespace {
 
 constexpr std::array<WireField, 1> kImprInquiryWireFields{{{14, 4}}};
-constexpr std::array<WireField, 12> kImprInfoWireFields{{{3, 4}, {7, 4}, {11, 4}, {15, 4}, {19, 4}, {26, 4},
-                                                         {30, 4}, {34, 4}, {38, 4}, {23, 2}, {42, 2}, {44, 2}}};
+constexpr std::array<WireField, 12> kImprInfoWireFields{
+    {{3, 4}, {7, 4}, {11, 4}, {15, 4}, {19, 4}, {26, 4}, {30, 4}, {34, 4}, {38, 4}, {23, 2}, {42, 2}, {44, 2}}};
 constexpr std::array<WireField, 9> kImprNVMDataWireFields{
     {{17, 4}, {21, 4}, {25, 4}, {55, 2}, {57, 2}, {59, 2}, {113, 2}, {115, 2}, {117, 2}}};
 constexpr std::array<WireField, 5> kImprParameterWireFields{{{7, 4}, {11, 4}, {15, 4}, {19, 4}, {23, 4}}};
@@ -30,8 +30,7 @@ ImprInfoRecord ImprInfoFromReply(std::span<const std::uint8_t> reply)
 ImprNVMDataRecord ImprNVMDataFromReply(std::span<const std::uint8_t> reply)
 {
     ImprNVMDataRecord record;
-    CopyFromWire(record.bytes, reply.first(std::min(reply.size(), kImprNVMDataReadLength)),
-                 kImprNVMDataWireFields);
+    CopyFromWire(record.bytes, reply.first(std::min(reply.size(), kImprNVMDataReadLength)), kImprNVMDataWireFields);
     return record;
 }
 
@@ -57,10 +56,7 @@ std::optional<std::size_t> PrepareImprPageSetting(std::span<std::uint8_t> record
     return length;
 }
 
-std::array<std::uint8_t, 8> BuildImprControlPayload(std::uint8_t value)
-{
-    return {0, 0, 1, 0, 0, 0, 8, value};
-}
+std::array<std::uint8_t, 8> BuildImprControlPayload(std::uint8_t value) { return {0, 0, 1, 0, 0, 0, 8, value}; }
 
 std::optional<std::array<std::uint8_t, 2>> ImprInkRemainingFromReply(std::span<const std::uint8_t> reply)
 {

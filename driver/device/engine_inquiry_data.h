@@ -93,6 +93,6 @@ inline constexpr ByteField Model164{164};      // bit 0x01 LCD, bit 0x02 engine-
 
 // The block's 16-bit fields, for the conversion of the classic reply.
 inline constexpr std::array<WireField, 21> kInquiryWireFields{{
-    {40, 2}, {42, 2}, {44, 2}, {46, 2}, {48, 2}, {75, 2}, {77, 2}, {79, 2}, {81, 2}, {83, 2}, {85, 2},
+    {40, 2}, {42, 2}, {44, 2},  {46, 2},  {48, 2},  {75, 2},  {77, 2},  {79, 2},  {81, 2},  {83, 2},  {85, 2},
     {87, 2}, {89, 2}, {131, 2}, {134, 2}, {136, 2}, {138, 2}, {140, 2}, {142, 2}, {144, 2}, {151, 2},
 }};

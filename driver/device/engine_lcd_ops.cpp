@@ -12,8 +12,7 @@ bool CEngineInterface::SendLCDDisplayData(BYTE* pbyBuffer, DWORD dwBufferLength)
     LOG_INFO_MSG(u"SendLCDDisplayData Entered");
     bool result = false;
     const std::optional<std::size_t> length =
-        pbyBuffer != nullptr ? PrepareLCDDisplayData(std::span<std::uint8_t>(pbyBuffer, dwBufferLength))
-                             : std::nullopt;
+        pbyBuffer != nullptr ? PrepareLCDDisplayData(std::span<std::uint8_t>(pbyBuffer, dwBufferLength)) : std::nullopt;
     if (!length) {
         // The buffer does not hold the frames its header counts.
         m_dwLastError = SCANERR_WRONG_PARAMETER;

@@ -6,15 +6,9 @@ namespace {
 
 constexpr std::array<WireField, 3> kLCDStringInfoWireFields{{{0, 2}, {4, 4}, {8, 2}}};
 
-void HostToWire16(std::uint8_t* p)
-{
-    StoreBE16(p, LoadLE16(p));
-}
+void HostToWire16(std::uint8_t* p) { StoreBE16(p, LoadLE16(p)); }
 
-void WireToHost16(std::uint8_t* p)
-{
-    StoreLE16(p, LoadBE16(p));
-}
+void WireToHost16(std::uint8_t* p) { StoreLE16(p, LoadBE16(p)); }
 
 }  // namespace
 
@@ -44,10 +38,7 @@ void PrepareLCDStringRecord(std::array<std::uint8_t, kLCDStringRecordLength>& re
     HostToWire16(&record[5]);
 }
 
-std::uint16_t LCDStringDataReadLength(std::size_t callerLength)
-{
-    return static_cast<std::uint16_t>(callerLength);
-}
+std::uint16_t LCDStringDataReadLength(std::size_t callerLength) { return static_cast<std::uint16_t>(callerLength); }
 
 void ConvertLCDStringDataAll(std::span<std::uint8_t> buffer)
 {

@@ -13,8 +13,7 @@ bool CEngineInterface::MediaCheck(BYTE& byStatus, BYTE byCheckType)
     LOG_INFO_MSG(u"Check Type: 0x%02X", byCheckType);
     std::array<BYTE, 1> reply{};
     const EngineCommandBlock cdb = BuildMediaCheckBlock(byCheckType);
-    const bool result =
-        DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), reply.data(), reply.size(), kDataIn);
+    const bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), reply.data(), reply.size(), kDataIn);
     if (result) byStatus = reply[0];
     LOG_INFO_MSG(u"ADF Status : 0x%02X", byStatus);
     LOG_INFO_MSG(u"MediaCheck Exit. [%s]", engine_ops::TrueFalse(result));
@@ -44,8 +43,7 @@ bool CEngineInterface::GetDFDButtonNew(BYTE& byStatus)
     LOG_INFO_MSG(u"GetDFDButtonNew Entered");
     std::array<BYTE, kDFDButtonStatusLength> reply{};
     const EngineCommandBlock cdb = BuildGetStatusNewBlock(kDFDButtonPage, kDFDButtonStatusLength);
-    const bool result =
-        DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), reply.data(), reply.size(), kDataIn);
+    const bool result = DoSCSICommand(cdb.data(), static_cast<DWORD>(cdb.size()), reply.data(), reply.size(), kDataIn);
     if (result) byStatus = reply[kStatusReplyByte];
     LOG_INFO_MSG(u"DFD Status : 0x%02X", byStatus);
     LOG_INFO_MSG(u"GetDFDButtonNew Exit. [%s]", engine_ops::TrueFalse(result));

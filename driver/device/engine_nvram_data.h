@@ -56,10 +56,10 @@ inline constexpr DWordField CleanCounter{163};
 
 // Every multi-byte field of the block.
 inline constexpr std::array<WireField, 34> kNVRAMWireFields{{
-    {0, 4},   {4, 4},   {8, 4},   {12, 4},  {16, 2},  {18, 2},  {20, 2},  {22, 2},  {24, 2},  {26, 2},
-    {28, 2},  {30, 2},  {32, 2},  {34, 2},  {36, 2},  {38, 2},  {40, 2},  {42, 2},  {70, 2},  {73, 4},
-    {77, 4},  {81, 4},  {122, 2}, {124, 4}, {128, 4}, {132, 4}, {136, 4}, {140, 4}, {144, 4}, {148, 2},
-    {150, 4}, {154, 4}, {158, 4}, {163, 4},
+    {0, 4},   {4, 4},   {8, 4},   {12, 4},  {16, 2},  {18, 2},  {20, 2},  {22, 2},  {24, 2},
+    {26, 2},  {28, 2},  {30, 2},  {32, 2},  {34, 2},  {36, 2},  {38, 2},  {40, 2},  {42, 2},
+    {70, 2},  {73, 4},  {77, 4},  {81, 4},  {122, 2}, {124, 4}, {128, 4}, {132, 4}, {136, 4},
+    {140, 4}, {144, 4}, {148, 2}, {150, 4}, {154, 4}, {158, 4}, {163, 4},
 }};
 
 // The block from its wire form (the classic READ's reply): the bytes
@@ -75,8 +75,8 @@ std::array<std::uint8_t, EngineNVRAMData::kSize> NVRAMToWire(const EngineNVRAMDa
 // the 16-bit number in bytes 3-4 when byte 2 is 2, else byte 3; the block
 // follows at reply byte 5 or 4 respectively.
 struct NVRAMNewReplyLayout {
-    std::uint16_t size = 0;         // bytes to read with the second READ
-    std::size_t blockOffset = 0;    // where the block starts in that reply
+    std::uint16_t size = 0;                    // bytes to read with the second READ
+    std::size_t blockOffset = 0;               // where the block starts in that reply
     bool HasBody() const { return size > 5; }  // else the block stays cleared
 };
 NVRAMNewReplyLayout NVRAMNewLayout(std::span<const std::uint8_t> header);

@@ -10,26 +10,26 @@
 #include <optional>
 
 enum EngineOpcode : std::uint8_t {
-    AVOP_TEST_UNIT_READY = 0x00,  // classic, 6; with byte 5 = 1 the reset-unit command
-    AVOP_REQUEST_SENSE = 0x03,    // classic, 6; in 22 or 32 bytes
-    AVOP_MEDIA_CHECK = 0x08,      // classic, 6; in 1 byte
-    AVOP_INQUIRY = 0x12,          // classic, 6; in
-    AVOP_RESERVE_UNIT = 0x16,     // classic, 6
-    AVOP_RELEASE_UNIT = 0x17,     // classic, 6
-    AVOP_SCAN = 0x1B,             // classic, 6
-    AVOP_SET_WINDOW = 0x24,       // classic, 10; out
-    AVOP_READ = 0x28,             // classic, 10; in
-    AVOP_SEND = 0x2A,             // classic, 10; out
-    AVOP_OBJECT_POSITION = 0x31,  // classic, 10
-    AVOP_READ_NEW = 0xA8,         // 12; in
-    AVOP_SEND_NEW = 0xAA,         // 12; out
-    AVOP_INQUIRY_NEW = 0xE2,      // 12; in
+    AVOP_TEST_UNIT_READY = 0x00,    // classic, 6; with byte 5 = 1 the reset-unit command
+    AVOP_REQUEST_SENSE = 0x03,      // classic, 6; in 22 or 32 bytes
+    AVOP_MEDIA_CHECK = 0x08,        // classic, 6; in 1 byte
+    AVOP_INQUIRY = 0x12,            // classic, 6; in
+    AVOP_RESERVE_UNIT = 0x16,       // classic, 6
+    AVOP_RELEASE_UNIT = 0x17,       // classic, 6
+    AVOP_SCAN = 0x1B,               // classic, 6
+    AVOP_SET_WINDOW = 0x24,         // classic, 10; out
+    AVOP_READ = 0x28,               // classic, 10; in
+    AVOP_SEND = 0x2A,               // classic, 10; out
+    AVOP_OBJECT_POSITION = 0x31,    // classic, 10
+    AVOP_READ_NEW = 0xA8,           // 12; in
+    AVOP_SEND_NEW = 0xAA,           // 12; out
+    AVOP_INQUIRY_NEW = 0xE2,        // 12; in
     AVOP_REQUEST_SENSE_NEW = 0xE3,  // 12; in 44 bytes
-    AVOP_SET_WINDOW_NEW = 0xE4,   // 12; out 96 bytes
-    AVOP_RESERVE_UNIT_NEW = 0xE6,  // 12
-    AVOP_RELEASE_UNIT_NEW = 0xE7,  // 12
-    AVOP_GET_STATUS_NEW = 0xE8,   // 12; in
-    AVOP_RESET_FW_NEW = 0xFF,     // 12; no data, sent with direction write
+    AVOP_SET_WINDOW_NEW = 0xE4,     // 12; out 96 bytes
+    AVOP_RESERVE_UNIT_NEW = 0xE6,   // 12
+    AVOP_RELEASE_UNIT_NEW = 0xE7,   // 12
+    AVOP_GET_STATUS_NEW = 0xE8,     // 12; in
+    AVOP_RESET_FW_NEW = 0xFF,       // 12; no data, sent with direction write
 };
 
 // Data types of READ and SEND: byte 2 of a classic block, a 16-bit number in
@@ -96,26 +96,17 @@ inline constexpr std::uint16_t kTimerQualifier = 0;  // lamp, sleep time, power-
 constexpr std::optional<std::uint16_t> ClassicSendQualifier(EngineDataType type, std::uint8_t channel = 0)
 {
     switch (type) {
-    case AVDT_GAMMA_TABLE:
-        return channel;
-    case AVDT_COLOR_MATRIX:
-        return kColorMatrixQualifier;
-    case AVDT_SEND_NVRAM:
-        return kNVRAMQualifier;
-    case AVDT_FLASH_RAM:
-        return kFlashRAMQualifier;
+    case AVDT_GAMMA_TABLE: return channel;
+    case AVDT_COLOR_MATRIX: return kColorMatrixQualifier;
+    case AVDT_SEND_NVRAM: return kNVRAMQualifier;
+    case AVDT_FLASH_RAM: return kFlashRAMQualifier;
     case AVDT_TRUNC_LEN_A:
-    case AVDT_TRUNC_LEN_B:
-        return kTruncLenQualifier;
-    case AVDT_JPEG_QUANTIZATION:
-        return kJPEGTablesQualifier;
-    case AVDT_LED_NUMBER:
-        return kLEDNumberQualifier;
+    case AVDT_TRUNC_LEN_B: return kTruncLenQualifier;
+    case AVDT_JPEG_QUANTIZATION: return kJPEGTablesQualifier;
+    case AVDT_LED_NUMBER: return kLEDNumberQualifier;
     case AVDT_LAMP:
     case AVDT_POWER_SAVING_TIME:
-    case AVDT_POWER_OFF_TIME:
-        return kTimerQualifier;
-    default:
-        return std::nullopt;
+    case AVDT_POWER_OFF_TIME: return kTimerQualifier;
+    default: return std::nullopt;
     }
 }

@@ -36,8 +36,7 @@ bool CEngineInterface::SendLEDNum(ULONGLONG ullValue)
 {
     LOG_INFO_MSG(u"SendLEDNum Entered");
     const auto payload = BuildLEDNumPayload(ullValue);
-    const bool result =
-        Send(AVDT_LED_NUMBER, kLEDNumberQualifier, payload.data(), static_cast<DWORD>(payload.size()));
+    const bool result = Send(AVDT_LED_NUMBER, kLEDNumberQualifier, payload.data(), static_cast<DWORD>(payload.size()));
     LOG_INFO_MSG(u"SendLEDNum Exit. [%s]", TrueFalse(result));
     return result;
 }

@@ -4,9 +4,20 @@
 
 namespace {
 
-constexpr std::array<WireField, 14> kInputTrayWireFields{{{0, 2}, {2, 2}, {4, 2}, {6, 2}, {8, 2}, {10, 2},
-                                                          {12, 2}, {14, 2}, {16, 2}, {18, 2}, {20, 2},
-                                                          {22, 2}, {24, 2}, {26, 2}}};
+constexpr std::array<WireField, 14> kInputTrayWireFields{{{0, 2},
+                                                          {2, 2},
+                                                          {4, 2},
+                                                          {6, 2},
+                                                          {8, 2},
+                                                          {10, 2},
+                                                          {12, 2},
+                                                          {14, 2},
+                                                          {16, 2},
+                                                          {18, 2},
+                                                          {20, 2},
+                                                          {22, 2},
+                                                          {24, 2},
+                                                          {26, 2}}};
 
 std::span<const std::uint8_t> After(std::span<const std::uint8_t> reply, std::size_t offset)
 {

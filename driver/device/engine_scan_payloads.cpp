@@ -125,14 +125,10 @@ ImageReadEnd ClassifyImageReadSense(const EngineSenseData& sense)
     if (sense.SenseKey() != kMediumErrorKey && !sense.IncorrectLength()) return ImageReadEnd::None;
     if (sense.Get(SenseField::ASC) != kEndOfImageASC) return ImageReadEnd::None;
     switch (sense.Get(SenseField::ASCQ)) {
-    case kASCQEndOfImage:
-        return ImageReadEnd::EndOfImage;
-    case kASCQBlankPage:
-        return ImageReadEnd::BlankPage;
-    case kASCQSideEnd:
-        return ImageReadEnd::SideEnd;
-    default:
-        return ImageReadEnd::None;
+    case kASCQEndOfImage: return ImageReadEnd::EndOfImage;
+    case kASCQBlankPage: return ImageReadEnd::BlankPage;
+    case kASCQSideEnd: return ImageReadEnd::SideEnd;
+    default: return ImageReadEnd::None;
     }
 }
 

@@ -35,7 +35,7 @@ static_assert(sizeof(EngineSenseData) == 32);
 namespace SenseField {
 inline constexpr ByteField ErrorCode{0};
 inline constexpr ByteField SegNum{1};
-inline constexpr ByteField SenseKey{2};   // low 4 bits the key, bit 5 incorrect length
+inline constexpr ByteField SenseKey{2};    // low 4 bits the key, bit 5 incorrect length
 inline constexpr DWordField InfoBytes{3};  // for an image read the byte count
 inline constexpr ByteField AddLength{7};
 // Command-specific information; after an automatic sense the transport keeps

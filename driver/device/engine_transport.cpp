@@ -87,8 +87,8 @@ bool CEngineInterface::CommandPhase()
         LOG_INFO_MSG(u"Executing Send USB Request");
         std::array<BYTE, io_block_ex::kSize> record = BuildEngineCommandRecord(m_Cdb.data());
         DWORD returned = 0;
-        return m_pUSBDevice->DeviceIoControl(IOCTL_SEND_USB_REQUEST, record.data(), io_block_ex::kSize,
-                                             m_Cdb.data(), kEngineCommandBlockLength, &returned, false);
+        return m_pUSBDevice->DeviceIoControl(IOCTL_SEND_USB_REQUEST, record.data(), io_block_ex::kSize, m_Cdb.data(),
+                                             kEngineCommandBlockLength, &returned, false);
     }
     // A 6-byte block goes out zero-padded to 10 bytes.
     return m_pUSBDevice->Write(m_Cdb.data(), kClassicBlockLength, true) == kClassicBlockLength;

@@ -101,8 +101,8 @@ bool CEngineInterface::SetWindowNew(SetWindowData& window)
 {
     LOG_INFO_MSG(u"SetWindowNew Entered");
     ClearConflictingDropOut(window.Desc);
-    WindowDataNew payload =
-        BuildWindowDataNew(window.Desc, WindowDataNewFlags{.abilityFlag1 = m_bAbilityFlag1, .abilityFlag7 = m_bAbilityFlag7});
+    WindowDataNew payload = BuildWindowDataNew(window.Desc, WindowDataNewFlags{.abilityFlag1 = m_bAbilityFlag1,
+                                                                               .abilityFlag7 = m_bAbilityFlag7});
     if (J82_DATA_LOG_ON(this, LOG_INFO)) {
         _LogDataFmtInfo(u"%s", engine_ops::BytesText(payload.bytes.data(), payload.bytes.size()).c_str());
     }

@@ -28,8 +28,8 @@ bool CScannerBase::ExecuteCommand(const BYTE*, DWORD, void*, DWORD, int, DWORD*)
     return false;
 }
 
-bool CScannerBase::DoSCSICommand(const BYTE* pbyCdb, DWORD dwCdbLength, void* pvBuffer, DWORD dwLength,
-                                 int nDirection, DWORD* pdwTransferred)
+bool CScannerBase::DoSCSICommand(const BYTE* pbyCdb, DWORD dwCdbLength, void* pvBuffer, DWORD dwLength, int nDirection,
+                                 DWORD* pdwTransferred)
 {
     LOG_INFO_MSG(u"DoSCSICommand Entered.");
     if (J82_DATA_LOG_ON(this, LOG_INFO)) LogCommandBefore(pbyCdb, dwCdbLength, pvBuffer, dwLength, nDirection);

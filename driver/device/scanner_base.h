@@ -34,8 +34,8 @@ public:
     // One command transaction. pdwTransferred receives the bytes of the data
     // phase; a caller that passes none cannot take a short read: a read
     // data phase that ends short then fails the command.
-    virtual bool ExecuteCommand(const BYTE* pbyCdb, DWORD dwCdbLength, void* pvBuffer, DWORD dwLength,
-                                int nDirection, DWORD* pdwTransferred);
+    virtual bool ExecuteCommand(const BYTE* pbyCdb, DWORD dwCdbLength, void* pvBuffer, DWORD dwLength, int nDirection,
+                                DWORD* pdwTransferred);
 
     bool DoSCSICommand(const BYTE* pbyCdb, DWORD dwCdbLength, void* pvBuffer, DWORD dwLength, int nDirection,
                        DWORD* pdwTransferred = nullptr);
@@ -47,7 +47,6 @@ public:
     CScannerBase& operator=(const CScannerBase&) = delete;
 
 private:
-    void LogCommandBefore(const BYTE* pbyCdb, DWORD dwCdbLength, const void* pvBuffer, DWORD dwLength,
-                          int nDirection);
+    void LogCommandBefore(const BYTE* pbyCdb, DWORD dwCdbLength, const void* pvBuffer, DWORD dwLength, int nDirection);
     void LogCommandAfter(const BYTE* pbyCdb, DWORD dwCdbLength, const void* pvBuffer, DWORD dwLength);
 };

@@ -28,8 +28,8 @@ std::optional<DWORD> HexAfter(const std::u16string& text, std::u16string_view ma
     while (i < text.size() && IsSpace(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X') &&
-        i + 2 < text.size() && HexDigit(text[i + 2]) >= 0) {
+    if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X') && i + 2 < text.size() &&
+        HexDigit(text[i + 2]) >= 0) {
         i += 2;
     }
     if (i >= text.size() || HexDigit(text[i]) < 0) return std::nullopt;

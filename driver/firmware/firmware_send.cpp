@@ -107,8 +107,7 @@ DWORD CPYREngineLLD::BuildFirmwareTrailer(const BYTE* pbyImage, size_t stImageSi
     return LLD_ERR_OK;
 }
 
-DWORD CPYREngineLLD::SendFirmware(const BYTE* pbyMaster, size_t stMasterSize, const BYTE* pbySlave,
-                                  size_t stSlaveSize)
+DWORD CPYREngineLLD::SendFirmware(const BYTE* pbyMaster, size_t stMasterSize, const BYTE* pbySlave, size_t stSlaveSize)
 {
     const bool withSlave = stSlaveSize != 0;
     BYTE masterTrailer[kTrailerArea] = {};

@@ -39,8 +39,7 @@ ImprintLayout LayOutImprint(LONG lRotation, LONG lTop, LONG lDateTimeLength, DWO
     case 90:
     case 180: {
         layout.byOrientation = lRotation == 90 ? 2 : 1;
-        const std::int64_t text =
-            top + static_cast<std::int64_t>(byCounterDigits) * lDigitPitch * 1200 / 100;
+        const std::int64_t text = top + static_cast<std::int64_t>(byCounterDigits) * lDigitPitch * 1200 / 100;
         layout.dwCounterPosition = Position(top);
         layout.dwTextPosition = Position(text);
         layout.dwDateTimePosition = Position(text + DotLinesToPosition(dwTextLength));

@@ -11,9 +11,9 @@
 #include "platform/windows.h"
 
 enum class ImprintTextKind {
-    Digits = 0,      // "0123456789", drawn in reverse at 90 and 180 degrees
+    Digits = 0,       // "0123456789", drawn in reverse at 90 and 180 degrees
     ImprintText = 1,  // the composed text, never reversed
-    Separators = 2,  // the separator characters, drawn in reverse at 90 and 180 degrees
+    Separators = 2,   // the separator characters, drawn in reverse at 90 and 180 degrees
 };
 
 // Fills strip, writes the strip's length in dot lines to dwLength and the

@@ -48,8 +48,8 @@ ImprinterJobPlan PlanImprinterJob(const ImprinterParam& param)
     DWORD digitLength = 0;
     if (anyField) {
         LONG widths[1] = {0};
-        RasterizeImprintText(ImprintTextKind::Digits, rotation, param.byFontType, digits, widths, digitLength,
-                             kDigits, doubleByte, param.bFixedFont);
+        RasterizeImprintText(ImprintTextKind::Digits, rotation, param.byFontType, digits, widths, digitLength, kDigits,
+                             doubleByte, param.bFixedFont);
         digitWidth = widths[0];
     }
     const LONG digitPitch = static_cast<LONG>(digitLength / 10);
@@ -79,21 +79,20 @@ ImprinterJobPlan PlanImprinterJob(const ImprinterParam& param)
     RasterizeImprintText(ImprintTextKind::ImprintText, rotation, param.byFontType, text, textWidths, textLength,
                          composed, doubleByte, param.bFixedFont);
 
-    const ImprintLayout layout = LayOutImprint(rotation, top, separatorLayout.lDateTimeLength, textLength,
-                                               param.byCounterDigits, digitPitch);
+    const ImprintLayout layout =
+        LayOutImprint(rotation, top, separatorLayout.lDateTimeLength, textLength, param.byCounterDigits, digitPitch);
     if (param.bCounterPresent) flags |= ImprPageFlag::Counter;
 
     ImprinterJobPlan plan;
     plan.pageSetting = BuildImprPageSettingRecord(flags, param.bSinglePage);
     if (anyField) {
-        plan.digitFont =
-            BuildImprDigitFontPayload(layout.byOrientation, digitWidth, digitPitch, digits, digitLength);
+        plan.digitFont = BuildImprDigitFontPayload(layout.byOrientation, digitWidth, digitPitch, digits, digitLength);
     }
     plan.printOut = BuildImprPrintOutPayload(text, textWidths[0], textLength);
     if (dateOrTime) {
         const bool upright = rotation == 0 || rotation == 180;
-        const SeparatorGlyphEntries entries =
-            upright ? ExchangeEntryBytes(separatorLayout.entries) : separatorLayout.entries;
+        const SeparatorGlyphEntries entries = upright ? ExchangeEntryBytes(separatorLayout.entries)
+                                                      : separatorLayout.entries;
         plan.separatorFont = BuildImprSeparatorFontPayload(layout.byOrientation, entries, separators, separatorWidths);
     }
     plan.parameter =

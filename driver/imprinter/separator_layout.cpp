@@ -23,8 +23,7 @@ std::string SeparatorTextFor(BYTE byDateTimeMode, const std::string& dateSeparat
 }
 
 SeparatorLayout LayOutSeparators(BYTE byDateTimeMode, LONG lRotation, bool bDateSeparatorSet, bool bTimeSeparatorSet,
-                                 const SeparatorWidths& w, DWORD dwSeparatorLength, LONG lDigitPitch,
-                                 LONG lDigitWidth)
+                                 const SeparatorWidths& w, DWORD dwSeparatorLength, LONG lDigitPitch, LONG lDigitWidth)
 {
     LONG drawn = 0;
     for (const LONG width : w) drawn += width != 0 ? 1 : 0;

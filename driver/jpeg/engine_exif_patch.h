@@ -45,10 +45,7 @@ constexpr size_t kEngineJpegReadUnit = 64;
 
 // The room a string and its terminating zero may take: length + 4, rounded
 // down to a multiple of 4.
-constexpr size_t EngineExifStringRoom(size_t length)
-{
-    return (length + 4) & ~static_cast<size_t>(3);
-}
+constexpr size_t EngineExifStringRoom(size_t length) { return (length + 4) & ~static_cast<size_t>(3); }
 
 // The bytes to read for an engine-framed first chunk:
 // (1512 - make room - model room) rounded down to a multiple of 64, so that

@@ -51,10 +51,7 @@ struct ExifSegment {
 
 // The bytes a string and its terminating zero take in the segment: its
 // length + 1, rounded up to a multiple of 4.
-constexpr size_t ExifStringArea(size_t length)
-{
-    return (length + 1 + 3) & ~static_cast<size_t>(3);
-}
+constexpr size_t ExifStringArea(size_t length) { return (length + 1 + 3) & ~static_cast<size_t>(3); }
 
 // The segment for the two strings. Strings too long for one APP1 segment give
 // an empty segment (no data, all lengths 0).

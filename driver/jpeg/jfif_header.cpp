@@ -142,10 +142,7 @@ bool AVGetJFIFHeaderSize(BYTE samplingMode, BYTE bits, int* size, bool restartMa
     return true;
 }
 
-WORD JpegFrameHeight(DWORD sideLines)
-{
-    return sideLines > 0xFFFF ? WORD{0xFFFF} : static_cast<WORD>(sideLines);
-}
+WORD JpegFrameHeight(DWORD sideLines) { return sideLines > 0xFFFF ? WORD{0xFFFF} : static_cast<WORD>(sideLines); }
 
 bool WriteJFIFHeader(BYTE* out, size_t outCapacity, BYTE samplingMode, BYTE bits, WORD width, DWORD sideLines,
                      WORD xRes, WORD yRes, const BYTE* luminance, const BYTE* chrominance, bool restartMarkers,

@@ -88,10 +88,7 @@ constexpr bool IsColourSampling(BYTE samplingMode)
 
 // 24 bits carry two quantisation tables and four Huffman tables; any other
 // depth one and two.
-constexpr bool HasChrominanceTables(BYTE bits)
-{
-    return bits == 24;
-}
+constexpr bool HasChrominanceTables(BYTE bits) { return bits == 24; }
 
 // The first component's sampling byte (horizontal << 4 | vertical).
 constexpr BYTE LumaSamplingFactors(BYTE samplingMode)

@@ -17,7 +17,4 @@ size_t WriteRSTMarker(DWORD n, BYTE* out, size_t room)
     return WriteMarker(static_cast<BYTE>(kJpegRST0 | (n & 7)), out, room);
 }
 
-size_t WriteEOIMarker(BYTE* out, size_t room)
-{
-    return WriteMarker(kJpegEOI, out, room);
-}
+size_t WriteEOIMarker(BYTE* out, size_t room) { return WriteMarker(kJpegEOI, out, room); }

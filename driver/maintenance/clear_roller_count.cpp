@@ -39,7 +39,8 @@ DWORD CountOf(std::u16string_view text)
 
 DWORD CScannerLLD::ResetScannerCounter(const void* pvBufIn, size_t stSizeIn, const WCHAR* strXMLIn)
 {
-    if (strXMLIn == nullptr || std::u16string_view(strXMLIn).find(u"ClearRollerScanCount") == std::u16string_view::npos) {
+    if (strXMLIn == nullptr ||
+        std::u16string_view(strXMLIn).find(u"ClearRollerScanCount") == std::u16string_view::npos) {
         return CPYREngineLLD::ResetScannerCounter(pvBufIn, stSizeIn, strXMLIn);
     }
     DWORD result = LLD_ERR_OK;

@@ -22,10 +22,7 @@ constexpr StateTexts kStateTexts[] = {
 };
 constexpr StateTexts kUndefined{u"Undefined", u"Undefined Calibration Status"};
 
-const StateTexts& TextsOf(DWORD state)
-{
-    return state < std::size(kStateTexts) ? kStateTexts[state] : kUndefined;
-}
+const StateTexts& TextsOf(DWORD state) { return state < std::size(kStateTexts) ? kStateTexts[state] : kUndefined; }
 
 std::u16string Element(const char16_t* name, const std::u16string& text)
 {

@@ -11,10 +11,7 @@
 
 namespace {
 
-BSTR NewComString(const std::u16string& text)
-{
-    return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-}
+BSTR NewComString(const std::u16string& text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
 
 }  // namespace
 

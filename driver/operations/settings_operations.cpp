@@ -135,7 +135,8 @@ DWORD CPYREngineLLD::SetScannerCurrentString(const WCHAR* strXMLIn)
     const WORD off = fresh.Get(NVRAMField::PowerOffTime);
     const WORD erp = fresh.Get(NVRAMField::ERPTime);
     const bool sleepChanged = sleep != keptNVRAM.Get(NVRAMField::PowerSavingTime);
-    const bool offChanged = HasPowerOffTimer(m_pSettings->InquiryData()) && off != keptNVRAM.Get(NVRAMField::PowerOffTime);
+    const bool offChanged = HasPowerOffTimer(m_pSettings->InquiryData()) &&
+                            off != keptNVRAM.Get(NVRAMField::PowerOffTime);
     const bool erpChanged = m_EngineScanner.m_bNewCommandSet && erp != keptNVRAM.Get(NVRAMField::ERPTime);
     if (!sleepChanged && !offChanged && !erpChanged) {
         SignalWakeup();
@@ -158,7 +159,8 @@ DWORD CPYREngineLLD::SetScannerCurrentString(const WCHAR* strXMLIn)
     }
     if (sleepChanged) {
         if (failure == LLD_ERR_OK && !SendPowerSavingTime(sleep)) failure = lastError();
-        if (failure != LLD_ERR_OK) failureLine = u"SetScannerCurrentString failed because SendPowerSavingTime failed with %d";
+        if (failure != LLD_ERR_OK)
+            failureLine = u"SetScannerCurrentString failed because SendPowerSavingTime failed with %d";
     }
     if (failure == LLD_ERR_OK && offChanged && !SendPowerOffTime(off)) {
         failure = lastError();

@@ -11,8 +11,8 @@
 #include "driver/panel/button_latch.h"
 #include "driver/panel/device_event_record.h"
 #include "driver/session/button_thread_context.h"
-#include "platform/devices/usbscan.h"
 #include "platform/devices/devices.h"
+#include "platform/devices/usbscan.h"
 #include "platform/sync/sync.h"
 
 namespace {

@@ -7,17 +7,16 @@
 DWORD CPYREngineLLD::LoadPanelElement(const char16_t* operation, const WCHAR* path, MSXML6StoreSTL& store)
 {
     switch (LoadSupportedElement(SupportedDocumentForPanel(), path, store)) {
-        case SupportedElementLoad::NoDocument:
-            LOG_ERROR_MSG(u"%s failed because GetSupported failed", operation);
-            return LLD_ERR_INTERNAL;
-        case SupportedElementLoad::NotParsable:
-            LOG_ERROR_MSG(u"%s failed because ParseXML failed", operation);
-            return LLD_ERR_INTERNAL;
-        case SupportedElementLoad::NoContext:
-            LOG_ERROR_MSG(u"%s failed because SetContext failed - %s", operation, PathForLog(path));
-            return LLD_ERR_INVALID_VALUE;
-        case SupportedElementLoad::Loaded:
-            break;
+    case SupportedElementLoad::NoDocument:
+        LOG_ERROR_MSG(u"%s failed because GetSupported failed", operation);
+        return LLD_ERR_INTERNAL;
+    case SupportedElementLoad::NotParsable:
+        LOG_ERROR_MSG(u"%s failed because ParseXML failed", operation);
+        return LLD_ERR_INTERNAL;
+    case SupportedElementLoad::NoContext:
+        LOG_ERROR_MSG(u"%s failed because SetContext failed - %s", operation, PathForLog(path));
+        return LLD_ERR_INVALID_VALUE;
+    case SupportedElementLoad::Loaded: break;
     }
     return LLD_ERR_OK;
 }

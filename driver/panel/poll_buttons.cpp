@@ -20,10 +20,7 @@ constexpr BYTE kDFDIgnoreState = 1;
 constexpr BYTE kDFDRetryState = 2;
 constexpr BYTE kDFDStopState = 3;
 
-bool IsDFDType(const std::u16string& type)
-{
-    return type == u"DFDIgnore" || type == u"DFDStop" || type == u"DFDRetry";
-}
+bool IsDFDType(const std::u16string& type) { return type == u"DFDIgnore" || type == u"DFDStop" || type == u"DFDRetry"; }
 
 BYTE DFDStateOf(const std::u16string& type)
 {

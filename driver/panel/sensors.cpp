@@ -54,8 +54,8 @@ DWORD CPYREngineLLD::PollSensorState(const WCHAR* strSensor, DWORD& state)
     if (*type == u"Media") {
         // Sensor item, its List, the Sensors element: the document source.
         static constexpr const char16_t* kSeekTexts[] = {u"PollSensor failed because SeekParent_0 failed",
-                                                        u"PollSensor failed because SeekParent_1 failed",
-                                                        u"PollSensor failed because SeekParent_2 failed"};
+                                                         u"PollSensor failed because SeekParent_1 failed",
+                                                         u"PollSensor failed because SeekParent_2 failed"};
         for (const char16_t* failure : kSeekTexts) {
             if (!store.SetContext(u"..")) {
                 LOG_ERROR_MSG(failure);

@@ -29,8 +29,7 @@ std::array<BYTE, 3> GrayMean(std::span<const BYTE> line)
 
 }  // namespace
 
-BackgroundAverages ComputeBackgroundAverages(const WindowDescriptor& window, std::span<const BYTE> raster,
-                                             bool duplex)
+BackgroundAverages ComputeBackgroundAverages(const WindowDescriptor& window, std::span<const BYTE> raster, bool duplex)
 {
     const size_t n = duplex ? raster.size() / 2 : raster.size();
     const bool colour = window.Get(WindowField::ImageComp) == WindowValue::kColour;

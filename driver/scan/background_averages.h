@@ -22,5 +22,4 @@ struct BackgroundAverages {
 // line's whole pixels. A gray line's mean is taken over all its bytes. A side
 // whose line holds no whole pixel keeps 0. Each mean is kept as its low
 // eight bits.
-BackgroundAverages ComputeBackgroundAverages(const WindowDescriptor& window, std::span<const BYTE> raster,
-                                             bool duplex);
+BackgroundAverages ComputeBackgroundAverages(const WindowDescriptor& window, std::span<const BYTE> raster, bool duplex);

@@ -189,8 +189,8 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
     }
     const SideReadState& side = m_Scan.side[m_Scan.currentSide];
     if (call.endFlag && m_Scan.duplex.restartMarkers) {
-        call.mcu = side.segmentMCUs != 0 ? side.segmentMCUs : SegmentMCUs(call.engineWidth, call.engineLines,
-                                                                         call.sampling);
+        call.mcu = side.segmentMCUs != 0 ? side.segmentMCUs
+                                         : SegmentMCUs(call.engineWidth, call.engineLines, call.sampling);
     }
     if (call.endFlag) call.engineLines += side.segmentLines;
 

@@ -53,8 +53,8 @@ void CPYREngineLLD::ReadChunk(ImageReadCall& call)
         n = static_cast<DWORD>(EngineExifFirstReadSize(identity.make, identity.model));
         ok = ReadImageData(call.out, n, got, call.endFlag, call.engineWidth, call.engineLines, call.engineValueC,
                            commandInfo, &call.restartFlag);
-        if (got != 0) got = static_cast<DWORD>(PatchEngineExif(call.out, got, call.capacity, identity.make,
-                                                               identity.model).size);
+        if (got != 0)
+            got = static_cast<DWORD>(PatchEngineExif(call.out, got, call.capacity, identity.make, identity.model).size);
     } else if (call.jpeg) {
         // Two bytes stay free behind the data for a restart or end marker.
         const DWORD readSize = (n - 2) / 64 * 64;
@@ -64,8 +64,8 @@ void CPYREngineLLD::ReadChunk(ImageReadCall& call)
         }
         if (engine.m_bNewCommandSet) {
             n = readSize;
-            ok = ReadImageData(call.out, n, got, call.endFlag, call.engineWidth, call.engineLines,
-                               call.engineValueC, commandInfo, &call.restartFlag);
+            ok = ReadImageData(call.out, n, got, call.endFlag, call.engineWidth, call.engineLines, call.engineValueC,
+                               commandInfo, &call.restartFlag);
         } else {
             n = readSize + 2;
             ok = ReadImageData(call.out, readSize, got, call.endFlag, call.engineWidth, call.engineLines,
@@ -83,13 +83,13 @@ void CPYREngineLLD::ReadChunk(ImageReadCall& call)
                 if (cropped != 0) m_Scan.bytesPerLine = cropped;
             }
             const DWORD largest = call.window.Get(WindowField::ImageComp) > WindowValue::kGray ? m_dwMaxColorChunk
-                                                                                              : m_dwMaxGrayChunk;
+                                                                                               : m_dwMaxGrayChunk;
             const DWORD limit = static_cast<DWORD>(std::min<size_t>(call.capacity, largest));
             const DWORD whole = limit / m_Scan.bytesPerLine * m_Scan.bytesPerLine;
             if (whole > got) {
                 DWORD more = 0;
-                ok = ReadImageData(call.out + got, whole - got, more, call.endFlag, call.engineWidth,
-                                   call.engineLines, call.engineValueC, commandInfo, &call.restartFlag);
+                ok = ReadImageData(call.out + got, whole - got, more, call.endFlag, call.engineWidth, call.engineLines,
+                                   call.engineValueC, commandInfo, &call.restartFlag);
                 got += more;
             }
         }

@@ -54,8 +54,7 @@ bool CPYREngineLLD::StartImage(ImageReadCall& call)
     const ExifIdentity identity = ExifIdentityOf(WideToNarrow(FriendlyName()));
     const BYTE bits = call.window.Get(WindowField::ImageComp) == WindowValue::kColour ? 24 : 8;
     int headerSize = 0;
-    if (!AVGetJFIFHeaderSize(call.sampling, bits, &headerSize, duplex.restartMarkers, identity.make,
-                             identity.model)) {
+    if (!AVGetJFIFHeaderSize(call.sampling, bits, &headerSize, duplex.restartMarkers, identity.make, identity.model)) {
         LOG_ERROR_MSG(u"Read failed because AVGetJFIFHeaderSize() failed");
         throw LLDError{LLD_ERR_INTERNAL};
     }
@@ -73,8 +72,8 @@ bool CPYREngineLLD::StartImage(ImageReadCall& call)
     GetLuminanceQuantizationTable(&luminance);
     GetChrominanceQuantizationTable(&chrominance);
     if (!WriteJFIFHeader(call.out, call.capacity, call.sampling, bits, width, sideLines,
-                         call.window.Get(WindowField::XRes), call.window.Get(WindowField::YRes), luminance,
-                         chrominance, duplex.restartMarkers, identity.make, identity.model)) {
+                         call.window.Get(WindowField::XRes), call.window.Get(WindowField::YRes), luminance, chrominance,
+                         duplex.restartMarkers, identity.make, identity.model)) {
         LOG_ERROR_MSG(u"Read failed because WriteJFIFHeader() failed");
         throw LLDError{LLD_ERR_INTERNAL};
     }

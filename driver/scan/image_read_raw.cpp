@@ -18,8 +18,8 @@ DWORD TargetLines(const ImageReadCall& call, bool trailingDetection)
 
 void CPYREngineLLD::SizeChunk(ImageReadCall& call)
 {
-    const DWORD largest =
-        call.window.Get(WindowField::ImageComp) > WindowValue::kGray ? m_dwMaxColorChunk : m_dwMaxGrayChunk;
+    const DWORD largest = call.window.Get(WindowField::ImageComp) > WindowValue::kGray ? m_dwMaxColorChunk
+                                                                                       : m_dwMaxGrayChunk;
     DWORD n = static_cast<DWORD>(std::min<size_t>(call.capacity, largest));
     if (call.jpeg) {
         if (n < 64) {
@@ -100,8 +100,8 @@ void CPYREngineLLD::AccountChunk(ImageReadCall& call)
     call.linesBefore = side.lines;
 
     if (m_Scan.trailingDetection && !call.jpeg) {
-        side.contentLines = BackgroundTrailingLines(call.window, call.out, k, side.lines, m_Scan.currentSide == 1,
-                                                    bpl, side.contentLines);
+        side.contentLines = BackgroundTrailingLines(call.window, call.out, k, side.lines, m_Scan.currentSide == 1, bpl,
+                                                    side.contentLines);
         if (call.endFlag && side.contentLines == 0) side.contentLines = side.lines;
     }
     // A side that ended blank says nothing of where the other side ends.

@@ -30,9 +30,9 @@ struct DuplexTransferState {
 
 // One side's image of the current page.
 struct SideReadState {
-    DWORD lines = 0;   // delivered so far (before any trailing cut)
+    DWORD lines = 0;  // delivered so far (before any trailing cut)
     DWORD chunks = 0;
-    DWORD bytes = 0;   // delivered so far (after the trailing cut)
+    DWORD bytes = 0;  // delivered so far (after the trailing cut)
     // The JPEG image's bytes, header and markers included.
     DWORD jpegBytes = 0;
     DWORD restartCounter = 0;

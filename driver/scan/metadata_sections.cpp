@@ -40,7 +40,8 @@ bool WriteResolutions(MSXML6StoreBSTR& metadata, const WindowDescriptor& window,
 
 bool WriteStreamFormat(MSXML6StoreBSTR& metadata, const StreamFormat& format, std::u16string& failure)
 {
-    if (!metadata.SetString(u"Format/Pixels", format.pixels.c_str())) return Failed(failure, u"SetString(Pixels) failed");
+    if (!metadata.SetString(u"Format/Pixels", format.pixels.c_str()))
+        return Failed(failure, u"SetString(Pixels) failed");
     if (format.interleave && !metadata.SetString(u"Format/Interleave", format.interleave->c_str()))
         return Failed(failure, u"SetString(Interleave) failed");
     if (!SetNumber(metadata, u"Format/Alignment", static_cast<DWORD>(format.alignment)))

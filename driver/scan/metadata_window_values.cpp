@@ -6,10 +6,7 @@ constexpr BYTE kRotatedBit = 0x01;  // byte 96: 90 or 270 degrees
 
 }  // namespace
 
-bool IsRotatedWindow(const WindowDescriptor& window)
-{
-    return (window.Get(WindowField::Rotation) & kRotatedBit) != 0;
-}
+bool IsRotatedWindow(const WindowDescriptor& window) { return (window.Get(WindowField::Rotation) & kRotatedBit) != 0; }
 
 bool IsCropWindow(const WindowDescriptor& window)
 {
@@ -47,7 +44,8 @@ const WCHAR* SideWord(bool backSide) { return backSide ? u"Back" : u"Front"; }
 
 const WCHAR* ReportedSide(const ChunkMetadata& chunk, bool twoSourceTypes)
 {
-    const bool invert = chunk.sheetNumber == 1 && chunk.pathSheetSeen && IsDuplexWindow(chunk.window) && !twoSourceTypes;
+    const bool invert = chunk.sheetNumber == 1 && chunk.pathSheetSeen && IsDuplexWindow(chunk.window) &&
+                        !twoSourceTypes;
     return SideWord(invert ? !chunk.backSide : chunk.backSide);
 }
 

@@ -13,8 +13,7 @@ constexpr WCHAR kFailed[] = u"GenerateMetaData failed because ";
 
 }  // namespace
 
-bool CPYREngineLLD::GenerateMetaData(CScannerSettings_Engine& settings, const ChunkMetadata& chunk,
-                                     BSTR* pstrMetaData)
+bool CPYREngineLLD::GenerateMetaData(CScannerSettings_Engine& settings, const ChunkMetadata& chunk, BSTR* pstrMetaData)
 {
     if (pstrMetaData == nullptr) return false;
     *pstrMetaData = nullptr;
@@ -59,7 +58,8 @@ bool CPYREngineLLD::GenerateMetaData(CScannerSettings_Engine& settings, const Ch
     if (!metadata.SetString(u"Address/ScanMode", IsDuplexWindow(window) ? u"Duplex" : u"Simplex"))
         return failed(u"SetString(ScanMode) failed");
     const bool overScan = IsOverScan(window, settings.InquiryData(), settings.TruncationInUse().first);
-    if (!metadata.SetString(u"Address/OverScan", overScan ? u"On" : u"Off")) return failed(u"SetString(OverScan) failed");
+    if (!metadata.SetString(u"Address/OverScan", overScan ? u"On" : u"Off"))
+        return failed(u"SetString(OverScan) failed");
     // The template has no Crop element, and the store adds none for a path.
     metadata.SetString(u"Address/Crop", IsCropWindow(window) ? u"On" : u"Off");
 
@@ -108,8 +108,8 @@ bool CPYREngineLLD::GenerateMetaData(CScannerSettings_Engine& settings, const Ch
 
     if (!WriteCompressionAndFormat(metadata, jpeg, lineOffset, format, failure)) return fail(failure);
 
-    const std::uint64_t width =
-        jpeg ? chunk.engineWidth : std::uint64_t{bytesPerLine} * 8 / static_cast<DWORD>(format.bitDepth);
+    const std::uint64_t width = jpeg ? chunk.engineWidth
+                                     : std::uint64_t{bytesPerLine} * 8 / static_cast<DWORD>(format.bitDepth);
     if (!SetNumber(metadata, u"ImageDimensions/Width", width)) return failed(u"SetInt(Width) failed");
     if (!WriteFrameOffsets(metadata, window, format, failure)) return fail(failure);
 

@@ -68,7 +68,8 @@ bool CPYREngineLLD::GenerateMetaDataBothSides(CScannerSettings_Engine& settings,
     const DWORD lineOffset = chunk.linesBefore;
     if (!metadata.SetString(u"Address/ScanMode", u"Duplex")) return failed(u"SetString(ScanMode) failed");
     const bool overScan = IsOverScan(window, settings.InquiryData(), settings.TruncationInUse().first);
-    if (!metadata.SetString(u"Address/OverScan", overScan ? u"On" : u"Off")) return failed(u"SetString(OverScan) failed");
+    if (!metadata.SetString(u"Address/OverScan", overScan ? u"On" : u"Off"))
+        return failed(u"SetString(OverScan) failed");
     const bool crop = IsCropWindow(window);
     metadata.SetString(u"Address/Crop", crop ? u"On" : u"Off");
     const DWORD bytesPerLine = ReportedBytesPerLine(chunk);

@@ -156,7 +156,8 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
         if (!ReadLampStatusOfGeneration(engine, lamp)) {
             throw fail(u"PrepareScan failed because ReadLampStatus() failed", engine.m_dwLastError);
         }
-        if (lamp == 0 || lamp == 2) throw fail(u"PrepareScan failed because lamp is warming up", LLD_ERR_LAMP_WARMING_UP);
+        if (lamp == 0 || lamp == 2)
+            throw fail(u"PrepareScan failed because lamp is warming up", LLD_ERR_LAMP_WARMING_UP);
         if (lamp != 1) {
             LOG_ERROR_MSG(u"PrepareScan failed because ReadLampStatus returned byStatus = %d", static_cast<int>(lamp));
             throw LLDError{42};  // SCANERR_LAMP_FAILURE_2

@@ -100,7 +100,8 @@ void CPYREngineLLD::PrepareWindowAndTables(SetWindowData& block, bool firstPage,
         engine.m_dwTimeout = m_dwNormalTimeout;
         if (engine.m_bUltrasonicControlSupported) {
             UltrasonicSensorRecord record;
-            record.wValue = static_cast<WORD>((settings.DFDSensorLeft() ? 1 : 0) | ((settings.DFDSensorCenter() ? 1 : 0) << 8));
+            record.wValue =
+                static_cast<WORD>((settings.DFDSensorLeft() ? 1 : 0) | ((settings.DFDSensorCenter() ? 1 : 0) << 8));
             record.byValue = settings.DFDSensorRight() ? 1 : 0;
             if (!SendUltrasonicSensorsOfGeneration(engine, record)) {
                 throw fail(u"PrepareScan failed because SendControlIndividualUltrasonicSensor() failed");

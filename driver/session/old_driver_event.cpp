@@ -9,8 +9,8 @@
 bool CPYREngineLLD::LoadOldLLDSyncObject()
 {
     if (m_hOldDriverEvent == nullptr) {
-        m_hOldDriverEvent = CreateOrOpenSessionEvent(OldDriverEventName(m_strOldDriverEventPrefix, m_strDevicePath),
-                                                     true);
+        m_hOldDriverEvent =
+            CreateOrOpenSessionEvent(OldDriverEventName(m_strOldDriverEventPrefix, m_strDevicePath), true);
     }
     return m_hOldDriverEvent != nullptr;
 }

@@ -10,8 +10,8 @@ void SendIf(const std::function<bool(WORD)>& send, WORD value, WORD& stored)
 }
 
 // The power-off rule, shared by the power-off and the ERP timer.
-void ClampOffTimer(const PowerTimerRules& rules, bool limitsValid, WORD minimum, WORD maximum, WORD sleep,
-                   WORD& value, const std::function<bool(WORD)>& send)
+void ClampOffTimer(const PowerTimerRules& rules, bool limitsValid, WORD minimum, WORD maximum, WORD sleep, WORD& value,
+                   const std::function<bool(WORD)>& send)
 {
     if (rules.powerOffDisabled) {
         // A disabled power-off stays off: a zero time is never raised into

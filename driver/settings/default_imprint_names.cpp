@@ -4,8 +4,8 @@
 
 #include "driver/console_user_name.h"
 #include "driver/wide_to_narrow.h"
-#include "platform/services/account_names.h"
 #include "platform/gdi/code_page.h"
+#include "platform/services/account_names.h"
 
 namespace {
 

@@ -21,10 +21,7 @@ DWORD ReadDisableButtons(const std::u16string& modelName)
 
 namespace {
 
-bool DeleteFirst(MSXML6StoreBSTR& store, const WCHAR* path)
-{
-    return store.SetContext(path) && store.DeleteNode();
-}
+bool DeleteFirst(MSXML6StoreBSTR& store, const WCHAR* path) { return store.SetContext(path) && store.DeleteNode(); }
 
 }  // namespace
 

@@ -46,10 +46,7 @@ constexpr GammaEntryWidth GammaEntryWidthOf(bool twoByte)
 }
 
 // The number of table bytes sent to the engine per channel.
-constexpr DWORD GammaTableSize(GammaEntryWidth width)
-{
-    return width == GammaEntryWidth::TwoByte ? 512u : 256u;
-}
+constexpr DWORD GammaTableSize(GammaEntryWidth width) { return width == GammaEntryWidth::TwoByte ? 512u : 256u; }
 
 // Byte offset of entry i's value byte.
 constexpr std::size_t GammaValueOffset(GammaEntryWidth width, std::size_t entry)

@@ -33,12 +33,8 @@ bool ParseGammaOf(Settings* self, const WCHAR* text, BYTE* pbyData, GammaEntryWi
     }
     GammaTable table;
     switch (ParseGammaText(text != nullptr ? text : u"", width, table)) {
-    case ItemTextResult::WrongLength:
-        LOG_ERROR_OF(self, u"ParseGamma failed because of wrong string length");
-        break;
-    case ItemTextResult::BadValue:
-        LOG_ERROR_OF(self, u"ParseGamma failed because of bad value");
-        break;
+    case ItemTextResult::WrongLength: LOG_ERROR_OF(self, u"ParseGamma failed because of wrong string length"); break;
+    case ItemTextResult::BadValue: LOG_ERROR_OF(self, u"ParseGamma failed because of bad value"); break;
     case ItemTextResult::Parsed:
         std::memcpy(pbyData, table.data(), table.size());
         result = true;
@@ -63,12 +59,8 @@ bool ParseMatrixOf(Settings* self, const WCHAR* text, WORD* pMatrix)
     }
     ColourMatrix matrix;
     switch (ParseMatrixText(text != nullptr ? text : u"", matrix)) {
-    case ItemTextResult::WrongLength:
-        LOG_ERROR_OF(self, u"ParseMatrix failed because of wrong string length");
-        break;
-    case ItemTextResult::BadValue:
-        LOG_ERROR_OF(self, u"ParseMatrix failed because of bad value");
-        break;
+    case ItemTextResult::WrongLength: LOG_ERROR_OF(self, u"ParseMatrix failed because of wrong string length"); break;
+    case ItemTextResult::BadValue: LOG_ERROR_OF(self, u"ParseMatrix failed because of bad value"); break;
     case ItemTextResult::Parsed:
         for (std::size_t i = 0; i < matrix.size(); ++i) pMatrix[i] = matrix[i];
         result = true;

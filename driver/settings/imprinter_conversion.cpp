@@ -24,10 +24,7 @@ constexpr char16_t kCounterDigitsPath[] = u"//Imprinters/List/Item/CounterDigits
 // Counter digits with a counter escape and no CounterDigits value.
 constexpr BYTE kDefaultCounterDigits = 1;
 
-bool IsWhiteSpace(char16_t c)
-{
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
+bool IsWhiteSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
 // A decimal integer as ReadDecimalInteger reads it, held to 64 bits.
 LONGLONG ReadDecimalInteger64(std::u16string_view text)
@@ -36,8 +33,8 @@ LONGLONG ReadDecimalInteger64(std::u16string_view text)
     while (i < text.size() && IsWhiteSpace(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    const ULONGLONG limit =
-        negative ? ULONGLONG{1} << 63 : static_cast<ULONGLONG>(std::numeric_limits<LONGLONG>::max());
+    const ULONGLONG limit = negative ? ULONGLONG{1} << 63
+                                     : static_cast<ULONGLONG>(std::numeric_limits<LONGLONG>::max());
     ULONGLONG magnitude = 0;
     for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
         const unsigned digit = text[i] - u'0';

@@ -12,10 +12,7 @@ namespace {
 constexpr BYTE kDoubleFeedButtons = 0x80;  // identity AbilityEx8
 constexpr char16_t kUltrasonicAction[] = u"//Item[@ID=\"Ultrasonic\"]/Action/Enum/Value";
 
-std::u16string OrEmpty(const WCHAR* text)
-{
-    return text != nullptr ? std::u16string(text) : std::u16string();
-}
+std::u16string OrEmpty(const WCHAR* text) { return text != nullptr ? std::u16string(text) : std::u16string(); }
 
 }  // namespace
 

@@ -150,10 +150,8 @@ DWORD NewSettingsValidation::ReadTimeouts()
         if (!value) continue;
         if (*value > 0 && *value < sleepValue) {
             value = sleepValue;
-            if (!m_working.SetContext(timeout.path) ||
-                !m_working.SetText(FormatString(u"%I64d", *value).c_str())) {
-                LOG_ERROR_OF(&m_settings,
-                             u"SetCurrent failed because cannot find Timeout value in Supported settings");
+            if (!m_working.SetContext(timeout.path) || !m_working.SetText(FormatString(u"%I64d", *value).c_str())) {
+                LOG_ERROR_OF(&m_settings, u"SetCurrent failed because cannot find Timeout value in Supported settings");
                 return LLD_ERR_INTERNAL;
             }
         }
@@ -182,7 +180,8 @@ void NewSettingsValidation::ApplyEjectDirection()
         return;
     }
     // The tray cannot eject to the back: its first two values say front.
-    WalkSelected(m_working, u"(//Item[@Name=\"DocumentSource\"][@ID=\"Tray\"]/EjectDirection/Enum)[1]/*[position() <= 2]",
+    WalkSelected(m_working,
+                 u"(//Item[@Name=\"DocumentSource\"][@ID=\"Tray\"]/EjectDirection/Enum)[1]/*[position() <= 2]",
                  [this]() -> DWORD {
                      std::u16string text;
                      ReadText(m_working, text);

@@ -57,8 +57,8 @@ DWORD NewSettingsValidation::CheckFrame()
     if (m_working.SetContext(kDocumentSourceOfFrame)) {
         const std::u16string sourcePath = GetCurrentNodePath(m_working);
         if (!sourcePath.empty()) {
-            setImageSources = CountMatches(
-                m_supportedBefore, (sourcePath + u"/.//Item [@Name='ImageSource'][@IsSet='true']").c_str());
+            setImageSources = CountMatches(m_supportedBefore,
+                                           (sourcePath + u"/.//Item [@Name='ImageSource'][@IsSet='true']").c_str());
         }
     }
 
@@ -96,7 +96,8 @@ DWORD NewSettingsValidation::CheckFrame()
     values.length = ReadIntegerChild(m_client, u"Length").value_or(-1);
     values.width = ReadIntegerChild(m_client, u"Width").value_or(-1);
     const FrameCorrections corrections = CorrectFrame(limits, *maximumLength, values);
-    if (corrections.top) LOG_ERROR_OF(&m_settings, u"SetCurrent failed because of bad Frame.Top value - %s", path.c_str());
+    if (corrections.top)
+        LOG_ERROR_OF(&m_settings, u"SetCurrent failed because of bad Frame.Top value - %s", path.c_str());
     if (corrections.left) {
         LOG_ERROR_OF(&m_settings, u"SetCurrent failed because of bad Frame.Left value - %s", path.c_str());
     }

@@ -15,10 +15,7 @@ namespace {
 
 // The element children of the context node named like `name`, as a path
 // relative to it.
-std::u16string ChildrenNamed(const std::u16string& name)
-{
-    return u"*[name()=" + XPathLiteral(name) + u"]";
-}
+std::u16string ChildrenNamed(const std::u16string& name) { return u"*[name()=" + XPathLiteral(name) + u"]"; }
 
 bool ReadText(MSXML6StoreBSTR& store, std::u16string& text)
 {
@@ -32,9 +29,11 @@ bool ReadText(MSXML6StoreBSTR& store, std::u16string& text)
 }  // namespace
 
 NewSettingsValidation::NewSettingsValidation(CPYRScannerSettingsBase& settings, MSXML6StoreBSTR& working,
-                                             MSXML6StoreBSTR& client, MSXML6StoreBSTR& supportedBefore,
-                                             bool network)
-    : m_settings(settings), m_working(working), m_client(client), m_supportedBefore(supportedBefore),
+                                             MSXML6StoreBSTR& client, MSXML6StoreBSTR& supportedBefore, bool network)
+    : m_settings(settings),
+      m_working(working),
+      m_client(client),
+      m_supportedBefore(supportedBefore),
       m_bNetwork(network)
 {
 }
@@ -43,11 +42,11 @@ DWORD NewSettingsValidation::Run()
 {
     // The Enum pass comes before the Frame pass: a frame's limits depend on
     // the resolution just chosen.
-    for (auto pass : {&NewSettingsValidation::EnumPass, &NewSettingsValidation::ListPass,
-                      &NewSettingsValidation::RangePass, &NewSettingsValidation::FramePass,
-                      &NewSettingsValidation::GammaPass, &NewSettingsValidation::MatrixPass,
-                      &NewSettingsValidation::ImprintTextPass, &NewSettingsValidation::StreamOptionPass,
-                      &NewSettingsValidation::ReadTimeouts}) {
+    for (auto pass :
+         {&NewSettingsValidation::EnumPass, &NewSettingsValidation::ListPass, &NewSettingsValidation::RangePass,
+          &NewSettingsValidation::FramePass, &NewSettingsValidation::GammaPass, &NewSettingsValidation::MatrixPass,
+          &NewSettingsValidation::ImprintTextPass, &NewSettingsValidation::StreamOptionPass,
+          &NewSettingsValidation::ReadTimeouts}) {
         const DWORD result = (this->*pass)();
         if (result != LLD_ERR_OK) return result;
     }

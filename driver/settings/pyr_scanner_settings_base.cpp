@@ -7,20 +7,11 @@
 
 CPYRScannerSettingsBase::CPYRScannerSettingsBase() = default;
 
-CPYRScannerSettingsBase::~CPYRScannerSettingsBase()
-{
-    SysFreeString(m_strCurrentSettings);
-}
+CPYRScannerSettingsBase::~CPYRScannerSettingsBase() { SysFreeString(m_strCurrentSettings); }
 
-bool CPYRScannerSettingsBase::SetNetworkData(MSXML6StoreBSTR&)
-{
-    return false;
-}
+bool CPYRScannerSettingsBase::SetNetworkData(MSXML6StoreBSTR&) { return false; }
 
-bool CPYRScannerSettingsBase::IsTwoByteGamma()
-{
-    return false;
-}
+bool CPYRScannerSettingsBase::IsTwoByteGamma() { return false; }
 
 bool CPYRScannerSettingsBase::Reset()
 {
@@ -69,8 +60,8 @@ bool CPYRScannerSettingsBase::ReadSourceTypes(const WCHAR* strXML)
         return 0;
     };
     std::u16string type;
-    bool readable =
-        m_Supported.SetContext(u"//Item[@Name=\"DocumentSource\"]") && ReadAttribute(m_Supported, u"Type", type);
+    bool readable = m_Supported.SetContext(u"//Item[@Name=\"DocumentSource\"]") &&
+                    ReadAttribute(m_Supported, u"Type", type);
     int classes = classOf(type);
     if (readable && m_Supported.MoveToNextMatch()) {
         readable = ReadAttribute(m_Supported, u"Type", type);

@@ -10,10 +10,7 @@
 
 namespace {
 
-std::u16string Decimal(unsigned long long value)
-{
-    return FormatString(u"%I64u", value);
-}
+std::u16string Decimal(unsigned long long value) { return FormatString(u"%I64u", value); }
 
 // The characters of a byte run up to its first zero byte, one character per
 // byte.

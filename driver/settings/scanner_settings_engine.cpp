@@ -12,30 +12,18 @@ bool CScannerSettings_Engine::IsDeviceInfoValid()
     return m_EngineInq.Get(InquiryField::ProductQualifier) != 0 && m_EngineNVMData.Get(NVRAMField::BornDay) != 0;
 }
 
-void CScannerSettings_Engine::SetSleepTimeout(WORD wValue)
-{
-    m_EngineNVMData.Set(NVRAMField::PowerSavingTime, wValue);
-}
+void CScannerSettings_Engine::SetSleepTimeout(WORD wValue) { m_EngineNVMData.Set(NVRAMField::PowerSavingTime, wValue); }
 
-void CScannerSettings_Engine::SetOffTimeout(WORD wValue)
-{
-    m_EngineNVMData.Set(NVRAMField::PowerOffTime, wValue);
-}
+void CScannerSettings_Engine::SetOffTimeout(WORD wValue) { m_EngineNVMData.Set(NVRAMField::PowerOffTime, wValue); }
 
-void CScannerSettings_Engine::SetERPTimeout(WORD wValue)
-{
-    m_EngineNVMData.Set(NVRAMField::ERPTime, wValue);
-}
+void CScannerSettings_Engine::SetERPTimeout(WORD wValue) { m_EngineNVMData.Set(NVRAMField::ERPTime, wValue); }
 
 bool CScannerSettings_Engine::IsTwoByteGamma()
 {
     return IsTwoByteGammaEngine(m_EngineInq.Get(InquiryField::ASICShadingTableType));
 }
 
-BSTR CScannerSettings_Engine::GetCurrent(const WCHAR*, const WCHAR*, MSXML6StoreBSTR&)
-{
-    return GetCurrent();
-}
+BSTR CScannerSettings_Engine::GetCurrent(const WCHAR*, const WCHAR*, MSXML6StoreBSTR&) { return GetCurrent(); }
 
 bool CScannerSettings_Engine::Init(const EngineInquiryData& inquiry, const EngineNVRAMData& nvram,
                                    const WCHAR* strTWAINDSVersion, const WCHAR* strDriverVersion,

@@ -40,14 +40,13 @@ double ReadCLocaleNumber(std::u16string_view text)
     std::string narrow;
     for (; i < text.size(); ++i) {
         const char16_t c = text[i];
-        const bool numeric = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' ||
-                             c == u'E';
+        const bool numeric = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E';
         if (!numeric) break;
         narrow.push_back(static_cast<char>(c));
     }
     double value = 0;
-    const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value,
-                                              std::chars_format::general);
+    const auto [end, error] =
+        std::from_chars(narrow.data(), narrow.data() + narrow.size(), value, std::chars_format::general);
     (void)end;
     return error == std::errc() ? value : 0.0;
 }

@@ -19,15 +19,9 @@ private:
 
 }  // namespace
 
-std::u16string TextOf(BSTR text)
-{
-    return text != nullptr ? std::u16string(text, SysStringLen(text)) : u"";
-}
+std::u16string TextOf(BSTR text) { return text != nullptr ? std::u16string(text, SysStringLen(text)) : u""; }
 
-BSTR NewBSTR(const std::u16string& text)
-{
-    return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-}
+BSTR NewBSTR(const std::u16string& text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
 
 bool ReadNodeName(MSXML6StoreBSTR& store, std::u16string& name)
 {

@@ -43,8 +43,8 @@ LONG ReadLevel(const SettingsTextReader& read, const std::u16string& path, LONG 
 
 }  // namespace
 
-ToneReadResult ReadStreamToneValues(const SettingsTextReader& read, const std::u16string& streamPath,
-                                    bool colourStream, StreamTone& tone)
+ToneReadResult ReadStreamToneValues(const SettingsTextReader& read, const std::u16string& streamPath, bool colourStream,
+                                    StreamTone& tone)
 {
     StreamTone result;
     std::u16string text;
@@ -63,10 +63,9 @@ ToneReadResult ReadStreamToneValues(const SettingsTextReader& read, const std::u
         static constexpr const char16_t* kNames[] = {u"Main", u"Red", u"Green", u"Blue"};
         RawTone raw[4];
         for (std::size_t i = 0; i < 4; ++i) {
-            const ToneReadResult r =
-                ReadRawTone(read, ChannelPath(streamPath, u"Brightness", kNames[i]),
-                            ChannelPath(streamPath, u"Contrast", kNames[i]),
-                            ChannelPath(streamPath, u"GammaCorrection", kNames[i]), raw[i]);
+            const ToneReadResult r = ReadRawTone(read, ChannelPath(streamPath, u"Brightness", kNames[i]),
+                                                 ChannelPath(streamPath, u"Contrast", kNames[i]),
+                                                 ChannelPath(streamPath, u"GammaCorrection", kNames[i]), raw[i]);
             if (r != ToneReadResult::Read) return r;
         }
         for (std::size_t c = 0; c < kGammaChannels; ++c) {

@@ -47,8 +47,8 @@ enum class ToneReadResult {
 // channels. A colour stream with an RGBChannel value combines the "Main"
 // values with each channel's own (CombineChannelTone). The black and white
 // levels default to 0 and 255.
-ToneReadResult ReadStreamToneValues(const SettingsTextReader& read, const std::u16string& streamPath,
-                                    bool colourStream, StreamTone& tone);
+ToneReadResult ReadStreamToneValues(const SettingsTextReader& read, const std::u16string& streamPath, bool colourStream,
+                                    StreamTone& tone);
 
 // The gamma tables of a stream: a colour stream's Red, Green and Blue texts
 // into tables 0, 1, 2; otherwise its Gray text, parsed into all three.
@@ -112,8 +112,8 @@ bool ReadStreamMatrix(Settings* self, const SettingsTextReader& read, const std:
 
 // ReadStreamToneValues with its error messages.
 template <class Settings>
-bool ReadStreamTone(Settings* self, const SettingsTextReader& read, const std::u16string& streamPath,
-                    bool colourStream, StreamTone& tone)
+bool ReadStreamTone(Settings* self, const SettingsTextReader& read, const std::u16string& streamPath, bool colourStream,
+                    StreamTone& tone)
 {
     switch (ReadStreamToneValues(read, streamPath, colourStream, tone)) {
     case ToneReadResult::Read: return true;
@@ -123,9 +123,7 @@ bool ReadStreamTone(Settings* self, const SettingsTextReader& read, const std::u
     case ToneReadResult::NoContrast:
         LOG_ERROR_OF(self, u"ConvertXmlToSettings failed to find current Contrast value");
         break;
-    case ToneReadResult::NoGamma:
-        LOG_ERROR_OF(self, u"ConvertXmlToSettings failed to find current Gamma value");
-        break;
+    case ToneReadResult::NoGamma: LOG_ERROR_OF(self, u"ConvertXmlToSettings failed to find current Gamma value"); break;
     }
     return false;
 }

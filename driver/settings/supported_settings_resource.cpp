@@ -10,12 +10,6 @@ std::atomic<unsigned> g_supportedSettingsResource{IDR_XML_SUPPORTED_SETTINGS};
 
 }  // namespace
 
-void SetSupportedSettingsResource(unsigned id)
-{
-    g_supportedSettingsResource.store(id);
-}
+void SetSupportedSettingsResource(unsigned id) { g_supportedSettingsResource.store(id); }
 
-unsigned SupportedSettingsResource()
-{
-    return g_supportedSettingsResource.load();
-}
+unsigned SupportedSettingsResource() { return g_supportedSettingsResource.load(); }

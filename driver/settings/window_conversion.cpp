@@ -30,15 +30,9 @@ constexpr char16_t kStraightenPath[] = u" / .//Straighten";
 // The largest resolution a window can hold (XRes and YRes are 16-bit).
 constexpr LONG kMostResolution = 0xFFFF;
 
-BYTE ByteOf(LONG value)
-{
-    return static_cast<BYTE>(std::clamp<LONG>(value, 0, 0xFF));
-}
+BYTE ByteOf(LONG value) { return static_cast<BYTE>(std::clamp<LONG>(value, 0, 0xFF)); }
 
-WORD WordOf(LONG value)
-{
-    return static_cast<WORD>(std::clamp<LONG>(value, 0, 0xFFFF));
-}
+WORD WordOf(LONG value) { return static_cast<WORD>(std::clamp<LONG>(value, 0, 0xFFFF)); }
 
 }  // namespace
 

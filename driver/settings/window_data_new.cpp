@@ -13,15 +13,11 @@ constexpr std::uint8_t kDropOutConflict = 0x30;
 std::uint32_t LineWidthUnits(std::uint8_t imageComp, std::uint32_t bytesPerLine)
 {
     switch (imageComp) {
-        case kLineArt:
-        case kDitheredLineArt:
-            return bytesPerLine * 8;
-        case kGray:
-            return bytesPerLine;
-        case kColour:
-            return bytesPerLine / 3;
-        default:
-            return 0;
+    case kLineArt:
+    case kDitheredLineArt: return bytesPerLine * 8;
+    case kGray: return bytesPerLine;
+    case kColour: return bytesPerLine / 3;
+    default: return 0;
     }
 }
 
@@ -29,28 +25,20 @@ std::uint32_t LineWidthUnits(std::uint8_t imageComp, std::uint32_t bytesPerLine)
 std::uint32_t ImageKindCode(std::uint8_t imageComp, std::uint16_t halftoneNum)
 {
     switch (imageComp) {
-        case kLineArt:
-            return 1;
-        case kDitheredLineArt:
-            return halftoneNum != 0 ? 2 : 4;
-        case kGray:
-            return 16;
-        case kColour:
-            return 128;
-        default:
-            return 0;
+    case kLineArt: return 1;
+    case kDitheredLineArt: return halftoneNum != 0 ? 2 : 4;
+    case kGray: return 16;
+    case kColour: return 128;
+    default: return 0;
     }
 }
 
 std::uint8_t CompressionCode(std::uint8_t compressType)
 {
     switch (compressType) {
-        case kNoCompression:
-            return 0;
-        case kJPEGFixedLength:
-            return 4;
-        default:
-            return 3;
+    case kNoCompression: return 0;
+    case kJPEGFixedLength: return 4;
+    default: return 3;
     }
 }
 
@@ -104,10 +92,7 @@ std::uint8_t ImageOptionsByte(const WindowDescriptor& window)
     return static_cast<std::uint8_t>(value);
 }
 
-std::uint8_t OrMidpoint(std::uint8_t value)
-{
-    return value != 0 ? value : 128;
-}
+std::uint8_t OrMidpoint(std::uint8_t value) { return value != 0 ? value : 128; }
 
 }  // namespace
 
@@ -117,10 +102,7 @@ std::uint8_t CleanedDropOut(std::uint8_t adf)
     return adf;
 }
 
-void ClearConflictingDropOut(WindowDescriptor& window)
-{
-    window.Set(ADF, CleanedDropOut(window.Get(ADF)));
-}
+void ClearConflictingDropOut(WindowDescriptor& window) { window.Set(ADF, CleanedDropOut(window.Get(ADF))); }
 
 std::uint16_t WindowSourceCode(const WindowDescriptor& window)
 {

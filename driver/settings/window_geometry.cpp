@@ -6,10 +6,7 @@ using namespace WindowField;
 using namespace WindowValue;
 
 // value / divisor, 0 for a divisor of 0.
-std::int64_t Over(std::int64_t value, std::int64_t divisor)
-{
-    return divisor != 0 ? value / divisor : 0;
-}
+std::int64_t Over(std::int64_t value, std::int64_t divisor) { return divisor != 0 ? value / divisor : 0; }
 
 // Centred on the feeder: the free width split evenly on both sides.
 std::int64_t CentredStart(std::int64_t adfMaxWidth, std::int64_t widthThousandths)

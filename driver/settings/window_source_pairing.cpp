@@ -2,15 +2,9 @@
 
 namespace {
 
-bool IsFeeder(const SelectedSource& source)
-{
-    return source.type == u"Feeder";
-}
+bool IsFeeder(const SelectedSource& source) { return source.type == u"Feeder"; }
 
-bool IsRearTray(const SelectedSource& source)
-{
-    return source.id == u"RearTray";
-}
+bool IsRearTray(const SelectedSource& source) { return source.id == u"RearTray"; }
 
 }  // namespace
 

@@ -24,28 +24,20 @@ BYTE BlankPageThresholdOf(LONG percent)
 std::optional<BYTE> DoubleFeedLevelOf(LONG sensitivity)
 {
     switch (sensitivity) {
-        case 0:
-            return BYTE{128};
-        case 1:
-            return BYTE{0};
-        case 2:
-            return BYTE{127};
-        default:
-            return std::nullopt;
+    case 0: return BYTE{128};
+    case 1: return BYTE{0};
+    case 2: return BYTE{127};
+    default: return std::nullopt;
     }
 }
 
 BYTE RotationCodeOf(LONG degrees)
 {
     switch (degrees) {
-        case 90:
-            return 1;
-        case 180:
-            return 2;
-        case 270:
-            return 3;
-        default:
-            return 0;
+    case 90: return 1;
+    case 180: return 2;
+    case 270: return 3;
+    default: return 0;
     }
 }
 
@@ -69,12 +61,9 @@ BYTE FilterMaskByteOf(LONG mask)
 BYTE ColourSamplingOf(LONG subSampling)
 {
     switch (subSampling) {
-        case 1:
-            return 3;
-        case 2:
-            return 2;
-        default:
-            return 1;
+    case 1: return 3;
+    case 2: return 2;
+    default: return 1;
     }
 }
 

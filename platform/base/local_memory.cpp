@@ -8,7 +8,7 @@
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes)
 {
     void* block = (flags & LMEM_ZEROINIT) != 0 ? std::calloc(bytes == 0 ? 1 : bytes, 1)
-                                                : std::malloc(bytes == 0 ? 1 : bytes);
+                                               : std::malloc(bytes == 0 ? 1 : bytes);
     if (block == nullptr) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return block;
 }

@@ -12,8 +12,9 @@ void GetSystemInfo(SYSTEM_INFO* info)
     info->dwPageSize = static_cast<DWORD>(sysconf(_SC_PAGESIZE));
     const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
     info->dwNumberOfProcessors = cpus > 0 ? static_cast<DWORD>(cpus) : 1;
-    info->dwActiveProcessorMask = info->dwNumberOfProcessors >= 64 ? ~static_cast<DWORD_PTR>(0)
-                                                                   : (static_cast<DWORD_PTR>(1) << info->dwNumberOfProcessors) - 1;
+    info->dwActiveProcessorMask = info->dwNumberOfProcessors >= 64
+                                      ? ~static_cast<DWORD_PTR>(0)
+                                      : (static_cast<DWORD_PTR>(1) << info->dwNumberOfProcessors) - 1;
     info->dwProcessorType = 8664;
     info->dwAllocationGranularity = 65536;
     info->wProcessorLevel = 6;

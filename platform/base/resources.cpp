@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/base/last_error.h"
-#include "platform/base/win_errors.h"
 #include "platform/base/wide_string.h"
+#include "platform/base/win_errors.h"
 
 struct ResourceInfo {
     HMODULE module;

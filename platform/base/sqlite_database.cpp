@@ -29,9 +29,8 @@ SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value)
 
 SqliteStatement& SqliteStatement::Bind(int index, std::string_view text)
 {
-    if (m_statement != nullptr &&
-        sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
-            SQLITE_OK) {
+    if (m_statement != nullptr && sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()),
+                                                    SQLITE_TRANSIENT) != SQLITE_OK) {
         m_failed = true;
     }
     return *this;
@@ -40,9 +39,8 @@ SqliteStatement& SqliteStatement::Bind(int index, std::string_view text)
 SqliteStatement& SqliteStatement::BindBlob(int index, const void* data, size_t size)
 {
     static const unsigned char empty = 0;
-    if (m_statement != nullptr &&
-        sqlite3_bind_blob(m_statement, index, size == 0 ? &empty : data, static_cast<int>(size), SQLITE_TRANSIENT) !=
-            SQLITE_OK) {
+    if (m_statement != nullptr && sqlite3_bind_blob(m_statement, index, size == 0 ? &empty : data,
+                                                    static_cast<int>(size), SQLITE_TRANSIENT) != SQLITE_OK) {
         m_failed = true;
     }
     return *this;

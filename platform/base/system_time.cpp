@@ -62,7 +62,8 @@ void GetSystemTimeAsFileTime(FILETIME* time)
 BOOL FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime)
 {
     if (fileTime == nullptr || systemTime == nullptr) return FALSE;
-    const unsigned long long v = (static_cast<unsigned long long>(fileTime->dwHighDateTime) << 32) | fileTime->dwLowDateTime;
+    const unsigned long long v =
+        (static_cast<unsigned long long>(fileTime->dwHighDateTime) << 32) | fileTime->dwLowDateTime;
     const long long since1970 = static_cast<long long>(v) - kEpochDifference100ns;
     long long secs = since1970 / 10000000;
     long long rem = since1970 % 10000000;

@@ -1,9 +1,9 @@
 #include "platform/base/wide_format.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 
 #include "platform/base/wide_string.h"
 
@@ -98,7 +98,8 @@ bool FormatWideV(FormatLocale locale, const WCHAR* format, va_list args, std::u1
         }
         Spec spec;
         while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0') {
-            if (spec.flags.find(static_cast<char>(*p)) == std::string::npos) spec.flags.push_back(static_cast<char>(*p));
+            if (spec.flags.find(static_cast<char>(*p)) == std::string::npos)
+                spec.flags.push_back(static_cast<char>(*p));
             ++p;
         }
         if (*p == u'*') {
@@ -168,16 +169,27 @@ bool FormatWideV(FormatLocale locale, const WCHAR* format, va_list args, std::u1
             const bool isSigned = conv == u'd' || conv == u'i';
             const char c = static_cast<char>(conv);
             if (spec.size == SizeKind::Long64) {
-                if (isSigned) AppendNumber(out, NarrowSpec(spec, "ll", c), static_cast<long long>(va_arg(ap, long long)), cLocale);
-                else AppendNumber(out, NarrowSpec(spec, "ll", c), static_cast<unsigned long long>(va_arg(ap, unsigned long long)), cLocale);
+                if (isSigned)
+                    AppendNumber(out, NarrowSpec(spec, "ll", c), static_cast<long long>(va_arg(ap, long long)),
+                                 cLocale);
+                else
+                    AppendNumber(out, NarrowSpec(spec, "ll", c),
+                                 static_cast<unsigned long long>(va_arg(ap, unsigned long long)), cLocale);
             } else {
                 const unsigned int raw = va_arg(ap, unsigned int);
                 if (spec.size == SizeKind::Short) {
-                    if (isSigned) AppendNumber(out, NarrowSpec(spec, "", c), static_cast<int>(static_cast<short>(raw)), cLocale);
-                    else AppendNumber(out, NarrowSpec(spec, "", c), static_cast<unsigned>(static_cast<unsigned short>(raw)), cLocale);
+                    if (isSigned)
+                        AppendNumber(out, NarrowSpec(spec, "", c), static_cast<int>(static_cast<short>(raw)), cLocale);
+                    else
+                        AppendNumber(out, NarrowSpec(spec, "", c),
+                                     static_cast<unsigned>(static_cast<unsigned short>(raw)), cLocale);
                 } else if (spec.size == SizeKind::Char) {
-                    if (isSigned) AppendNumber(out, NarrowSpec(spec, "", c), static_cast<int>(static_cast<signed char>(raw)), cLocale);
-                    else AppendNumber(out, NarrowSpec(spec, "", c), static_cast<unsigned>(static_cast<unsigned char>(raw)), cLocale);
+                    if (isSigned)
+                        AppendNumber(out, NarrowSpec(spec, "", c), static_cast<int>(static_cast<signed char>(raw)),
+                                     cLocale);
+                    else
+                        AppendNumber(out, NarrowSpec(spec, "", c),
+                                     static_cast<unsigned>(static_cast<unsigned char>(raw)), cLocale);
                 } else {
                     if (isSigned) AppendNumber(out, NarrowSpec(spec, "", c), static_cast<int>(raw), cLocale);
                     else AppendNumber(out, NarrowSpec(spec, "", c), raw, cLocale);
@@ -192,13 +204,12 @@ bool FormatWideV(FormatLocale locale, const WCHAR* format, va_list args, std::u1
         case u'g':
         case u'G':
         case u'a':
-        case u'A':
-            AppendNumber(out, NarrowSpec(spec, "", static_cast<char>(conv)), va_arg(ap, double), cLocale);
-            break;
+        case u'A': AppendNumber(out, NarrowSpec(spec, "", static_cast<char>(conv)), va_arg(ap, double), cLocale); break;
         case u'p': {
             const void* ptr = va_arg(ap, void*);
             char buf[32];
-            std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(ptr)));
+            std::snprintf(buf, sizeof buf, "%016llX",
+                          static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(ptr)));
             std::u16string body;
             for (const char* c = buf; *c; ++c) body.push_back(static_cast<unsigned char>(*c));
             Pad(out, body, spec);
@@ -238,13 +249,12 @@ bool FormatWideV(FormatLocale locale, const WCHAR* format, va_list args, std::u1
                     body.assign(s, n);
                 }
             }
-            if (spec.precision >= 0 && body.size() > static_cast<size_t>(spec.precision)) body.resize(static_cast<size_t>(spec.precision));
+            if (spec.precision >= 0 && body.size() > static_cast<size_t>(spec.precision))
+                body.resize(static_cast<size_t>(spec.precision));
             Pad(out, body, spec);
             break;
         }
-        default:
-            ok = false;
-            break;
+        default: ok = false; break;
         }
         if (*p == 0) break;
     }

@@ -47,8 +47,7 @@ J82_PLATFORM_API int _vscwprintf_l(const WCHAR* format, _locale_t locale, va_lis
 // The secure form: writes at most count - 1 characters and a zero; a text
 // that does not fit (or an invalid format) empties the buffer and gives -1.
 J82_PLATFORM_API int vswprintf_s(WCHAR* buffer, size_t count, const WCHAR* format, va_list args);
-J82_PLATFORM_API int _vswprintf_s_l(WCHAR* buffer, size_t count, const WCHAR* format, _locale_t locale,
-                                    va_list args);
+J82_PLATFORM_API int _vswprintf_s_l(WCHAR* buffer, size_t count, const WCHAR* format, _locale_t locale, va_list args);
 J82_PLATFORM_API int swprintf_s(WCHAR* buffer, size_t count, const WCHAR* format, ...);
 J82_PLATFORM_API int _swprintf_s_l(WCHAR* buffer, size_t count, const WCHAR* format, _locale_t locale, ...);
 // The "C" locale handle ("C" is the only name known); freeing is a no-op.

@@ -34,8 +34,7 @@ using DllCanUnloadNowFunction = HRESULT (*)();
 extern "C" {
 J82_PLATFORM_API HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, COSERVERINFO* serverInfo, REFIID iid,
                                           void** object);
-J82_PLATFORM_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
-                                          void** object);
+J82_PLATFORM_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
 // Holds a reference to the class object until it is revoked. A class object
 // registered REGCLS_MULTIPLEUSE for CLSCTX_LOCAL_SERVER also serves
 // in-process requests; REGCLS_SUSPENDED hides it until CoResumeClassObjects.

@@ -26,9 +26,8 @@ HRESULT CoInitializeEx(LPVOID, DWORD coInit)
     if (platform::TakeInjectedFailure(platform::FailurePoint::CoInitializeEx, injected)) {
         return static_cast<HRESULT>(injected);
     }
-    const platform::Apartment wanted = (coInit & COINIT_APARTMENTTHREADED) != 0
-                                           ? platform::Apartment::SingleThreaded
-                                           : platform::Apartment::MultiThreaded;
+    const platform::Apartment wanted = (coInit & COINIT_APARTMENTTHREADED) != 0 ? platform::Apartment::SingleThreaded
+                                                                                : platform::Apartment::MultiThreaded;
     ThreadApartment& mine = t_apartment;
     if (mine.count > 0) {
         if (mine.kind != wanted) return RPC_E_CHANGED_MODE;

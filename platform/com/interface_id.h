@@ -19,10 +19,10 @@ inline const IID& InterfaceIdOf()
     return InterfaceIdTraits<std::remove_cv_t<Interface>>::Id();
 }
 
-#define J82_INTERFACE_ID(Interface, iid)            \
-    template <>                                     \
-    struct InterfaceIdTraits<Interface> {           \
-        static const IID& Id() { return (iid); }    \
+#define J82_INTERFACE_ID(Interface, iid)         \
+    template <>                                  \
+    struct InterfaceIdTraits<Interface> {        \
+        static const IID& Id() { return (iid); } \
     }
 
 template <class Interface>
@@ -31,5 +31,5 @@ inline void** IID_PPV_ARGS_Helper(Interface** pp)
     return reinterpret_cast<void**>(pp);
 }
 
-#define IID_PPV_ARGS(pp) InterfaceIdOf<std::remove_pointer_t<std::remove_reference_t<decltype(*(pp))>>>(), \
-                         IID_PPV_ARGS_Helper(pp)
+#define IID_PPV_ARGS(pp) \
+    InterfaceIdOf<std::remove_pointer_t<std::remove_reference_t<decltype(*(pp))>>>(), IID_PPV_ARGS_Helper(pp)

@@ -16,25 +16,20 @@ ULONG ElementSize(VARTYPE type)
 {
     switch (type) {
     case VT_I1:
-    case VT_UI1:
-        return 1;
+    case VT_UI1: return 1;
     case VT_I2:
     case VT_UI2:
-    case VT_BOOL:
-        return 2;
+    case VT_BOOL: return 2;
     case VT_I4:
     case VT_UI4:
     case VT_INT:
     case VT_UINT:
     case VT_R4:
-    case VT_ERROR:
-        return 4;
+    case VT_ERROR: return 4;
     case VT_I8:
     case VT_UI8:
-    case VT_R8:
-        return 8;
-    default:
-        return 0;
+    case VT_R8: return 8;
+    default: return 0;
     }
 }
 
@@ -196,8 +191,8 @@ HRESULT SafeArrayCopy(SAFEARRAY* source, SAFEARRAY** copy)
     if (copy == nullptr) return E_INVALIDARG;
     *copy = nullptr;
     if (source == nullptr) return S_OK;
-    if (source->cDims == 0 || (source->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT |
-                                                    FADF_RECORD)) != 0) {
+    if (source->cDims == 0 ||
+        (source->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT | FADF_RECORD)) != 0) {
         return E_INVALIDARG;
     }
     std::vector<SAFEARRAYBOUND> bounds(source->cDims);

@@ -33,26 +33,48 @@ bool IsIntegerTarget(VARTYPE vt)
     case VT_UI2:
     case VT_UI4:
     case VT_UINT:
-    case VT_UI8:
-        return true;
-    default:
-        return false;
+    case VT_UI8: return true;
+    default: return false;
     }
 }
 
 void Range(VARTYPE vt, long double& low, long double& high)
 {
     switch (vt) {
-    case VT_I1: low = -128; high = 127; break;
-    case VT_I2: low = -32768; high = 32767; break;
+    case VT_I1:
+        low = -128;
+        high = 127;
+        break;
+    case VT_I2:
+        low = -32768;
+        high = 32767;
+        break;
     case VT_I4:
-    case VT_INT: low = -2147483648.0L; high = 2147483647.0L; break;
-    case VT_I8: low = -9223372036854775808.0L; high = 9223372036854775807.0L; break;
-    case VT_UI1: low = 0; high = 255; break;
-    case VT_UI2: low = 0; high = 65535; break;
+    case VT_INT:
+        low = -2147483648.0L;
+        high = 2147483647.0L;
+        break;
+    case VT_I8:
+        low = -9223372036854775808.0L;
+        high = 9223372036854775807.0L;
+        break;
+    case VT_UI1:
+        low = 0;
+        high = 255;
+        break;
+    case VT_UI2:
+        low = 0;
+        high = 65535;
+        break;
     case VT_UI4:
-    case VT_UINT: low = 0; high = 4294967295.0L; break;
-    default: low = 0; high = 18446744073709551615.0L; break;
+    case VT_UINT:
+        low = 0;
+        high = 4294967295.0L;
+        break;
+    default:
+        low = 0;
+        high = 18446744073709551615.0L;
+        break;
     }
 }
 
@@ -168,7 +190,8 @@ bool ReadNumber(const VARIANT& v, Number& n)
 
 std::string Trimmed(BSTR text)
 {
-    std::string narrow = text == nullptr ? std::string() : platform::Utf16ToUtf8(std::u16string_view(text, SysStringLen(text)));
+    std::string narrow = text == nullptr ? std::string()
+                                         : platform::Utf16ToUtf8(std::u16string_view(text, SysStringLen(text)));
     const size_t first = narrow.find_first_not_of(" \t");
     if (first == std::string::npos) return std::string();
     const size_t last = narrow.find_last_not_of(" \t");

@@ -29,10 +29,8 @@ inline bool IsValueType(VARTYPE base)
     case VT_I8:
     case VT_UI8:
     case VT_INT:
-    case VT_UINT:
-        return true;
-    default:
-        return false;
+    case VT_UINT: return true;
+    default: return false;
     }
 }
 
@@ -42,8 +40,8 @@ inline bool IsKnownVariantType(VARTYPE vt)
     const VARTYPE base = vt & VT_TYPEMASK;
     if ((flags & ~(VT_ARRAY | VT_BYREF)) != 0) return false;
     if ((flags & VT_ARRAY) != 0) return IsValueType(base) && base != VT_EMPTY && base != VT_NULL;
-    if ((flags & VT_BYREF) != 0) return (IsValueType(base) || base == VT_VARIANT || base == VT_DECIMAL) &&
-                                        base != VT_EMPTY && base != VT_NULL;
+    if ((flags & VT_BYREF) != 0)
+        return (IsValueType(base) || base == VT_VARIANT || base == VT_DECIMAL) && base != VT_EMPTY && base != VT_NULL;
     return IsValueType(base);
 }
 

@@ -155,8 +155,8 @@ private:
     std::condition_variable m_receiverWanted;
     std::map<RequestId, Request> m_requests;
     RequestId m_nextId = 1;
-    bool m_reading = false;   // some thread holds the reading role
-    int m_waiting = 0;        // threads waiting for a request to settle
+    bool m_reading = false;  // some thread holds the reading role
+    int m_waiting = 0;       // threads waiting for a request to settle
     bool m_linkUp = true;
     bool m_closing = false;
 };

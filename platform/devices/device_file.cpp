@@ -137,8 +137,7 @@ size_t DeviceFile::PendingCount() const
 
 void DeviceFile::SetCompletionWindow(DWORD milliseconds) { g_completionWindow = milliseconds; }
 
-BOOL DeviceFile::Submit(OVERLAPPED* overlapped, void* buffer, DWORD capacity, DWORD* transferred,
-                        const Starter& start)
+BOOL DeviceFile::Submit(OVERLAPPED* overlapped, void* buffer, DWORD capacity, DWORD* transferred, const Starter& start)
 {
     if (transferred != nullptr) *transferred = 0;
     if (m_overlapped && overlapped == nullptr) return Fail(ERROR_INVALID_PARAMETER);

@@ -44,8 +44,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD crea
     const auto entry = platform::devices::FindDeviceInterface(path);
     if (!entry || !entry->present || entry->endpoint.empty()) return FailOpen(ERROR_FILE_NOT_FOUND);
     std::shared_ptr<DeviceFile> file;
-    const DWORD error =
-        DeviceFile::Open(entry->endpoint, (flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0, file);
+    const DWORD error = DeviceFile::Open(entry->endpoint, (flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0, file);
     if (error != ERROR_SUCCESS) return FailOpen(error);
     SetLastError(ERROR_SUCCESS);
     return platform::sync::InsertHandle(std::make_shared<DeviceFileObject>(std::move(file)));
@@ -79,8 +78,7 @@ BOOL DeviceIoControl(HANDLE handle, DWORD ioControlCode, LPVOID inBuffer, DWORD 
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    return device->Control(ioControlCode, inBuffer, inBufferSize, outBuffer, outBufferSize, bytesReturned,
-                           overlapped);
+    return device->Control(ioControlCode, inBuffer, inBufferSize, outBuffer, outBufferSize, bytesReturned, overlapped);
 }
 
 BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTransferred, BOOL wait)

@@ -29,8 +29,8 @@ RegistryKey RegistryKey::OpenMachine(const std::u16string& path, REGSAM access)
 RegistryKey RegistryKey::CreateMachine(const std::u16string& path)
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS) {
         return RegistryKey();
     }
     return RegistryKey(key);

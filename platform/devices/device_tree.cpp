@@ -54,8 +54,8 @@ bool IsValidInstanceName(std::u16string_view name)
 {
     if (name.empty() || name.size() > 64) return false;
     for (const char16_t c : name) {
-        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                        c == u'&' || c == u'_' || c == u'-' || c == u'.';
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'&' ||
+                        c == u'_' || c == u'-' || c == u'.';
         if (!ok) return false;
     }
     return true;
@@ -160,9 +160,9 @@ LSTATUS WriteDeviceNode(const UsbDeviceInstallation& installation, const Install
 
     const RegistryKey parameters = RegistryKey::CreateMachine(enumPath + u"\\Device Parameters");
     if (!parameters) return ERROR_CANTWRITE;
-    status = parameters.WriteString(u"SymbolicName", u"\\??\\USB#" +
-                                                         VidPid(installation.vendorId, installation.productId) + u"#" +
-                                                         installation.instanceName + u"#" + kUsbDeviceInterface);
+    status =
+        parameters.WriteString(u"SymbolicName", u"\\??\\USB#" + VidPid(installation.vendorId, installation.productId) +
+                                                    u"#" + installation.instanceName + u"#" + kUsbDeviceInterface);
     if (status != ERROR_SUCCESS) return status;
 
     const RegistryKey simulator = RegistryKey::CreateMachine(enumPath + u"\\Simulator");

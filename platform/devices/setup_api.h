@@ -24,8 +24,8 @@ constexpr DWORD SPINT_DEFAULT = 0x00000002;
 constexpr DWORD SPINT_REMOVED = 0x00000004;
 
 // The interface class of still-image devices.
-inline constexpr GUID GUID_DEVINTERFACE_IMAGE = {0x6BDD1FC6, 0x810F, 0x11D0,
-                                                 {0xBE, 0xC7, 0x08, 0x00, 0x2B, 0xE2, 0x09, 0x2F}};
+inline constexpr GUID GUID_DEVINTERFACE_IMAGE = {
+    0x6BDD1FC6, 0x810F, 0x11D0, {0xBE, 0xC7, 0x08, 0x00, 0x2B, 0xE2, 0x09, 0x2F}};
 
 struct SP_DEVINFO_DATA {
     DWORD cbSize;

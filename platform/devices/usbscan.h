@@ -33,12 +33,12 @@ constexpr DWORD USB_DEVICE_EVENT_SIZE = 16;
 // field in host (little-endian) order, written and read field by field.
 namespace io_block_ex {
 constexpr std::size_t kSize = 24;
-constexpr std::size_t kOffset = 0;            // 4 bytes: the setup packet's value
-constexpr std::size_t kLength = 4;            // 4 bytes: the setup packet's length
-constexpr std::size_t kData = 8;              // 8 bytes: address of the data buffer
-constexpr std::size_t kIndex = 16;            // 4 bytes: the setup packet's index
-constexpr std::size_t kRequest = 20;          // 1 byte: bRequest
-constexpr std::size_t kRequestType = 21;      // 1 byte: bmRequestType (bit 7: device to host)
-constexpr std::size_t kDirectionIn = 22;      // 1 byte: fTransferDirectionIn, 0 or 1
-constexpr std::size_t kPadding = 23;          // 1 byte
+constexpr std::size_t kOffset = 0;        // 4 bytes: the setup packet's value
+constexpr std::size_t kLength = 4;        // 4 bytes: the setup packet's length
+constexpr std::size_t kData = 8;          // 8 bytes: address of the data buffer
+constexpr std::size_t kIndex = 16;        // 4 bytes: the setup packet's index
+constexpr std::size_t kRequest = 20;      // 1 byte: bRequest
+constexpr std::size_t kRequestType = 21;  // 1 byte: bmRequestType (bit 7: device to host)
+constexpr std::size_t kDirectionIn = 22;  // 1 byte: fTransferDirectionIn, 0 or 1
+constexpr std::size_t kPadding = 23;      // 1 byte
 }  // namespace io_block_ex

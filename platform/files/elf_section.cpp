@@ -18,10 +18,10 @@ constexpr size_t kSectionCountAt = 0x3C;        // e_shnum, 2 bytes
 constexpr size_t kNamesIndexAt = 0x3E;          // e_shstrndx, 2 bytes
 // Section header fields.
 constexpr size_t kSectionEntrySize = 64;
-constexpr size_t kNameAt = 0x00;    // sh_name, 4 bytes
-constexpr size_t kTypeAt = 0x04;    // sh_type, 4 bytes
-constexpr size_t kOffsetAt = 0x18;  // sh_offset, 8 bytes
-constexpr size_t kSizeAt = 0x20;    // sh_size, 8 bytes
+constexpr size_t kNameAt = 0x00;      // sh_name, 4 bytes
+constexpr size_t kTypeAt = 0x04;      // sh_type, 4 bytes
+constexpr size_t kOffsetAt = 0x18;    // sh_offset, 8 bytes
+constexpr size_t kSizeAt = 0x20;      // sh_size, 8 bytes
 constexpr std::uint32_t kNoBits = 8;  // SHT_NOBITS
 constexpr size_t kMaxNamesSize = 1 << 20;
 
@@ -36,7 +36,7 @@ class File {
 public:
     explicit File(const std::string& path) : m_fd(open(path.c_str(), O_RDONLY | O_CLOEXEC))
     {
-        struct stat st{};
+        struct stat st {};
         if (m_fd >= 0 && fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode)) m_size = static_cast<std::uint64_t>(st.st_size);
     }
     ~File()

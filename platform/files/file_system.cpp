@@ -68,7 +68,7 @@ DWORD GetFileAttributesW(LPCWSTR path)
 {
     std::string host;
     if (!HostPathOfArgument(path, host)) return INVALID_FILE_ATTRIBUTES;
-    struct stat st{};
+    struct stat st {};
     if (stat(host.c_str(), &st) != 0) {
         SetLastError(errno == ENOENT ? MissingError(host) : platform::files::Win32ErrorOfErrno(errno));
         return INVALID_FILE_ATTRIBUTES;
@@ -92,7 +92,4 @@ BOOL DeleteFileW(LPCWSTR path)
     return FALSE;
 }
 
-BOOL PathFileExistsW(LPCWSTR path)
-{
-    return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES ? TRUE : FALSE;
-}
+BOOL PathFileExistsW(LPCWSTR path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES ? TRUE : FALSE; }

@@ -80,10 +80,7 @@ std::string HostPathOfModule(HMODULE module)
     return path;
 }
 
-bool IsBareName(std::u16string_view name)
-{
-    return name.find_first_of(u"\\/:") == std::u16string_view::npos;
-}
+bool IsBareName(std::u16string_view name) { return name.find_first_of(u"\\/:") == std::u16string_view::npos; }
 
 std::vector<std::string> ModuleFileVariants(const std::string& fileName)
 {

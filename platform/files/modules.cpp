@@ -35,7 +35,7 @@ LoadedModules& Loaded()
 }
 
 const char* const kSystemModules[] = {
-    "kernel32", "kernelbase", "advapi32", "user32",  "gdi32",    "shell32", "shlwapi", "ole32",
+    "kernel32", "kernelbase", "advapi32", "user32",   "gdi32",    "shell32", "shlwapi", "ole32",
     "oleaut32", "version",    "wtsapi32", "setupapi", "cfgmgr32", "userenv", "ntdll",
 };
 

@@ -48,7 +48,8 @@ ProfileText Decode(const std::string& bytes)
 {
     ProfileText text;
     std::u16string all;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
         text.unicode = true;
         for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
             all.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |

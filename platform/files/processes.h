@@ -60,10 +60,10 @@ extern "C" {
 // else UTF-8). Handles are never inherited; the other flags and the
 // start-up information are accepted and not applied.
 J82_PLATFORM_API BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine,
-                                     LPSECURITY_ATTRIBUTES processAttributes,
-                                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles,
-                                     DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory,
-                                     LPSTARTUPINFOW startupInfo, LPPROCESS_INFORMATION processInformation);
+                                     LPSECURITY_ATTRIBUTES processAttributes, LPSECURITY_ATTRIBUTES threadAttributes,
+                                     BOOL inheritHandles, DWORD creationFlags, LPVOID environment,
+                                     LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
+                                     LPPROCESS_INFORMATION processInformation);
 // STILL_ACTIVE (259) while the process runs. Host exit statuses hold 8
 // bits; a process ended by a signal other than TerminateProcess reads 128
 // plus the signal number.

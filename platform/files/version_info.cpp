@@ -90,7 +90,7 @@ std::vector<unsigned char> BuildBlock(const ParsedRecord& r)
     const auto total = static_cast<std::uint32_t>(size);
     put(0, &total, 4);
     put(4, kBlockMagic, 4);
-    VS_FIXEDFILEINFO fixed{r.fixed[0], r.fixed[1], r.fixed[2],  r.fixed[3],  r.fixed[4], r.fixed[5], r.fixed[6],
+    VS_FIXEDFILEINFO fixed{r.fixed[0], r.fixed[1], r.fixed[2], r.fixed[3],  r.fixed[4],  r.fixed[5], r.fixed[6],
                            r.fixed[7], r.fixed[8], r.fixed[9], r.fixed[10], r.fixed[11], r.fixed[12]};
     put(kBlockFixedAt, &fixed, sizeof fixed);
     put(kBlockTranslationAt, &r.language, 2);

@@ -33,7 +33,7 @@ std::vector<std::string> SplitComponents(const std::string& text)
 // itself when there is none.
 std::string MatchEntry(const std::string& folder, const std::string& name)
 {
-    struct stat st{};
+    struct stat st {};
     const std::string exact = folder + "/" + name;
     if (lstat(exact.c_str(), &st) == 0) return name;
     DIR* dir = opendir(folder.c_str());

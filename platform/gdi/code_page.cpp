@@ -33,8 +33,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int byteCo
 {
     const UINT ansi = g_ansiCodePage;
     if (codePage == CP_ACP || codePage == CP_THREAD_ACP) codePage = ansi;
-    if ((codePage != 1252 && codePage != 932) || multiByte == nullptr || byteCount == 0 || byteCount < -1 || wideCount < 0 ||
-        (wide == nullptr && wideCount != 0)) {
+    if ((codePage != 1252 && codePage != 932) || multiByte == nullptr || byteCount == 0 || byteCount < -1 ||
+        wideCount < 0 || (wide == nullptr && wideCount != 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -58,8 +58,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int byteCo
     return static_cast<int>(needed);
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideCount, LPSTR multiByte, int byteCount,
-                        LPCSTR, BOOL* usedDefault)
+int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideCount, LPSTR multiByte, int byteCount, LPCSTR,
+                        BOOL* usedDefault)
 {
     if (codePage == CP_ACP || codePage == CP_THREAD_ACP) codePage = g_ansiCodePage;
     if ((codePage != 1252 && codePage != 932) || wide == nullptr || wideCount == 0 || wideCount < -1 || byteCount < 0 ||

@@ -29,7 +29,8 @@ HDC CreateCompatibleDC(HDC dc)
     if (dc != nullptr && DeviceContextOrError(dc) == nullptr) return nullptr;
     auto created = std::make_shared<DeviceContextObject>();
     created->state.bitmapHandle = platform::gdi::StockBitmapHandle();
-    created->state.bitmap = std::static_pointer_cast<BitmapObject>(FindObject(created->state.bitmapHandle, ObjectKind::Bitmap));
+    created->state.bitmap =
+        std::static_pointer_cast<BitmapObject>(FindObject(created->state.bitmapHandle, ObjectKind::Bitmap));
     created->state.fontHandle = platform::gdi::StockFontHandle();
     created->state.font = std::static_pointer_cast<FontObject>(FindObject(created->state.fontHandle, ObjectKind::Font));
     return static_cast<HDC>(platform::gdi::AddObject(std::move(created)));
@@ -62,7 +63,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 
 BOOL DeleteObject(HGDIOBJ object)
 {
-    if (platform::gdi::RemoveObject(object, ObjectKind::Font) || platform::gdi::RemoveObject(object, ObjectKind::Bitmap)) {
+    if (platform::gdi::RemoveObject(object, ObjectKind::Font) ||
+        platform::gdi::RemoveObject(object, ObjectKind::Bitmap)) {
         return TRUE;
     }
     SetLastError(ERROR_INVALID_HANDLE);

@@ -25,13 +25,12 @@ DWORD CheckHeader(const BITMAPINFOHEADER& header)
 
 }  // namespace
 
-HBITMAP CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                         DWORD /*offset*/)
+HBITMAP CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD /*offset*/)
 {
     using namespace platform::gdi;
     if (bits != nullptr) *bits = nullptr;
     const DWORD error = info == nullptr || usage != DIB_RGB_COLORS || section != nullptr ? ERROR_INVALID_PARAMETER
-                                                                                           : CheckHeader(info->bmiHeader);
+                                                                                         : CheckHeader(info->bmiHeader);
     if (error != ERROR_SUCCESS) {
         SetLastError(error);
         return nullptr;

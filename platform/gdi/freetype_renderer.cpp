@@ -114,7 +114,8 @@ public:
         const int pitch = std::abs(bitmap.pitch);
         for (int r = 0; r < rows; ++r) {
             // A negative pitch means the buffer starts with the bottom row.
-            const unsigned char* line = bitmap.buffer + static_cast<ptrdiff_t>(bitmap.pitch >= 0 ? r : rows - 1 - r) * pitch;
+            const unsigned char* line =
+                bitmap.buffer + static_cast<ptrdiff_t>(bitmap.pitch >= 0 ? r : rows - 1 - r) * pitch;
             for (unsigned c = 0; c < bitmap.width; ++c) {
                 if ((line[c / 8] & (0x80 >> (c % 8))) != 0) {
                     ink->push_back({penX + slot->bitmap_left + static_cast<int>(c), m_ascent - slot->bitmap_top + r});

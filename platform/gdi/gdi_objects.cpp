@@ -26,7 +26,8 @@ ObjectTable& Table()
         auto* created = new ObjectTable;
         const RGBQUAD black{0, 0, 0, 0};
         const RGBQUAD white{255, 255, 255, 0};
-        created->stockBitmap = Insert(*created, std::make_shared<BitmapObject>(1, 1, std::array<RGBQUAD, 2>{black, white}));
+        created->stockBitmap =
+            Insert(*created, std::make_shared<BitmapObject>(1, 1, std::array<RGBQUAD, 2>{black, white}));
         created->stockFont = Insert(*created, std::make_shared<FontObject>(FontRequest{}, nullptr));
         return created;
     }();

@@ -32,7 +32,8 @@ public:
         const int cell = m_charHeight + test_glyphs::kLeadingRows;
         const int barWidth = m_bold && m_advance >= 2 ? 2 : 1;
         for (int row = test_glyphs::kCodeRow + 1; row < cell; ++row) {
-            for (int column = 0; column < barWidth && column < m_advance; ++column) ink->push_back({penX + column, row});
+            for (int column = 0; column < barWidth && column < m_advance; ++column)
+                ink->push_back({penX + column, row});
         }
         return m_advance;
     }

@@ -286,8 +286,8 @@ LSTATUS SubKeyNames(const OpenKey& key, std::vector<std::u16string>& names)
     if (user) names = store.ChildNames(*user);
     if (machine) {
         for (const auto& name : store.ChildNames(*machine)) {
-            const bool known = std::any_of(names.begin(), names.end(),
-                                           [&](const std::u16string& n) { return EqualNoCase(n, name); });
+            const bool known =
+                std::any_of(names.begin(), names.end(), [&](const std::u16string& n) { return EqualNoCase(n, name); });
             if (!known) names.push_back(name);
         }
     }

@@ -6,9 +6,9 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_call.h"
 
+using platform::SqliteTransaction;
 using platform::registry::OpenKey;
 using platform::registry::RunOnKey;
-using platform::SqliteTransaction;
 
 namespace {
 

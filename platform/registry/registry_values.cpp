@@ -6,10 +6,10 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_call.h"
 
+using platform::SqliteTransaction;
 using platform::registry::KeyId;
 using platform::registry::OpenKey;
 using platform::registry::RunOnKey;
-using platform::SqliteTransaction;
 
 namespace {
 

@@ -112,14 +112,9 @@ DWORD SetEntriesInAclW(ULONG count, PEXPLICIT_ACCESS_W entries, PACL oldAcl, PAC
             acl.erase(std::remove_if(acl.begin(), acl.end(), sameTrustee), acl.end());
             acl.insert(firstInherited(), {ACCESS_ALLOWED_ACE_TYPE, flags, e.grfAccessPermissions, sid});
             break;
-        case DENY_ACCESS:
-            acl.insert(acl.begin(), {ACCESS_DENIED_ACE_TYPE, flags, e.grfAccessPermissions, sid});
-            break;
-        case REVOKE_ACCESS:
-            acl.erase(std::remove_if(acl.begin(), acl.end(), sameTrustee), acl.end());
-            break;
-        default:
-            return ERROR_INVALID_PARAMETER;
+        case DENY_ACCESS: acl.insert(acl.begin(), {ACCESS_DENIED_ACE_TYPE, flags, e.grfAccessPermissions, sid}); break;
+        case REVOKE_ACCESS: acl.erase(std::remove_if(acl.begin(), acl.end(), sameTrustee), acl.end()); break;
+        default: return ERROR_INVALID_PARAMETER;
         }
     }
     const std::vector<BYTE> bytes = platform::BuildAcl(acl);

@@ -136,8 +136,8 @@ DWORD GetNamedSecurityInfoW(LPCWSTR objectName, SE_OBJECT_TYPE objectType, SECUR
     return ERROR_SUCCESS;
 }
 
-DWORD SetNamedSecurityInfoW(LPWSTR objectName, SE_OBJECT_TYPE objectType, SECURITY_INFORMATION securityInfo, PSID,
-                            PSID, PACL dacl, PACL)
+DWORD SetNamedSecurityInfoW(LPWSTR objectName, SE_OBJECT_TYPE objectType, SECURITY_INFORMATION securityInfo, PSID, PSID,
+                            PACL dacl, PACL)
 {
     DWORD injected = 0;
     if (Injected(platform::FailurePoint::SetNamedSecurityInfo, injected)) return injected;

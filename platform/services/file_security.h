@@ -44,8 +44,8 @@ extern "C" {
 // user, the path's list); the SID and list pointers point into it. File
 // objects only. Returns the Windows error number.
 J82_PLATFORM_API DWORD GetNamedSecurityInfoW(LPCWSTR objectName, SE_OBJECT_TYPE objectType,
-                                             SECURITY_INFORMATION securityInfo, PSID* owner, PSID* group,
-                                             PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* securityDescriptor);
+                                             SECURITY_INFORMATION securityInfo, PSID* owner, PSID* group, PACL* dacl,
+                                             PACL* sacl, PSECURITY_DESCRIPTOR* securityDescriptor);
 // Keeps the list (DACL_SECURITY_INFORMATION) for the path; owner, group and
 // system list are accepted and not kept.
 J82_PLATFORM_API DWORD SetNamedSecurityInfoW(LPWSTR objectName, SE_OBJECT_TYPE objectType,

@@ -133,8 +133,12 @@ SERVICE_STATUS_PROCESS CurrentStatus(const std::u16string& name, HKEY key)
 
 void CopyStatus(const SERVICE_STATUS_PROCESS& from, SERVICE_STATUS& to)
 {
-    to = SERVICE_STATUS{from.dwServiceType,   from.dwCurrentState,           from.dwControlsAccepted,
-                        from.dwWin32ExitCode, from.dwServiceSpecificExitCode, from.dwCheckPoint,
+    to = SERVICE_STATUS{from.dwServiceType,
+                        from.dwCurrentState,
+                        from.dwControlsAccepted,
+                        from.dwWin32ExitCode,
+                        from.dwServiceSpecificExitCode,
+                        from.dwCheckPoint,
                         from.dwWaitHint};
 }
 
@@ -276,8 +280,7 @@ BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&full), sizeof full,
-                              &needed)) {
+    if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&full), sizeof full, &needed)) {
         return FALSE;
     }
     CopyStatus(full, *status);
@@ -306,15 +309,10 @@ BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status)
     RegCloseKey(key);
     CopyStatus(current, *status);
     switch (current.dwCurrentState) {
-    case SERVICE_STOPPED:
-        SetLastError(ERROR_SERVICE_NOT_ACTIVE);
-        return FALSE;
+    case SERVICE_STOPPED: SetLastError(ERROR_SERVICE_NOT_ACTIVE); return FALSE;
     case SERVICE_START_PENDING:
-    case SERVICE_STOP_PENDING:
-        SetLastError(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
-        return FALSE;
-    default:
-        break;
+    case SERVICE_STOP_PENDING: SetLastError(ERROR_SERVICE_CANNOT_ACCEPT_CTRL); return FALSE;
+    default: break;
     }
     if (control == SERVICE_CONTROL_INTERROGATE) return TRUE;
     if ((current.dwControlsAccepted & SERVICE_ACCEPT_STOP) == 0) {

@@ -114,8 +114,8 @@ J82_PLATFORM_API SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR serviceName, 
 // ERROR_INSUFFICIENT_BUFFER with the size needed when the buffer is short.
 J82_PLATFORM_API BOOL QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD bufferSize,
                                           LPDWORD bytesNeeded);
-J82_PLATFORM_API BOOL QueryServiceStatusEx(SC_HANDLE service, SC_STATUS_TYPE infoLevel, LPBYTE buffer,
-                                           DWORD bufferSize, LPDWORD bytesNeeded);
+J82_PLATFORM_API BOOL QueryServiceStatusEx(SC_HANDLE service, SC_STATUS_TYPE infoLevel, LPBYTE buffer, DWORD bufferSize,
+                                           LPDWORD bytesNeeded);
 J82_PLATFORM_API BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status);
 // Stop and interrogate. The control is handed to the service's process,
 // which takes it with TakeServiceControl; the answer is the state known

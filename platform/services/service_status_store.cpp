@@ -46,11 +46,16 @@ std::optional<StoredStatus> ReadStatus(const std::u16string& serviceName)
     s.Bind(1, Key(serviceName));
     if (!s.Step()) return std::nullopt;
     StoredStatus out;
-    DWORD* fields[] = {&out.status.dwServiceType,      &out.status.dwCurrentState,
-                       &out.status.dwControlsAccepted, &out.status.dwWin32ExitCode,
-                       &out.status.dwServiceSpecificExitCode, &out.status.dwCheckPoint,
-                       &out.status.dwWaitHint,         &out.status.dwProcessId,
-                       &out.status.dwServiceFlags,     &out.pendingControl};
+    DWORD* fields[] = {&out.status.dwServiceType,
+                       &out.status.dwCurrentState,
+                       &out.status.dwControlsAccepted,
+                       &out.status.dwWin32ExitCode,
+                       &out.status.dwServiceSpecificExitCode,
+                       &out.status.dwCheckPoint,
+                       &out.status.dwWaitHint,
+                       &out.status.dwProcessId,
+                       &out.status.dwServiceFlags,
+                       &out.pendingControl};
     for (int i = 0; i < 10; ++i) *fields[i] = static_cast<DWORD>(s.Int(i));
     return out;
 }
@@ -68,9 +73,15 @@ bool WriteStatus(const std::u16string& serviceName, const SERVICE_STATUS_PROCESS
                       "specific_exit_code = excluded.specific_exit_code, check_point = excluded.check_point, "
                       "wait_hint = excluded.wait_hint, process_id = excluded.process_id, flags = excluded.flags");
     s.Bind(1, Key(serviceName));
-    const DWORD fields[] = {status.dwServiceType,    status.dwCurrentState,  status.dwControlsAccepted,
-                            status.dwWin32ExitCode,  status.dwServiceSpecificExitCode, status.dwCheckPoint,
-                            status.dwWaitHint,       status.dwProcessId,     status.dwServiceFlags};
+    const DWORD fields[] = {status.dwServiceType,
+                            status.dwCurrentState,
+                            status.dwControlsAccepted,
+                            status.dwWin32ExitCode,
+                            status.dwServiceSpecificExitCode,
+                            status.dwCheckPoint,
+                            status.dwWaitHint,
+                            status.dwProcessId,
+                            status.dwServiceFlags};
     for (int i = 0; i < 9; ++i) s.Bind(i + 2, static_cast<std::int64_t>(fields[i]));
     return tx.Began() && s.Run() && tx.Commit();
 }

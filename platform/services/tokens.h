@@ -95,8 +95,7 @@ J82_PLATFORM_API BOOL LookupPrivilegeValueW(LPCWSTR systemName, LPCWSTR name, PL
 // Succeeds with ERROR_NOT_ALL_ASSIGNED as last error when the token does not
 // hold a privilege it was asked to change, as on Windows.
 J82_PLATFORM_API BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges, PTOKEN_PRIVILEGES newState,
-                                            DWORD bufferLength, PTOKEN_PRIVILEGES previousState,
-                                            DWORD* returnLength);
+                                            DWORD bufferLength, PTOKEN_PRIVILEGES previousState, DWORD* returnLength);
 // TokenElevation only.
 J82_PLATFORM_API BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, LPVOID information,
                                           DWORD length, DWORD* returnLength);

@@ -63,12 +63,6 @@ HANDLE OpenEventW(DWORD desiredAccess, BOOL, LPCWSTR name)
     return NamedObjectHandle(EventRequest(name, false, desiredAccess, false, false));
 }
 
-BOOL SetEvent(HANDLE event)
-{
-    return ChangeEvent(event, true);
-}
+BOOL SetEvent(HANDLE event) { return ChangeEvent(event, true); }
 
-BOOL ResetEvent(HANDLE event)
-{
-    return ChangeEvent(event, false);
-}
+BOOL ResetEvent(HANDLE event) { return ChangeEvent(event, false); }

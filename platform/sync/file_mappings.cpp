@@ -16,10 +16,7 @@
 
 namespace platform::sync {
 
-MappingObject::~MappingObject()
-{
-    close(m_fd);
-}
+MappingObject::~MappingObject() { close(m_fd); }
 
 }  // namespace platform::sync
 

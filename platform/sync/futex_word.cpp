@@ -10,15 +10,9 @@
 
 namespace platform::sync {
 
-std::uint32_t LoadWord(std::uint32_t* word)
-{
-    return std::atomic_ref<std::uint32_t>(*word).load();
-}
+std::uint32_t LoadWord(std::uint32_t* word) { return std::atomic_ref<std::uint32_t>(*word).load(); }
 
-std::uint32_t BumpWord(std::uint32_t* word)
-{
-    return std::atomic_ref<std::uint32_t>(*word).fetch_add(1) + 1;
-}
+std::uint32_t BumpWord(std::uint32_t* word) { return std::atomic_ref<std::uint32_t>(*word).fetch_add(1) + 1; }
 
 void WaitWhileWordIs(std::uint32_t* word, std::uint32_t expected, std::chrono::milliseconds timeout)
 {
@@ -28,9 +22,6 @@ void WaitWhileWordIs(std::uint32_t* word, std::uint32_t expected, std::chrono::m
     syscall(SYS_futex, word, FUTEX_WAIT, expected, &relative, nullptr, 0);
 }
 
-void WakeAllOnWord(std::uint32_t* word)
-{
-    syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
-}
+void WakeAllOnWord(std::uint32_t* word) { syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0); }
 
 }  // namespace platform::sync

@@ -48,13 +48,7 @@ std::shared_ptr<T> ObjectGranting(HANDLE handle, DWORD right)
 }
 
 // The pseudo handles of the calling process and thread.
-inline HANDLE CurrentProcessPseudoHandle()
-{
-    return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
-}
-inline HANDLE CurrentThreadPseudoHandle()
-{
-    return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
-}
+inline HANDLE CurrentProcessPseudoHandle() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
+inline HANDLE CurrentThreadPseudoHandle() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)); }
 
 }  // namespace platform::sync

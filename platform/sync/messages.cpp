@@ -97,7 +97,8 @@ LRESULT DispatchMessageW(const MSG*) { return 0; }
 
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask)
 {
-    if (DWORD injected = 0; platform::TakeInjectedFailure(platform::FailurePoint::MsgWaitForMultipleObjects, injected)) {
+    if (DWORD injected = 0;
+        platform::TakeInjectedFailure(platform::FailurePoint::MsgWaitForMultipleObjects, injected)) {
         SetLastError(injected);
         return WAIT_FAILED;
     }

@@ -66,6 +66,6 @@ J82_PLATFORM_API LRESULT DispatchMessageW(const MSG* msg);
 // Waits for the handles or for input that arrived since the thread last
 // looked at its queue (PeekMessageW, GetMessageW); input answers as
 // WAIT_OBJECT_0 + count.
-J82_PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
-                                                 DWORD milliseconds, DWORD wakeMask);
+J82_PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                                 DWORD wakeMask);
 }

@@ -35,16 +35,12 @@ constexpr std::chrono::milliseconds kMakeBound{10000};
 DWORD ErrorOfErrno(int error)
 {
     switch (error) {
-        case ENOENT:
-            return ERROR_PATH_NOT_FOUND;
-        case EACCES:
-        case EPERM:
-            return ERROR_ACCESS_DENIED;
-        case ENOMEM:
-        case ENOSPC:
-            return ERROR_NOT_ENOUGH_MEMORY;
-        default:
-            return ERROR_GEN_FAILURE;
+    case ENOENT: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case ENOMEM:
+    case ENOSPC: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_GEN_FAILURE;
     }
 }
 
@@ -163,29 +159,21 @@ NamedTable::NamedTable(std::string folder, layout::Table* table)
 {
 }
 
-NamedTable::~NamedTable()
-{
-    munmap(m_table, sizeof(layout::Table));
-}
+NamedTable::~NamedTable() { munmap(m_table, sizeof(layout::Table)); }
 
-pthread_mutex_t* NamedTable::Mutex()
-{
-    return reinterpret_cast<pthread_mutex_t*>(m_table->header.lock);
-}
+pthread_mutex_t* NamedTable::Mutex() { return reinterpret_cast<pthread_mutex_t*>(m_table->header.lock); }
 
 bool NamedTable::Lock()
 {
     switch (LockRobustMutex(Mutex(), kLockBound)) {
-        case RobustLock::Locked:
-            return true;
-        case RobustLock::LockedAfterOwnerDied:
-            // Every change is ordered so that what a dead holder left half done
-            // is an unused holder entry or an object nobody holds.
-            DropDeadHolders();
-            MarkChanged();
-            return true;
-        case RobustLock::Failed:
-            break;
+    case RobustLock::Locked: return true;
+    case RobustLock::LockedAfterOwnerDied:
+        // Every change is ordered so that what a dead holder left half done
+        // is an unused holder entry or an object nobody holds.
+        DropDeadHolders();
+        MarkChanged();
+        return true;
+    case RobustLock::Failed: break;
     }
     return false;
 }
@@ -318,10 +306,7 @@ void NamedTable::RemoveHolder(layout::Object& object)
     if (!held) Free(object);
 }
 
-void NamedTable::Discard(layout::Object& object)
-{
-    Free(object);
-}
+void NamedTable::Discard(layout::Object& object) { Free(object); }
 
 std::string NamedTable::MappingFileOf(std::uint64_t serial) const
 {

@@ -52,9 +52,6 @@ RobustLock LockRobustMutex(pthread_mutex_t* mutex, std::chrono::milliseconds bou
     return RobustLock::Failed;
 }
 
-void UnlockRobustMutex(pthread_mutex_t* mutex)
-{
-    pthread_mutex_unlock(mutex);
-}
+void UnlockRobustMutex(pthread_mutex_t* mutex) { pthread_mutex_unlock(mutex); }
 
 }  // namespace platform::sync

@@ -71,7 +71,8 @@ std::vector<std::uint8_t> StatusReply(std::uint8_t progress)
 
 CommandResult ReadStatus(CommandContext& ctx, const DataTransfer& transfer)
 {
-    if (transfer.generation == CommandGeneration::Classic) return CommandResult::InThenCheck({}, InvalidCdbFieldSense());
+    if (transfer.generation == CommandGeneration::Classic)
+        return CommandResult::InThenCheck({}, InvalidCdbFieldSense());
     CalibrationState& cal = ctx.state.calibration;
     ++cal.polls;
     if (!cal.running) return CommandResult::In(StatusReply(0));
@@ -95,7 +96,8 @@ CommandResult ReadStatus(CommandContext& ctx, const DataTransfer& transfer)
 
 CommandResult ReadSteps(CommandContext& ctx, const DataTransfer& transfer)
 {
-    if (transfer.generation == CommandGeneration::Classic) return CommandResult::InThenCheck({}, InvalidCdbFieldSense());
+    if (transfer.generation == CommandGeneration::Classic)
+        return CommandResult::InThenCheck({}, InvalidCdbFieldSense());
     const std::uint16_t steps = ctx.profile.calibration.steps;
     std::vector<std::uint8_t> r(kStatusLength, 0);
     r[3] = kStatusLength;

@@ -34,7 +34,8 @@ CommandStatus SendFlash(CommandContext& ctx, const DataTransfer& transfer, std::
         ++flash.refused;
         return flash.failure.value_or(InvalidParameterListFieldSense());
     }
-    if (data.size() > ctx.profile.flashCapacity - std::min<std::size_t>(flash.image.size(), ctx.profile.flashCapacity)) {
+    if (data.size() >
+        ctx.profile.flashCapacity - std::min<std::size_t>(flash.image.size(), ctx.profile.flashCapacity)) {
         return InvalidParameterListLengthSense();
     }
     flash.image.insert(flash.image.end(), data.begin(), data.end());
@@ -45,9 +46,6 @@ CommandStatus SendFlash(CommandContext& ctx, const DataTransfer& transfer, std::
 
 }  // namespace
 
-void RegisterFlashCommands(CommandTable& table)
-{
-    table.DataTypes().RegisterSend(kFlashRAM, SendFlash);
-}
+void RegisterFlashCommands(CommandTable& table) { table.DataTypes().RegisterSend(kFlashRAM, SendFlash); }
 
 }  // namespace sim

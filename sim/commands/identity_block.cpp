@@ -28,7 +28,8 @@ constexpr std::size_t kHalftoneOffset = 156;
 constexpr std::size_t kHalftoneIndexes = 10;
 constexpr std::size_t kErrorDiffusionOffset = 167;
 static_assert(kProductOffset == kVendorOffset + 8 && kRevisionOffset == kProductOffset + 16 &&
-              kHalftoneOffset == kRevisionOffset + 4 && kErrorDiffusionOffset == kHalftoneOffset + 1 + kHalftoneIndexes &&
+              kHalftoneOffset == kRevisionOffset + 4 &&
+              kErrorDiffusionOffset == kHalftoneOffset + 1 + kHalftoneIndexes &&
               kSecondGenerationIdentitySize == kErrorDiffusionOffset + 1);
 
 }  // namespace

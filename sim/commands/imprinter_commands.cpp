@@ -57,10 +57,11 @@ CommandResult ReadInk(CommandContext& ctx, const DataTransfer&)
 }
 
 // A SEND of the imprinter, checked for its presence and its header.
-SendHandler Checked(std::function<CommandStatus(ImprinterState&, const DataTransfer&, std::span<const std::uint8_t>)> take)
+SendHandler Checked(
+    std::function<CommandStatus(ImprinterState&, const DataTransfer&, std::span<const std::uint8_t>)> take)
 {
-    return [take](CommandContext& ctx, const DataTransfer& transfer, std::span<const std::uint8_t> bytes)
-               -> CommandStatus {
+    return [take](CommandContext& ctx, const DataTransfer& transfer,
+                  std::span<const std::uint8_t> bytes) -> CommandStatus {
         if (!ctx.profile.imprinter) return InvalidCdbFieldSense();
         if (!HeaderHolds(bytes)) return InvalidParameterListFieldSense();
         return take(ctx.state.imprinter, transfer, bytes);
@@ -104,8 +105,7 @@ CommandStatus TakeControl(ImprinterState& s, const DataTransfer& transfer, std::
         if (value != 1) return InvalidParameterListFieldSense();
         ++s.cleanings;
         return std::nullopt;
-    default:
-        return InvalidCdbFieldSense();
+    default: return InvalidCdbFieldSense();
     }
 }
 
@@ -120,7 +120,8 @@ void RegisterImprinterCommands(CommandTable& table)
     types.RegisterRead(kInkRemaining, ReadInk);
     types.RegisterSend(kParameter, Checked(TakeParameter));
     types.RegisterSend(kPageSetting, Checked(TakePageSetting));
-    for (std::uint16_t type = kFirstJobData; type <= kLastJobData; ++type) types.RegisterSend(type, Checked(TakeJobData));
+    for (std::uint16_t type = kFirstJobData; type <= kLastJobData; ++type)
+        types.RegisterSend(type, Checked(TakeJobData));
     for (std::uint16_t type : {kEnable, kStart, kClean}) types.RegisterSend(type, Checked(TakeControl));
 }
 

@@ -95,8 +95,8 @@ CommandStatus SendString(CommandContext& ctx, const DataTransfer&, std::span<con
     entry.line = LoadBE16(bytes, 5);
     std::copy(bytes.begin() + kStringRecordTextOffset, bytes.end(), entry.text.begin());
     std::vector<LCDStringEntry> entries = StringsOf(ctx.state.lcd, ctx.profile);
-    const auto same = std::find_if(entries.begin(), entries.end(),
-                                   [&](const LCDStringEntry& e) { return e.id == entry.id; });
+    const auto same =
+        std::find_if(entries.begin(), entries.end(), [&](const LCDStringEntry& e) { return e.id == entry.id; });
     if (same != entries.end()) *same = entry;
     else entries.push_back(entry);
     ctx.state.lcd.strings = std::move(entries);

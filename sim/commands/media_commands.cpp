@@ -52,12 +52,10 @@ CommandResult GetStatusNew(CommandContext& ctx)
 {
     const std::size_t allocation = ctx.block.Byte(10);
     switch (ctx.block.Byte(9)) {
-    case kMediaPage:
-        return CommandResult::In(StatusReply(kMediaReplySize, MediaStatusOf(ctx.state), allocation));
+    case kMediaPage: return CommandResult::In(StatusReply(kMediaReplySize, MediaStatusOf(ctx.state), allocation));
     case kDFDButtonPage:
         return CommandResult::In(StatusReply(kDFDButtonReplySize, ctx.state.scanSetup.dfdButtonStatus, allocation));
-    default:
-        return CommandResult::InThenCheck({}, InvalidCdbFieldSense());
+    default: return CommandResult::InThenCheck({}, InvalidCdbFieldSense());
     }
 }
 
@@ -78,7 +76,8 @@ CommandStatus PaperControl(CommandContext& ctx, const DataTransfer&, std::span<c
 CommandResult DuplexTransferMode(CommandContext& ctx, const DataTransfer&)
 {
     const ScanSetupState& setup = ctx.state.scanSetup;
-    return CommandResult::In({0, 0, 1, 7, setup.duplexTransferMode, static_cast<std::uint8_t>(setup.duplexBlockSize >> 8),
+    return CommandResult::In({0, 0, 1, 7, setup.duplexTransferMode,
+                              static_cast<std::uint8_t>(setup.duplexBlockSize >> 8),
                               static_cast<std::uint8_t>(setup.duplexBlockSize)});
 }
 

@@ -59,8 +59,8 @@ std::vector<std::uint8_t> NVRAMReadReply(CommandGeneration generation, const NVR
     const bool wordSize = profile.nvramReplyHeader == NVRAMReplyHeader::WordSize;
     const std::size_t headerLength = wordSize ? kWordSizeHeaderLength : kByteSizeHeaderLength;
     const std::size_t natural = headerLength + block.size();
-    const std::uint16_t announced =
-        profile.nvramAnnouncedSize != 0 ? profile.nvramAnnouncedSize : static_cast<std::uint16_t>(natural);
+    const std::uint16_t announced = profile.nvramAnnouncedSize != 0 ? profile.nvramAnnouncedSize
+                                                                    : static_cast<std::uint16_t>(natural);
     std::vector<std::uint8_t> reply(std::max<std::size_t>(natural, announced), 0);
     if (wordSize) {
         reply[2] = 2;

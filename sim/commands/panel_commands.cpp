@@ -62,7 +62,8 @@ CommandStatus SendLED(CommandContext& ctx, const DataTransfer& transfer, std::sp
 
 CommandResult ReadTray(CommandContext& ctx, const DataTransfer& transfer)
 {
-    if (transfer.generation == CommandGeneration::Classic) return CommandResult::InThenCheck({}, InvalidCdbFieldSense());
+    if (transfer.generation == CommandGeneration::Classic)
+        return CommandResult::InThenCheck({}, InvalidCdbFieldSense());
     std::vector<std::uint8_t> reply(kTrayReplyLength, 0);
     reply[3] = static_cast<std::uint8_t>(kTrayReplyLength);
     for (std::size_t i = 0; i < ctx.profile.trayAbilities.size(); ++i) {

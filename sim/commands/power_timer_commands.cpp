@@ -25,12 +25,9 @@ enum class Timer : std::uint8_t { Sleep, PowerOff, ERP };
 bool Present(const ModelProfile& profile, Timer timer)
 {
     switch (timer) {
-    case Timer::Sleep:
-        return true;
-    case Timer::PowerOff:
-        return profile.powerOffTimer;
-    case Timer::ERP:
-        return profile.erpTimer;
+    case Timer::Sleep: return true;
+    case Timer::PowerOff: return profile.powerOffTimer;
+    case Timer::ERP: return profile.erpTimer;
     }
     return false;
 }
@@ -38,20 +35,17 @@ bool Present(const ModelProfile& profile, Timer timer)
 std::size_t OffsetOf(Timer timer)
 {
     switch (timer) {
-    case Timer::Sleep:
-        return nvram_offset::kPowerSavingTime;
-    case Timer::PowerOff:
-        return nvram_offset::kPowerOffTime;
-    case Timer::ERP:
-        return nvram_offset::kERPTime;
+    case Timer::Sleep: return nvram_offset::kPowerSavingTime;
+    case Timer::PowerOff: return nvram_offset::kPowerOffTime;
+    case Timer::ERP: return nvram_offset::kERPTime;
     }
     return nvram_offset::kPowerSavingTime;
 }
 
 SendHandler TimerSend(Timer timer)
 {
-    return [timer](CommandContext& ctx, const DataTransfer& transfer, std::span<const std::uint8_t> bytes)
-               -> CommandStatus {
+    return [timer](CommandContext& ctx, const DataTransfer& transfer,
+                   std::span<const std::uint8_t> bytes) -> CommandStatus {
         if (!Present(ctx.profile, timer)) return InvalidCdbFieldSense();
         std::uint16_t minutes = 0;
         if (transfer.generation == CommandGeneration::Classic) {

@@ -31,9 +31,6 @@ inline SenseData InvalidParameterFieldSense()
     return sense;
 }
 
-inline std::uint16_t LoadBigEndian16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-}
+inline std::uint16_t LoadBigEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
 }  // namespace sim

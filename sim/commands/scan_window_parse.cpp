@@ -12,10 +12,7 @@ public:
     explicit BigEndianReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
     std::uint8_t U8(std::size_t at) const { return at < m_bytes.size() ? m_bytes[at] : 0; }
     std::uint16_t U16(std::size_t at) const { return static_cast<std::uint16_t>(U8(at) << 8 | U8(at + 1)); }
-    std::uint32_t U32(std::size_t at) const
-    {
-        return static_cast<std::uint32_t>(U16(at)) << 16 | U16(at + 2);
-    }
+    std::uint32_t U32(std::size_t at) const { return static_cast<std::uint32_t>(U16(at)) << 16 | U16(at + 2); }
 
 private:
     std::span<const std::uint8_t> m_bytes;

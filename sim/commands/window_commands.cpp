@@ -9,9 +9,9 @@
 // accepted and counted.
 #include "sim/commands/command_groups.h"
 #include "sim/commands/opcodes.h"
-#include "sim/engine/image_engine.h"
 #include "sim/commands/scan_data_types.h"
 #include "sim/commands/scan_window_parse.h"
+#include "sim/engine/image_engine.h"
 
 namespace sim {
 

@@ -39,11 +39,11 @@ struct LogEntry {
     std::string device;
     ConnectionId connection = 0;
     LogPhase phase = LogPhase::Command;
-    std::uint8_t opcode = 0;    // the command the entry belongs to (Command to Sense)
-    std::uint32_t pipe = 0;     // kReadPipe, kWritePipe, kControlChannel, kEventChannel
-    DWORD error = 0;            // the error the operation completed with; 997 = held pending by a fault
-    std::uint64_t length = 0;   // bytes moved (also beyond what `bytes` keeps)
-    std::uint32_t repeat = 1;   // merged EndlessIn reads
+    std::uint8_t opcode = 0;          // the command the entry belongs to (Command to Sense)
+    std::uint32_t pipe = 0;           // kReadPipe, kWritePipe, kControlChannel, kEventChannel
+    DWORD error = 0;                  // the error the operation completed with; 997 = held pending by a fault
+    std::uint64_t length = 0;         // bytes moved (also beyond what `bytes` keeps)
+    std::uint32_t repeat = 1;         // merged EndlessIn reads
     std::vector<std::uint8_t> bytes;  // the first kLoggedBytesLimit of them
 };
 

@@ -30,7 +30,7 @@ struct SenseState {
 
 // RESERVE and RELEASE UNIT, the classic reset unit and the firmware reset.
 struct UnitState {
-    std::set<std::uint8_t> reserved;  // units reserved and not released
+    std::set<std::uint8_t> reserved;   // units reserved and not released
     std::uint32_t resets = 0;          // classic reset-unit commands taken
     std::uint32_t firmwareResets = 0;  // second-generation firmware resets taken
 };
@@ -48,8 +48,8 @@ struct NVRAMState {
 // failure); an empty script reports "finished" (0). A start with an empty
 // script fills it from the profile (that many polls report 1 first).
 struct CalibrationPoll {
-    std::uint8_t progress = 1;            // byte 4 of the reply; 0 = finished
-    std::optional<SenseData> failure;    // the poll ends in CHECK CONDITION
+    std::uint8_t progress = 1;         // byte 4 of the reply; 0 = finished
+    std::optional<SenseData> failure;  // the poll ends in CHECK CONDITION
 };
 struct CalibrationState {
     bool running = false;
@@ -102,10 +102,10 @@ struct ImprinterState {
     bool enabled = false;
     bool printing = false;
     std::uint32_t cleanings = 0;
-    std::optional<std::vector<std::uint8_t>> parameter;    // the last parameter payload
-    std::optional<std::vector<std::uint8_t>> pageSetting;  // the last page-setting payload
+    std::optional<std::vector<std::uint8_t>> parameter;          // the last parameter payload
+    std::optional<std::vector<std::uint8_t>> pageSetting;        // the last page-setting payload
     std::map<std::uint16_t, std::vector<std::uint8_t>> jobData;  // fonts, print-out data, date and time
-    std::optional<std::array<std::uint8_t, 2>> ink;        // until set: the profile's
+    std::optional<std::array<std::uint8_t, 2>> ink;              // until set: the profile's
 };
 
 struct EngineState {

@@ -27,9 +27,8 @@ void FaultPlan::Clear()
 
 std::optional<PhaseFault> FaultPlan::Take(Phase phase, std::uint8_t opcode)
 {
-    return TakeFirst(m_phaseFaults, [&](const PhaseFault& f) {
-        return f.phase == phase && (!f.opcode || *f.opcode == opcode);
-    });
+    return TakeFirst(m_phaseFaults,
+                     [&](const PhaseFault& f) { return f.phase == phase && (!f.opcode || *f.opcode == opcode); });
 }
 
 std::optional<CheckConditionFault> FaultPlan::TakeCheckCondition(std::uint8_t opcode)

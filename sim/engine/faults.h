@@ -46,9 +46,9 @@ enum class FaultKind : std::uint8_t { Error, NeverComplete, ShortTransfer, Delay
 struct PhaseFault {
     Phase phase = Phase::Command;
     FaultKind kind = FaultKind::Error;
-    DWORD error = 0;                      // Error
-    std::uint32_t bytes = 0;              // ShortTransfer
-    std::optional<std::uint8_t> opcode;   // only commands with this opcode
+    DWORD error = 0;                     // Error
+    std::uint32_t bytes = 0;             // ShortTransfer
+    std::optional<std::uint8_t> opcode;  // only commands with this opcode
     std::uint32_t times = 1;
 };
 

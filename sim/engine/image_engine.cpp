@@ -22,7 +22,6 @@ std::shared_ptr<const SideContent> ContentOf(const Sheet& sheet, SheetSide side)
     return given ? given : TestPage(sheet.number, side);
 }
 
-
 std::optional<SenseData> StartPage(const ModelProfile& profile, EngineState& state)
 {
     const std::optional<ImageJob> job = ImageJobOfEngine(state);

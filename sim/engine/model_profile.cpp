@@ -19,9 +19,9 @@ ModelProfile J82Profile()
     p.opticalResolution = 600;
     p.maximumResolution = 600;
 
-    p.adfMaxWidth = 2592;          // 8.64 inches
-    p.adfMaxLength = 4200;         // 14 inches
-    p.adfHardMaxLength = 70800;    // 236 inches, the long-document limit
+    p.adfMaxWidth = 2592;        // 8.64 inches
+    p.adfMaxLength = 4200;       // 14 inches
+    p.adfHardMaxLength = 70800;  // 236 inches, the long-document limit
 
     p.colorPixelBound = 1;
     p.grayPixelBound = 1;

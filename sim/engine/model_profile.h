@@ -24,7 +24,7 @@ struct NVRAMValues {
     std::uint16_t firstScanYear = 0;
     std::uint16_t firstScanMonth = 0;
     std::uint16_t firstScanDay = 0;
-    std::string serialNumber;         // 24 characters on the wire, zero-padded
+    std::string serialNumber;           // 24 characters on the wire, zero-padded
     std::uint16_t powerSavingTime = 0;  // minutes
     std::uint16_t powerOffTime = 0;     // minutes
     std::uint16_t erpTime = 0;          // minutes
@@ -70,7 +70,7 @@ struct ModelProfile {
     std::uint8_t peripheralType = 6;  // 6 = scanner
     std::string vendorIdent;
     std::string productIdent;
-    std::string productRevision;      // the firmware version
+    std::string productRevision;  // the firmware version
 
     // Resolutions in dots per inch.
     std::uint16_t opticalResolution = 0;
@@ -98,13 +98,13 @@ struct ModelProfile {
     std::uint8_t errorDiffusionCount = 0;
 
     // Abilities the identity block announces.
-    bool doubleFeedButtons = false;   // the double-feed-detection panel's buttons
+    bool doubleFeedButtons = false;  // the double-feed-detection panel's buttons
     bool powerOffTimer = false;
-    bool ultrasonicControl = false;   // individual control of the ultrasonic sensors
+    bool ultrasonicControl = false;  // individual control of the ultrasonic sensors
     bool imprinter = false;
     bool lcd = false;
-    bool engineFramedJpeg = false;    // the engine frames its JPEG stream itself
-    bool engineKeepsWindow = false;   // a following page needs no new window or tables
+    bool engineFramedJpeg = false;   // the engine frames its JPEG stream itself
+    bool engineKeepsWindow = false;  // a following page needs no new window or tables
     // The ERP power-off timer: the engine takes its SEND. Neither identity
     // reply carries it (its bit lies beyond what INQUIRY delivers).
     bool erpTimer = false;

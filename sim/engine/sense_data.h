@@ -10,8 +10,8 @@ namespace sim {
 
 struct SenseData {
     std::uint8_t responseCode = 0x70;
-    std::uint8_t senseKey = 0;      // low four bits
-    bool incorrectLength = false;   // the ILI bit (0x20 beside the key)
+    std::uint8_t senseKey = 0;     // low four bits
+    bool incorrectLength = false;  // the ILI bit (0x20 beside the key)
     std::uint8_t asc = 0;
     std::uint8_t ascq = 0;
     std::uint32_t information = 0;  // e.g. the byte count of an image read
@@ -33,10 +33,10 @@ constexpr std::uint8_t kSenseUnitAttention = 0x6;
 constexpr std::uint8_t kSenseAbortedCommand = 0xB;
 
 SenseData NoSense();
-SenseData InvalidOpcodeSense();                // illegal request, ASC 0x20
-SenseData InvalidCdbFieldSense();              // illegal request, ASC 0x24
-SenseData InvalidParameterListLengthSense();   // illegal request, ASC 0x1A
-SenseData InvalidParameterListFieldSense();    // illegal request, ASC 0x26
+SenseData InvalidOpcodeSense();               // illegal request, ASC 0x20
+SenseData InvalidCdbFieldSense();             // illegal request, ASC 0x24
+SenseData InvalidParameterListLengthSense();  // illegal request, ASC 0x1A
+SenseData InvalidParameterListFieldSense();   // illegal request, ASC 0x26
 
 // Classic reply, 32 bytes at most (22 in the short format): the sense key
 // byte at 2, information at 3-6, additional length 24 at 7, ASC/ASCQ at 12/13,

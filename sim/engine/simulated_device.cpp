@@ -15,7 +15,6 @@ namespace {
 
 std::atomic<ConnectionId> g_nextConnection{1};
 
-
 bool IsBulkPipe(std::uint32_t pipe) { return pipe == kReadPipe || pipe == kWritePipe; }
 
 }  // namespace
@@ -96,8 +95,11 @@ void SimulatedDevice::EventWait(ConnectionId connection, RequestId request)
     }
     const DeviceEvent event = m_events.front();
     m_events.pop_front();
-    Log(LogEntry{.connection = connection, .phase = LogPhase::Event, .pipe = kEventChannel,
-                 .length = kDeviceEventSize, .bytes = {event.begin(), event.end()}});
+    Log(LogEntry{.connection = connection,
+                 .phase = LogPhase::Event,
+                 .pipe = kEventChannel,
+                 .length = kDeviceEventSize,
+                 .bytes = {event.begin(), event.end()}});
     Complete(connection, request, ERROR_SUCCESS, kDeviceEventSize, {event.begin(), event.end()});
 }
 
@@ -121,8 +123,8 @@ void SimulatedDevice::CancelPipe(ConnectionId connection, RequestId request, std
     if (!IsBulkPipe(pipe)) return Complete(connection, request, ERROR_INVALID_PARAMETER);
     Log(LogEntry{.connection = connection, .phase = LogPhase::PipeCancel, .pipe = pipe});
     auto cancel = [&](ConnectionId c, RequestId r) {
-        Log(LogEntry{.connection = c, .phase = LogPhase::RequestCancelled, .pipe = pipe,
-                     .error = ERROR_OPERATION_ABORTED});
+        Log(LogEntry{
+            .connection = c, .phase = LogPhase::RequestCancelled, .pipe = pipe, .error = ERROR_OPERATION_ABORTED});
         Complete(c, r, ERROR_OPERATION_ABORTED);
     };
     if (pipe == kReadPipe) {
@@ -172,7 +174,9 @@ void SimulatedDevice::CancelRequest(ConnectionId connection, RequestId request, 
         m_eventWaits.erase(wait);
     }
     if (!channel) return Complete(connection, request, ERROR_NOT_FOUND);
-    Log(LogEntry{.connection = connection, .phase = LogPhase::RequestCancelled, .pipe = *channel,
+    Log(LogEntry{.connection = connection,
+                 .phase = LogPhase::RequestCancelled,
+                 .pipe = *channel,
                  .error = ERROR_OPERATION_ABORTED});
     Complete(connection, target, ERROR_OPERATION_ABORTED);
     m_pendingChanged.notify_all();
@@ -268,8 +272,11 @@ void SimulatedDevice::RaiseEvent(const DeviceEvent& event)
     }
     const EventWaiter waiter = m_eventWaits.front();
     m_eventWaits.pop_front();
-    Log(LogEntry{.connection = waiter.connection, .phase = LogPhase::Event, .pipe = kEventChannel,
-                 .length = kDeviceEventSize, .bytes = {event.begin(), event.end()}});
+    Log(LogEntry{.connection = waiter.connection,
+                 .phase = LogPhase::Event,
+                 .pipe = kEventChannel,
+                 .length = kDeviceEventSize,
+                 .bytes = {event.begin(), event.end()}});
     Complete(waiter.connection, waiter.request, ERROR_SUCCESS, kDeviceEventSize, {event.begin(), event.end()});
     m_pendingChanged.notify_all();
 }

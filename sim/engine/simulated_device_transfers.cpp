@@ -61,14 +61,17 @@ void SimulatedDevice::VendorRequest(ConnectionId connection, RequestId request, 
     }
     if (!IsEngineCommandRequest(setup)) {
         // The engine knows no other control request: it stalls the request.
-        Log(LogEntry{.connection = connection, .phase = LogPhase::Command, .pipe = kControlChannel,
-                     .error = ERROR_GEN_FAILURE, .length = static_cast<std::uint32_t>(data.size()), .bytes = Copy(data)});
+        Log(LogEntry{.connection = connection,
+                     .phase = LogPhase::Command,
+                     .pipe = kControlChannel,
+                     .error = ERROR_GEN_FAILURE,
+                     .length = static_cast<std::uint32_t>(data.size()),
+                     .bytes = Copy(data)});
         return Complete(connection, request, ERROR_GEN_FAILURE);
     }
     const std::uint8_t opcode = data[0];
     if (const auto fault = m_faults.Take(Phase::Command, opcode)) {
-        LogEntry entry{.connection = connection, .phase = LogPhase::Command, .opcode = opcode,
-                       .pipe = kControlChannel};
+        LogEntry entry{.connection = connection, .phase = LogPhase::Command, .opcode = opcode, .pipe = kControlChannel};
         switch (fault->kind) {
         case FaultKind::Error:
             entry.error = fault->error;
@@ -173,9 +176,12 @@ void SimulatedDevice::RunCommand(ConnectionId connection, const CommandBlock& bl
     if (m_dataOut) Abandon(m_dataOut->command);
     const std::uint64_t command = ++m_lastCommand;
     const std::uint8_t opcode = block.Opcode();
-    Log(LogEntry{.connection = connection, .phase = LogPhase::Command, .opcode = opcode,
+    Log(LogEntry{.connection = connection,
+                 .phase = LogPhase::Command,
+                 .opcode = opcode,
                  .pipe = block.generation == CommandGeneration::Second ? kControlChannel : kWritePipe,
-                 .length = static_cast<std::uint32_t>(block.length), .bytes = Copy(block.Bytes())});
+                 .length = static_cast<std::uint32_t>(block.length),
+                 .bytes = Copy(block.Bytes())});
 
     CommandContext context{m_profile, m_state, block};
     const CommandHandler* handler = m_commands.Find(block.generation, opcode);
@@ -231,7 +237,9 @@ void SimulatedDevice::QueueStatus(std::uint64_t command, const CommandBlock& blo
 {
     if (status) {
         m_state.sense.pending = *status;
-        Log(LogEntry{.phase = LogPhase::Sense, .opcode = block.Opcode(), .length = kClassicSenseSize,
+        Log(LogEntry{.phase = LogPhase::Sense,
+                     .opcode = block.Opcode(),
+                     .length = kClassicSenseSize,
                      .bytes = EncodeClassicSense(*status, kClassicSenseSize)});
     }
     const std::uint8_t code = status ? kStatusCheckCondition : kStatusGood;
@@ -258,22 +266,32 @@ void SimulatedDevice::Deliver(const PendingRead& read, BulkInTransfer& transfer,
     LogPhase phase = LogPhase::StaleIn;
     if (transfer.kind == BulkInTransfer::Kind::Data) phase = LogPhase::DataIn;
     if (transfer.kind == BulkInTransfer::Kind::Status) phase = LogPhase::Status;
-    Log(LogEntry{.connection = read.connection, .phase = phase, .opcode = transfer.opcode, .pipe = kReadPipe,
-                 .length = count, .bytes = bytes});
+    Log(LogEntry{.connection = read.connection,
+                 .phase = phase,
+                 .opcode = transfer.opcode,
+                 .pipe = kReadPipe,
+                 .length = count,
+                 .bytes = bytes});
     if (dropRest || transfer.Remaining() == 0) m_bulkIn.pop_front();
     Complete(read.connection, read.request, ERROR_SUCCESS, static_cast<std::uint32_t>(count), std::move(bytes));
 }
 
-void SimulatedDevice::HoldDelayed(const PendingRead& read, BulkInTransfer& transfer, LogPhase phase,
-                                  std::size_t count)
+void SimulatedDevice::HoldDelayed(const PendingRead& read, BulkInTransfer& transfer, LogPhase phase, std::size_t count)
 {
     const auto begin = transfer.bytes.begin() + static_cast<std::ptrdiff_t>(transfer.offset);
     HeldRequest held{read.connection, read.request, kReadPipe};
     held.delayed = true;
     held.bytes.assign(begin, begin + static_cast<std::ptrdiff_t>(count));
-    held.delivery = LogEntry{.connection = read.connection, .phase = phase, .opcode = transfer.opcode,
-                             .pipe = kReadPipe, .length = count, .bytes = held.bytes};
-    Log(LogEntry{.connection = read.connection, .phase = phase, .opcode = transfer.opcode, .pipe = kReadPipe,
+    held.delivery = LogEntry{.connection = read.connection,
+                             .phase = phase,
+                             .opcode = transfer.opcode,
+                             .pipe = kReadPipe,
+                             .length = count,
+                             .bytes = held.bytes};
+    Log(LogEntry{.connection = read.connection,
+                 .phase = phase,
+                 .opcode = transfer.opcode,
+                 .pipe = kReadPipe,
                  .error = ERROR_IO_PENDING});
     Abandon(transfer.command);
     m_held.push_back(std::move(held));
@@ -286,8 +304,8 @@ void SimulatedDevice::ServeReads()
         if (m_bulkIn.empty()) {
             if (!m_endless) return;
             m_reads.pop_front();
-            Log(LogEntry{.connection = read.connection, .phase = LogPhase::EndlessIn, .pipe = kReadPipe,
-                         .length = read.length});
+            Log(LogEntry{
+                .connection = read.connection, .phase = LogPhase::EndlessIn, .pipe = kReadPipe, .length = read.length});
             Complete(read.connection, read.request, ERROR_SUCCESS, read.length,
                      std::vector<std::uint8_t>(read.length, kEndlessFiller));
             continue;
@@ -307,7 +325,8 @@ void SimulatedDevice::ServeReads()
         }
         LogEntry entry{.connection = read.connection,
                        .phase = phase == Phase::DataIn ? LogPhase::DataIn : LogPhase::Status,
-                       .opcode = transfer.opcode, .pipe = kReadPipe};
+                       .opcode = transfer.opcode,
+                       .pipe = kReadPipe};
         switch (fault->kind) {
         case FaultKind::Error:
             entry.error = fault->error;
@@ -324,9 +343,7 @@ void SimulatedDevice::ServeReads()
         case FaultKind::ShortTransfer:
             Deliver(read, transfer, std::min<std::size_t>(available, fault->bytes), true);
             break;
-        case FaultKind::Delayed:
-            HoldDelayed(read, transfer, entry.phase, available);
-            break;
+        case FaultKind::Delayed: HoldDelayed(read, transfer, entry.phase, available); break;
         }
     }
 }

@@ -40,7 +40,8 @@ public:
                 if (x < out.size()) out[x] = luma;
                 break;
             case LineKind::LineArt:
-                if (x / 8 < out.size() && luma < 128) out[x / 8] = static_cast<std::uint8_t>(out[x / 8] | (0x80 >> (x % 8)));
+                if (x / 8 < out.size() && luma < 128)
+                    out[x / 8] = static_cast<std::uint8_t>(out[x / 8] | (0x80 >> (x % 8)));
                 break;
             }
         }
@@ -135,7 +136,8 @@ std::shared_ptr<const SideContent> PnmContentFromBytes(std::span<const std::uint
                     v[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(row[x * 3 + c], maxval) * 255 / maxval);
                 }
             }
-            std::copy_n(v, 3, rgb.begin() + static_cast<std::ptrdiff_t>((static_cast<std::size_t>(y) * *width + x) * 3));
+            std::copy_n(v, 3,
+                        rgb.begin() + static_cast<std::ptrdiff_t>((static_cast<std::size_t>(y) * *width + x) * 3));
         }
     }
     return std::make_shared<PnmContent>(*width, *height, std::move(rgb));

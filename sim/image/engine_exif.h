@@ -13,7 +13,7 @@
 namespace sim {
 
 struct ExifVariant {
-    bool bigEndian = true;                                // "MM"; false: "II"
+    bool bigEndian = true;                                    // "MM"; false: "II"
     std::optional<std::string> make = std::string("Stravo");  // nullopt: no Make entry
     std::optional<std::string> model = std::string("J82");    // nullopt: no Model entry
 };

@@ -42,11 +42,11 @@ struct ImageJob {
     std::uint16_t xRes = 300;
     std::uint16_t yRes = 300;
     SideSelection sides = SideSelection::Front;
-    bool jpeg = false;                // line art is never JPEG
+    bool jpeg = false;  // line art is never JPEG
     JpegSampling sampling = JpegSampling::Yuv420;
     QuantizationTables tables = BaseQuantizationTables();
     std::uint8_t transferMode = kTransferAlternate;
-    std::uint16_t blockLines = 1;     // mode 3
+    std::uint16_t blockLines = 1;  // mode 3
     // Lines of a restart segment in mode 6 (JPEG: rounded to whole MCU rows).
     std::uint32_t segmentLines = 64;
 
@@ -55,15 +55,15 @@ struct ImageJob {
 
 // The window's values that decide the image, as both SET WINDOW forms carry them.
 struct WindowFields {
-    std::uint8_t imageComp = 5;        // 0, 1 line art; 2 grey; 5 colour
-    std::uint32_t bytesPerLine = 0;    // PixelNum with its high byte
-    std::uint32_t lines = 0;           // LineNum with its high byte: both sides of a duplex window
+    std::uint8_t imageComp = 5;      // 0, 1 line art; 2 grey; 5 colour
+    std::uint32_t bytesPerLine = 0;  // PixelNum with its high byte
+    std::uint32_t lines = 0;         // LineNum with its high byte: both sides of a duplex window
     std::uint16_t xRes = 0;
     std::uint16_t yRes = 0;
-    bool duplex = false;               // SetCapEx1 0x10 (source code 4)
-    bool backOnly = false;             // SetCapEx1 0x08 (source code 5)
-    std::uint8_t compressType = 0;     // 0 none, else JPEG
-    std::uint8_t compressArg = 0;      // JPEG sampling
+    bool duplex = false;            // SetCapEx1 0x10 (source code 4)
+    bool backOnly = false;          // SetCapEx1 0x08 (source code 5)
+    std::uint8_t compressType = 0;  // 0 none, else JPEG
+    std::uint8_t compressArg = 0;   // JPEG sampling
 };
 
 // The image job of a window, or nullopt when the window names no image the

@@ -150,7 +150,8 @@ std::optional<SideImage> JpegSideImage(const SideContent& content, const ImageJo
     SideImage side;
     side.widthPixels = job.format.pixels;
     side.lines = lines;
-    if (framing == JpegFraming::WholeStream) side.bytes.assign(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(scanStart));
+    if (framing == JpegFraming::WholeStream)
+        side.bytes.assign(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(scanStart));
     const std::uint32_t segmentLines = restartRows * mcuLines;
     std::uint32_t linesLeft = lines;
     for (std::size_t at = scanStart; at < scanEnd; ++at) {

@@ -13,8 +13,8 @@
 namespace sim {
 
 struct ImageSegment {
-    std::size_t end = 0;       // byte offset behind the segment's last byte
-    std::uint32_t lines = 0;   // image lines the segment carries
+    std::size_t end = 0;      // byte offset behind the segment's last byte
+    std::uint32_t lines = 0;  // image lines the segment carries
 };
 
 struct SideImage {

@@ -6,8 +6,8 @@
 #include "platform/sync/sync.h"
 #include "support/diagnostics/diag_sink_state.h"
 #include "support/diagnostics/lum_diag_sink.h"
-#include "support/utilities/message_pump.h"
 #include "support/logging/log_interface.h"
+#include "support/utilities/message_pump.h"
 
 namespace {
 

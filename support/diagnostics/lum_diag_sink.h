@@ -18,8 +18,7 @@
 #include "support/diagnostics/lum_diag_config.h"
 #include "support/logging/log_interface.h"
 
-class _LumDiagSink : public CLogInterface,
-                     public IDispEventSimpleImpl<0, _LumDiagSink, &DIID__ILumDiagConfigEvents> {
+class _LumDiagSink : public CLogInterface, public IDispEventSimpleImpl<0, _LumDiagSink, &DIID__ILumDiagConfigEvents> {
 public:
     // Connects to the server (on a thread in the multithreaded apartment):
     // company, Global Interface Table, event advise, first refresh. Without

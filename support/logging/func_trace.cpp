@@ -67,7 +67,7 @@ void CFuncTrace::Trace(const WCHAR* format, ...)
     va_end(ap);
 }
 
-#define J82_DEFINE_RESULT_SETTER(NAME, TYPE, SLOT) \
+#define J82_DEFINE_RESULT_SETTER(NAME, TYPE, SLOT)                \
     void CFuncTrace::NAME(TYPE* result, const WCHAR* format, ...) \
     {                                                             \
         SLOT = result;                                            \

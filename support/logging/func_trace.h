@@ -132,17 +132,17 @@ CFuncTrace* StartFuncTrace(T* self, CFuncTraceHolder& holder, const WCHAR* funct
     return holder.Get();
 }
 
-#define FUNC_TRACE_OF(OBJ, NAME)            \
-    CFuncTraceHolder funcTraceHolder_;      \
+#define FUNC_TRACE_OF(OBJ, NAME)       \
+    CFuncTraceHolder funcTraceHolder_; \
     CFuncTrace* const funcTrace_ = StartFuncTrace((OBJ), funcTraceHolder_, (NAME))
 #define FUNC_TRACE(NAME) FUNC_TRACE_OF(this, NAME)
-#define FUNC_TRACE_INPUT_OF(OBJ, SETTER, ...)                                      \
-    do {                                                                          \
+#define FUNC_TRACE_INPUT_OF(OBJ, SETTER, ...)                                                 \
+    do {                                                                                      \
         if (funcTrace_ != nullptr && J82_TRACE_DATA_ON(OBJ)) funcTrace_->SETTER(__VA_ARGS__); \
     } while (0)
 #define FUNC_TRACE_INPUT(SETTER, ...) FUNC_TRACE_INPUT_OF(this, SETTER, __VA_ARGS__)
-#define FUNC_TRACE_OUTPUTS(...)                                                     \
-    do {                                                                           \
+#define FUNC_TRACE_OUTPUTS(...)                                                       \
+    do {                                                                              \
         if (funcTrace_ != nullptr) funcTrace_->AddOutputParams(__VA_ARGS__, nullptr); \
     } while (0)
 #define FUNC_TRACE_END() funcTraceHolder_.End()

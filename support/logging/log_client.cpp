@@ -59,11 +59,13 @@ void CLogClientState::Initialise(CLogInterface* backEnd)
 
 DWORD CLogClientState::FeatureFlag()
 {
-    if (LogLevelWord* word = m_featureLevel.load(std::memory_order_acquire)) return word->load(std::memory_order_relaxed);
+    if (LogLevelWord* word = m_featureLevel.load(std::memory_order_acquire))
+        return word->load(std::memory_order_relaxed);
     CLogInterfacePtr* holder = m_holder.load(std::memory_order_acquire);
     if (holder != nullptr && holder->Get() != nullptr) {
         GetLogObject();
-        if (LogLevelWord* word = m_featureLevel.load(std::memory_order_acquire)) return word->load(std::memory_order_relaxed);
+        if (LogLevelWord* word = m_featureLevel.load(std::memory_order_acquire))
+            return word->load(std::memory_order_relaxed);
     }
     return m_defaultLevel;
 }
@@ -103,8 +105,8 @@ bool CLogClientState::WriteLargeFile(const WCHAR* name, const WCHAR* content, co
             prefix = m_filePrefix;
         }
         WCHAR buffer[2048];
-        if (FormatBuffer(buffer, 2048, u"%s-%04d-%s-%s.%s", prefix.c_str(), n, m_featureName.c_str(), name,
-                         extension) < 0) {
+        if (FormatBuffer(buffer, 2048, u"%s-%04d-%s-%s.%s", prefix.c_str(), n, m_featureName.c_str(), name, extension) <
+            0) {
             return true;
         }
         fileName = buffer;

@@ -58,18 +58,18 @@ private:
     std::mutex m_initLock;
 };
 
-#define J82_LOG_CLIENT_VARARG_METHOD(METHOD, LEVEL, DATA, VIRTUAL, OVERRIDE)                    \
-    VIRTUAL void METHOD(const WCHAR* format, ...) OVERRIDE                                      \
-    {                                                                                           \
-        va_list ap_;                                                                            \
-        va_start(ap_, format);                                                                  \
-        m_LogClient.SendV(LEVEL, DATA, format, ap_, u"Unhandled exception in " #METHOD "\n");   \
-        va_end(ap_);                                                                            \
+#define J82_LOG_CLIENT_VARARG_METHOD(METHOD, LEVEL, DATA, VIRTUAL, OVERRIDE)                  \
+    VIRTUAL void METHOD(const WCHAR* format, ...) OVERRIDE                                    \
+    {                                                                                         \
+        va_list ap_;                                                                          \
+        va_start(ap_, format);                                                                \
+        m_LogClient.SendV(LEVEL, DATA, format, ap_, u"Unhandled exception in " #METHOD "\n"); \
+        va_end(ap_);                                                                          \
     }
 
 #define J82_LOG_CLIENT_METHODS_WITH(FEATURE_LITERAL, VIRTUAL, OVERRIDE)                                      \
 public:                                                                                                      \
-    VIRTUAL void SetLogObject2(CLogInterfacePtr* holder) OVERRIDE { m_LogClient.SetHolder(holder); }        \
+    VIRTUAL void SetLogObject2(CLogInterfacePtr* holder) OVERRIDE { m_LogClient.SetHolder(holder); }         \
     J82_LOG_CLIENT_VARARG_METHOD(_LogFmtError, LOG_ERROR, false, VIRTUAL, OVERRIDE)                          \
     J82_LOG_CLIENT_VARARG_METHOD(_LogFmtWarn, LOG_WARNING, false, VIRTUAL, OVERRIDE)                         \
     J82_LOG_CLIENT_VARARG_METHOD(_LogFmtInfo, LOG_INFO, false, VIRTUAL, OVERRIDE)                            \
@@ -116,12 +116,30 @@ public:
 #define J82_LOG_ON(OBJ, LEVEL) ((((OBJ)->_getFeatureFlag()) & (LEVEL)) != 0 && (OBJ)->GetLogObject() != nullptr)
 #define J82_DATA_LOG_ON(OBJ, LEVEL) ((((OBJ)->_getDataFlag()) & (LEVEL)) != 0 && (OBJ)->GetLogObject() != nullptr)
 
-#define LOG_ERROR_OF(OBJ, ...) do { if (J82_LOG_ON(OBJ, LOG_ERROR)) (OBJ)->_LogFmtError(__VA_ARGS__); } while (0)
-#define LOG_WARN_OF(OBJ, ...) do { if (J82_LOG_ON(OBJ, LOG_WARNING)) (OBJ)->_LogFmtWarn(__VA_ARGS__); } while (0)
-#define LOG_INFO_OF(OBJ, ...) do { if (J82_LOG_ON(OBJ, LOG_INFO)) (OBJ)->_LogFmtInfo(__VA_ARGS__); } while (0)
-#define LOG_DATA_ERROR_OF(OBJ, ...) do { if (J82_DATA_LOG_ON(OBJ, LOG_ERROR)) (OBJ)->_LogDataFmtError(__VA_ARGS__); } while (0)
-#define LOG_DATA_WARN_OF(OBJ, ...) do { if (J82_DATA_LOG_ON(OBJ, LOG_WARNING)) (OBJ)->_LogDataFmtWarn(__VA_ARGS__); } while (0)
-#define LOG_DATA_INFO_OF(OBJ, ...) do { if (J82_DATA_LOG_ON(OBJ, LOG_INFO)) (OBJ)->_LogDataFmtInfo(__VA_ARGS__); } while (0)
+#define LOG_ERROR_OF(OBJ, ...)                                            \
+    do {                                                                  \
+        if (J82_LOG_ON(OBJ, LOG_ERROR)) (OBJ)->_LogFmtError(__VA_ARGS__); \
+    } while (0)
+#define LOG_WARN_OF(OBJ, ...)                                              \
+    do {                                                                   \
+        if (J82_LOG_ON(OBJ, LOG_WARNING)) (OBJ)->_LogFmtWarn(__VA_ARGS__); \
+    } while (0)
+#define LOG_INFO_OF(OBJ, ...)                                           \
+    do {                                                                \
+        if (J82_LOG_ON(OBJ, LOG_INFO)) (OBJ)->_LogFmtInfo(__VA_ARGS__); \
+    } while (0)
+#define LOG_DATA_ERROR_OF(OBJ, ...)                                                \
+    do {                                                                           \
+        if (J82_DATA_LOG_ON(OBJ, LOG_ERROR)) (OBJ)->_LogDataFmtError(__VA_ARGS__); \
+    } while (0)
+#define LOG_DATA_WARN_OF(OBJ, ...)                                                  \
+    do {                                                                            \
+        if (J82_DATA_LOG_ON(OBJ, LOG_WARNING)) (OBJ)->_LogDataFmtWarn(__VA_ARGS__); \
+    } while (0)
+#define LOG_DATA_INFO_OF(OBJ, ...)                                               \
+    do {                                                                         \
+        if (J82_DATA_LOG_ON(OBJ, LOG_INFO)) (OBJ)->_LogDataFmtInfo(__VA_ARGS__); \
+    } while (0)
 
 #define LOG_ERROR_MSG(...) LOG_ERROR_OF(this, __VA_ARGS__)
 #define LOG_WARN_MSG(...) LOG_WARN_OF(this, __VA_ARGS__)

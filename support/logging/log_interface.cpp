@@ -61,7 +61,8 @@ LogLevelWord* CLogInterface::LookupCategoryLevel(const std::u16string& category)
     std::lock_guard<std::mutex> guard(t.lock);
     auto it = t.levels.find(category);
     if (it == t.levels.end()) {
-        it = t.levels.emplace(std::piecewise_construct, std::forward_as_tuple(category), std::forward_as_tuple(0u)).first;
+        it = t.levels.emplace(std::piecewise_construct, std::forward_as_tuple(category), std::forward_as_tuple(0u))
+                 .first;
         t.known.push_back(category);
     }
     return &it->second;
@@ -78,8 +79,8 @@ std::u16string CLogInterface::GetTimestamp()
 {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    return platform::FormatWide(platform::FormatLocale::C, u"%04d-%02d-%02d %02d:%02d:%02d:%03d", now.wYear,
-                                now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+    return platform::FormatWide(platform::FormatLocale::C, u"%04d-%02d-%02d %02d:%02d:%02d:%03d", now.wYear, now.wMonth,
+                                now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
 }
 
 std::u16string CLogInterface::FormatText(const WCHAR* format, ...)

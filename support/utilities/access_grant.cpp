@@ -11,8 +11,8 @@ bool GrantUsersFullAccess(const std::u16string& path)
         return false;
     }
     PSID users = nullptr;
-    if (!AllocateAndInitializeSid(&SECURITY_NT_AUTHORITY, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0,
-                                  0, 0, 0, 0, 0, &users)) {
+    if (!AllocateAndInitializeSid(&SECURITY_NT_AUTHORITY, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0,
+                                  0, 0, 0, 0, &users)) {
         LocalFree(descriptor);
         return false;
     }

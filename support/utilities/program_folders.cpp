@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr size_t kMaxDrive = 3;    // "C:" and its zero
+constexpr size_t kMaxDrive = 3;     // "C:" and its zero
 constexpr size_t kMaxFolder = 256;  // the folder part and its zero
 
 bool KnownFolder(int csidl, std::u16string& folder)

@@ -107,7 +107,7 @@ std::u16string ServiceStateName(DWORD state)
 std::u16string ServiceStartTypeName(DWORD startType)
 {
     static const WCHAR* const kNames[] = {
-        u"SERVICE_BOOT_START %08X", u"SERVICE_SYSTEM_START %08X", u"SERVICE_AUTO_START %08X",
+        u"SERVICE_BOOT_START %08X",   u"SERVICE_SYSTEM_START %08X", u"SERVICE_AUTO_START %08X",
         u"SERVICE_DEMAND_START %08X", u"SERVICE_DISABLED %08X",
     };
     return FormatString(startType < 5 ? kNames[startType] : u"Undefine %08X", startType);

@@ -39,7 +39,7 @@ void MSXML6StoreSTL::CharsToBSTR(const WCHAR* chars, BSTR* out)
 void MSXML6StoreSTL::FreeText(WCHAR** buffer)
 {
     if (buffer == nullptr) return;
-    delete[] *buffer;
+    delete[] * buffer;
     *buffer = nullptr;
 }
 

@@ -163,8 +163,7 @@ bool MSXML6StoreTmpl<T, CharT>::SetAttribute(const CharT* name, const CharT* val
             return false;
         }
         XmlErrorCapture capture;
-        const bool set = xmldom::SetAttributeText(*m_state.context.document, m_state.context.node, name,
-                                                  ViewOf(value));
+        const bool set = xmldom::SetAttributeText(*m_state.context.document, m_state.context.node, name, ViewOf(value));
         LogLibraryMessages(u"SetAttribute", capture);
         m_state.lastResult = set ? S_OK : E_FAIL;
         return set;

@@ -13,13 +13,13 @@ enum class Transfer { Read, Write, ControlWithOutput, ControlWithoutOutput };
 struct RetryCase {
     const char* name;
     Transfer transfer;
-    DWORD error;             // of the first attempt
+    DWORD error;  // of the first attempt
     bool retry;
     std::uint32_t failures;  // attempts the fault strikes
     bool reopened;
     std::vector<std::string> pipeActions;
     size_t attempts;
-    DWORD finalError;        // 0: the transfer succeeded
+    DWORD finalError;  // 0: the transfer succeeded
     friend void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -32,8 +32,9 @@ protected:
         for (const sim::LogEntry& e : SimLog()) {
             switch (transfer) {
             case Transfer::Read:
-                n += e.pipe == sim::kReadPipe && (e.phase == sim::LogPhase::DataIn || e.phase == sim::LogPhase::StaleIn ||
-                                                  e.phase == sim::LogPhase::RequestCancelled);
+                n += e.pipe == sim::kReadPipe &&
+                     (e.phase == sim::LogPhase::DataIn || e.phase == sim::LogPhase::StaleIn ||
+                      e.phase == sim::LogPhase::RequestCancelled);
                 break;
             case Transfer::Write: n += e.phase == sim::LogPhase::Command && e.pipe == sim::kWritePipe; break;
             case Transfer::ControlWithOutput:
@@ -80,12 +81,11 @@ TEST_P(TransferRetry, RecoversOnceByTheErrorAndTheDirection)
     case Transfer::Read: succeeded = usb.Read(buffer.data(), 16, c.retry) == 2; break;
     case Transfer::Write: succeeded = usb.Write(buffer.data(), 10, c.retry) == 10; break;
     case Transfer::ControlWithOutput:
-        succeeded = usb.DeviceIoControl(IOCTL_SEND_USB_REQUEST, record.data(), 24, block.data(), 12, &returned,
-                                        c.retry);
+        succeeded =
+            usb.DeviceIoControl(IOCTL_SEND_USB_REQUEST, record.data(), 24, block.data(), 12, &returned, c.retry);
         break;
     case Transfer::ControlWithoutOutput:
-        succeeded =
-            usb.DeviceIoControl(IOCTL_SEND_USB_REQUEST, record.data(), 24, nullptr, 0, &returned, c.retry);
+        succeeded = usb.DeviceIoControl(IOCTL_SEND_USB_REQUEST, record.data(), 24, nullptr, 0, &returned, c.retry);
         break;
     }
 
@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         RetryCase{"WriteFailingTwice", T::Write, 31, true, 2, false, Actions{"reset 2"}, 2, 31},
         RetryCase{"WriteWithoutRetry", T::Write, 31, false, 1, false, {}, 1, 31},
         RetryCase{"WriteNoSuchDeviceIsNotRetried", T::Write, 433, true, 1, false, {}, 1, 433},
-        RetryCase{"ControlWithOutputResetsTheReadPipe", T::ControlWithOutput, 31, true, 1, false, Actions{"reset 1"},
-                  2, 0},
+        RetryCase{"ControlWithOutputResetsTheReadPipe", T::ControlWithOutput, 31, true, 1, false, Actions{"reset 1"}, 2,
+                  0},
         RetryCase{"ControlWithOutputAccessDeniedReopens", T::ControlWithOutput, 5, true, 1, true, {}, 2, 0},
         RetryCase{"ControlWithoutOutputResetsTheWritePipe", T::ControlWithoutOutput, 31, true, 1, false,
                   Actions{"reset 2"}, 2, 0},

@@ -69,9 +69,10 @@ TEST_F(DeviceObject, AFailedOpenKeepsTheErrorAndTheDestructorClosesAnOpenHandle)
     missing.SetUniqueName(u"\\\\?\\usb#vid_4a82&pid_0082#none#{6bdd1fc6-810f-11d0-bec7-08002be2092f}");
     EXPECT_FALSE(missing.Open());
     EXPECT_EQ(missing.LastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-    EXPECT_TRUE(log->Contains(u"Device Open failed.\nDevice "
-                              u"\\\\?\\usb#vid_4a82&pid_0082#none#{6bdd1fc6-810f-11d0-bec7-08002be2092f}"
-                              u".\nGetLastError = 0x00000002"));
+    EXPECT_TRUE(
+        log->Contains(u"Device Open failed.\nDevice "
+                      u"\\\\?\\usb#vid_4a82&pid_0082#none#{6bdd1fc6-810f-11d0-bec7-08002be2092f}"
+                      u".\nGetLastError = 0x00000002"));
 
     HANDLE handle = nullptr;
     OVERLAPPED pending{};

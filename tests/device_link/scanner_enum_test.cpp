@@ -1,8 +1,8 @@
 // Scanner discovery: which interface paths are the model's, the walk over
 // the present still-image interfaces, and the driver's scanner list.
+#include "driver/device/scanner_enum.h"
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_exports.h"
-#include "driver/device/scanner_enum.h"
 #include "platform/devices/devices.h"
 #include "sim/device_installation.h"
 #include "tests/common/device_link/link_fixture.h"

@@ -24,8 +24,9 @@ const CodeText kGoldenTexts[] = {
     {2, u"Paper Jam"},
     {3, u"Device Not Ready"},
     {4, u"The ADF cover is open."},
-    {7, u"No documents are loaded in the scanner. Place a document in the scanner. Click on Retry to continue "
-        u"scanning."},
+    {7,
+     u"No documents are loaded in the scanner. Place a document in the scanner. Click on Retry to continue "
+     u"scanning."},
     {8, u"An item is jammed in the scanner."},
     {10, u"Multiple pages were fed through the ADF at one time."},
     {70, u"Multiple pages were fed through the ADF at one time."},

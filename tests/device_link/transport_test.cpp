@@ -74,11 +74,14 @@ TEST_F(Transport, SetDeviceProbesTheUnitFirstWithTheProbeTimeout)
 
 class NotAScanner : public EngineTest {
 protected:
-    NotAScanner() : EngineTest("scanner0", [] {
-        sim::ModelProfile profile = sim::J82Profile();
-        profile.peripheralType = 3;
-        return profile;
-    }()) {}
+    NotAScanner()
+        : EngineTest("scanner0", [] {
+              sim::ModelProfile profile = sim::J82Profile();
+              profile.peripheralType = 3;
+              return profile;
+          }())
+    {
+    }
 };
 
 TEST_F(NotAScanner, SetDeviceAsksTwiceAndRefusesAnotherDeviceType)
@@ -150,19 +153,24 @@ TEST_F(Transport, ADataDumpShowsTheCommandAndItsData)
     const auto read = TestBlock(kTestRead, 2);
     ASSERT_TRUE(engine.DoSCSICommand(read.data(), 12, data.data(), 2, CScannerBase::kDataIn));
     j82test::RecordingLog::SetLevel(u"Engine Device.Data", 0);
-    EXPECT_TRUE(log->Contains(u"Before Sending Command:\n(Write Data)\nCmd [12]: "
-                              u"0xD1,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00 (...)\nData [3]:0xA1,0xB2,0xC3\n"));
-    EXPECT_TRUE(log->Contains(u"After Sending Command:\n(Read Data)\nCmd [12]: "
-                              u"0xD0,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00 (...)\nData [2]: 0x01,0x08"));
+    EXPECT_TRUE(
+        log->Contains(u"Before Sending Command:\n(Write Data)\nCmd [12]: "
+                      u"0xD1,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00 (...)\nData [3]:0xA1,0xB2,0xC3\n"));
+    EXPECT_TRUE(
+        log->Contains(u"After Sending Command:\n(Read Data)\nCmd [12]: "
+                      u"0xD0,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00 (...)\nData [2]: 0x01,0x08"));
 }
 
 class TwoScanners : public EngineTest {
 protected:
-    TwoScanners() : second("scanner1", [] {
-        sim::ModelProfile profile = sim::J82Profile();
-        profile.usbSerialNumber = "SIM82000002";
-        return profile;
-    }()) {}
+    TwoScanners()
+        : second("scanner1", [] {
+              sim::ModelProfile profile = sim::J82Profile();
+              profile.usbSerialNumber = "SIM82000002";
+              return profile;
+          }())
+    {
+    }
 
     sim::InstalledDevice second;
 };

@@ -37,8 +37,7 @@ inline void CopyModuleTo(const char* file, const std::u16string& windowsPath)
 {
     const std::filesystem::path target = platform::HostPathOf(windowsPath);
     std::filesystem::create_directories(target.parent_path());
-    std::filesystem::copy_file(ProgramFolder() + "/" + file, target,
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(ProgramFolder() + "/" + file, target, std::filesystem::copy_options::overwrite_existing);
 }
 
 // Polls (real time) until the condition holds; false after the limit.

@@ -63,8 +63,7 @@ TEST_F(DiagSink, EntriesCarryTheCompanyTheApplicationsCategoryTheIdsAndATimestam
     EXPECT_EQ(e.processId, GetCurrentProcessId());
     EXPECT_EQ(e.threadId, GetCurrentThreadId());
     EXPECT_EQ(e.message, u"failed with 12");
-    EXPECT_TRUE(std::regex_match(platform::Narrow(e.timestamp),
-                                 std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3})")));
+    EXPECT_TRUE(std::regex_match(platform::Narrow(e.timestamp), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3})")));
     const std::vector<EmittedEntry> data = EntriesOf(u"J82Test.Feature.Data");
     ASSERT_EQ(data.size(), 1u);
     EXPECT_EQ(data[0].level, static_cast<LONG>(LOG_INFO));

@@ -29,8 +29,8 @@ std::u16string Text(BSTR s) { return s == nullptr ? u"<null>" : std::u16string(s
 
 std::u16string ErrorDoc(DWORD code, const std::u16string& text)
 {
-    return u"<Result><ErrorCode>" + platform::Utf8ToUtf16(std::to_string(code)) + u"</ErrorCode><Description>" +
-           text + u"</Description></Result>";
+    return u"<Result><ErrorCode>" + platform::Utf8ToUtf16(std::to_string(code)) + u"</ErrorCode><Description>" + text +
+           u"</Description></Result>";
 }
 
 TEST(ControlExport, ResetHardwareAnswers800AAndTouchesNothing)
@@ -38,8 +38,10 @@ TEST(ControlExport, ResetHardwareAnswers800AAndTouchesNothing)
     FakeDriver* fake = nullptr;
     void* handle = AddFake(fake);
     BSTR error = nullptr;
-    EXPECT_EQ(Control(handle, PYRLLD_CC_RESET_HARDWARE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &error), 0x800A);
-    EXPECT_EQ(Control(nullptr, PYRLLD_CC_RESET_HARDWARE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr), 0x800A);
+    EXPECT_EQ(Control(handle, PYRLLD_CC_RESET_HARDWARE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &error),
+              0x800A);
+    EXPECT_EQ(Control(nullptr, PYRLLD_CC_RESET_HARDWARE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr),
+              0x800A);
     EXPECT_EQ(error, nullptr);
     EXPECT_EQ(fake->calls.load(), 0);
     j82test::CloseHandleThroughControl(handle);
@@ -49,9 +51,9 @@ TEST(ControlExport, NullErrorStringFailsEveryOtherCodeWithoutAction)
 {
     FakeDriver* fake = nullptr;
     void* handle = AddFake(fake);
-    const DWORD codes[] = {PYRLLD_CC_GET_SCANNERS, PYRLLD_CC_OPEN,   PYRLLD_CC_CLOSE,  PYRLLD_CC_GET_NAMESPACES,
-                           PYRLLD_CC_GET_SCHEMA,   PYRLLD_CC_STATUS, PYRLLD_CC_INFO,   PYRLLD_CC_GET_SUPPORTED,
-                           PYRLLD_CC_SESSION_STATE_CHANGED};
+    const DWORD codes[] = {PYRLLD_CC_GET_SCANNERS,   PYRLLD_CC_OPEN,          PYRLLD_CC_CLOSE,
+                           PYRLLD_CC_GET_NAMESPACES, PYRLLD_CC_GET_SCHEMA,    PYRLLD_CC_STATUS,
+                           PYRLLD_CC_INFO,           PYRLLD_CC_GET_SUPPORTED, PYRLLD_CC_SESSION_STATE_CHANGED};
     for (DWORD code : codes) {
         BSTR out = nullptr;
         BYTE buf[8] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
@@ -135,7 +137,8 @@ TEST(ControlExport, ArgumentChecksRunInOrderAndLeaveTheObjectFree)
     for (const auto& r : rows) {
         BSTR error = nullptr;
         EXPECT_EQ(Control(handle, r.code, r.xmlIn, r.xmlOut, r.bufIn, r.sizeIn, r.bufOut, r.sizeOut, &error), 0);
-        EXPECT_EQ(Text(error), ErrorDoc(0x8005, u"An LLD function has received an invalid parameter.")) << std::hex << r.code;
+        EXPECT_EQ(Text(error), ErrorDoc(0x8005, u"An LLD function has received an invalid parameter."))
+            << std::hex << r.code;
         SysFreeString(error);
     }
     EXPECT_EQ(fake->calls.load(), 0);

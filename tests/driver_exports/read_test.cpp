@@ -111,7 +111,8 @@ TEST(ReadExport, IsTracedWithItsArgumentsAndOutputs)
     const auto data = log->Texts(u"J82 LLD API.Data");
     ASSERT_GE(data.size(), 2u);
     EXPECT_EQ(data.front().rfind(u"Read: pvDevHandle = 0x", 0), 0u);
-    EXPECT_EQ(data.back(), u"Read: *pbyBufferOut = 9, *pstActualSizeOut = 4, *pstrMetaOut = \r\n<M/>\r\n, *pdwBoundary = 1");
+    EXPECT_EQ(data.back(),
+              u"Read: *pbyBufferOut = 9, *pstActualSizeOut = 4, *pstrMetaOut = \r\n<M/>\r\n, *pdwBoundary = 1");
     j82test::CloseHandleThroughControl(handle);
     j82test::RecordingLog::SetLevel(u"J82 LLD API", 0);
     j82test::RecordingLog::SetLevel(u"J82 LLD API.Data", 0);

@@ -19,9 +19,9 @@ TEST(ConsoleUserName, ComesFromTheConsoleSessionThenFromTheThread)
         std::u16string expected;
     };
     const Case cases[] = {
-        {1, nullptr, threadUser},                    // the default session's user
-        {2, u"Operator", u"Operator"},               // another console session with its user
-        {3, u"", threadUser},                        // nobody logged on at the console
+        {1, nullptr, threadUser},                            // the default session's user
+        {2, u"Operator", u"Operator"},                       // another console session with its user
+        {3, u"", threadUser},                                // nobody logged on at the console
         {platform::kNoConsoleSession, nullptr, threadUser},  // no console session
     };
     for (const Case& c : cases) {

@@ -28,7 +28,8 @@ TEST(DeviceKey, TheFirstSubkeyWhoseSymbolicNameMatchesExactlyDecides)
     // 0000 has no SymbolicName (skipped), 0001 differs only in case, 0002 and
     // 0003 both match: the first in order wins.
     SetString(u"0000", u"FriendlyName", u"no symbolic name");
-    SetString(u"0001", u"SymbolicName", u"\\\\?\\USB#VID_0638&PID_0A41#5&1f2&0&1#{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}");
+    SetString(u"0001", u"SymbolicName",
+              u"\\\\?\\USB#VID_0638&PID_0A41#5&1f2&0&1#{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}");
     SetString(u"0001", u"FriendlyName", u"upper case");
     SetString(u"0003", u"SymbolicName", kPath);
     SetString(u"0003", u"FriendlyName", u"later");

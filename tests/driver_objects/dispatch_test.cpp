@@ -50,7 +50,8 @@ TEST_P(Dispatch, EveryCodeReachesItsOperation)
     EXPECT_EQ(ok, c.result == 0 ? 1 : 0);
     ASSERT_NE(error, nullptr);
     const std::u16string doc(error);
-    EXPECT_EQ(doc.rfind(u"<Result><ErrorCode>" + platform::Utf8ToUtf16(std::to_string(c.result)) + u"</ErrorCode>", 0), 0u)
+    EXPECT_EQ(doc.rfind(u"<Result><ErrorCode>" + platform::Utf8ToUtf16(std::to_string(c.result)) + u"</ErrorCode>", 0),
+              0u)
         << platform::Utf16ToUtf8(doc);
     if (*c.operation != 0) {
         EXPECT_EQ(driver->reached, std::vector<std::string>{c.operation});
@@ -66,50 +67,37 @@ TEST_P(Dispatch, EveryCodeReachesItsOperation)
 
 INSTANTIATE_TEST_SUITE_P(
     DeviceTable, Dispatch,
-    testing::Values(Call{PYRLLD_CC_LOCK_SCANNER, "LockScanner", 0, false},
-                    Call{PYRLLD_CC_UNLOCK_SCANNER, "UnlockScanner", 0, false},
-                    Call{PYRLLD_CC_STATUS, "GetStatus", 0, false},
-                    Call{PYRLLD_CC_STATUS, "", 0x8005, false, 32, 3},
-                    Call{PYRLLD_CC_INFO, "GetScannerInfoString", 0, true},
-                    Call{PYRLLD_CC_POLL_SENSOR, "PollSensor", 0, true},
-                    Call{PYRLLD_CC_POLL_SENSOR, "", 0x8005, true, 32, 2},
-                    Call{PYRLLD_CC_GET_SUPPORTED, "GetScannerSupportedString", 0, false},
-                    Call{PYRLLD_CC_GET_CURRENT, "GetScannerCurrentString", 0, false},
-                    Call{PYRLLD_CC_SET_CURRENT, "SetScannerCurrentString", 0, false},
-                    Call{PYRLLD_CC_RESET_SETTINGS, "ResetCurrentSettings", 0, false},
-                    Call{PYRLLD_CC_CANCEL_OPERATION, "CancelOperation", 0, true},
-                    Call{PYRLLD_CC_GET_FIRMWARE_VERSION, "", 0, false},
-                    Call{PYRLLD_CC_WRITE_FIRMWARE, "WriteFirmware", 0, true},
-                    Call{PYRLLD_CC_POLL_BUTTON, "PollButton", 0, false},
-                    Call{PYRLLD_CC_POLL_BUTTON, "", 0x8005, false, 32, 3},
-                    Call{PYRLLD_CC_GET_INDICATOR, "GetIndicator", 0, true},
-                    Call{PYRLLD_CC_SET_INDICATOR, "SetIndicator", 0, true},
-                    Call{PYRLLD_CC_CONTROL, "ExecControl", 0, true},
-                    Call{PYRLLD_CC_RESET_SCANNER_COUNTER, "ResetScannerCounter", 0, true},
-                    Call{PYRLLD_CC_SESSION_STATE_CHANGED, "SessionStateChanged", 0, false},
-                    Call{PYRLLD_CC_SESSION_STATE_CHANGED, "", 0x8005, false, 3},
-                    Call{PYRLLD_CC_GET_CALIBRATION_STATUS, "GetCalibrationStatus", 0, false},
-                    Call{PYRLLD_CC_START_CALIBRATION, "StartCalibration", 0, false},
-                    Call{PYRLLD_CC_POLL_BUTTONS, "PollButtons", 0, false},
-                    Call{PYRLLD_CC_GET_BACKGROUND_DATA, "", 0x8007, false},
-                    Call{PYRLLD_CC_WRITE_DEFAULT_FIRMWARE, "WriteDefaultFirmware", 0, true},
-                    Call{PYRLLD_CC_GET_CLEANING_STATUS, "", 0x800A, false},
-                    Call{PYRLLD_CC_START_CLEANING, "", 0x800A, false},
-                    Call{PYRLLD_CC_LCD_SPLASH, "", 0x800A, false},
-                    Call{PYRLLD_CC_SET_LCD_COLORS, "", 0x800A, false},
-                    Call{PYRLLD_CC_WRITE_TO_LCD, "WriteToLCD", 0, false},
-                    Call{PYRLLD_CC_PASS_THROUGH, "", 0x800A, false},
-                    Call{PYRLLD_CC_RESERVED_25, "", 0x800A, false},
-                    Call{PYRLLD_CC_SET_PAGE_NUMBER, "", 0, false},
-                    Call{PYRLLD_CC_SET_PAGE_NUMBER, "", 0x8005, false, 3},
-                    Call{PYRLLD_CC_RESERVED_27, "", 0x800A, false},
-                    Call{PYRLLD_CC_GET_DFD_INFO, "", 0x800A, false},
-                    Call{PYRLLD_CC_SET_TRAY_HEIGHT, "SetTrayHeight", 0, false},
-                    Call{PYRLLD_CC_SET_TRAY_HEIGHT, "", 0x8005, false, 9},
-                    Call{PYRLLD_CC_SEND_LCD_STRING, "SendLCDString", 0, false},
-                    Call{PYRLLD_CC_SEND_LCD_STRING, "", 0x8005, false, 15},
-                    Call{0x8000001Cu, "", 0x800A, false},
-                    Call{0x8000002Bu, "", 0x800A, false}));
+    testing::Values(
+        Call{PYRLLD_CC_LOCK_SCANNER, "LockScanner", 0, false},
+        Call{PYRLLD_CC_UNLOCK_SCANNER, "UnlockScanner", 0, false}, Call{PYRLLD_CC_STATUS, "GetStatus", 0, false},
+        Call{PYRLLD_CC_STATUS, "", 0x8005, false, 32, 3}, Call{PYRLLD_CC_INFO, "GetScannerInfoString", 0, true},
+        Call{PYRLLD_CC_POLL_SENSOR, "PollSensor", 0, true}, Call{PYRLLD_CC_POLL_SENSOR, "", 0x8005, true, 32, 2},
+        Call{PYRLLD_CC_GET_SUPPORTED, "GetScannerSupportedString", 0, false},
+        Call{PYRLLD_CC_GET_CURRENT, "GetScannerCurrentString", 0, false},
+        Call{PYRLLD_CC_SET_CURRENT, "SetScannerCurrentString", 0, false},
+        Call{PYRLLD_CC_RESET_SETTINGS, "ResetCurrentSettings", 0, false},
+        Call{PYRLLD_CC_CANCEL_OPERATION, "CancelOperation", 0, true},
+        Call{PYRLLD_CC_GET_FIRMWARE_VERSION, "", 0, false}, Call{PYRLLD_CC_WRITE_FIRMWARE, "WriteFirmware", 0, true},
+        Call{PYRLLD_CC_POLL_BUTTON, "PollButton", 0, false}, Call{PYRLLD_CC_POLL_BUTTON, "", 0x8005, false, 32, 3},
+        Call{PYRLLD_CC_GET_INDICATOR, "GetIndicator", 0, true}, Call{PYRLLD_CC_SET_INDICATOR, "SetIndicator", 0, true},
+        Call{PYRLLD_CC_CONTROL, "ExecControl", 0, true},
+        Call{PYRLLD_CC_RESET_SCANNER_COUNTER, "ResetScannerCounter", 0, true},
+        Call{PYRLLD_CC_SESSION_STATE_CHANGED, "SessionStateChanged", 0, false},
+        Call{PYRLLD_CC_SESSION_STATE_CHANGED, "", 0x8005, false, 3},
+        Call{PYRLLD_CC_GET_CALIBRATION_STATUS, "GetCalibrationStatus", 0, false},
+        Call{PYRLLD_CC_START_CALIBRATION, "StartCalibration", 0, false},
+        Call{PYRLLD_CC_POLL_BUTTONS, "PollButtons", 0, false}, Call{PYRLLD_CC_GET_BACKGROUND_DATA, "", 0x8007, false},
+        Call{PYRLLD_CC_WRITE_DEFAULT_FIRMWARE, "WriteDefaultFirmware", 0, true},
+        Call{PYRLLD_CC_GET_CLEANING_STATUS, "", 0x800A, false}, Call{PYRLLD_CC_START_CLEANING, "", 0x800A, false},
+        Call{PYRLLD_CC_LCD_SPLASH, "", 0x800A, false}, Call{PYRLLD_CC_SET_LCD_COLORS, "", 0x800A, false},
+        Call{PYRLLD_CC_WRITE_TO_LCD, "WriteToLCD", 0, false}, Call{PYRLLD_CC_PASS_THROUGH, "", 0x800A, false},
+        Call{PYRLLD_CC_RESERVED_25, "", 0x800A, false}, Call{PYRLLD_CC_SET_PAGE_NUMBER, "", 0, false},
+        Call{PYRLLD_CC_SET_PAGE_NUMBER, "", 0x8005, false, 3}, Call{PYRLLD_CC_RESERVED_27, "", 0x800A, false},
+        Call{PYRLLD_CC_GET_DFD_INFO, "", 0x800A, false}, Call{PYRLLD_CC_SET_TRAY_HEIGHT, "SetTrayHeight", 0, false},
+        Call{PYRLLD_CC_SET_TRAY_HEIGHT, "", 0x8005, false, 9},
+        Call{PYRLLD_CC_SEND_LCD_STRING, "SendLCDString", 0, false},
+        Call{PYRLLD_CC_SEND_LCD_STRING, "", 0x8005, false, 15}, Call{0x8000001Cu, "", 0x800A, false},
+        Call{0x8000002Bu, "", 0x800A, false}));
 
 class DirectDispatch : public testing::Test {
 protected:
@@ -136,7 +124,8 @@ TEST_F(DirectDispatch, ArgumentRefusalsWriteNothing)
     EXPECT_EQ(sizeOut, 3u);
     EXPECT_EQ(out[0], 0xAA);
     // A null text pointer in the LCD block is refused, not followed.
-    EXPECT_EQ(driver.DoControlCode(PYRLLD_CC_SEND_LCD_STRING, nullptr, nullptr, in, sizeof in, nullptr, nullptr), 0x8005u);
+    EXPECT_EQ(driver.DoControlCode(PYRLLD_CC_SEND_LCD_STRING, nullptr, nullptr, in, sizeof in, nullptr, nullptr),
+              0x8005u);
     EXPECT_EQ(driver.DoControlCode(PYRLLD_CC_RESERVED_27, nullptr, nullptr, nullptr, 0, nullptr, nullptr), 0x800Au);
     EXPECT_TRUE(driver.reached.empty());
 }

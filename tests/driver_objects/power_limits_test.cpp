@@ -67,11 +67,11 @@ TEST_F(PowerLimits, RegistryOverrideOfTheSleepRange)
         WORD wantMaximum;
         WORD wantDefault;
     } rows[] = {
-        {5, 60, 5, 60, 15},     // applied
-        {30, 20, 1, 120, 15},   // maximum below minimum: ignored
-        {0, -1, 1, 120, 15},    // no maximum: ignored, not [0, 0]
-        {20, 60, 20, 60, 20},   // the default is drawn into the range
-        {-1, 60, 1, 120, 15},   // no minimum: ignored
+        {5, 60, 5, 60, 15},    // applied
+        {30, 20, 1, 120, 15},  // maximum below minimum: ignored
+        {0, -1, 1, 120, 15},   // no maximum: ignored, not [0, 0]
+        {20, 60, 20, 60, 20},  // the default is drawn into the range
+        {-1, 60, 1, 120, 15},  // no minimum: ignored
     };
     for (const auto& r : rows) {
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\WOW6432Node\\Lumexa");

@@ -19,9 +19,6 @@ inline ByteList Bytes(std::initializer_list<int> values)
     return out;
 }
 
-inline ByteList ToList(std::span<const std::uint8_t> bytes)
-{
-    return ByteList(bytes.begin(), bytes.end());
-}
+inline ByteList ToList(std::span<const std::uint8_t> bytes) { return ByteList(bytes.begin(), bytes.end()); }
 
 }  // namespace j82test

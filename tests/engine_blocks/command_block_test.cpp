@@ -5,8 +5,8 @@
 #include "driver/device/engine_command_block.h"
 #include "tests/engine_blocks/byte_list.h"
 
-using j82test::Bytes;
 using j82test::ByteList;
+using j82test::Bytes;
 using j82test::ToList;
 
 namespace {
@@ -69,8 +69,7 @@ TEST(EngineCommandBlocks, SecondGenerationBlocksByteByByte)
         {"32-bit length", BuildReadNewBlock(AVDT_IMAGE_DATA, 0x01ABCDEF),
          Bytes({0xA8, 0, 0, 0, 0, 0, 0, 0x01, 0xAB, 0xCD, 0xEF, 0})},
         {"inquiry", BuildInquiryNewBlock(44), Bytes({0xE2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 44, 0})},
-        {"request sense asked for", BuildRequestSenseNewBlock(false),
-         Bytes({0xE3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 44, 1})},
+        {"request sense asked for", BuildRequestSenseNewBlock(false), Bytes({0xE3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 44, 1})},
         {"request sense of the transport", BuildRequestSenseNewBlock(true),
          Bytes({0xE3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 44, 0})},
         {"set window", BuildSetWindowNewBlock(), Bytes({0xE4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 96, 0})},

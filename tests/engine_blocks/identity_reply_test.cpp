@@ -7,8 +7,8 @@
 #include "driver/device/engine_identity_reply.h"
 #include "tests/engine_blocks/byte_list.h"
 
-using j82test::Bytes;
 using j82test::ByteList;
+using j82test::Bytes;
 using j82test::ToList;
 
 namespace {
@@ -19,10 +19,7 @@ void PutBE16(ByteList& b, std::size_t at, unsigned v)
     b[at + 1] = static_cast<std::uint8_t>(v);
 }
 
-void PutText(ByteList& b, std::size_t at, const char* text)
-{
-    std::memcpy(&b[at], text, std::strlen(text));
-}
+void PutText(ByteList& b, std::size_t at, const char* text) { std::memcpy(&b[at], text, std::strlen(text)); }
 
 // A second-generation identity reply in which every field of the mapping has
 // a value of its own and every mapped flag bit is set, 164 bytes long. The
@@ -30,11 +27,11 @@ void PutText(ByteList& b, std::size_t at, const char* text)
 ByteList SyntheticIdentityReply()
 {
     ByteList r(164, 0);
-    PutBE16(r, 3, 164);  // announced length; its low byte asks for all of it
-    r[5] = 0x06;         // ProductQualifier
-    PutBE16(r, 8, 122);  // VendorIdent at 122
-    PutBE16(r, 10, 130);  // ProductIdent at 130
-    PutBE16(r, 12, 146);  // ProductReversion at 146
+    PutBE16(r, 3, 164);      // announced length; its low byte asks for all of it
+    r[5] = 0x06;             // ProductQualifier
+    PutBE16(r, 8, 122);      // VendorIdent at 122
+    PutBE16(r, 10, 130);     // ProductIdent at 130
+    PutBE16(r, 12, 146);     // ProductReversion at 146
     PutBE16(r, 19, 0x1112);  // FlatbedMaxWidth
     PutBE16(r, 22, 0x1314);  // FlatbedMaxLength
     PutBE16(r, 25, 2592);    // ADFMaxWidth
@@ -105,14 +102,14 @@ ByteList GoldenIdentityBlock()
     PutText(b, 8, "STRAVO  ");
     PutText(b, 16, "J82 DOC SCANNER!");
     PutText(b, 32, "1.05");
-    put(37, {6, 12, 0x50});                        // optical, maximum resolution, ExtendedAbility
+    put(37, {6, 12, 0x50});                                     // optical, maximum resolution, ExtendedAbility
     put(40, {0xB0, 0x04, 0xB0, 0x04, 0xB0, 0x04, 0xB0, 0x04});  // 1200 four times
-    put(50, {0x87, 0x25, 0x12});                   // AbilityEx1-3
-    put(54, {0x23, 0x22, 0x25, 0x21, 0x24, 0x26});  // pixel bounds
-    put(62, {5, 3, 5});                            // ScannerType, HalftoneNum, ErrorDiffusionNum
+    put(50, {0x87, 0x25, 0x12});                                // AbilityEx1-3
+    put(54, {0x23, 0x22, 0x25, 0x21, 0x24, 0x26});              // pixel bounds
+    put(62, {5, 3, 5});                                         // ScannerType, HalftoneNum, ErrorDiffusionNum
     put(65, {0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A});
     put(77, {0x18, 0x17, 0x1A, 0x19, 0x12, 0x11, 0x14, 0x13, 0x20, 0x0A, 0x16, 0x15, 6, 0});
-    put(92, {2, 0x01, 0x0C, 0x07});  // ButtonNumber, AbilityEx4-6
+    put(92, {2, 0x01, 0x0C, 0x07});                  // ButtonNumber, AbilityEx4-6
     put(128, {0x91, 0x44, 0x1B, 0x1D, 0x1C, 0xA1});  // AbilityEx7, YCbCr, hard max length, AbilityEx8
     put(134, {0x34, 0x33, 0x38, 0x37, 0x32, 0x31, 0x36, 0x35});
     put(148, {0x80, 0x05});
@@ -147,16 +144,43 @@ TEST(IdentityReplyNew, EachReplyBitReachesExactlyItsBlockBits)
         int replyBit;
         std::vector<Target> changed;
     } rows[] = {
-        {88, 7, {{39, 0x40}}}, {88, 6, {{39, 0x10}}}, {88, 5, {{50, 0x80}}}, {88, 4, {{50, 0x04}}},
-        {88, 3, {{50, 0x02}}}, {88, 2, {{50, 0x01}}}, {88, 1, {{51, 0x20}}}, {88, 0, {{51, 0x01}}},
-        {89, 7, {{52, 0x02}}}, {89, 6, {{149, 0x05}}}, {89, 5, {{93, 0x01}}}, {89, 0, {{128, 0x01}}},
-        {90, 6, {{156, 0x40}}}, {90, 5, {{128, 0x80}, {156, 0x20}}}, {90, 4, {{157, 0x08}}},
-        {90, 3, {{133, 0x01}}}, {90, 2, {{157, 0x20}}}, {90, 1, {{133, 0x80}}}, {90, 0, {}},
-        {91, 0, {{94, 0x04}}}, {91, 1, {{128, 0x10}}}, {91, 2, {{157, 0x01}}}, {91, 4, {{158, 0x80}}},
-        {92, 7, {{158, 0x02}}}, {92, 6, {{158, 0x04}}}, {92, 1, {{133, 0x20}}},
-        {96, 4, {{159, 0x10}, {164, 0x01}}}, {96, 0, {{164, 0x02}}}, {97, 2, {{156, 0x08}}},
-        {56, 0, {{95, 0x01}}}, {56, 1, {{128, 0x80}}}, {56, 2, {{158, 0x02}}}, {56, 3, {{158, 0x04}}},
-        {57, 7, {{148, 0x80}}}, {57, 6, {{94, 0x20}}}, {57, 5, {{155, 0x01}}}, {57, 4, {{155, 0x02}}},
+        {88, 7, {{39, 0x40}}},
+        {88, 6, {{39, 0x10}}},
+        {88, 5, {{50, 0x80}}},
+        {88, 4, {{50, 0x04}}},
+        {88, 3, {{50, 0x02}}},
+        {88, 2, {{50, 0x01}}},
+        {88, 1, {{51, 0x20}}},
+        {88, 0, {{51, 0x01}}},
+        {89, 7, {{52, 0x02}}},
+        {89, 6, {{149, 0x05}}},
+        {89, 5, {{93, 0x01}}},
+        {89, 0, {{128, 0x01}}},
+        {90, 6, {{156, 0x40}}},
+        {90, 5, {{128, 0x80}, {156, 0x20}}},
+        {90, 4, {{157, 0x08}}},
+        {90, 3, {{133, 0x01}}},
+        {90, 2, {{157, 0x20}}},
+        {90, 1, {{133, 0x80}}},
+        {90, 0, {}},
+        {91, 0, {{94, 0x04}}},
+        {91, 1, {{128, 0x10}}},
+        {91, 2, {{157, 0x01}}},
+        {91, 4, {{158, 0x80}}},
+        {92, 7, {{158, 0x02}}},
+        {92, 6, {{158, 0x04}}},
+        {92, 1, {{133, 0x20}}},
+        {96, 4, {{159, 0x10}, {164, 0x01}}},
+        {96, 0, {{164, 0x02}}},
+        {97, 2, {{156, 0x08}}},
+        {56, 0, {{95, 0x01}}},
+        {56, 1, {{128, 0x80}}},
+        {56, 2, {{158, 0x02}}},
+        {56, 3, {{158, 0x04}}},
+        {57, 7, {{148, 0x80}}},
+        {57, 6, {{94, 0x20}}},
+        {57, 5, {{155, 0x01}}},
+        {57, 4, {{155, 0x02}}},
         {57, 1, {{62, 0x02}}},
     };
     ByteList baseline(128, 0);
@@ -284,8 +308,8 @@ TEST(IdentityReplyNew, ThreeHundredAnnouncedIsReadAs44AndNothingBeyondIsTaken)
     body[5] = 0x06;
     PutBE16(body, 8, 40);  // vendor string: 4 bytes left in the reply
     PutText(body, 40, "STRA");
-    PutBE16(body, 10, 44);  // product string at the end of the reply: ignored
-    PutBE16(body, 12, 0);   // revision offset 0: ignored
+    PutBE16(body, 10, 44);    // product string at the end of the reply: ignored
+    PutBE16(body, 12, 0);     // revision offset 0: ignored
     PutBE16(body, 25, 2592);  // the halftone offset (bytes 66-67) is not received: count 0
 
     EngineInquiryData block;

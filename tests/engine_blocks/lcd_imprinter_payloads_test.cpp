@@ -4,8 +4,8 @@
 #include "driver/device/engine_lcd_payloads.h"
 #include "tests/engine_blocks/byte_list.h"
 
-using j82test::Bytes;
 using j82test::ByteList;
+using j82test::Bytes;
 using j82test::ToList;
 
 namespace {
@@ -33,7 +33,8 @@ TEST(LCDPayloads, DisplayDataOfTwoFramesIs2182BytesWithItsHeader)
 
 TEST(LCDPayloads, DisplayDataBeyondTheCallersBufferIsRefusedUntouched)
 {
-    const ByteList cases[] = {DisplayBuffer(2181, 4002, 2), DisplayBuffer(10, 4000, 1), ByteList(9, 0)};  // no frame count
+    const ByteList cases[] = {DisplayBuffer(2181, 4002, 2), DisplayBuffer(10, 4000, 1),
+                              ByteList(9, 0)};  // no frame count
     for (const ByteList& original : cases) {
         ByteList buffer = original;
         EXPECT_FALSE(PrepareLCDDisplayData(buffer).has_value()) << "buffer of " << buffer.size();
@@ -57,7 +58,8 @@ TEST(LCDPayloads, StringRecordGetsItsHeaderBigEndian)
     record[8] = 5;
     std::copy_n("HELLO", 5, record.begin() + 11);
     PrepareLCDStringRecord(record);
-    EXPECT_EQ(ToList(std::span(record).first(16)), Bytes({0, 0, 2, 0x01, 0x09, 0, 2, 0, 5, 0, 0, 'H', 'E', 'L', 'L', 'O'}));
+    EXPECT_EQ(ToList(std::span(record).first(16)),
+              Bytes({0, 0, 2, 0x01, 0x09, 0, 2, 0, 5, 0, 0, 'H', 'E', 'L', 'L', 'O'}));
 }
 
 ByteList StringDataReply(std::size_t bufferSize, std::uint32_t total)
@@ -93,8 +95,8 @@ TEST(LCDPayloads, StringDataConvertsTheCompleteEntriesOnly)
         std::uint32_t total;
         std::size_t entries;
     } rows[] = {
-        {787, 787, 3}, {266, 266, 0}, {267, 267, 1}, {1047, 787, 3},  // the total caps the buffer
-        {787, 5000, 3},                                              // the buffer caps the total
+        {787, 787, 3},  {266, 266, 0}, {267, 267, 1}, {1047, 787, 3},  // the total caps the buffer
+        {787, 5000, 3},                                                // the buffer caps the total
         {526, 526, 1},
     };
     for (const Row& row : rows) {
@@ -132,7 +134,8 @@ TEST(ImprinterPayloads, ParameterPayloadIsFramedWithBigEndianFields)
     record.Set(ImprParameterField::DateTimePosition, 0x3600);
     record.Set(ByteField{30}, 0x77);
     const ImprParameterRecord before = record;
-    ByteList expected = Bytes({0, 0, 1, 0, 0, 0, 39, 1, 2, 3, 4, 0, 0, 0, 5, 0, 0, 0x12, 0, 0, 0, 0x24, 0, 0, 0, 0x36, 0});
+    ByteList expected =
+        Bytes({0, 0, 1, 0, 0, 0, 39, 1, 2, 3, 4, 0, 0, 0, 5, 0, 0, 0x12, 0, 0, 0, 0x24, 0, 0, 0, 0x36, 0});
     expected.resize(39, 0);
     expected[30] = 0x77;
     EXPECT_EQ(ToList(BuildImprParameterPayload(record)), expected);

@@ -5,8 +5,8 @@
 #include "driver/device/engine_panel_payloads.h"
 #include "tests/engine_blocks/byte_list.h"
 
-using j82test::Bytes;
 using j82test::ByteList;
+using j82test::Bytes;
 using j82test::ToList;
 
 namespace {
@@ -30,9 +30,9 @@ TEST(Calibration, ProgressReplyFinishesOnlyWithAReceivedZeroAtByte4)
 
 TEST(Calibration, FormatRecordFromBothGenerations)
 {
-    const ByteList record = Bytes({0x14, 0xA0, 2, 16, 0x01, 0x02, 10, 11, 12, 0x0F, 0xF0, 0x0E, 0xE0, 0x0D, 0xD0,
-                                   0x00, 0x40, 0x00, 0x41, 0x00, 0x42, 13, 0x0C, 0xC0, 0x00, 0x43,
-                                   0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6});
+    const ByteList record =
+        Bytes({0x14, 0xA0, 2,    16,   0x01, 0x02, 10,   11,   12,   0x0F, 0xF0, 0x0E, 0xE0, 0x0D, 0xD0, 0x00,
+               0x40, 0x00, 0x41, 0x00, 0x42, 13,   0x0C, 0xC0, 0x00, 0x43, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6});
     ByteList newReply = Bytes({0, 0, 2, 36});
     newReply.insert(newReply.end(), record.begin(), record.end());
     for (const auto& format : {CalibrationFormatFromReply(record), CalibrationFormatFromNewReply(newReply)}) {

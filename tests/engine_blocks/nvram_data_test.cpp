@@ -5,8 +5,8 @@
 #include "driver/device/engine_nvram_data.h"
 #include "tests/engine_blocks/byte_list.h"
 
-using j82test::Bytes;
 using j82test::ByteList;
+using j82test::Bytes;
 using j82test::ToList;
 
 namespace {
@@ -23,34 +23,34 @@ void PutBE(ByteList& b, std::size_t at, std::size_t width, std::uint32_t v)
 ByteList NVRAMWire()
 {
     ByteList w(167, 0);
-    PutBE(w, 0, 4, 0x01020304);   // Pad Scan Count
-    PutBE(w, 4, 4, 1000);         // ADF Single Mode Scan Count
-    PutBE(w, 8, 4, 2000);         // ADF Duplex Mode Scan Count
-    PutBE(w, 12, 4, 3);           // Fletbed Scan Count
+    PutBE(w, 0, 4, 0x01020304);  // Pad Scan Count
+    PutBE(w, 4, 4, 1000);        // ADF Single Mode Scan Count
+    PutBE(w, 8, 4, 2000);        // ADF Duplex Mode Scan Count
+    PutBE(w, 12, 4, 3);          // Fletbed Scan Count
     for (std::size_t at = 16; at <= 42; at += 2) {
         PutBE(w, at, 2, 0x0100 + at);  // edges, dates, magnifications
     }
-    PutBE(w, 28, 2, 7);      // Born Month
-    PutBE(w, 30, 2, 14);     // Born Day
-    PutBE(w, 32, 2, 2021);   // Born Year
-    w[44] = 0x44;            // CCD Type
-    w[45] = 0x45;            // Scan Speed
+    PutBE(w, 28, 2, 7);     // Born Month
+    PutBE(w, 30, 2, 14);    // Born Day
+    PutBE(w, 32, 2, 2021);  // Born Year
+    w[44] = 0x44;           // CCD Type
+    w[45] = 0x45;           // Scan Speed
     std::memcpy(&w[46], "J82-SN-000123", 13);
-    PutBE(w, 70, 2, 15);     // Power Saving Time
-    w[72] = 0x72;            // Auto Feed
+    PutBE(w, 70, 2, 15);          // Power Saving Time
+    w[72] = 0x72;                 // Auto Feed
     PutBE(w, 73, 4, 0x0A0B0C0D);  // Roller Count
-    PutBE(w, 77, 4, 12);     // Multifeed Count
-    PutBE(w, 81, 4, 34);     // Jam Count
+    PutBE(w, 77, 4, 12);          // Multifeed Count
+    PutBE(w, 81, 4, 34);          // Jam Count
     w[85] = 0x85;
     std::memcpy(&w[86], "IDENTIFY INFO   ", 16);
     std::memcpy(&w[102], "Stravo J82      ", 16);
     w[118] = 0xB1;
     w[121] = 0xB4;
-    PutBE(w, 122, 2, 240);   // power-off time
+    PutBE(w, 122, 2, 240);  // power-off time
     for (std::size_t at = 124; at <= 144; at += 4) {
         PutBE(w, at, 4, 0x11000000 + static_cast<std::uint32_t>(at));
     }
-    PutBE(w, 148, 2, 480);   // ERP time
+    PutBE(w, 148, 2, 480);  // ERP time
     PutBE(w, 150, 4, 0x22000096);
     PutBE(w, 154, 4, 0x2200009A);  // friction roller count
     PutBE(w, 158, 4, 0x2200009E);
@@ -123,8 +123,11 @@ TEST(NVRAMData, SecondGenerationReplyInBothHeaderForms)
 TEST(NVRAMData, AnnouncedSizeOfFiveOrLessHasNoBody)
 {
     const ByteList headers[] = {
-        Bytes({0, 0, 2, 0x00, 0x05}), Bytes({0, 0, 2, 0x00, 0x00}), Bytes({0, 0, 1, 0x05, 0xFF}),
-        Bytes({0, 0, 0, 0x00, 0xAC}), Bytes({0, 0, 2}),  // size not received
+        Bytes({0, 0, 2, 0x00, 0x05}),
+        Bytes({0, 0, 2, 0x00, 0x00}),
+        Bytes({0, 0, 1, 0x05, 0xFF}),
+        Bytes({0, 0, 0, 0x00, 0xAC}),
+        Bytes({0, 0, 2}),  // size not received
         Bytes({}),
     };
     for (const ByteList& header : headers) {

@@ -3,8 +3,8 @@
 #include "driver/device/engine_sense_data.h"
 #include "tests/engine_blocks/byte_list.h"
 
-using j82test::Bytes;
 using j82test::ByteList;
+using j82test::Bytes;
 using j82test::ToList;
 
 namespace {

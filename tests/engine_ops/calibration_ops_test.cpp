@@ -29,8 +29,8 @@ TEST_F(Calibration, StartsOnceAndPollsUntilTheProgressByteIsZero)
         ASSERT_TRUE(engine.CalibrationStepNew());
         EXPECT_EQ(engine.m_bCalibrationStarted, poll < 3);
     }
-    EXPECT_EQ(Commands(), (std::vector<Bytes>{NewBlock(0xAA, 0x60, 8), NewBlock(0xA8, 0x6D, 8),
-                                              NewBlock(0xA8, 0x6D, 8), NewBlock(0xA8, 0x6D, 8)}));
+    EXPECT_EQ(Commands(), (std::vector<Bytes>{NewBlock(0xAA, 0x60, 8), NewBlock(0xA8, 0x6D, 8), NewBlock(0xA8, 0x6D, 8),
+                                              NewBlock(0xA8, 0x6D, 8)}));
     EXPECT_EQ(DataOut(), (std::vector<Bytes>{kStartPayload}));
     EXPECT_EQ(device.Engine().State().calibration.starts, 1u);
 

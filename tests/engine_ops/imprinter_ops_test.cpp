@@ -77,20 +77,20 @@ TEST_P(ImprinterControl, SendsTheEightByteControl)
     EXPECT_TRUE(c.effect(device.Engine().State().imprinter));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Controls, ImprinterControl,
-    testing::Values(
-        ControlCase{"Enable", &CEngineInterface::EnableImprinterNew, 0x20C, 1,
-                    [](const sim::ImprinterState& s) { return s.enabled; }},
-        ControlCase{"Disable", &CEngineInterface::DisableImprinterNew, 0x20C, 0,
-                    [](const sim::ImprinterState& s) { return !s.enabled && !s.printing; }},
-        ControlCase{"Start", &CEngineInterface::StartImprinterNew, 0x20D, 1,
-                    [](const sim::ImprinterState& s) { return s.printing; }},
-        ControlCase{"Stop", &CEngineInterface::StopImprinterNew, 0x20D, 2,
-                    [](const sim::ImprinterState& s) { return !s.printing; }},
-        ControlCase{"Clean", &CEngineInterface::CleanImprinterNew, 0x211, 1,
-                    [](const sim::ImprinterState& s) { return s.cleanings == 1; }}),
-    [](const testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Controls, ImprinterControl,
+                         testing::Values(ControlCase{"Enable", &CEngineInterface::EnableImprinterNew, 0x20C, 1,
+                                                     [](const sim::ImprinterState& s) { return s.enabled; }},
+                                         ControlCase{"Disable", &CEngineInterface::DisableImprinterNew, 0x20C, 0,
+                                                     [](const sim::ImprinterState& s) {
+                                                         return !s.enabled && !s.printing;
+                                                     }},
+                                         ControlCase{"Start", &CEngineInterface::StartImprinterNew, 0x20D, 1,
+                                                     [](const sim::ImprinterState& s) { return s.printing; }},
+                                         ControlCase{"Stop", &CEngineInterface::StopImprinterNew, 0x20D, 2,
+                                                     [](const sim::ImprinterState& s) { return !s.printing; }},
+                                         ControlCase{"Clean", &CEngineInterface::CleanImprinterNew, 0x211, 1,
+                                                     [](const sim::ImprinterState& s) { return s.cleanings == 1; }}),
+                         [](const testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Imprinter, ThePageSettingSendsItsOwnLengthWithinTheCallersBuffer)
 {

@@ -26,11 +26,11 @@ TEST_F(LCD, TwoDisplayFramesAreSentWithTheirHeader)
 {
     Bind(true);
     Bytes buffer(2182 + 10, 0xCC);  // room to spare beyond the frames
-    buffer[7] = 5;  // frame number 5, host order
+    buffer[7] = 5;                  // frame number 5, host order
     buffer[8] = 0;
     buffer[9] = 2;
-    buffer[10] = 0xA1;               // first byte of the first frame
-    buffer[10 + 1086] = 0xB2;        // first byte of the second
+    buffer[10] = 0xA1;         // first byte of the first frame
+    buffer[10 + 1086] = 0xB2;  // first byte of the second
     ASSERT_TRUE(engine.SendLCDDisplayData(buffer.data(), static_cast<DWORD>(buffer.size())));
     EXPECT_EQ(Commands(), (std::vector<Bytes>{NewBlock(0xAA, 0xF0, 2182)}));
     const Bytes sent = DataOut().at(0);

@@ -49,9 +49,8 @@ TEST_P(RoundTrip, ReadsTheModelsBlockAndWritesItBack)
     ASSERT_TRUE(ReadBlock(nvram));
     EXPECT_EQ(nvram, j82test::J82NVRAM());  // the simulated J82 and the driver tests' J82 agree
     const std::size_t size = c.header == sim::NVRAMReplyHeader::WordSize ? 172 : 171;
-    EXPECT_EQ(Commands(), c.newCommandSet
-                              ? (std::vector<Bytes>{NewBlock(0xA8, 0x69, 5), NewBlock(0xA8, 0x69, size)})
-                              : (std::vector<Bytes>{ClassicBlock(0x28, 0x69, 0x0A0D, 167)}));
+    EXPECT_EQ(Commands(), c.newCommandSet ? (std::vector<Bytes>{NewBlock(0xA8, 0x69, 5), NewBlock(0xA8, 0x69, size)})
+                                          : (std::vector<Bytes>{ClassicBlock(0x28, 0x69, 0x0A0D, 167)}));
 
     nvram.Set(NVRAMField::JamCount, 0x01020304);
     nvram.Set(NVRAMField::PowerOffTime, 0x0A0B);
@@ -85,12 +84,11 @@ TEST_P(RoundTrip, ReadsTheModelsBlockAndWritesItBack)
     EXPECT_EQ(again, written);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Generations, RoundTrip,
-    testing::Values(NVRAMCase{"Classic", false, sim::NVRAMReplyHeader::WordSize, 0},
-                    NVRAMCase{"SecondWordSizeHeader", true, sim::NVRAMReplyHeader::WordSize, 0},
-                    NVRAMCase{"SecondByteSizeHeader", true, sim::NVRAMReplyHeader::ByteSize, 0}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Generations, RoundTrip,
+                         testing::Values(NVRAMCase{"Classic", false, sim::NVRAMReplyHeader::WordSize, 0},
+                                         NVRAMCase{"SecondWordSizeHeader", true, sim::NVRAMReplyHeader::WordSize, 0},
+                                         NVRAMCase{"SecondByteSizeHeader", true, sim::NVRAMReplyHeader::ByteSize, 0}),
+                         CaseName);
 
 using AnnouncedSize = NVRAMOps;
 

@@ -70,8 +70,8 @@ TEST_F(InputTray, ReadsTheAbilitiesAndSetsTheHeight)
     EXPECT_EQ(DataOut(), (std::vector<Bytes>{{0, 0, 0, 6, 0x01, 0x23}}));
     ASSERT_TRUE(engine.ReadInputTrayAbility(ability));
     EXPECT_EQ(ability.Get(InputTrayField::CurrentHeight), 0x0123);
-    EXPECT_EQ(Commands(), (std::vector<Bytes>{NewBlock(0xA8, 0xD5, 32), NewBlock(0xAA, 0xD5, 6),
-                                              NewBlock(0xA8, 0xD5, 32)}));
+    EXPECT_EQ(Commands(),
+              (std::vector<Bytes>{NewBlock(0xA8, 0xD5, 32), NewBlock(0xAA, 0xD5, 6), NewBlock(0xA8, 0xD5, 32)}));
 }
 
 TEST_F(Panel, AFeederWithoutTheTrayHeightRefusesIt)

@@ -22,8 +22,8 @@ TEST_F(ProfileAgreement, TheIdentityFieldsOfTheTestBlockAreTheEnginesInBothGener
                             ButtonNumber, ADFHardMaxLengthHighByte}) {
             EXPECT_EQ(inquiry.Get(f), expected.Get(f)) << f.offset;
         }
-        for (WordField f : {MaxGrayXRes, MaxGrayYRes, MaxColorXRes, MaxColorYRes, ADFMaxWidth, ADFMaxLength,
-                            ADFHardMaxLength}) {
+        for (WordField f :
+             {MaxGrayXRes, MaxGrayYRes, MaxColorXRes, MaxColorYRes, ADFMaxWidth, ADFMaxLength, ADFHardMaxLength}) {
             EXPECT_EQ(inquiry.Get(f), expected.Get(f)) << f.offset;
         }
         EXPECT_EQ(inquiry.Text(VendorIdent), expected.Text(VendorIdent));

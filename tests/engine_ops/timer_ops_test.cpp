@@ -14,8 +14,8 @@ struct TimerCase {
     bool newCommandSet;
     std::function<bool(CEngineInterface&, WORD)> send;
     Bytes block;
-    Bytes payload;     // for 300 minutes
-    std::size_t at;    // where the engine keeps it in the block
+    Bytes payload;   // for 300 minutes
+    std::size_t at;  // where the engine keeps it in the block
     friend void PrintTo(const TimerCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -44,20 +44,38 @@ TEST_P(PowerTimer, SendsTheMinutesBigEndianAndTheEngineKeepsThem)
     EXPECT_EQ((*stored)[c.at + 1], 0x2C);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Timers, PowerTimer,
-    testing::Values(
-        TimerCase{"ClassicSleep", false, &CEngineInterface::SendPowerSavingTime, ClassicBlock(0x2A, 0xA2, 0, 2),
-                  {0x01, 0x2C}, 70},
-        TimerCase{"ClassicPowerOff", false, &CEngineInterface::SendPowerOffTime, ClassicBlock(0x2A, 0xA9, 0, 2),
-                  {0x01, 0x2C}, 122},
-        TimerCase{"SecondSleep", true, &CEngineInterface::SendPowerSavingTimeNew, NewBlock(0xAA, 0x105, 6),
-                  {0, 0, 0, 6, 0x01, 0x2C}, 70},
-        TimerCase{"SecondPowerOff", true, &CEngineInterface::SendPowerOffTimeNew, NewBlock(0xAA, 0x106, 6),
-                  {0, 0, 0, 6, 0x01, 0x2C}, 122},
-        TimerCase{"SecondERP", true, &CEngineInterface::SendERPTimeNew, NewBlock(0xAA, 0x10F, 6),
-                  {0, 0, 0, 6, 0x01, 0x2C}, 148}),
-    [](const testing::TestParamInfo<TimerCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Timers, PowerTimer,
+                         testing::Values(TimerCase{"ClassicSleep",
+                                                   false,
+                                                   &CEngineInterface::SendPowerSavingTime,
+                                                   ClassicBlock(0x2A, 0xA2, 0, 2),
+                                                   {0x01, 0x2C},
+                                                   70},
+                                         TimerCase{"ClassicPowerOff",
+                                                   false,
+                                                   &CEngineInterface::SendPowerOffTime,
+                                                   ClassicBlock(0x2A, 0xA9, 0, 2),
+                                                   {0x01, 0x2C},
+                                                   122},
+                                         TimerCase{"SecondSleep",
+                                                   true,
+                                                   &CEngineInterface::SendPowerSavingTimeNew,
+                                                   NewBlock(0xAA, 0x105, 6),
+                                                   {0, 0, 0, 6, 0x01, 0x2C},
+                                                   70},
+                                         TimerCase{"SecondPowerOff",
+                                                   true,
+                                                   &CEngineInterface::SendPowerOffTimeNew,
+                                                   NewBlock(0xAA, 0x106, 6),
+                                                   {0, 0, 0, 6, 0x01, 0x2C},
+                                                   122},
+                                         TimerCase{"SecondERP",
+                                                   true,
+                                                   &CEngineInterface::SendERPTimeNew,
+                                                   NewBlock(0xAA, 0x10F, 6),
+                                                   {0, 0, 0, 6, 0x01, 0x2C},
+                                                   148}),
+                         [](const testing::TestParamInfo<TimerCase>& info) { return std::string(info.param.name); });
 
 using TimerRefusal = EngineOpsTest;
 

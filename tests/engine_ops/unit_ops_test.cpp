@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         WaitCase{"ClassicReady", false, [](sim::SimulatedDevice&) {}, 0, 1},
         WaitCase{"SecondReady", true, [](sim::SimulatedDevice&) {}, 0, 1},
-        WaitCase{"SecondReadyOnTheSecondTry", true,
-                 [](sim::SimulatedDevice& d) { d.SetPendingSense(kNotReady); }, 0, 2},
+        WaitCase{"SecondReadyOnTheSecondTry", true, [](sim::SimulatedDevice& d) { d.SetPendingSense(kNotReady); }, 0,
+                 2},
         WaitCase{"ClassicTimeoutEndsAtOnce", false,
                  [](sim::SimulatedDevice& d) {
                      d.InjectFault(sim::PhaseFault{.phase = sim::Phase::Status,

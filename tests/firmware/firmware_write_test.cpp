@@ -109,8 +109,9 @@ TEST_F(FirmwareWrite, WithASlaveImageAllFourPartsGoInOrder)
     const Bytes slave = FirmwareImage("slave firmware", 400, 0x02);
     const Bytes master = block;
     block.insert(block.end(), slave.begin(), slave.end());
-    ASSERT_EQ(Write(block, u"<Firmware><Master Size=\"600\" Offset=\"0\"/><Slave Size=\"400\" Offset=\"600\"/>"
-                           u"</Firmware>"),
+    ASSERT_EQ(Write(block,
+                    u"<Firmware><Master Size=\"600\" Offset=\"0\"/><Slave Size=\"400\" Offset=\"600\"/>"
+                    u"</Firmware>"),
               LLD_ERR_OK);
     EXPECT_EQ(Flash().payloads, (std::vector<Bytes>{master, TrailerOf(master), slave, TrailerOf(slave)}));
 }
@@ -131,8 +132,9 @@ TEST_F(FirmwareWrite, AFailedTrailerStopsTheSequence)
     const Bytes master = block;
     const Bytes slave = FirmwareImage("slave firmware", 400, 0x02);
     block.insert(block.end(), slave.begin(), slave.end());
-    const DWORD result = Write(block, u"<Firmware><Master Size=\"600\" Offset=\"0\"/>"
-                                      u"<Slave Size=\"400\" Offset=\"600\"/></Firmware>");
+    const DWORD result = Write(block,
+                               u"<Firmware><Master Size=\"600\" Offset=\"0\"/>"
+                               u"<Slave Size=\"400\" Offset=\"600\"/></Firmware>");
     EXPECT_EQ(result, 3u);  // the scanner's "not ready"
     EXPECT_TRUE(Logged(u"WriteFirmware failed because SendFlashRAM(MasterBuffer2) failed with 3"));
     EXPECT_EQ(Flash().payloads, (std::vector<Bytes>{master}));

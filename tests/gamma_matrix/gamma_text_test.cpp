@@ -27,8 +27,8 @@ std::u16string WithItem(std::u16string text, int item, const std::u16string& rep
 struct GammaCase {
     const char* name;
     std::u16string text;
-    int (*value)(int);            // expected entries when it parses
-    const char16_t* error;        // expected message when it fails
+    int (*value)(int);      // expected entries when it parses
+    const char16_t* error;  // expected message when it fails
 };
 
 class GammaTextCases : public gammatest::LoggedSettings, public testing::WithParamInterface<GammaCase> {};
@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         GammaCase{"255ItemsAndTrailingBlanks", GammaText(255, Identity) + u"      ", nullptr, kWrongLength},
         GammaCase{"Empty", u"", nullptr, kWrongLength},
         GammaCase{"DigitsThatAreNotHexadecimal", WithItem(IdentityGammaText(), 7, u"0xZZ"), nullptr, kBadValue},
-        GammaCase{"OneDigitItemShiftsThoseAfterIt", WithItem(GammaText(257, Identity), 3, u"0xA "), nullptr,
-                  kBadValue},
+        GammaCase{"OneDigitItemShiftsThoseAfterIt", WithItem(GammaText(257, Identity), 3, u"0xA "), nullptr, kBadValue},
         // As with "0x%2X", the digits before the first other character are the value.
         GammaCase{"SecondDigitNotHexadecimal", WithItem(GammaText(256, Identity), 0, u"0x0Z"), Identity, nullptr},
         GammaCase{"ThreeDigitItem", u"0x123 " + GammaText(256, Identity), nullptr, kBadValue},
@@ -85,7 +84,8 @@ TEST_F(GammaTextLayout, TwoByteIdentityIsHighByteZeroThenTheValue)
     GammaTable table;
     table.fill(0x5A);
     ASSERT_TRUE(ParseGammaOf(&m_settings, IdentityGammaText().c_str(), table.data(), GammaEntryWidth::TwoByte));
-    EXPECT_EQ(std::vector<BYTE>(table.begin(), table.begin() + 6), (std::vector<BYTE>{0x00, 0x00, 0x00, 0x01, 0x00, 0x02}));
+    EXPECT_EQ(std::vector<BYTE>(table.begin(), table.begin() + 6),
+              (std::vector<BYTE>{0x00, 0x00, 0x00, 0x01, 0x00, 0x02}));
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(table[2 * i], 0x00) << "high byte of entry " << i;
         ASSERT_EQ(table[2 * i + 1], i) << "value byte of entry " << i;

@@ -22,21 +22,17 @@ TEST_P(NormaliseItemTextCases, LeavesSingleBlanksBetweenItems)
 constexpr auto kGamma = LineBreakFolding::LineBreaksAndTabs;
 constexpr auto kMatrix = LineBreakFolding::LineBreaksOnly;
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, NormaliseItemTextCases,
-    testing::Values(NormaliseCase{u"a b", kGamma, u"a b"},
-                    NormaliseCase{u"a    b  c", kGamma, u"a b c"},
-                    NormaliseCase{u"a\r\n\tb", kGamma, u"a b"},
-                    NormaliseCase{u"a\r\n\tb", kMatrix, u"a \tb"},
-                    NormaliseCase{u"a\t b", kMatrix, u"a\t b"},
-                    // A double blank at the very end goes entirely, a single one stays.
-                    NormaliseCase{u"a  ", kGamma, u"a"},
-                    NormaliseCase{u"a     ", kGamma, u"a"},
-                    NormaliseCase{u"a\r\n", kGamma, u"a"},
-                    NormaliseCase{u"a ", kGamma, u"a "},
-                    NormaliseCase{u"   a", kGamma, u" a"},
-                    NormaliseCase{u"  ", kGamma, u""},
-                    NormaliseCase{u"", kGamma, u""}));
+INSTANTIATE_TEST_SUITE_P(Texts, NormaliseItemTextCases,
+                         testing::Values(NormaliseCase{u"a b", kGamma, u"a b"},
+                                         NormaliseCase{u"a    b  c", kGamma, u"a b c"},
+                                         NormaliseCase{u"a\r\n\tb", kGamma, u"a b"},
+                                         NormaliseCase{u"a\r\n\tb", kMatrix, u"a \tb"},
+                                         NormaliseCase{u"a\t b", kMatrix, u"a\t b"},
+                                         // A double blank at the very end goes entirely, a single one stays.
+                                         NormaliseCase{u"a  ", kGamma, u"a"}, NormaliseCase{u"a     ", kGamma, u"a"},
+                                         NormaliseCase{u"a\r\n", kGamma, u"a"}, NormaliseCase{u"a ", kGamma, u"a "},
+                                         NormaliseCase{u"   a", kGamma, u" a"}, NormaliseCase{u"  ", kGamma, u""},
+                                         NormaliseCase{u"", kGamma, u""}));
 
 TEST(NormaliseItemText, LongRunsOfBlanksCostOnePass)
 {
@@ -57,9 +53,8 @@ TEST_P(DecimalIntegerCases, ReadsAsTheStoreReadsIntegers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, DecimalIntegerCases,
-                         testing::Values(IntegerCase{u"128", 128}, IntegerCase{u"  \t42", 42},
-                                         IntegerCase{u"-7", -7}, IntegerCase{u"+9", 9},
-                                         IntegerCase{u"12abc", 12}, IntegerCase{u"1.9", 1},
+                         testing::Values(IntegerCase{u"128", 128}, IntegerCase{u"  \t42", 42}, IntegerCase{u"-7", -7},
+                                         IntegerCase{u"+9", 9}, IntegerCase{u"12abc", 12}, IntegerCase{u"1.9", 1},
                                          IntegerCase{u"abc", 0}, IntegerCase{u"", 0},
                                          IntegerCase{u"99999999999", 2147483647},
                                          IntegerCase{u"-99999999999", -2147483647 - 1}));
@@ -77,10 +72,9 @@ TEST_P(CLocaleNumberCases, ReadsWithAPointAsTheDecimalMark)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CLocaleNumberCases,
-                         testing::Values(NumberCase{u"1.0", 1.0}, NumberCase{u" 2.5", 2.5},
-                                         NumberCase{u"+0.5", 0.5}, NumberCase{u"-1.5", -1.5},
-                                         NumberCase{u"4", 4.0}, NumberCase{u"1e1", 10.0},
-                                         NumberCase{u"0.7abc", 0.7}, NumberCase{u"1,5", 1.0},
-                                         NumberCase{u"abc", 0.0}, NumberCase{u"", 0.0}));
+                         testing::Values(NumberCase{u"1.0", 1.0}, NumberCase{u" 2.5", 2.5}, NumberCase{u"+0.5", 0.5},
+                                         NumberCase{u"-1.5", -1.5}, NumberCase{u"4", 4.0}, NumberCase{u"1e1", 10.0},
+                                         NumberCase{u"0.7abc", 0.7}, NumberCase{u"1,5", 1.0}, NumberCase{u"abc", 0.0},
+                                         NumberCase{u"", 0.0}));
 
 }  // namespace

@@ -11,8 +11,8 @@ const ColourMatrix kMixed = {0x3FF, 0x012, 0xABC, 0x000, 0xFFF, 0x001, 0x100, 0x
 struct MatrixCase {
     const char* name;
     std::u16string text;
-    ColourMatrix expected;   // when it parses
-    const char16_t* error;   // expected message when it fails
+    ColourMatrix expected;  // when it parses
+    const char16_t* error;  // expected message when it fails
 };
 
 class MatrixTextCases : public gammatest::LoggedSettings, public testing::WithParamInterface<MatrixCase> {};
@@ -51,17 +51,23 @@ INSTANTIATE_TEST_SUITE_P(
         MatrixCase{"OneTabInPlaceOfEachBlank", u"0x400\t0x000\t0x000\t0x000\t0x400\t0x000\t0x000\t0x000\t0x400",
                    kIdentity, nullptr},
         // A tab is not folded, so a tab next to a blank shifts every later item.
-        MatrixCase{"TabAndBlankBetweenItems", u"0x400\t 0x000 0x000 0x000 0x400 0x000 0x000 0x000 0x400", {},
-                   kMatrixBadValue},
+        MatrixCase{
+            "TabAndBlankBetweenItems", u"0x400\t 0x000 0x000 0x000 0x400 0x000 0x000 0x000 0x400", {}, kMatrixBadValue},
         MatrixCase{"EightItems", u"0x400 0x000 0x000 0x000 0x400 0x000 0x000 0x000", {}, kMatrixWrongLength},
         MatrixCase{"Empty", u"", {}, kMatrixWrongLength},
-        MatrixCase{"DigitsThatAreNotHexadecimal", u"0x400 0x000 0xG00 0x000 0x400 0x000 0x000 0x000 0x400", {},
+        MatrixCase{"DigitsThatAreNotHexadecimal",
+                   u"0x400 0x000 0xG00 0x000 0x400 0x000 0x000 0x000 0x400",
+                   {},
                    kMatrixBadValue},
         // As with "0x%3X", the digits before the first other character are the value.
-        MatrixCase{"LaterDigitNotHexadecimal", u"0x4G0 0x000 0x000 0x000 0x400 0x000 0x000 0x000 0x400",
-                   {0x4, 0, 0, 0, 0x400, 0, 0, 0, 0x400}, nullptr},
-        MatrixCase{"TwoDigitItemShiftsThoseAfterIt", u"0x40 0x000 0x000 0x000 0x400 0x000 0x000 0x000 0x400 0x000",
-                   {}, kMatrixBadValue}),
+        MatrixCase{"LaterDigitNotHexadecimal",
+                   u"0x4G0 0x000 0x000 0x000 0x400 0x000 0x000 0x000 0x400",
+                   {0x4, 0, 0, 0, 0x400, 0, 0, 0, 0x400},
+                   nullptr},
+        MatrixCase{"TwoDigitItemShiftsThoseAfterIt",
+                   u"0x40 0x000 0x000 0x000 0x400 0x000 0x000 0x000 0x400 0x000",
+                   {},
+                   kMatrixBadValue}),
     [](const testing::TestParamInfo<MatrixCase>& info) { return std::string(info.param.name); });
 
 using MatrixText = gammatest::LoggedSettings;

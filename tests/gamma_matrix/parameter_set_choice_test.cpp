@@ -17,8 +17,7 @@ TEST_P(TwoByteGammaCases, FollowsTheShadingTableType)
 
 INSTANTIATE_TEST_SUITE_P(Types, TwoByteGammaCases,
                          testing::Values(ShadingCase{0x00, true}, ShadingCase{0x7F, true}, ShadingCase{0x80, false},
-                                         ShadingCase{0x81, false}, ShadingCase{0x82, true},
-                                         ShadingCase{0xFF, true}));
+                                         ShadingCase{0x81, false}, ShadingCase{0x82, true}, ShadingCase{0xFF, true}));
 
 struct ChoiceCase {
     bool third;

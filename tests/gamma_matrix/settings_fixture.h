@@ -63,7 +63,8 @@ std::u16string GammaText(int count, Value value, const std::u16string& separator
 
 inline std::u16string IdentityGammaText()
 {
-    return GammaText(256, [](int i) { return i; }, u" ", u"\r\n");
+    return GammaText(
+        256, [](int i) { return i; }, u" ", u"\r\n");
 }
 
 inline const std::u16string kIdentityMatrixText = u"0x400 0x000 0x000 0x000 0x400 0x000 0x000 0x000 0x400";

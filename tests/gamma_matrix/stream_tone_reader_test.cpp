@@ -40,8 +40,14 @@ private:
     std::map<std::u16string, std::u16string> m_texts;
 };
 
-std::u16string Inverted() { return GammaText(256, [](int i) { return 255 - i; }); }
-std::u16string Constant() { return GammaText(256, [](int) { return 0x42; }); }
+std::u16string Inverted()
+{
+    return GammaText(256, [](int i) { return 255 - i; });
+}
+std::u16string Constant()
+{
+    return GammaText(256, [](int) { return 0x42; });
+}
 
 FakeDocument ColourTables()
 {
@@ -58,8 +64,8 @@ using StreamGammaTables = gammatest::LoggedSettings;
 TEST_F(StreamGammaTables, ColourStreamTakesRedGreenBlueInOrder)
 {
     GammaTables tables{};
-    ASSERT_TRUE(ReadStreamGammaTables(&m_settings, ColourTables().Reader(), kStream, true, GammaEntryWidth::TwoByte,
-                                      tables));
+    ASSERT_TRUE(
+        ReadStreamGammaTables(&m_settings, ColourTables().Reader(), kStream, true, GammaEntryWidth::TwoByte, tables));
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(tables[0][2 * i + 1], i);
         ASSERT_EQ(tables[1][2 * i + 1], 255 - i);
@@ -81,8 +87,8 @@ TEST_F(StreamGammaTables, GrayStreamParsesItsGrayTableIntoAllThree)
 struct GammaFailure {
     const char* name;
     bool colour;
-    std::u16string element;   // the element changed
-    bool remove;              // removed, or else given a text of 255 items
+    std::u16string element;  // the element changed
+    bool remove;             // removed, or else given a text of 255 items
     std::vector<std::u16string> errors;
 };
 
@@ -112,13 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
         GammaFailure{"NoGreen", true, u"Green", true, {u"ConvertXmlToSettings cannot find green gamma table"}},
         GammaFailure{"NoBlue", true, u"Blue", true, {u"ConvertXmlToSettings cannot find blue gamma table"}},
         GammaFailure{"BadRed", true, u"Red", false, {kShort, u"ConvertXmlToSettings failed to parse red gamma table"}},
-        GammaFailure{"BadGreen", true, u"Green", false,
-                     {kShort, u"ConvertXmlToSettings failed to parse green gamma table"}},
-        GammaFailure{"BadBlue", true, u"Blue", false,
-                     {kShort, u"ConvertXmlToSettings failed to parse blue gamma table"}},
+        GammaFailure{
+            "BadGreen", true, u"Green", false, {kShort, u"ConvertXmlToSettings failed to parse green gamma table"}},
+        GammaFailure{
+            "BadBlue", true, u"Blue", false, {kShort, u"ConvertXmlToSettings failed to parse blue gamma table"}},
         GammaFailure{"NoGray", false, u"Gray", true, {u"ConvertXmlToSettings cannot find gray gamma table"}},
-        GammaFailure{"BadGray", false, u"Gray", false,
-                     {kShort, u"ConvertXmlToSettings failed to parse gray gamma table"}}),
+        GammaFailure{
+            "BadGray", false, u"Gray", false, {kShort, u"ConvertXmlToSettings failed to parse gray gamma table"}}),
     [](const testing::TestParamInfo<GammaFailure>& info) { return std::string(info.param.name); });
 
 using StreamMatrix = gammatest::LoggedSettings;
@@ -241,19 +247,18 @@ TEST_P(StreamToneFailures, EndTheConversionAndLeaveTheTone)
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, StreamToneFailures,
-    testing::Values(
-        ToneFailure{"NoBrightness", false, u"//Brightness/Range/Value",
-                    u"ConvertXmlToSettings failed to find current Brightness value"},
-        ToneFailure{"NoContrast", false, u"//Contrast/Range/Value",
-                    u"ConvertXmlToSettings failed to find current Contrast value"},
-        ToneFailure{"NoGamma", false, u"//GammaCorrection/Range/Value",
-                    u"ConvertXmlToSettings failed to find current Gamma value"},
-        ToneFailure{"NoMainBrightness", true, u"//Brightness[@DependsOnValue='Main']/Range/Value",
-                    u"ConvertXmlToSettings failed to find current Brightness value"},
-        ToneFailure{"NoGreenContrast", true, u"//Contrast[@DependsOnValue='Green']/Range/Value",
-                    u"ConvertXmlToSettings failed to find current Contrast value"},
-        ToneFailure{"NoBlueGamma", true, u"//GammaCorrection[@DependsOnValue='Blue']/Range/Value",
-                    u"ConvertXmlToSettings failed to find current Gamma value"}),
+    testing::Values(ToneFailure{"NoBrightness", false, u"//Brightness/Range/Value",
+                                u"ConvertXmlToSettings failed to find current Brightness value"},
+                    ToneFailure{"NoContrast", false, u"//Contrast/Range/Value",
+                                u"ConvertXmlToSettings failed to find current Contrast value"},
+                    ToneFailure{"NoGamma", false, u"//GammaCorrection/Range/Value",
+                                u"ConvertXmlToSettings failed to find current Gamma value"},
+                    ToneFailure{"NoMainBrightness", true, u"//Brightness[@DependsOnValue='Main']/Range/Value",
+                                u"ConvertXmlToSettings failed to find current Brightness value"},
+                    ToneFailure{"NoGreenContrast", true, u"//Contrast[@DependsOnValue='Green']/Range/Value",
+                                u"ConvertXmlToSettings failed to find current Contrast value"},
+                    ToneFailure{"NoBlueGamma", true, u"//GammaCorrection[@DependsOnValue='Blue']/Range/Value",
+                                u"ConvertXmlToSettings failed to find current Gamma value"}),
     [](const testing::TestParamInfo<ToneFailure>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -27,37 +27,33 @@ class ToneCurveCases : public testing::TestWithParam<CurveCase> {};
 TEST_P(ToneCurveCases, GivesTheReferenceValue)
 {
     const CurveCase& c = GetParam();
-    EXPECT_EQ(CalcToneCurve(static_cast<BYTE>(c.value), static_cast<BYTE>(c.brightness),
-                            static_cast<BYTE>(c.contrast), c.gamma),
+    EXPECT_EQ(CalcToneCurve(static_cast<BYTE>(c.value), static_cast<BYTE>(c.brightness), static_cast<BYTE>(c.contrast),
+                            c.gamma),
               c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Brightness, ToneCurveCases,
-    // 255 at 0: e = 127/128, f = 1/128, h = 1/64, r = 1 - 1/128.
-    testing::Values(CurveCase{0, 255, 128, 1.0, 253}, CurveCase{255, 1, 128, 1.0, 1}));
+INSTANTIATE_TEST_SUITE_P(Brightness, ToneCurveCases,
+                         // 255 at 0: e = 127/128, f = 1/128, h = 1/64, r = 1 - 1/128.
+                         testing::Values(CurveCase{0, 255, 128, 1.0, 253}, CurveCase{255, 1, 128, 1.0, 1}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Contrast, ToneCurveCases,
-    testing::Values(CurveCase{0, 128, 255, 1.0, 0}, CurveCase{64, 128, 255, 1.0, 0}, CurveCase{127, 128, 255, 1.0, 77},
-                    CurveCase{128, 128, 255, 1.0, 177}, CurveCase{129, 128, 255, 1.0, 226},
-                    CurveCase{200, 128, 255, 1.0, 255}, CurveCase{255, 128, 255, 1.0, 255},
-                    CurveCase{64, 128, 1, 1.0, 126}));
+INSTANTIATE_TEST_SUITE_P(Contrast, ToneCurveCases,
+                         testing::Values(CurveCase{0, 128, 255, 1.0, 0}, CurveCase{64, 128, 255, 1.0, 0},
+                                         CurveCase{127, 128, 255, 1.0, 77}, CurveCase{128, 128, 255, 1.0, 177},
+                                         CurveCase{129, 128, 255, 1.0, 226}, CurveCase{200, 128, 255, 1.0, 255},
+                                         CurveCase{255, 128, 255, 1.0, 255}, CurveCase{64, 128, 1, 1.0, 126}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Gamma, ToneCurveCases,
-    testing::Values(CurveCase{64, 128, 128, 2.0, 127}, CurveCase{128, 128, 128, 2.0, 180},
-                    CurveCase{200, 128, 128, 2.0, 225}, CurveCase{64, 128, 128, 0.5, 16},
-                    CurveCase{128, 128, 128, 0.5, 64}, CurveCase{200, 128, 128, 0.5, 156}));
+INSTANTIATE_TEST_SUITE_P(Gamma, ToneCurveCases,
+                         testing::Values(CurveCase{64, 128, 128, 2.0, 127}, CurveCase{128, 128, 128, 2.0, 180},
+                                         CurveCase{200, 128, 128, 2.0, 225}, CurveCase{64, 128, 128, 0.5, 16},
+                                         CurveCase{128, 128, 128, 0.5, 64}, CurveCase{200, 128, 128, 0.5, 156}));
 
 // Gamma values no validated document holds still give a byte, never an
 // out-of-range conversion.
-INSTANTIATE_TEST_SUITE_P(
-    OddGamma, ToneCurveCases,
-    testing::Values(CurveCase{0, 128, 128, 0.0, 0}, CurveCase{100, 128, 128, 0.0, 0},
-                    CurveCase{255, 128, 128, 0.0, 255}, CurveCase{0, 128, 128, -1.0, 255},
-                    CurveCase{100, 128, 128, -1.0, 255},
-                    CurveCase{100, 128, 128, std::numeric_limits<double>::quiet_NaN(), 0}));
+INSTANTIATE_TEST_SUITE_P(OddGamma, ToneCurveCases,
+                         testing::Values(CurveCase{0, 128, 128, 0.0, 0}, CurveCase{100, 128, 128, 0.0, 0},
+                                         CurveCase{255, 128, 128, 0.0, 255}, CurveCase{0, 128, 128, -1.0, 255},
+                                         CurveCase{100, 128, 128, -1.0, 255},
+                                         CurveCase{100, 128, 128, std::numeric_limits<double>::quiet_NaN(), 0}));
 
 struct CombineCase {
     LONG mainValue;
@@ -78,13 +74,14 @@ TEST_P(CombineChannelToneCases, AddsAboutNeutralAndHoldsToAByte)
 
 INSTANTIATE_TEST_SUITE_P(Values, CombineChannelToneCases,
                          testing::Values(CombineCase{128, 128, 128}, CombineCase{150, 100, 122},
-                                         CombineCase{200, 200, 255}, CombineCase{10, 20, 0},
-                                         CombineCase{255, 1, 128}, CombineCase{1, 127, 0}, CombineCase{1, 128, 1}));
+                                         CombineCase{200, 200, 255}, CombineCase{10, 20, 0}, CombineCase{255, 1, 128},
+                                         CombineCase{1, 127, 0}, CombineCase{1, 128, 1}));
 
 GammaTables IdentityTables(GammaEntryWidth width)
 {
     GammaTables tables{};
-    for (GammaTable& table : tables) EXPECT_EQ(ParseGammaText(gammatest::IdentityGammaText(), width, table), ItemTextResult::Parsed);
+    for (GammaTable& table : tables)
+        EXPECT_EQ(ParseGammaText(gammatest::IdentityGammaText(), width, table), ItemTextResult::Parsed);
     return tables;
 }
 

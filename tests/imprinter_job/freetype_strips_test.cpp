@@ -43,8 +43,8 @@ TEST_F(FreeTypeTest, DotLinesCarryTwelveDotsAndTurnedStripsStayWithinTheSurface)
     for (const bool fixed : {false, true}) {
         for (const BYTE fontType : {BYTE{0}, BYTE{1}, BYTE{2}, BYTE{3}}) {
             for (const LONG rotation : kRotations) {
-                SCOPED_TRACE(testing::Message() << "fixed " << fixed << ", type " << int(fontType) << ", "
-                                                << rotation << " degrees");
+                SCOPED_TRACE(testing::Message()
+                             << "fixed " << fixed << ", type " << int(fontType) << ", " << rotation << " degrees");
                 const Rendered r = Render(ImprintTextKind::ImprintText, rotation, "Imprint 0123 Wg", fontType, fixed);
                 ASSERT_GT(r.length, 0u);
                 for (std::size_t k = 0; k < r.length; ++k) ASSERT_EQ(Line(r.strip, k)[1] & 0x0F, 0) << k;
@@ -147,8 +147,8 @@ TEST_F(FreeTypeTest, GoldenStripPerRotation)
 {
     const std::string installed = InstalledFixedFont();
     if (installed != kPinnedFont) {
-        GTEST_SKIP() << "the pictures were taken with \"" << kPinnedFont << "\"; the installed font is \""
-                     << installed << "\"";
+        GTEST_SKIP() << "the pictures were taken with \"" << kPinnedFont << "\"; the installed font is \"" << installed
+                     << "\"";
     }
     const struct {
         LONG rotation;

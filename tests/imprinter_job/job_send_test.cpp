@@ -111,9 +111,9 @@ TEST_F(TestRendererTest, WholeJobGoesOutInOrderByDataType)
     const ImprinterParam param = FullJob();
     SendImprinterJob(engine, PlanImprinterJob(param), true);
 
-    EXPECT_EQ(engine.order, (std::vector<EngineDataType>{AVDT_IMPR_PAGE_SETTING, AVDT_IMPR_DIGIT_FONT,
-                                                         AVDT_IMPR_PRINT_OUT_DATA, AVDT_IMPR_DATE_TIME,
-                                                         AVDT_IMPR_SEPARATE_FONT, AVDT_IMPR_PARAMETER}));
+    EXPECT_EQ(engine.order,
+              (std::vector<EngineDataType>{AVDT_IMPR_PAGE_SETTING, AVDT_IMPR_DIGIT_FONT, AVDT_IMPR_PRINT_OUT_DATA,
+                                           AVDT_IMPR_DATE_TIME, AVDT_IMPR_SEPARATE_FONT, AVDT_IMPR_PARAMETER}));
     EXPECT_EQ(HexOf(engine.sent[AVDT_IMPR_PAGE_SETTING]), HexOf(Hex("00 00 01 00 00 00 09 5F 00")));
     EXPECT_EQ(HexOf(engine.sent[AVDT_IMPR_DATE_TIME]), HexOf(Hex("00 00 01 00 00 00 0E 07 E8 03 05 0E 07 09")));
     const ImprinterJobPlan plan = PlanImprinterJob(param);

@@ -95,7 +95,7 @@ TEST_F(TestRendererTest, CounterAndDateJobAtZeroDegrees)
     // Ld = 140, Wd = 8: N = min(1120, 1024).
     ASSERT_EQ(digits.size(), 29u + 1024);
     EXPECT_EQ(HexOf(Slice(digits, 0, 29)), HexOf(Hex("00 00 01 00 00 04 1D 00 00"
-                                                      " 08 0E 08 0E 08 0E 08 0E 08 0E 08 0E 08 0E 08 0E 08 0E 08 0E")));
+                                                     " 08 0E 08 0E 08 0E 08 0E 08 0E 08 0E 08 0E 08 0E 08 0E 08 0E")));
     for (int d = 0; d < 10; ++d) {
         // Digit d's code row is strip line 14 d + 2.
         const std::size_t at = 29 + 2 * (14 * static_cast<std::size_t>(d) + 2);
@@ -220,7 +220,7 @@ TEST_F(TestRendererTest, OrientationAndPositionsByRotation)
         const bool upright = c.rotation != 90 && c.rotation != 270;
         const std::uint32_t textLines = upright ? 2 * 14 : 8 * static_cast<std::uint32_t>(std::strlen(c.composed));
         EXPECT_EQ(plan.printOut.size(), 11 + 8 * textLines);
-        const std::uint32_t pitch = upright ? 14 : 8;  // Ld / 10
+        const std::uint32_t pitch = upright ? 14 : 8;              // Ld / 10
         const std::uint32_t dateTime = 8 * (upright ? pitch : 8);  // mode 0: 8 digits
         Positions expected{};
         switch (c.rotation) {

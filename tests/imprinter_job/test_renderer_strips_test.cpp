@@ -23,8 +23,8 @@ struct TestRendered {
     DWORD length = 0;
 };
 
-TestRendered RenderWithTestRenderer(ImprintTextKind kind, LONG rotation, const std::string& text, BYTE fontType = 0, bool fixed = false,
-                bool doubleByte = false)
+TestRendered RenderWithTestRenderer(ImprintTextKind kind, LONG rotation, const std::string& text, BYTE fontType = 0,
+                                    bool fixed = false, bool doubleByte = false)
 {
     TestRendered r;
     r.widths.assign(8, 0);
@@ -89,8 +89,8 @@ TEST_F(TestRendererTest, DigitsAndSeparatorsAreReversedAtNinetyAndOneEighty)
         LONG rotation;
         std::uint8_t firstCode;  // the code row of the cell drawn first
     } cases[] = {
-        {ImprintTextKind::Digits, 0, '0'},         {ImprintTextKind::Digits, 180, '9'},
-        {ImprintTextKind::Separators, 180, ':'},   {ImprintTextKind::ImprintText, 180, '0'},
+        {ImprintTextKind::Digits, 0, '0'},       {ImprintTextKind::Digits, 180, '9'},
+        {ImprintTextKind::Separators, 180, ':'}, {ImprintTextKind::ImprintText, 180, '0'},
         {ImprintTextKind::Digits, 45, '0'},
     };
     for (const auto& c : cases) {
@@ -156,7 +156,8 @@ TEST_F(TestRendererTest, FontTypesShapeTheStrip)
             EXPECT_EQ(Line(underlined.strip, k), want) << k;
         }
         // The proportional face keeps its own underline, across the cell.
-        const TestRendered proportional = RenderWithTestRenderer(ImprintTextKind::ImprintText, d.rotation, "AB", 2, false);
+        const TestRendered proportional =
+            RenderWithTestRenderer(ImprintTextKind::ImprintText, d.rotation, "AB", 2, false);
         EXPECT_NE(Line(proportional.strip, 1), Line(plain.strip, 1));
         EXPECT_EQ(proportional.strip.bytes.size(), plain.strip.bytes.size());
     }
@@ -192,7 +193,9 @@ TEST_F(TestRendererTest, EmptyTextHasNoLines)
 TEST_F(TestRendererTest, DoubleByteTextCountsCharactersNotBytes)
 {
     j82test::ScopedCodePage codePage(932);
-    const std::string text = "\x82\xA0" "A";  // U+3042, then A
+    const std::string text =
+        "\x82\xA0"
+        "A";  // U+3042, then A
     const TestRendered r = RenderWithTestRenderer(ImprintTextKind::ImprintText, 0, text);
     EXPECT_EQ(r.length, 28u);
     EXPECT_EQ(r.widths[0], 16 / 3);

@@ -15,10 +15,7 @@ struct NameCase {
     int computerReads;
 };
 
-void PrintTo(const NameCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class ImprintNames : public imprintertest::ImprinterConversion, public testing::WithParamInterface<NameCase> {};
 

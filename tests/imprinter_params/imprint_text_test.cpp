@@ -47,10 +47,7 @@ struct EscapeCase {
     std::u16string imprintText;
 };
 
-void PrintTo(const EscapeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
 
 class ImprintEscapes : public imprintertest::ImprinterConversion, public testing::WithParamInterface<EscapeCase> {};
 
@@ -102,10 +99,7 @@ struct ModeCase {
     int mode;
 };
 
-void PrintTo(const ModeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 class DateTimeMode : public imprintertest::ImprinterConversion, public testing::WithParamInterface<ModeCase> {};
 

@@ -114,10 +114,7 @@ struct EnableCase {
     bool item;
 };
 
-void PrintTo(const EnableCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const EnableCase& c, std::ostream* os) { *os << c.name; }
 
 class ImprinterEnabling : public ImprinterConversion, public testing::WithParamInterface<EnableCase> {};
 
@@ -125,10 +122,8 @@ TEST_P(ImprinterEnabling, AnItemNotSetDisablesAndChangesNothingElse)
 {
     const EnableCase& c = GetParam();
     ImprinterDocument doc = ImprinterDocument::FullItem();
-    if (c.isSet)
-        doc.Set(kIsSet, *c.isSet);
-    else
-        doc.Remove(kIsSet);
+    if (c.isSet) doc.Set(kIsSet, *c.isSet);
+    else doc.Remove(kIsSet);
     if (!c.item) doc = ImprinterDocument();
     m_param = EarlierRecord();
     EXPECT_TRUE(Convert(doc));
@@ -152,10 +147,7 @@ struct MissingCase {
     std::function<void(ImprinterParam& expected, const ImprinterParam& earlier)> keep;
 };
 
-void PrintTo(const MissingCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
 
 class MissingElement : public ImprinterConversion, public testing::WithParamInterface<MissingCase> {};
 
@@ -209,10 +201,7 @@ struct BoundCase {
     std::function<void(const ImprinterParam&)> check;
 };
 
-void PrintTo(const BoundCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
 
 class ValueBounds : public ImprinterConversion, public testing::WithParamInterface<BoundCase> {};
 

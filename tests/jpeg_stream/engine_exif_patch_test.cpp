@@ -50,10 +50,7 @@ EngineExifOptions OptionsFor(bool bigEndian, Old make, Old model)
     return o;
 }
 
-const char* NameOf(Old state)
-{
-    return state == Old::Fits ? "fits" : state == Old::TooShort ? "too short" : "missing";
-}
+const char* NameOf(Old state) { return state == Old::Fits ? "fits" : state == Old::TooShort ? "too short" : "missing"; }
 
 TEST(EngineExifPatch, RewritesMakeAndModelInEveryVariant)
 {

@@ -27,10 +27,7 @@ struct DecodeCase {
     int quality;
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class DriverFramedStream : public ::testing::TestWithParam<DecodeCase> {};
 

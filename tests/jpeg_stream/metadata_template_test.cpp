@@ -85,10 +85,7 @@ std::u16string StoredText()
     return stored;
 }
 
-std::string Name(xmlNodePtr node)
-{
-    return reinterpret_cast<const char*>(node->name);
-}
+std::string Name(xmlNodePtr node) { return reinterpret_cast<const char*>(node->name); }
 
 // Collects the leaves below `node`; every node that is not an element, and
 // any element that mixes text with elements, is reported as a stray.

@@ -21,10 +21,7 @@ TEST(JpegTableScale, FollowsTheWindowQuality)
     for (const Case& c : cases) EXPECT_EQ(JpegTableScale(static_cast<BYTE>(c.quality)), c.scale) << "Q = " << c.quality;
 }
 
-TEST(JpegTableScale, QualityZeroDoesNotDivideByZero)
-{
-    EXPECT_EQ(JpegTableScale(0), 5000);
-}
+TEST(JpegTableScale, QualityZeroDoesNotDivideByZero) { EXPECT_EQ(JpegTableScale(0), 5000); }
 
 TEST(QuantizationTables, ScaleHundredGivesTheBaseTablesUnchanged)
 {

@@ -71,10 +71,12 @@ TEST(FuncTrace, LevelsDecideWhichLinesAreWritten)
     } rows[] = {
         {0, 0, {}},
         {4, 0, {u"Traced::Method Entered.", u"Traced::Method Exited."}},
-        {0, 4,
+        {0,
+         4,
          {u"Traced::Method: LONG lPID = 0x0000002A, LONG* lpStatus = 0x00000000",
           u"Traced::Method: *lpStatus = 0x00000055", u"Traced::Method Exited: (0x00000000)"}},
-        {7, 7,
+        {7,
+         7,
          {u"Traced::Method Entered.", u"Traced::Method: LONG lPID = 0x0000002A, LONG* lpStatus = 0x00000000",
           u"Traced::Method: *lpStatus = 0x00000055", u"Traced::Method Exited: (0x00000000)"}},
         {3, 3, {}},
@@ -151,8 +153,8 @@ TEST(FuncTrace, AnExceptionStillWritesTheExitLineWithoutReadingGoneLocals)
     Levels levels(4, 4);
     Traced t;
     EXPECT_THROW(t.Throws(), std::runtime_error);
-    EXPECT_EQ(AllTexts(*log),
-              (std::vector<std::u16string>{u"Traced::Throws Entered.", u"Traced::Throws: none", u"Traced::Throws Exited."}));
+    EXPECT_EQ(AllTexts(*log), (std::vector<std::u16string>{u"Traced::Throws Entered.", u"Traced::Throws: none",
+                                                           u"Traced::Throws Exited."}));
 }
 
 TEST(FuncTrace, BoolResultFalse)

@@ -170,7 +170,8 @@ TEST(LogClient, DataFilesAreNumberedAndEmptyContentWritesNone)
     EXPECT_EQ(ReadFile(DataFolder() / (prefix + "0000-Sample Feature-Current.xml")), "<x>\r\n</x>");
     EXPECT_TRUE(std::filesystem::exists(DataFolder() / (prefix + "0001-Sample Feature-Next.txt")));
     EXPECT_TRUE(std::filesystem::exists(DataFolder() / (prefix + "0002-Sample Feature-Silent.txt")));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DataFolder()), std::filesystem::directory_iterator()), 3);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DataFolder()), std::filesystem::directory_iterator()),
+              3);
 
     const std::u16string folder = u"C:\\ProgramData\\Lumexa\\Diagnostics\\LOGDATA\\";
     const auto data = log->Texts(u"Sample Feature.Data");
@@ -187,11 +188,15 @@ TEST(LogClient, DataFilesNeverFollowLinksNorOverwriteAnotherDump)
     j82test::InstalledRecordingLog log;
     std::filesystem::create_directories(DataFolder());
     const auto victim = std::filesystem::path(platform::SystemRoot()) / "victim.txt";
-    { std::ofstream(victim) << "keep"; }
+    {
+        std::ofstream(victim) << "keep";
+    }
     platform::SetWallClockOverride(system_clock::time_point(seconds(1621933447)));
     const std::string prefix = "2021-05-25 09.04.07-0000-Sample Feature-";
     std::filesystem::create_symlink(victim, DataFolder() / (prefix + "Linked.txt"));
-    { std::ofstream(DataFolder() / (prefix + "Other.txt")) << "another dump"; }
+    {
+        std::ofstream(DataFolder() / (prefix + "Other.txt")) << "another dump";
+    }
 
     Sample first;
     ASSERT_NE(first.GetLogObject(), nullptr);

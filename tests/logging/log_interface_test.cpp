@@ -25,7 +25,8 @@ TEST(CategoryLevelMap, SamePointerForSameCategoryAndOneKnownEntry)
 TEST(CategoryLevelMap, WordsStayInPlaceAcrossManyInsertsAndLevelsAreSeenByHolders)
 {
     LogLevelWord* early = CLogInterface::LookupCategoryLevel(u"Map.Early");
-    for (int i = 0; i < 10000; ++i) CLogInterface::LookupCategoryLevel(u"Map.Filler." + platform::Utf8ToUtf16(std::to_string(i)));
+    for (int i = 0; i < 10000; ++i)
+        CLogInterface::LookupCategoryLevel(u"Map.Filler." + platform::Utf8ToUtf16(std::to_string(i)));
     EXPECT_EQ(CLogInterface::LookupCategoryLevel(u"Map.Early"), early);
     j82test::RecordingLog::SetLevel(u"Map.Early", 7);
     EXPECT_EQ(early->load(), 7u);
@@ -41,7 +42,8 @@ TEST(CategoryLevelMap, ConcurrentLookupsAgreeOnEveryWord)
         threads.emplace_back([t, &seen] {
             for (int i = 0; i < kNames; ++i) {
                 const int n = (i * 7 + t * 13) % kNames;
-                seen[t][n] = CLogInterface::LookupCategoryLevel(u"Map.Concurrent." + platform::Utf8ToUtf16(std::to_string(n)));
+                seen[t][n] =
+                    CLogInterface::LookupCategoryLevel(u"Map.Concurrent." + platform::Utf8ToUtf16(std::to_string(n)));
             }
         });
     }

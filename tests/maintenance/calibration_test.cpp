@@ -100,8 +100,9 @@ TEST_F(Calibration, StepsRaiseTheProgressThenCompleteOnce)
     const CalibrationStatus after = Status();
     EXPECT_EQ(after.result, LLD_ERR_OK);
     EXPECT_EQ(after.state, 1u);
-    EXPECT_EQ(after.document, u"<PYRMaintenanceStatus Code=\"1\">\n<Status>Calibrated</Status>\n"
-                              u"<StatusText>Calibrated</StatusText>\n</PYRMaintenanceStatus>");
+    EXPECT_EQ(after.document,
+              u"<PYRMaintenanceStatus Code=\"1\">\n<Status>Calibrated</Status>\n"
+              u"<StatusText>Calibrated</StatusText>\n</PYRMaintenanceStatus>");
 }
 
 TEST_F(Calibration, ASecondCalibrationRunsAgain)
@@ -137,7 +138,8 @@ TEST_F(Calibration, AFailedStepEndsWithTheScannerError)
     const DWORD code = SCANERR_LAMP_FAILURE;
     EXPECT_EQ(end.document,
               u"<PYRMaintenanceStatus Code=\"6\">\n<Status>Calibration Complete With Error</Status>\n"
-              u"<ErrorCode>" + FormatString(u"%u", code) + u"</ErrorCode>\n<ErrorDescription>" + GetErrorText(code) +
+              u"<ErrorCode>" +
+                  FormatString(u"%u", code) + u"</ErrorCode>\n<ErrorDescription>" + GetErrorText(code) +
                   u"</ErrorDescription>\n<StatusText>An error occurred during the calibration.\nPlease run the "
                   u"calibration again.</StatusText>\n</PYRMaintenanceStatus>");
     EXPECT_EQ(driver->Status(), 2u);

@@ -1,9 +1,9 @@
 // Paper and lamp controls, the tray height and the imprinter question
 // against the simulated J82. The J82's supported document names no
 // controls, so these tests add Control items to it after the open.
-#include "sim/engine/faults.h"
 #include "driver/api/lld_result_codes.h"
 #include "driver/settings/j82_scanner_settings.h"
+#include "sim/engine/faults.h"
 #include "tests/maintenance/maintenance_fixture.h"
 
 namespace maintenancetest {
@@ -21,14 +21,15 @@ public:
         SysFreeString(text);
         const auto end = doc.rfind(u"</");
         if (end == std::u16string::npos) return false;
-        doc.insert(end, u"<Controls><Item Name=\"Control\" ID=\"C1\" Type=\"Load\"/>"
-                        u"<Item Name=\"Control\" ID=\"C2\" Type=\"Eject\"/>"
-                        u"<Item Name=\"Control\" ID=\"C3\" Type=\"Rewind\"/>"
-                        u"<Item Name=\"Control\" ID=\"C4\" Type=\"Lamp\"/>"
-                        u"<Item Name=\"Control\" ID=\"C5\" Type=\"Fly\"/>"
-                        u"<Item Name=\"Control\" ID=\"C6\"/>"
-                        u"<Item Name=\"Other\" ID=\"C7\" Type=\"Load\"/>"
-                        u"<Item ID=\"C8\" Type=\"Load\"/></Controls>");
+        doc.insert(end,
+                   u"<Controls><Item Name=\"Control\" ID=\"C1\" Type=\"Load\"/>"
+                   u"<Item Name=\"Control\" ID=\"C2\" Type=\"Eject\"/>"
+                   u"<Item Name=\"Control\" ID=\"C3\" Type=\"Rewind\"/>"
+                   u"<Item Name=\"Control\" ID=\"C4\" Type=\"Lamp\"/>"
+                   u"<Item Name=\"Control\" ID=\"C5\" Type=\"Fly\"/>"
+                   u"<Item Name=\"Control\" ID=\"C6\"/>"
+                   u"<Item Name=\"Other\" ID=\"C7\" Type=\"Load\"/>"
+                   u"<Item ID=\"C8\" Type=\"Load\"/></Controls>");
         return m_Supported.ParseXML(doc.c_str());
     }
 };
@@ -65,8 +66,7 @@ protected:
     }
     void SheetLoaded(bool loaded)
     {
-        device.Engine().ChangeState(
-            [loaded](sim::EngineState& s) { s.scanSetup.mediaStatus = loaded ? 0x21 : 0x00; });
+        device.Engine().ChangeState([loaded](sim::EngineState& s) { s.scanSetup.mediaStatus = loaded ? 0x21 : 0x00; });
     }
 };
 
@@ -80,12 +80,12 @@ TEST_F(Controls, EachTypeSendsWhatItShould)
         std::vector<std::uint8_t> paperControls;
     };
     const Case cases[] = {
-        {u"C1", 1, LLD_ERR_OK, 1, {}},         // Load: only the media check
-        {u"C2", 1, LLD_ERR_OK, 1, {1}},        // Eject
-        {u"C3", 1, LLD_ERR_OK, 1, {2}},        // Rewind
-        {u"C2", 0, LLD_ERR_OK, 0, {}},         // Eject (false) does nothing
-        {u"C3", 0, LLD_ERR_OK, 0, {}},         // Rewind (false) does nothing
-        {u"C4", 1, LLD_ERR_OK, 0, {}},         // Lamp: nothing in the second generation
+        {u"C1", 1, LLD_ERR_OK, 1, {}},             // Load: only the media check
+        {u"C2", 1, LLD_ERR_OK, 1, {1}},            // Eject
+        {u"C3", 1, LLD_ERR_OK, 1, {2}},            // Rewind
+        {u"C2", 0, LLD_ERR_OK, 0, {}},             // Eject (false) does nothing
+        {u"C3", 0, LLD_ERR_OK, 0, {}},             // Rewind (false) does nothing
+        {u"C4", 1, LLD_ERR_OK, 0, {}},             // Lamp: nothing in the second generation
         {u"C5", 1, LLD_ERR_INVALID_VALUE, 0, {}},  // an unknown Type
         {u"C6", 1, LLD_ERR_INVALID_VALUE, 0, {}},  // no Type
         {u"C7", 1, LLD_ERR_INVALID_VALUE, 0, {}},  // a Name other than Control
@@ -100,8 +100,7 @@ TEST_F(Controls, EachTypeSendsWhatItShould)
         EXPECT_EQ(Control(c.id, c.value), c.result);
         EXPECT_EQ(Commands(0xE8) + Commands(0x08), c.mediaChecks);  // GET STATUS of either generation
         const auto after = Engine().scanSetup.paperControls;
-        EXPECT_EQ(std::vector<std::uint8_t>(after.begin() + static_cast<long>(before), after.end()),
-                  c.paperControls);
+        EXPECT_EQ(std::vector<std::uint8_t>(after.begin() + static_cast<long>(before), after.end()), c.paperControls);
         driver.reset();
     }
     EXPECT_TRUE(Logged(u"Eject (false) does nothing"));

@@ -23,8 +23,8 @@ CalibrationStatus MaintenanceTest::Status()
     DWORD in = 0;
     BSTR doc = nullptr;
     status.result = driver->GetCalibrationStatus(&in, out, sizeof out, &doc);
-    status.state = static_cast<DWORD>(out[0]) | (static_cast<DWORD>(out[1]) << 8) |
-                   (static_cast<DWORD>(out[2]) << 16) | (static_cast<DWORD>(out[3]) << 24);
+    status.state = static_cast<DWORD>(out[0]) | (static_cast<DWORD>(out[1]) << 8) | (static_cast<DWORD>(out[2]) << 16) |
+                   (static_cast<DWORD>(out[3]) << 24);
     if (doc != nullptr) {
         status.document = doc;
         SysFreeString(doc);

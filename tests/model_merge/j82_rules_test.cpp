@@ -27,9 +27,9 @@ TEST_F(Merge, WithoutTheDoubleFeedButtonsTheyGoAndTheSensorStops)
     EXPECT_EQ(CountMatches(
                   Doc(), (std::u16string(kAction) + u"[.=\"Stop\"][@IsCurrent=\"true\"][@IsDefault=\"true\"]").c_str()),
               1);
-    EXPECT_EQ(
-        CountMatches(Doc(), (std::u16string(kAction) + u"[.=\"StopAndContinue\"][@IsCurrent or @IsDefault]").c_str()),
-        0);
+    EXPECT_EQ(CountMatches(Doc(),
+                           (std::u16string(kAction) + u"[.=\"StopAndContinue\"][@IsCurrent or @IsDefault]").c_str()),
+              0);
     EXPECT_EQ(m_settings.FrontWindow().Get(MFDenable), 0);
 }
 

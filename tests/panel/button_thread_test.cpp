@@ -69,7 +69,8 @@ TEST_F(ButtonThreadTest, AThreadInAnotherProcessKeepsThisOneFromStarting)
     j82test::NamedHelper holder("create-event " + name + " auto set wait " + name +
                                 " 0 signalled open-event J82ButtonHolderReady 0x100002 set J82ButtonHolderReady "
                                 "open-event J82ButtonHolderDone 0x100000 wait J82ButtonHolderDone 600000 signalled "
-                                "set " + name);
+                                "set " +
+                                name);
     ASSERT_TRUE(holder.Started());
     ASSERT_EQ(WaitForSingleObject(readyEvent, 300000), WAIT_OBJECT_0);
 
@@ -114,7 +115,8 @@ TEST_F(ButtonThreadTest, RefusedWaitsReopenTheDeviceAtABoundedPace)
         const char* what;
         DWORD error;
     };
-    for (const Row r : {Row{"device not connected", ERROR_DEVICE_NOT_CONNECTED}, Row{"access denied", ERROR_ACCESS_DENIED}}) {
+    for (const Row r :
+         {Row{"device not connected", ERROR_DEVICE_NOT_CONNECTED}, Row{"access denied", ERROR_ACCESS_DENIED}}) {
         SCOPED_TRACE(r.what);
         auto driver = OpenLocked();
         ASSERT_TRUE(device.Engine().WaitForPendingRequests(1, 10000));

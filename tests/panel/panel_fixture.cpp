@@ -90,8 +90,7 @@ DWORD PanelTest::PollButton(PanelDriver& driver, const std::u16string& xpath, DW
     state = 0xDEAD;
     BYTE out[4] = {0xAA, 0xAA, 0xAA, 0xAA};
     size_t size = sizeof out;
-    const DWORD result =
-        driver.DoControlCode(PYRLLD_CC_POLL_BUTTON, xpath.c_str(), nullptr, nullptr, 0, out, &size);
+    const DWORD result = driver.DoControlCode(PYRLLD_CC_POLL_BUTTON, xpath.c_str(), nullptr, nullptr, 0, out, &size);
     state = static_cast<DWORD>(out[0]) | static_cast<DWORD>(out[1]) << 8 | static_cast<DWORD>(out[2]) << 16 |
             static_cast<DWORD>(out[3]) << 24;
     return result;

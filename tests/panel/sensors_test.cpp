@@ -25,9 +25,10 @@ std::u16string Sensor(const char16_t* id) { return std::u16string(u"//Sensors/Li
 TEST_F(SensorsTest, SensorTable)
 {
     auto driver = OpenLocked();
-    driver->InsertBefore(u"ID=\"PaperPresentADF\"", u"<Item Name=\"Sensor\" ID=\"Lock1\" Type=\"Lock\" Usage=\"Poll\"/>"
-                                                    u"<Item Name=\"Sensor\" ID=\"Heat1\" Type=\"Heat\" Usage=\"Poll\"/>"
-                                                    u"<Item Name=\"Sensor\" ID=\"NoUsage\" Type=\"Cover\"/>");
+    driver->InsertBefore(u"ID=\"PaperPresentADF\"",
+                         u"<Item Name=\"Sensor\" ID=\"Lock1\" Type=\"Lock\" Usage=\"Poll\"/>"
+                         u"<Item Name=\"Sensor\" ID=\"Heat1\" Type=\"Heat\" Usage=\"Poll\"/>"
+                         u"<Item Name=\"Sensor\" ID=\"NoUsage\" Type=\"Cover\"/>");
     const std::u16string sources =
         u"<Item Name=\"DocumentSource\" ID=\"RearTray\" Type=\"Feeder\"><Sensors><List>"
         u"<Item Name=\"Sensor\" ID=\"PaperRear\" Type=\"Media\" Usage=\"Poll\"/></List></Sensors></Item>"

@@ -26,12 +26,15 @@ TEST(WideFormat, WindowsConversionsTable)
     } rows[] = {
         {Fmt(u"%s|%S", wide, narrow), u"wide|narrow"},
         {Fmt(u"%hs|%ls|%ws", narrow, wide, wide), u"narrow|wide|wide"},
-        {Fmt(u"%c%C%hc%lc", static_cast<int>(u'w'), static_cast<int>('n'), static_cast<int>('h'), static_cast<int>(u'l')), u"wnhl"},
+        {Fmt(u"%c%C%hc%lc", static_cast<int>(u'w'), static_cast<int>('n'), static_cast<int>('h'),
+             static_cast<int>(u'l')),
+         u"wnhl"},
         {Fmt(u"%s", static_cast<const WCHAR*>(nullptr)), u"(null)"},
         {Fmt(u"%S", static_cast<const char*>(nullptr)), u"(null)"},
         {Fmt(u"%d %i %u", -5, 7, 4000000000u), u"-5 7 4000000000"},
         {Fmt(u"%ld %lu", static_cast<LONG>(-2), static_cast<ULONG>(3)), u"-2 3"},
-        {Fmt(u"%I64d %I64u %I64X", -9000000000LL, 18000000000ULL, 0x1234567890ABCDEFULL), u"-9000000000 18000000000 1234567890ABCDEF"},
+        {Fmt(u"%I64d %I64u %I64X", -9000000000LL, 18000000000ULL, 0x1234567890ABCDEFULL),
+         u"-9000000000 18000000000 1234567890ABCDEF"},
         {Fmt(u"%lld %Iu %zu", 5LL, static_cast<size_t>(6), static_cast<size_t>(7)), u"5 6 7"},
         {Fmt(u"%I32d", -3), u"-3"},
         {Fmt(u"0x%X 0x%08X 0x%x", 0xABCDu, 0x1Fu, 0xFFu), u"0xABCD 0x0000001F 0xff"},
@@ -46,7 +49,10 @@ TEST(WideFormat, WindowsConversionsTable)
         {Fmt(u"%n"), u"<invalid>"},
         {Fmt(u"%y"), u"<invalid>"},
         {Fmt(u"abc%"), u"<invalid>"},
-        {Fmt(u"%S", "gr\xC3\xBC\xC3\x9F" "e"), u"grüße"},
+        {Fmt(u"%S",
+             "gr\xC3\xBC\xC3\x9F"
+             "e"),
+         u"grüße"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) EXPECT_EQ(rows[i].got, rows[i].want) << "row " << i;
 }

@@ -111,8 +111,8 @@ TEST_F(Activation, InprocServerAnswersOnlyForInprocContextsAndItsOwnClasses)
     EXPECT_EQ(CoCreateInstance(CLSID_SampleCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object), S_OK);
     static_cast<IUnknown*>(object)->Release();
     auto* outer = new CountedThing();
-    EXPECT_EQ(CoCreateInstance(CLSID_SampleCounter, static_cast<ITestThing*>(outer), CLSCTX_INPROC_SERVER,
-                               IID_IUnknown, &object),
+    EXPECT_EQ(CoCreateInstance(CLSID_SampleCounter, static_cast<ITestThing*>(outer), CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               &object),
               CLASS_E_NOAGGREGATION);
     outer->Release();
 

@@ -173,8 +173,7 @@ TEST(AtlObjects, ClassFactoryMakesObjectsAndLocksTheServerOnRequest)
 {
     const LONG before = CAtlModule::GetLockCount();
     CComPtr<IClassFactory> factory;
-    ASSERT_EQ(CComClassFactory<Thing>::CreateClassObject(IID_IClassFactory, reinterpret_cast<void**>(&factory)),
-              S_OK);
+    ASSERT_EQ(CComClassFactory<Thing>::CreateClassObject(IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
     EXPECT_EQ(CAtlModule::GetLockCount(), before);  // the factory does not lock
     CComPtr<ITestOther> other;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_ITestOther, reinterpret_cast<void**>(&other)), S_OK);

@@ -1,6 +1,6 @@
 // A small in-process COM server built on the ATL-like layer.
-#include "platform/com/atl/atl.h"
 #include "tests/platform_com/sample_server.h"
+#include "platform/com/atl/atl.h"
 
 namespace {
 
@@ -28,8 +28,7 @@ private:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid,
-                                                                            void** object)
+extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;

@@ -85,21 +85,51 @@ struct Conversion {
     VARTYPE target;
     USHORT flags;
     HRESULT expected;
-    LONGLONG integer;       // expected integer value (integer and bool targets)
-    double real;            // expected real value
-    const char16_t* text;   // expected text (VT_BSTR targets)
+    LONGLONG integer;      // expected integer value (integer and bool targets)
+    double real;           // expected real value
+    const char16_t* text;  // expected text (VT_BSTR targets)
 };
 
-VARIANT I4Of300() { VARIANT v = Make(VT_I4); v.lVal = 300; return v; }
-VARIANT I4OfMinus1() { VARIANT v = Make(VT_I4); v.lVal = -1; return v; }
-VARIANT UI4Max() { VARIANT v = Make(VT_UI4); v.ulVal = 0xFFFFFFFFu; return v; }
-VARIANT R8Of(double d) { VARIANT v = Make(VT_R8); v.dblVal = d; return v; }
+VARIANT I4Of300()
+{
+    VARIANT v = Make(VT_I4);
+    v.lVal = 300;
+    return v;
+}
+VARIANT I4OfMinus1()
+{
+    VARIANT v = Make(VT_I4);
+    v.lVal = -1;
+    return v;
+}
+VARIANT UI4Max()
+{
+    VARIANT v = Make(VT_UI4);
+    v.ulVal = 0xFFFFFFFFu;
+    return v;
+}
+VARIANT R8Of(double d)
+{
+    VARIANT v = Make(VT_R8);
+    v.dblVal = d;
+    return v;
+}
 VARIANT R8Half() { return R8Of(2.5); }
 VARIANT R8ThreeHalves() { return R8Of(3.5); }
 VARIANT R8MinusHalf() { return R8Of(-2.5); }
 VARIANT R8OneAndHalf() { return R8Of(1.5); }
-VARIANT BoolTrue() { VARIANT v = Make(VT_BOOL); v.boolVal = VARIANT_TRUE; return v; }
-VARIANT I8Big() { VARIANT v = Make(VT_I8); v.llVal = -9000000000LL; return v; }
+VARIANT BoolTrue()
+{
+    VARIANT v = Make(VT_BOOL);
+    v.boolVal = VARIANT_TRUE;
+    return v;
+}
+VARIANT I8Big()
+{
+    VARIANT v = Make(VT_I8);
+    v.llVal = -9000000000LL;
+    return v;
+}
 VARIANT Empty() { return Make(VT_EMPTY); }
 VARIANT Null() { return Make(VT_NULL); }
 VARIANT Text42() { return Text(u" 42 "); }

@@ -47,10 +47,8 @@ sim::ModelProfile WithSerial(const char* serial)
     return profile;
 }
 
-const std::u16string kClassKey =
-    u"SYSTEM\\CurrentControlSet\\Control\\Class\\{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}";
-const std::u16string kPath =
-    u"\\\\?\\usb#vid_4a82&pid_0082#sim82000001#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
+const std::u16string kClassKey = u"SYSTEM\\CurrentControlSet\\Control\\Class\\{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}";
+const std::u16string kPath = u"\\\\?\\usb#vid_4a82&pid_0082#sim82000001#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
 
 TEST(DeviceTree, InstallingWritesTheDeviceNodeItsInterfaceAndItsDeviceKey)
 {

@@ -43,8 +43,7 @@ std::vector<std::u16string> Paths(const GUID* guid, DWORD flags, const char16_t*
 
 std::u16string PathOf(const char* serial)
 {
-    return platform::devices::UsbInterfacePath(0x4A82, 0x0082, platform::Utf8ToUtf16(serial),
-                                               GUID_DEVINTERFACE_IMAGE);
+    return platform::devices::UsbInterfacePath(0x4A82, 0x0082, platform::Utf8ToUtf16(serial), GUID_DEVINTERFACE_IMAGE);
 }
 
 TEST(SetupApi, ListsTheInterfacesOfTheClassInTheTreesOrderPresentOnesWhenAsked)
@@ -108,7 +107,7 @@ struct DetailCase {
     DWORD cbSize;
     int sizeDelta;  // the size passed, against the required size (record calls)
     DWORD passedWithoutRecord;
-    DWORD error;    // 0: success
+    DWORD error;  // 0: success
     friend void PrintTo(const DetailCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -125,8 +124,8 @@ TEST_P(InterfaceDetail, FollowsTheSizeRules)
     ASSERT_TRUE(SetupDiEnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_IMAGE, 0, &data));
 
     const std::u16string path = PathOf("sim82000001");
-    const DWORD required = static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath) +
-                                              (path.size() + 1) * sizeof(WCHAR));
+    const DWORD required =
+        static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath) + (path.size() + 1) * sizeof(WCHAR));
     std::vector<DWORD> storage(required / 4 + 8, 0xEEEEEEEEu);
     auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(storage.data());
     detail->cbSize = c.cbSize;
@@ -149,15 +148,15 @@ TEST_P(InterfaceDetail, FollowsTheSizeRules)
     SetupDiDestroyDeviceInfoList(set);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, InterfaceDetail,
-    testing::Values(DetailCase{"SizeQuery", false, 0, 0, 0, ERROR_INSUFFICIENT_BUFFER},
-                    DetailCase{"NoRecordButASize", false, 0, 0, 100, ERROR_INVALID_USER_BUFFER},
-                    DetailCase{"RecordOfTheRequiredSize", true, 8, 0, 0, 0},
-                    DetailCase{"LargerRecord", true, 8, 16, 0, 0},
-                    DetailCase{"RecordOneByteShort", true, 8, -1, 0, ERROR_INSUFFICIENT_BUFFER},
-                    DetailCase{"SizeFieldOfA32BitRecord", true, 6, 0, 0, ERROR_INVALID_USER_BUFFER},
-                    DetailCase{"ZeroSizeField", true, 0, 0, 0, ERROR_INVALID_USER_BUFFER}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Calls, InterfaceDetail,
+                         testing::Values(DetailCase{"SizeQuery", false, 0, 0, 0, ERROR_INSUFFICIENT_BUFFER},
+                                         DetailCase{"NoRecordButASize", false, 0, 0, 100, ERROR_INVALID_USER_BUFFER},
+                                         DetailCase{"RecordOfTheRequiredSize", true, 8, 0, 0, 0},
+                                         DetailCase{"LargerRecord", true, 8, 16, 0, 0},
+                                         DetailCase{"RecordOneByteShort", true, 8, -1, 0, ERROR_INSUFFICIENT_BUFFER},
+                                         DetailCase{"SizeFieldOfA32BitRecord", true, 6, 0, 0,
+                                                    ERROR_INVALID_USER_BUFFER},
+                                         DetailCase{"ZeroSizeField", true, 0, 0, 0, ERROR_INVALID_USER_BUFFER}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

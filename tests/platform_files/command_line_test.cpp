@@ -21,21 +21,20 @@ TEST_P(CommandLineSplitting, FollowsTheWindowsRules)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineSplitting,
-    testing::Values(
-        SplitCase{u"prog \"abc\" d e", {u"prog", u"abc", u"d", u"e"}},
-        SplitCase{u"prog a\\\\b d\"e f\"g h", {u"prog", u"a\\\\b", u"de fg", u"h"}},
-        SplitCase{u"prog a\\\\\\\"b c d", {u"prog", u"a\\\"b", u"c", u"d"}},
-        SplitCase{u"prog a\\\\\\\\\"b c\" d e", {u"prog", u"a\\\\b c", u"d", u"e"}},
-        SplitCase{u"prog a\"b\"\" c d", {u"prog", u"ab\" c d"}},
-        SplitCase{u"prog \t  x\t\"\"  ", {u"prog", u"x", u""}},
-        // The program name takes no escapes: it ends at the next quote.
-        SplitCase{u"\"C:\\Program Files\\x\\\"y z", {u"C:\\Program Files\\x\\", u"y", u"z"}},
-        SplitCase{u"C:\\tools\\run.exe /Service", {u"C:\\tools\\run.exe", u"/Service"}},
-        SplitCase{u"\"a b\"c", {u"a b", u"c"}}));
+    testing::Values(SplitCase{u"prog \"abc\" d e", {u"prog", u"abc", u"d", u"e"}},
+                    SplitCase{u"prog a\\\\b d\"e f\"g h", {u"prog", u"a\\\\b", u"de fg", u"h"}},
+                    SplitCase{u"prog a\\\\\\\"b c d", {u"prog", u"a\\\"b", u"c", u"d"}},
+                    SplitCase{u"prog a\\\\\\\\\"b c\" d e", {u"prog", u"a\\\\b c", u"d", u"e"}},
+                    SplitCase{u"prog a\"b\"\" c d", {u"prog", u"ab\" c d"}},
+                    SplitCase{u"prog \t  x\t\"\"  ", {u"prog", u"x", u""}},
+                    // The program name takes no escapes: it ends at the next quote.
+                    SplitCase{u"\"C:\\Program Files\\x\\\"y z", {u"C:\\Program Files\\x\\", u"y", u"z"}},
+                    SplitCase{u"C:\\tools\\run.exe /Service", {u"C:\\tools\\run.exe", u"/Service"}},
+                    SplitCase{u"\"a b\"c", {u"a b", u"c"}}));
 
 TEST(CommandLine, QuotedArgumentsSplitBackUnchanged)
 {
-    const std::vector<std::u16string> arguments = {u"plain", u"two words", u"", u"quote\"inside",
+    const std::vector<std::u16string> arguments = {u"plain",      u"two words",       u"",       u"quote\"inside",
                                                    u"trailing\\", u"C:\\path with\\", u"\\\\\"x"};
     std::u16string line = u"prog";
     for (const auto& a : arguments) line += u" " + platform::QuoteArgument(a);

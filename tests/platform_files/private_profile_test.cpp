@@ -43,7 +43,8 @@ std::u16string ReadString(const WCHAR* section, const WCHAR* key, const WCHAR* d
 
 TEST(PrivateProfile, AnsiAndUtf16FilesReadAlikeWithNamesIgnoringCase)
 {
-    const char* ansi = "; comment\r\n[TWAIN]\r\nHWIP_ACD=0\r\nName = \"caf\xE9\" \r\n[HAL]\r\nUpdateCountersInRegistry=1\r\n";
+    const char* ansi =
+        "; comment\r\n[TWAIN]\r\nHWIP_ACD=0\r\nName = \"caf\xE9\" \r\n[HAL]\r\nUpdateCountersInRegistry=1\r\n";
     const std::u16string wide =
         u"; comment\r\n[TWAIN]\r\nHWIP_ACD=0\r\nName = \"caf\u00e9\" \r\n[HAL]\r\nUpdateCountersInRegistry=1\r\n";
     for (const std::string& bytes : {std::string(ansi), Utf16File(wide)}) {
@@ -66,7 +67,8 @@ TEST(PrivateProfile, IntegersParseAsWindowsDoes)
         const WCHAR* key;
         UINT value;
     } rows[] = {{u"a", 42}, {u"b", 31}, {u"c", static_cast<UINT>(-3)}, {u"d", 12}, {u"e", 0}, {u"f", 99}, {u"g", 7}};
-    for (const auto& r : rows) EXPECT_EQ(GetPrivateProfileIntW(u"S", r.key, 99, kFile), r.value) << platform::Narrow(r.key);
+    for (const auto& r : rows)
+        EXPECT_EQ(GetPrivateProfileIntW(u"S", r.key, 99, kFile), r.value) << platform::Narrow(r.key);
 }
 
 TEST(PrivateProfile, ListsAndTruncation)
@@ -90,9 +92,11 @@ TEST(PrivateProfile, WritesKeepTheEncodingAndRefuseLineBreaks)
     EXPECT_TRUE(WritePrivateProfileStringW(u"twain", u"maintenancewarning", u"0", kFile));
     EXPECT_TRUE(WritePrivateProfileStringW(u"TWAIN", u"DriversProfile", u"_", kFile));
     EXPECT_TRUE(WritePrivateProfileStringW(u"Counters", u"MaxRollerCount", u"200000", kFile));
-    EXPECT_EQ(ReadBytes(), "[TWAIN]\r\nmaintenancewarning=0\r\nDriversProfile=_\r\n[Counters]\r\nMaxRollerCount=200000\r\n");
+    EXPECT_EQ(ReadBytes(),
+              "[TWAIN]\r\nmaintenancewarning=0\r\nDriversProfile=_\r\n[Counters]\r\nMaxRollerCount=200000\r\n");
 
-    EXPECT_FALSE(WritePrivateProfileStringW(u"TWAIN", u"DriversProfile", u"x\r\n[HAL]\r\nUpdateCountersInRegistry=1", kFile));
+    EXPECT_FALSE(
+        WritePrivateProfileStringW(u"TWAIN", u"DriversProfile", u"x\r\n[HAL]\r\nUpdateCountersInRegistry=1", kFile));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(GetPrivateProfileIntW(u"HAL", u"UpdateCountersInRegistry", 0, kFile), 0u);
 

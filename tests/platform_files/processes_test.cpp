@@ -85,9 +85,8 @@ TEST_F(Processes, ChildGetsTheSplitArgumentsFolderEnvironmentAndCommandLine)
     ASSERT_TRUE(SetEnvironmentVariableW(u"Path", u"C:\\Program Files\\Common Files\\Lumexa\\;/usr/bin;/bin"));
     const std::string realPath = std::getenv("PATH");
     const std::string reportFile = platform::SystemRoot() + "/report.txt";
-    const std::u16string line = u"\"" + platform::Widen(j82test::ProgramFolder()) +
-                                u"/j82-process-helper\" report " + platform::Widen(reportFile) +
-                                u" \"two words\" a\\\\\\\"b \"c\"\"d\" e\\f";
+    const std::u16string line = u"\"" + platform::Widen(j82test::ProgramFolder()) + u"/j82-process-helper\" report " +
+                                platform::Widen(reportFile) + u" \"two words\" a\\\\\\\"b \"c\"\"d\" e\\f";
 
     PROCESS_INFORMATION info = Start(line, u"C:\\work");
     ASSERT_NE(info.hProcess, nullptr);
@@ -151,8 +150,8 @@ TEST_F(Processes, StartFailuresGiveTheWindowsErrors)
         PROCESS_INFORMATION info{};
         STARTUPINFOW startup{};
         SetLastError(0);
-        EXPECT_FALSE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, c.folder, &startup,
-                                    &info));
+        EXPECT_FALSE(
+            CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, c.folder, &startup, &info));
         EXPECT_EQ(GetLastError(), c.error) << platform::Narrow(c.line);
     }
 }

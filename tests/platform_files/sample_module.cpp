@@ -7,5 +7,4 @@ __attribute__((visibility("default"))) int SampleModuleAnswer() { return 42; }
 
 // Loads a module the way code inside this module would.
 __attribute__((visibility("default"))) HMODULE SampleModuleLoad(LPCWSTR name) { return LoadLibraryW(name); }
-
 }

@@ -32,8 +32,8 @@ TEST(AnsiCodePage, LeadBytesOf932)
     const struct {
         BYTE value;
         bool lead;
-    } cases[] = {{0x41, false}, {0x80, false}, {0x81, true},  {0x9F, true},  {0xA0, false},
-                 {0xB1, false}, {0xDF, false}, {0xE0, true},  {0xFC, true},  {0xFD, false}};
+    } cases[] = {{0x41, false}, {0x80, false}, {0x81, true}, {0x9F, true}, {0xA0, false},
+                 {0xB1, false}, {0xDF, false}, {0xE0, true}, {0xFC, true}, {0xFD, false}};
     for (const auto& c : cases) EXPECT_EQ(IsDBCSLeadByte(c.value) != FALSE, c.lead) << int(c.value);
 }
 
@@ -49,7 +49,7 @@ TEST(MultiByteToWideChar, ConvertsInTheAnsiCodePage)
         {932, "A\x82\xa0", u"A\u3042"},
         {932, "\x93\xfa\x96\x7b", u"\u65E5\u672C"},
         {932, "\xb1\x5c\x7e", {0xFF71, 0x005C, 0x007E}},
-        {932, "\x82", {0x30FB}},             // lead byte at the end
+        {932, "\x82", {0x30FB}},              // lead byte at the end
         {932, "\x82\x20", {0x30FB, 0x0020}},  // lead byte before a byte that cannot trail
         {932, "\x85\x40", {0x30FB}},          // a pair without a character
     };

@@ -156,13 +156,14 @@ TEST(DibSection, ClipsTextDrawnBeyondTheSurface)
     const struct {
         int x;
         int y;
-    } points[] = {{0, 1020}, {-2, 1100}, {14, 700}, {11, 1030}, {-30, 0}, {30, 0}, {0, -20},
-                  {6, 2000}, {INT_MAX - 5, 5}, {INT_MIN + 5, 5}, {5, INT_MAX - 5}, {5, INT_MIN + 5}};
+    } points[] = {{0, 1020}, {-2, 1100}, {14, 700},        {11, 1030},       {-30, 0},         {30, 0},
+                  {0, -20},  {6, 2000},  {INT_MAX - 5, 5}, {INT_MIN + 5, 5}, {5, INT_MAX - 5}, {5, INT_MIN + 5}};
     for (const char16_t* face : {u"Courier new", u"Microsoft Sans Serif"}) {
         for (const int escapement : {0, 900, 1800, 2700}) {
             surface.Use(FontSpec{.escapement = escapement, .weight = FW_BOLD, .underline = true, .face = face});
             for (const auto& point : points) {
-                ASSERT_TRUE(TextOutA(surface.dc(), point.x, point.y, longText.data(), static_cast<int>(longText.size())));
+                ASSERT_TRUE(
+                    TextOutA(surface.dc(), point.x, point.y, longText.data(), static_cast<int>(longText.size())));
             }
         }
     }

@@ -126,7 +126,8 @@ TEST(FreeTypeText, TurnsTheUprightPictureByExactRightAnglesAboutTheReferencePoin
             // Upright, the ink stays inside the text's cell.
             const InkBox box = InkBoxOf(upright);
             EXPECT_TRUE(box.left >= 16 && box.right < 16 + size.cx && box.top >= 16 && box.bottom < 16 + size.cy)
-                << box << "\n" << upright.Rows(16, size.cy);
+                << box << "\n"
+                << upright.Rows(16, size.cy);
             for (const int escapement : {900, 1800, 2700}) {
                 FontSpec spec = base;
                 spec.escapement = escapement;

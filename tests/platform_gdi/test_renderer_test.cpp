@@ -34,13 +34,21 @@ TEST(TestGlyphRenderer, DrawsTheKnownGlyphAtEachEscapement)
         std::vector<std::string> rows;  // rows 0..13 of the surface
     } cases[] = {
         {0, 0, 0, {empty, empty, ".#.....#....", bar0, bar0, bar0, bar0, bar0, bar0, bar0, bar0, bar0, bar0, bar0}},
-        {900, -2, 8, {bar0, empty, empty, empty, empty, empty, bar0, ".###########", empty, empty, empty, empty, empty,
-                      empty}},
-        {1800, 11, 14, {"..........#.", "..........#.", "..........#.", "..........#.", "..........#.", "..........#.",
-                        "..........#.", "..........#.", "..........#.", "..........#.", "..........#.", "...#.....#..",
-                        empty, empty}},
-        {2700, 14, 0, {"###########.", "...........#", empty, empty, empty, empty, empty, "...........#", empty, empty,
-                       empty, empty, empty, empty}},
+        {900,
+         -2,
+         8,
+         {bar0, empty, empty, empty, empty, empty, bar0, ".###########", empty, empty, empty, empty, empty, empty}},
+        {1800,
+         11,
+         14,
+         {"..........#.", "..........#.", "..........#.", "..........#.", "..........#.", "..........#.",
+          "..........#.", "..........#.", "..........#.", "..........#.", "..........#.", "...#.....#..", empty,
+          empty}},
+        {2700,
+         14,
+         0,
+         {"###########.", "...........#", empty, empty, empty, empty, empty, "...........#", empty, empty, empty, empty,
+          empty, empty}},
     };
     for (const auto& c : cases) {
         GdiSurface surface;
@@ -95,10 +103,10 @@ TEST(TestGlyphRenderer, DrawsBoldUnderlinedAndWideGlyphsInTheirCells)
         surface.Use(FontSpec{.weight = FW_BOLD, .underline = true});
         ASSERT_TRUE(TextOutW(surface.dc(), 0, 0, u"AB", 2));
         const std::string bars = "##......##..............";
-        EXPECT_EQ(surface.Rows(0, 16), Picture({std::string(24, '.'), std::string(24, '.'), ".#.....#.#....#.........",
-                                                bars, bars, bars, bars, bars, bars, bars, bars, bars,
-                                                "################........", bars, std::string(24, '.'),
-                                                std::string(24, '.')}));
+        EXPECT_EQ(surface.Rows(0, 16),
+                  Picture({std::string(24, '.'), std::string(24, '.'), ".#.....#.#....#.........", bars, bars, bars,
+                           bars, bars, bars, bars, bars, bars, "################........", bars, std::string(24, '.'),
+                           std::string(24, '.')}));
     }
     {
         GdiSurface surface(24, 4);
@@ -120,9 +128,9 @@ TEST(TestGlyphRenderer, FillsTheCellOnAnOpaqueBackground)
     ASSERT_TRUE(TextOutA(surface.dc(), 0, 8, "A", 1));
     // The cell turned upwards covers columns 0..13 of rows 0..7.
     const std::string bar = "...#########";
-    EXPECT_EQ(surface.Rows(0, 10), Picture({"..#.........", "............", "............", "............",
-                                            "............", "............", "..#.........", bar,
-                                            "############", "############"}));
+    EXPECT_EQ(surface.Rows(0, 10),
+              Picture({"..#.........", "............", "............", "............", "............", "............",
+                       "..#.........", bar, "############", "############"}));
 }
 
 // Narrow text is decoded in the ANSI code page before it is drawn: the glyph
@@ -137,7 +145,7 @@ TEST(TestGlyphRenderer, DrawsNarrowTextInTheAnsiCodePage)
         int advances;
         const char* codeRow;
     } cases[] = {
-        {1252, "\x80", 1, 1, "#.#.##......"},    // U+20AC
+        {1252, "\x80", 1, 1, "#.#.##......"},     // U+20AC
         {932, "\x82\xa0", 2, 1, ".#....#....."},  // U+3042, one character
         {932, "\xb1", 1, 1, ".###...#...."},      // U+FF71
     };

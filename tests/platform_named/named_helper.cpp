@@ -33,15 +33,9 @@ namespace {
 
 std::map<std::string, HANDLE> g_handles;
 
-DWORD Number(const std::string& text)
-{
-    return static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 0));
-}
+DWORD Number(const std::string& text) { return static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 0)); }
 
-std::u16string Wide(const std::string& text)
-{
-    return platform::Widen(text);
-}
+std::u16string Wide(const std::string& text) { return platform::Widen(text); }
 
 // Maps the root's table, takes its lock and ends without giving it back.
 bool DieHoldingTableLock()

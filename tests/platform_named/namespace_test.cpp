@@ -32,12 +32,9 @@ enum class Kind { Event, Semaphore, Mapping };
 const char* NameOf(Kind kind)
 {
     switch (kind) {
-        case Kind::Event:
-            return "event";
-        case Kind::Semaphore:
-            return "semaphore";
-        case Kind::Mapping:
-            return "mapping";
+    case Kind::Event: return "event";
+    case Kind::Semaphore: return "semaphore";
+    case Kind::Mapping: return "mapping";
     }
     return "?";
 }
@@ -45,12 +42,9 @@ const char* NameOf(Kind kind)
 HANDLE Create(Kind kind, const char16_t* name)
 {
     switch (kind) {
-        case Kind::Event:
-            return CreateEventW(nullptr, TRUE, FALSE, name);
-        case Kind::Semaphore:
-            return CreateSemaphoreW(nullptr, 1, 1, name);
-        case Kind::Mapping:
-            return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name);
+    case Kind::Event: return CreateEventW(nullptr, TRUE, FALSE, name);
+    case Kind::Semaphore: return CreateSemaphoreW(nullptr, 1, 1, name);
+    case Kind::Mapping: return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name);
     }
     return nullptr;
 }
@@ -58,12 +52,9 @@ HANDLE Create(Kind kind, const char16_t* name)
 HANDLE Open(Kind kind, const char16_t* name)
 {
     switch (kind) {
-        case Kind::Event:
-            return OpenEventW(SYNCHRONIZE, FALSE, name);
-        case Kind::Semaphore:
-            return OpenSemaphoreW(SYNCHRONIZE, FALSE, name);
-        case Kind::Mapping:
-            return OpenFileMappingW(FILE_MAP_READ, FALSE, name);
+    case Kind::Event: return OpenEventW(SYNCHRONIZE, FALSE, name);
+    case Kind::Semaphore: return OpenSemaphoreW(SYNCHRONIZE, FALSE, name);
+    case Kind::Mapping: return OpenFileMappingW(FILE_MAP_READ, FALSE, name);
     }
     return nullptr;
 }

@@ -35,10 +35,7 @@ private:
 };
 
 // A wait of this many real seconds on the test's clock.
-DWORD RealSeconds(double seconds)
-{
-    return static_cast<DWORD>(seconds * 1000 / platform::TimeScale());
-}
+DWORD RealSeconds(double seconds) { return static_cast<DWORD>(seconds * 1000 / platform::TimeScale()); }
 
 int MappingFiles()
 {
@@ -162,15 +159,11 @@ TEST(NamedAcrossProcesses, ASetInAnotherProcessWakesEveryKindOfWait)
         HANDLE list[3] = {unnamed, named, child.Process()};
         DWORD result = WAIT_FAILED;
         switch (call) {
-            case Call::Single:
-                result = WaitForSingleObject(named, 20000) == WAIT_OBJECT_0 ? WAIT_OBJECT_0 + 1 : WAIT_FAILED;
-                break;
-            case Call::Any:
-                result = WaitForMultipleObjects(3, list, FALSE, 20000);
-                break;
-            case Call::MessagesToo:
-                result = MsgWaitForMultipleObjects(3, list, FALSE, 20000, QS_ALLINPUT);
-                break;
+        case Call::Single:
+            result = WaitForSingleObject(named, 20000) == WAIT_OBJECT_0 ? WAIT_OBJECT_0 + 1 : WAIT_FAILED;
+            break;
+        case Call::Any: result = WaitForMultipleObjects(3, list, FALSE, 20000); break;
+        case Call::MessagesToo: result = MsgWaitForMultipleObjects(3, list, FALSE, 20000, QS_ALLINPUT); break;
         }
         EXPECT_EQ(result, WAIT_OBJECT_0 + 1) << static_cast<int>(call);
         EXPECT_EQ(WaitForSingleObject(named, 0), WAIT_TIMEOUT) << static_cast<int>(call);  // taken by the wait

@@ -28,10 +28,7 @@ private:
     std::vector<HANDLE> m_handles;
 };
 
-bool IsSignalled(HANDLE h)
-{
-    return WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
-}
+bool IsSignalled(HANDLE h) { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }
 
 TEST(NamedWaits, AnAutoResetEventIsTakenOnceThroughAnyOfItsHandles)
 {
@@ -93,15 +90,11 @@ TEST(NamedWaits, ASetFromAnotherThreadWakesEveryKindOfWait)
         });
         DWORD result = WAIT_FAILED;
         switch (call) {
-            case Call::Single:
-                result = WaitForSingleObject(named, 10000) == WAIT_OBJECT_0 ? WAIT_OBJECT_0 + 1 : WAIT_FAILED;
-                break;
-            case Call::Any:
-                result = WaitForMultipleObjects(2, list, FALSE, 10000);
-                break;
-            case Call::MessagesToo:
-                result = MsgWaitForMultipleObjects(2, list, FALSE, 10000, QS_ALLINPUT);
-                break;
+        case Call::Single:
+            result = WaitForSingleObject(named, 10000) == WAIT_OBJECT_0 ? WAIT_OBJECT_0 + 1 : WAIT_FAILED;
+            break;
+        case Call::Any: result = WaitForMultipleObjects(2, list, FALSE, 10000); break;
+        case Call::MessagesToo: result = MsgWaitForMultipleObjects(2, list, FALSE, 10000, QS_ALLINPUT); break;
         }
         releaser.join();
         EXPECT_EQ(result, WAIT_OBJECT_0 + 1) << static_cast<int>(call);

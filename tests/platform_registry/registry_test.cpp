@@ -24,8 +24,7 @@ TEST(Registry, NamesCompareWithoutCaseAndKeepTheirCase)
     ASSERT_EQ(j82test::SetDword(key.Get(), u"DISABLEBUTTONS", 0x4000), ERROR_SUCCESS);
 
     Key again;
-    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\lumexa\\j82", again, KEY_ALL_ACCESS, &disposition),
-              ERROR_SUCCESS);
+    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\lumexa\\j82", again, KEY_ALL_ACCESS, &disposition), ERROR_SUCCESS);
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
     EXPECT_EQ(SubKeys(HKEY_LOCAL_MACHINE, u"software\\LUMEXA"), std::vector<std::u16string>{u"J82"});
 
@@ -124,15 +123,15 @@ std::vector<BYTE> Utf16Bytes(const std::u16string& text)
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, RegistryValueSizes,
-    testing::Values(SizeCase{"sz", REG_SZ, Utf16Bytes(u"J82 scanner")},
-                    SizeCase{"expand", REG_EXPAND_SZ, Utf16Bytes(u"%ProgramFiles%\\Lumexa")},
-                    SizeCase{"multi", REG_MULTI_SZ, Utf16Bytes(std::u16string(u"RPCSS\0Two\0", 10))},
-                    SizeCase{"dword", REG_DWORD, {0x13, 0x5A, 0, 0}},
-                    SizeCase{"qword", REG_QWORD, {1, 2, 3, 4, 5, 6, 7, 8}},
-                    SizeCase{"binary", REG_BINARY, {0, 0xFF, 0x10}}),
-    [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Types, RegistryValueSizes,
+                         testing::Values(SizeCase{"sz", REG_SZ, Utf16Bytes(u"J82 scanner")},
+                                         SizeCase{"expand", REG_EXPAND_SZ, Utf16Bytes(u"%ProgramFiles%\\Lumexa")},
+                                         SizeCase{"multi", REG_MULTI_SZ,
+                                                  Utf16Bytes(std::u16string(u"RPCSS\0Two\0", 10))},
+                                         SizeCase{"dword", REG_DWORD, {0x13, 0x5A, 0, 0}},
+                                         SizeCase{"qword", REG_QWORD, {1, 2, 3, 4, 5, 6, 7, 8}},
+                                         SizeCase{"binary", REG_BINARY, {0, 0xFF, 0x10}}),
+                         [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.label); });
 
 TEST(Registry, KeyNameTooLongForTheBufferGivesMoreData)
 {

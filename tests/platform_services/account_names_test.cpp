@@ -62,8 +62,8 @@ TEST(AccountNames, SessionUserIsTheProcessUserUntilATestSetsIt)
 
     LPWSTR answer = nullptr;
     DWORD bytes = 0;
-    EXPECT_FALSE(WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, 1, static_cast<WTS_INFO_CLASS>(4), &answer,
-                                             &bytes));
+    EXPECT_FALSE(
+        WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, 1, static_cast<WTS_INFO_CLASS>(4), &answer, &bytes));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 

@@ -13,8 +13,8 @@ std::vector<BYTE> Users() { return platform::SidBytes(SECURITY_NT_AUTHORITY, {32
 TEST(SecurityIds, LayoutAndText)
 {
     PSID sid = nullptr;
-    ASSERT_TRUE(AllocateAndInitializeSid(&SECURITY_NT_AUTHORITY, 2, SECURITY_BUILTIN_DOMAIN_RID,
-                                         DOMAIN_ALIAS_RID_USERS, 0, 0, 0, 0, 0, 0, &sid));
+    ASSERT_TRUE(AllocateAndInitializeSid(&SECURITY_NT_AUTHORITY, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS,
+                                         0, 0, 0, 0, 0, 0, &sid));
     EXPECT_TRUE(IsValidSid(sid));
     EXPECT_EQ(GetLengthSid(sid), 16u);
     const auto* bytes = static_cast<const BYTE*>(sid);

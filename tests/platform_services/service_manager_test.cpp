@@ -76,8 +76,8 @@ TEST_F(ServiceManager, ServicesAreTheKeysUnderServices)
 
 TEST_F(ServiceManager, StopReachesTheServiceThroughItsReportedState)
 {
-    SERVICE_STATUS_PROCESS running{SERVICE_WIN32_OWN_PROCESS, SERVICE_RUNNING, SERVICE_ACCEPT_STOP, 0, 0, 0, 0,
-                                   GetCurrentProcessId(), 0};
+    SERVICE_STATUS_PROCESS running{
+        SERVICE_WIN32_OWN_PROCESS, SERVICE_RUNNING, SERVICE_ACCEPT_STOP, 0, 0, 0, 0, GetCurrentProcessId(), 0};
     ASSERT_TRUE(platform::ReportServiceStatus(u"J82HQ_0001_3", running));
     SC_HANDLE queryOnly = OpenServiceW(m_manager, u"J82HQ_0001_3", SERVICE_QUERY_STATUS);
     SERVICE_STATUS sent{};

@@ -76,8 +76,8 @@ TEST(ImageFiles, RawSidesBecomeAnymapsWithTheirLinesInOrder)
     ASSERT_TRUE(files.FinishPage(1, error)) << error;
     ASSERT_EQ(files.Written().size(), 2u);
 
-    EXPECT_EQ(Contents(folder + "/p1-front"), std::string("P6\n2 2\n255\n") +
-                                                  std::string("\3\2\1\6\5\4\11\10\7\14\13\12", 12));
+    EXPECT_EQ(Contents(folder + "/p1-front"),
+              std::string("P6\n2 2\n255\n") + std::string("\3\2\1\6\5\4\11\10\7\14\13\12", 12));
     EXPECT_EQ(Contents(folder + "/p1-back"), std::string("P5\n2 1\n255\n\x10\x20"));
 }
 

@@ -152,8 +152,8 @@ Bytes FirmwareImage(const char* text, std::size_t size)
 std::string WriteFile(const std::string& name, const Bytes& bytes)
 {
     const std::string path = platform::SystemRoot() + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -181,8 +181,7 @@ TEST_F(MaintenanceCommands, FirmwareTheDriverRefusesIsNotFlashed)
     const Case cases[] = {
         {WriteFile("wrong-id.bin", FirmwareImage("slave firmware", 1000)),
          "j82-scan: the firmware update failed: 32774: "},
-        {WriteFile("short.bin", FirmwareImage("master firmware", 32)),
-         "j82-scan: the firmware update failed: 32774: "},
+        {WriteFile("short.bin", FirmwareImage("master firmware", 32)), "j82-scan: the firmware update failed: 32774: "},
         {WriteFile("empty.bin", {}), " is empty"},
         {platform::SystemRoot() + "/missing.bin", "j82-scan: cannot read "},
     };

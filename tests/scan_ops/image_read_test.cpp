@@ -81,9 +81,9 @@ TEST_F(ImageReadTest, EndOfImageConditionsByQualifierEndFlagAndCount)
         // The classic sense carries the page values only in its long form.
         engine.m_bLongFormat = !newCommandSet;
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << (newCommandSet ? "second" : "classic") << " ASCQ 0x" << std::hex
-                                            << int{c.ascq} << std::dec << " end flag " << c.endFlagIn
-                                            << " information " << c.information);
+            SCOPED_TRACE(testing::Message()
+                         << (newCommandSet ? "second" : "classic") << " ASCQ 0x" << std::hex << int{c.ascq} << std::dec
+                         << " end flag " << c.endFlagIn << " information " << c.information);
             image->data = Pattern(kReadLength);
             image->sense = ImageEndSense(c.ascq, c.information);
 
@@ -104,8 +104,10 @@ TEST_F(ImageReadTest, EndOfImageConditionsByQualifierEndFlagAndCount)
             if (c.ascq == 0x21 || c.ascq == 0x05) {
                 EXPECT_EQ(out.lastError, c.lastError);
             }
-            EXPECT_EQ(std::vector<BYTE>(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(out.bytesRead)),
-                      std::vector<BYTE>(image->data.begin(), image->data.begin() + static_cast<std::ptrdiff_t>(out.bytesRead)));
+            EXPECT_EQ(std::vector<BYTE>(received.begin(),
+                                        received.begin() + static_cast<std::ptrdiff_t>(out.bytesRead)),
+                      std::vector<BYTE>(image->data.begin(),
+                                        image->data.begin() + static_cast<std::ptrdiff_t>(out.bytesRead)));
         }
     }
 }

@@ -48,8 +48,9 @@ TEST_F(MediaOpsTest, MediaCheckNewAsksForTheSenseOfAnEmptyFeeder)
         device.Engine().UpdateScanSetup([&](sim::ScanSetupState& s) { s.mediaStatus = c.mediaStatus; });
         device.Engine().SetUnitCondition(c.condition);
         if (c.commandFails) {
-            device.Engine().InjectCheckCondition(
-                {.sense = SenseOf(sim::kSenseIllegalRequest, 0x55, 0), .partialBytes = 5, .opcode = AVOP_GET_STATUS_NEW});
+            device.Engine().InjectCheckCondition({.sense = SenseOf(sim::kSenseIllegalRequest, 0x55, 0),
+                                                  .partialBytes = 5,
+                                                  .opcode = AVOP_GET_STATUS_NEW});
         }
         sim::CommandLog::Instance().Clear();
         BYTE status = 0x5A;
@@ -111,7 +112,8 @@ TEST_F(MediaOpsTest, DoubleFeedResetPaperControlAndUltrasonicSensors)
     EXPECT_EQ(setup.ultrasonicSensors->right, 0x03);
 
     // The sensors' command succeeds whatever the engine answers.
-    device.Engine().InjectCheckCondition({.sense = SenseOf(sim::kSenseIllegalRequest, 0x24, 0), .opcode = AVOP_SEND_NEW});
+    device.Engine().InjectCheckCondition(
+        {.sense = SenseOf(sim::kSenseIllegalRequest, 0x24, 0), .opcode = AVOP_SEND_NEW});
     EXPECT_TRUE(engine.SendControlIndividualUltrasonicSensorNew({.wValue = 1, .byValue = 2}));
 }
 

@@ -68,10 +68,10 @@ TEST_F(TablesOpsTest, GammaLengthsTheEngineCannotTakeAreRefusedBeforeAnythingIsS
         bool sent;
     };
     const Case cases[] = {
-        {0xFFF7, 0xFFF7, true},         // payload 0xFFFF: the largest the length field holds
-        {0xFFF8, 0xFFF8, false},        // payload 0x10000
-        {16, 0xFFFFFFF8, false},        // would wrap to 0 in 32 bits
-        {100, 256, false},              // tables shorter than the length
+        {0xFFF7, 0xFFF7, true},   // payload 0xFFFF: the largest the length field holds
+        {0xFFF8, 0xFFF8, false},  // payload 0x10000
+        {16, 0xFFFFFFF8, false},  // would wrap to 0 in 32 bits
+        {100, 256, false},        // tables shorter than the length
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "length " << c.length);
@@ -110,12 +110,12 @@ TEST_F(TablesOpsTest, ColourMatrixOfBothGenerationsLeavesTheCallersMatrix)
         ASSERT_EQ(seen.size(), 2u);
         if (newCommandSet) {
             EXPECT_EQ(seen[0].block, (Bytes{0xAA, 0, 0, 0, 0x83, 0, 0, 0, 0, 0, 22, 0}));
-            EXPECT_EQ(seen[0].dataOut, (Bytes{0, 0, 2, 22, 0x23, 0x01, 0x56, 0x04, 0x89, 0x07, 0xBC, 0x0A, 0xEF,
-                                              0x0D, 0x00, 0x01, 0x10, 0x00, 0x01, 0x00, 0xFF, 0x0F}));
+            EXPECT_EQ(seen[0].dataOut, (Bytes{0,    0,    2,    22,   0x23, 0x01, 0x56, 0x04, 0x89, 0x07, 0xBC,
+                                              0x0A, 0xEF, 0x0D, 0x00, 0x01, 0x10, 0x00, 0x01, 0x00, 0xFF, 0x0F}));
         } else {
             EXPECT_EQ(seen[0].block, (Bytes{0x2A, 0, 0x83, 0, 0x0D, 0x0A, 0, 0, 18, 0}));
-            EXPECT_EQ(seen[0].dataOut, (Bytes{0x01, 0x23, 0x04, 0x56, 0x07, 0x89, 0x0A, 0xBC, 0x0D, 0xEF, 0x01,
-                                              0x00, 0x00, 0x10, 0x00, 0x01, 0x0F, 0xFF}));
+            EXPECT_EQ(seen[0].dataOut, (Bytes{0x01, 0x23, 0x04, 0x56, 0x07, 0x89, 0x0A, 0xBC, 0x0D, 0xEF, 0x01, 0x00,
+                                              0x00, 0x10, 0x00, 0x01, 0x0F, 0xFF}));
         }
         EXPECT_EQ(seen[1].dataOut, seen[0].dataOut);
         ASSERT_TRUE(Setup().colourMatrix.has_value());

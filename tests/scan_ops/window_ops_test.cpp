@@ -28,7 +28,8 @@ TEST_F(WindowOpsTest, ClassicWindowGoesOutBigEndianAndComesBackUnchanged)
         bool refused;  // the engine ends the command in CHECK CONDITION
     };
     for (const Case c : {Case{62, false}, Case{71, false}, Case{62, true}}) {
-        SCOPED_TRACE(testing::Message() << "descriptor length " << c.descriptorLength << (c.refused ? ", refused" : ""));
+        SCOPED_TRACE(testing::Message() << "descriptor length " << c.descriptorLength
+                                        << (c.refused ? ", refused" : ""));
         sim::CommandLog::Instance().Clear();
         SetWindowData block = BlockOf(FeederWindow(), c.descriptorLength);
         const SetWindowData before = block;
@@ -54,7 +55,7 @@ TEST_F(WindowOpsTest, ClassicWindowGoesOutBigEndianAndComesBackUnchanged)
         const Bytes& wire = seen[0].dataOut;
         ASSERT_EQ(wire.size(), transfer);
         EXPECT_EQ(Slice(wire, 0, 8), (Bytes{0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(c.descriptorLength)}));
-        EXPECT_EQ(Slice(wire, 10, 4), (Bytes{0x01, 0x2C, 0x01, 0x2C}));              // XRes, YRes
+        EXPECT_EQ(Slice(wire, 10, 4), (Bytes{0x01, 0x2C, 0x01, 0x2C}));               // XRes, YRes
         EXPECT_EQ(Slice(wire, 14, 8), (Bytes{0, 0, 0, 84, 0x01, 0x02, 0x03, 0x04}));  // XStart, YStart
         EXPECT_EQ(Slice(wire, 22, 8), (Bytes{0, 0, 0x27, 0xD8, 0, 0, 0x33, 0xA0}));   // Width, Length
         EXPECT_EQ(Slice(wire, 35, 2), (Bytes{0x00, 0x7F}));                           // HalftoneNum
@@ -62,7 +63,7 @@ TEST_F(WindowOpsTest, ClassicWindowGoesOutBigEndianAndComesBackUnchanged)
         EXPECT_EQ(Slice(wire, 42, 2), (Bytes{0x0A, 0x0B}));                           // wPaperLength
         EXPECT_EQ(Slice(wire, 53, 4), (Bytes{0x1D, 0xE2, 0x19, 0xD0}));               // PixelNum, LineNum
         EXPECT_EQ(Slice(wire, 59, 6), (Bytes{0x00, 0x64, 0x01, 0x64, 0x02, 0x64}));   // exposures
-        EXPECT_EQ(Slice(wire, 65, 4), (Bytes{0x90, 0, 0, 0x01}));  // SetCapEx1 .. HiByteLineNum
+        EXPECT_EQ(Slice(wire, 65, 4), (Bytes{0x90, 0, 0, 0x01}));                     // SetCapEx1 .. HiByteLineNum
         if (c.descriptorLength == 71) {
             EXPECT_EQ(wire[73], 128);                            // JPEG quality byte
             EXPECT_EQ(Slice(wire, 76, 2), (Bytes{0x11, 0x22}));  // the extension as the record holds it

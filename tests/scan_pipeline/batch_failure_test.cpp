@@ -89,8 +89,11 @@ TEST_F(BatchFailure, TheCallThatReservedTheScanUnitGivesItBackWhenItFails)
     };
     const Case cases[] = {
         {"duplex buffer below two lines", j82scan::ScanOptions::Source::Duplex, {}, 1, 0x8005},
-        {"jam in the first read", j82scan::ScanOptions::Source::Simplex,
-         {sim::SheetFaultKind::Jam, sim::SheetSide::Front, 5}, 20, 8},
+        {"jam in the first read",
+         j82scan::ScanOptions::Source::Simplex,
+         {sim::SheetFaultKind::Jam, sim::SheetSide::Front, 5},
+         20,
+         8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

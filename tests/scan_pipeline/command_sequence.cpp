@@ -55,16 +55,14 @@ std::string Hex(int value)
 std::string TransferParameter(int type, const LoggedCommand& c)
 {
     switch (type) {
-        case AVDT_GAMMA_TABLE:
-            // The second generation's header carries the channel at bytes 5-6.
-            if (c.command.opcode == AVOP_SEND_NEW)
-                return " " + std::to_string(ByteAt(c.dataOut, 5) << 8 | ByteAt(c.dataOut, 6));
-            return " " + std::to_string(ByteAt(c.command.bytes, 4) << 8 | ByteAt(c.command.bytes, 5));
-        case AVDT_IMPR_ENABLE:
-        case AVDT_IMPR_START:
-            return " " + std::to_string(ByteAt(c.dataOut, 7));
-        default:
-            return "";
+    case AVDT_GAMMA_TABLE:
+        // The second generation's header carries the channel at bytes 5-6.
+        if (c.command.opcode == AVOP_SEND_NEW)
+            return " " + std::to_string(ByteAt(c.dataOut, 5) << 8 | ByteAt(c.dataOut, 6));
+        return " " + std::to_string(ByteAt(c.command.bytes, 4) << 8 | ByteAt(c.command.bytes, 5));
+    case AVDT_IMPR_ENABLE:
+    case AVDT_IMPR_START: return " " + std::to_string(ByteAt(c.dataOut, 7));
+    default: return "";
     }
 }
 
@@ -88,14 +86,11 @@ int DataTypeOf(const LoggedCommand& c)
 {
     const auto& b = c.command.bytes;
     switch (c.command.opcode) {
-        case AVOP_READ:
-        case AVOP_SEND:
-            return ByteAt(b, 2);
-        case AVOP_READ_NEW:
-        case AVOP_SEND_NEW:
-            return ByteAt(b, 3) << 8 | ByteAt(b, 4);
-        default:
-            return -1;
+    case AVOP_READ:
+    case AVOP_SEND: return ByteAt(b, 2);
+    case AVOP_READ_NEW:
+    case AVOP_SEND_NEW: return ByteAt(b, 3) << 8 | ByteAt(b, 4);
+    default: return -1;
     }
 }
 
@@ -103,46 +98,35 @@ std::string Describe(const LoggedCommand& c)
 {
     const auto& b = c.command.bytes;
     switch (c.command.opcode) {
-        case AVOP_TEST_UNIT_READY:
-            return "TEST UNIT READY";
-        case AVOP_REQUEST_SENSE:
-            return "REQUEST SENSE";
-        case AVOP_REQUEST_SENSE_NEW:
-            // Byte 11 marks a sense asked for by a readiness or media check.
-            return ByteAt(b, 11) == 1 ? "REQUEST SENSE automatic" : "REQUEST SENSE";
-        case AVOP_MEDIA_CHECK:
-            return "MEDIA CHECK";
-        case AVOP_GET_STATUS_NEW:
-            return ByteAt(b, 9) == 0   ? "GET STATUS media"
-                   : ByteAt(b, 9) == 3 ? "GET STATUS DFD button"
-                                       : "GET STATUS " + Hex(ByteAt(b, 9));
-        case AVOP_RESERVE_UNIT:
-            return "RESERVE UNIT " + std::to_string(ByteAt(b, 5));
-        case AVOP_RELEASE_UNIT:
-            return "RELEASE UNIT " + std::to_string(ByteAt(b, 5));
-        case AVOP_RESERVE_UNIT_NEW:
-            return "RESERVE UNIT " + std::to_string(ByteAt(b, 11));
-        case AVOP_RELEASE_UNIT_NEW:
-            return "RELEASE UNIT " + std::to_string(ByteAt(b, 11));
-        case AVOP_RESET_FW_NEW:
-            return "RESET FIRMWARE";
-        case AVOP_SET_WINDOW:
-        case AVOP_SET_WINDOW_NEW:
-            return "SET WINDOW";
-        case AVOP_SCAN:
-            return "SCAN";
-        case AVOP_READ:
-        case AVOP_READ_NEW:
-        case AVOP_SEND:
-        case AVOP_SEND_NEW: {
-            const bool read = c.command.opcode == AVOP_READ || c.command.opcode == AVOP_READ_NEW;
-            const int type = DataTypeOf(c);
-            const auto name = DataTypeNames().find(type);
-            return std::string(read ? "READ " : "SEND ") + (name != DataTypeNames().end() ? name->second : Hex(type)) +
-                   TransferParameter(type, c);
-        }
-        default:
-            return "opcode " + Hex(c.command.opcode);
+    case AVOP_TEST_UNIT_READY: return "TEST UNIT READY";
+    case AVOP_REQUEST_SENSE: return "REQUEST SENSE";
+    case AVOP_REQUEST_SENSE_NEW:
+        // Byte 11 marks a sense asked for by a readiness or media check.
+        return ByteAt(b, 11) == 1 ? "REQUEST SENSE automatic" : "REQUEST SENSE";
+    case AVOP_MEDIA_CHECK: return "MEDIA CHECK";
+    case AVOP_GET_STATUS_NEW:
+        return ByteAt(b, 9) == 0   ? "GET STATUS media"
+               : ByteAt(b, 9) == 3 ? "GET STATUS DFD button"
+                                   : "GET STATUS " + Hex(ByteAt(b, 9));
+    case AVOP_RESERVE_UNIT: return "RESERVE UNIT " + std::to_string(ByteAt(b, 5));
+    case AVOP_RELEASE_UNIT: return "RELEASE UNIT " + std::to_string(ByteAt(b, 5));
+    case AVOP_RESERVE_UNIT_NEW: return "RESERVE UNIT " + std::to_string(ByteAt(b, 11));
+    case AVOP_RELEASE_UNIT_NEW: return "RELEASE UNIT " + std::to_string(ByteAt(b, 11));
+    case AVOP_RESET_FW_NEW: return "RESET FIRMWARE";
+    case AVOP_SET_WINDOW:
+    case AVOP_SET_WINDOW_NEW: return "SET WINDOW";
+    case AVOP_SCAN: return "SCAN";
+    case AVOP_READ:
+    case AVOP_READ_NEW:
+    case AVOP_SEND:
+    case AVOP_SEND_NEW: {
+        const bool read = c.command.opcode == AVOP_READ || c.command.opcode == AVOP_READ_NEW;
+        const int type = DataTypeOf(c);
+        const auto name = DataTypeNames().find(type);
+        return std::string(read ? "READ " : "SEND ") + (name != DataTypeNames().end() ? name->second : Hex(type)) +
+               TransferParameter(type, c);
+    }
+    default: return "opcode " + Hex(c.command.opcode);
     }
 }
 

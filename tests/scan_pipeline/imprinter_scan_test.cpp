@@ -297,10 +297,7 @@ struct JobCase {
     Lines timeline;
 };
 
-void PrintTo(const JobCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
 
 class ImprinterJob : public ImprinterScan, public testing::WithParamInterface<JobCase> {};
 

@@ -37,8 +37,7 @@ TEST_F(JpegBatch, EachSimplexImageIsAStreamThatDecodesWithoutWarnings)
         ASSERT_TRUE(decoded.ok) << decoded.error;
         EXPECT_EQ(decoded.warnings, 0);
         EXPECT_EQ(decoded.components, mode == j82scan::ScanOptions::Mode::Color ? 3 : 1);
-        EXPECT_EQ(static_cast<long>(decoded.height),
-                  MetaNumber(chunks.back().metadata, u"/Result/EstimateLength"));
+        EXPECT_EQ(static_cast<long>(decoded.height), MetaNumber(chunks.back().metadata, u"/Result/EstimateLength"));
         TearDown();
         handle = nullptr;
         SetUp();

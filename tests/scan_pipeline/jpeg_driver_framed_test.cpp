@@ -108,11 +108,11 @@ TEST_P(DriverFramedBatch, EverySideIsTheHeaderTheEnginesScanDataAndEOIAndDecodes
         EXPECT_EQ(FrameWidth(header.data), job->format.pixels);
         EXPECT_FALSE(FindSegment(header.data, 0xDD).has_value()) << "no restart interval without restart markers";
         ExpectChunksAreTheStreamsByteRanges(image, static_cast<long>(job->linesPerSide),
-                                                static_cast<long>(job->format.pixels));
+                                            static_cast<long>(job->format.pixels));
 
         // Between the header and the EOI: exactly what the engine encoded.
-        const auto encoded = SimulatorEncoding(*job, static_cast<std::uint16_t>(firstSheet + image.page - 1), side,
-                                               false, false);
+        const auto encoded =
+            SimulatorEncoding(*job, static_cast<std::uint16_t>(firstSheet + image.page - 1), side, false, false);
         ASSERT_TRUE(encoded.has_value());
         EXPECT_TRUE(j82test::EntropyCodedData(image.stream) == encoded->bytes)
             << "the scan data between the header and the EOI is not the engine's";
@@ -140,14 +140,13 @@ TEST_P(DriverFramedBatch, EverySideIsTheHeaderTheEnginesScanDataAndEOIAndDecodes
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SamplingsAndSources, DriverFramedBatch,
-    testing::Combine(testing::ValuesIn(kSamplings),
-                     testing::Values(ScanOptions::Source::Simplex, ScanOptions::Source::Duplex)),
-    [](const testing::TestParamInfo<std::tuple<SamplingCase, ScanOptions::Source>>& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == ScanOptions::Source::Duplex ? "Duplex" : "Simplex");
-    });
+INSTANTIATE_TEST_SUITE_P(SamplingsAndSources, DriverFramedBatch,
+                         testing::Combine(testing::ValuesIn(kSamplings),
+                                          testing::Values(ScanOptions::Source::Simplex, ScanOptions::Source::Duplex)),
+                         [](const testing::TestParamInfo<std::tuple<SamplingCase, ScanOptions::Source>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == ScanOptions::Source::Duplex ? "Duplex" : "Simplex");
+                         });
 
 }  // namespace
 }  // namespace pipelinetest
@@ -166,10 +165,8 @@ TEST_F(DriverFramedHeaderHeight, EachSidesFrameHeightIsItsOwnLineCountHeldTo6553
     };
     const Case cases[] = {
         // Both sides' count cut to 16 bits would give 14464.
-        {ScanOptions::Source::Duplex, 80000, 40000},
-        {ScanOptions::Source::Duplex, 140000, 65535},
-        {ScanOptions::Source::Simplex, 65535, 65535},
-        {ScanOptions::Source::Simplex, 65536, 65535},
+        {ScanOptions::Source::Duplex, 80000, 40000},  {ScanOptions::Source::Duplex, 140000, 65535},
+        {ScanOptions::Source::Simplex, 65535, 65535}, {ScanOptions::Source::Simplex, 65536, 65535},
         {ScanOptions::Source::Simplex, 70000, 65535},
     };
     for (const Case& c : cases) {
@@ -181,7 +178,8 @@ TEST_F(DriverFramedHeaderHeight, EachSidesFrameHeightIsItsOwnLineCountHeldTo6553
         options.resolution = 200;
         options.jpeg = true;
         Open(options);
-        WithDriver([&](CScannerLLD& driver) { SetLineCount(*driver.Settings()->GetWindowDescription(), c.windowLines); });
+        WithDriver(
+            [&](CScannerLLD& driver) { SetLineCount(*driver.Settings()->GetWindowDescription(), c.windowLines); });
         Feeder().Empty();
         Feeder().LoadTestSheets(1);
         Lock();

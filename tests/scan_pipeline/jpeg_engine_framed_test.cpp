@@ -99,7 +99,7 @@ TEST_P(EngineFramedBatch, FirstChunkCarriesThePatchedExifAndTheRestIsTheEnginesS
     ASSERT_EQ(images.size(), 1u);
     const JpegImage& image = images[0];
     ExpectChunksAreTheStreamsByteRanges(image, static_cast<long>(job->linesPerSide),
-                                                static_cast<long>(job->format.pixels));
+                                        static_cast<long>(job->format.pixels));
 
     // The first chunk is the engine's first bytes with the Exif patched
     // (no header of the driver's, no call without data).
@@ -247,8 +247,8 @@ TEST_F(EngineFramedFirstChunk, EverySideOfADuplexBatchGetsItsOwnPatchAndByteRang
             const sim::SheetSide side = image.back ? sim::SheetSide::Back : sim::SheetSide::Front;
             ExpectChunksAreTheStreamsByteRanges(image, static_cast<long>(job->linesPerSide),
                                                 static_cast<long>(job->format.pixels));
-            const auto engine = SimulatorEncoding(*job, static_cast<std::uint16_t>(firstSheet + image.page - 1),
-                                                  side, mode == 6, true, sim::ExifVariant{});
+            const auto engine = SimulatorEncoding(*job, static_cast<std::uint16_t>(firstSheet + image.page - 1), side,
+                                                  mode == 6, true, sim::ExifVariant{});
             ASSERT_TRUE(engine.has_value());
             const j82test::DecodeResult expected = j82test::DecodeWithLibjpeg(WithRestartMarkers(*engine));
             const j82test::DecodeResult decoded = j82test::DecodeWithLibjpeg(image.stream);

@@ -138,9 +138,9 @@ double MeanErrorToTestPage(const j82test::DecodeResult& decoded, sim::SheetSide 
 std::optional<SimulatedSide> SimulatorEncoding(const sim::ImageJob& job, std::uint16_t sheet, sim::SheetSide side,
                                                bool restartSegments, bool wholeStream, const sim::ExifVariant& exif)
 {
-    const auto image = sim::JpegSideImage(*sim::TestPage(sheet, side), job, job.linesPerSide, restartSegments,
-                                          wholeStream ? sim::JpegFraming::WholeStream : sim::JpegFraming::ScanData,
-                                          exif);
+    const auto image =
+        sim::JpegSideImage(*sim::TestPage(sheet, side), job, job.linesPerSide, restartSegments,
+                           wholeStream ? sim::JpegFraming::WholeStream : sim::JpegFraming::ScanData, exif);
     if (!image) return std::nullopt;
     SimulatedSide result;
     result.bytes = image->bytes;

@@ -162,8 +162,7 @@ std::optional<ExactFit> FindExactFit(const sim::ImageJob& job, bool lastSegment,
             const auto encoded = SimulatorEncoding(job, sheet, side, true, false);
             if (!encoded) return std::nullopt;
             const std::vector<size_t>& ends = encoded->segmentEnds;
-            for (size_t i = lastSegment ? ends.size() - 1 : 0; i < (lastSegment ? ends.size() : ends.size() - 1);
-                 ++i) {
+            for (size_t i = lastSegment ? ends.size() - 1 : 0; i < (lastSegment ? ends.size() : ends.size() - 1); ++i) {
                 const size_t bytes = ends[i] - (i == 0 ? 0 : ends[i - 1]);
                 if (bytes % 64 == 0 && bytes >= atLeast) return ExactFit{sheet, bytes};
             }
@@ -196,8 +195,8 @@ TEST_F(RestartMarkerBatch, MarkersNeverPassTheBufferWhenTheEnginesDataFillsIt)
         const BYTE marker = boundary.lastSegment ? 0xD9 : 0xD0;
         // Around the size that the segment and its marker fill exactly.
         for (size_t capacity = fit->segmentBytes; capacity <= fit->segmentBytes + 3; ++capacity) {
-            SCOPED_TRACE(testing::Message() << "buffer of " << capacity << " bytes for a segment of "
-                                            << fit->segmentBytes);
+            SCOPED_TRACE(testing::Message()
+                         << "buffer of " << capacity << " bytes for a segment of " << fit->segmentBytes);
             sim::Sheet sheet;
             sheet.number = fit->sheet;
             Feeder().Load(sheet);

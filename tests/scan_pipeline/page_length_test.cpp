@@ -75,8 +75,8 @@ TEST_F(PageLength, TrailingBackgroundIsCutFromTheChunkThatEndsThePage)
         }
         EXPECT_EQ(offset, c.lastOffset);
         // The image's size is what was handed out.
-        EXPECT_EQ(MetaNumber(last.metadata, u"/Result/ImageSize"), offset * static_cast<long>(bpl) +
-                                                                         static_cast<long>(last.data.size()));
+        EXPECT_EQ(MetaNumber(last.metadata, u"/Result/ImageSize"),
+                  offset * static_cast<long>(bpl) + static_cast<long>(last.data.size()));
         // The content lines are all there, in order; background delivered
         // before the cut (at most the chunk before the last) is plain.
         LineTally tally;
@@ -122,7 +122,8 @@ TEST_F(PageLength, AShortSheetIsFilledToTheWindowLengthWithBackground)
         // reaches a little further).
         long windowLines = 0;
         WithDriver([&](CScannerLLD& driver) {
-            windowLines = static_cast<long>(driver.Settings()->GetWindowDescription()->Get(WindowField::RequestedLines));
+            windowLines =
+                static_cast<long>(driver.Settings()->GetWindowDescription()->Get(WindowField::RequestedLines));
         });
         ASSERT_GT(windowLines, 400);
 
@@ -137,8 +138,8 @@ TEST_F(PageLength, AShortSheetIsFilledToTheWindowLengthWithBackground)
             const long lines = static_cast<long>(chunk.data.size() / bpl);
             if (line >= 400) {
                 // Fill: whole lines of the background, up to the window's length.
-                EXPECT_TRUE(std::all_of(chunk.data.begin(), chunk.data.end(),
-                                        [](BYTE b) { return b == kBackgroundLevel; }))
+                EXPECT_TRUE(
+                    std::all_of(chunk.data.begin(), chunk.data.end(), [](BYTE b) { return b == kBackgroundLevel; }))
                     << "line " << line;
             } else {
                 tally.Take(chunk);

@@ -60,8 +60,8 @@ void PipelineTest::Open(const j82scan::ScanOptions& options, const std::function
     BYTE bytes[8] = {};
     size_t size = sizeof bytes;
     BSTR error = nullptr;
-    const int ok = Control(nullptr, PYRLLD_CC_OPEN, device.InterfacePath().c_str(), nullptr, nullptr, 0, bytes, &size,
-                           &error);
+    const int ok =
+        Control(nullptr, PYRLLD_CC_OPEN, device.InterfacePath().c_str(), nullptr, nullptr, 0, bytes, &size, &error);
     const std::u16string document = Take(error);
     ASSERT_NE(ok, 0) << platform::Utf16ToUtf8(document);
     std::uint64_t value = 0;
@@ -101,8 +101,8 @@ void PipelineTest::Lock()
 {
     const BYTE timeout[4] = {0x10, 0x27, 0, 0};
     BSTR error = nullptr;
-    const int ok = Control(handle, PYRLLD_CC_LOCK_SCANNER, nullptr, nullptr, timeout, sizeof timeout, nullptr, nullptr,
-                           &error);
+    const int ok =
+        Control(handle, PYRLLD_CC_LOCK_SCANNER, nullptr, nullptr, timeout, sizeof timeout, nullptr, nullptr, &error);
     const std::u16string document = Take(error);
     ASSERT_NE(ok, 0) << platform::Utf16ToUtf8(document);
     lastBoundary = 6;
@@ -111,8 +111,7 @@ void PipelineTest::Lock()
 DWORD PipelineTest::Cancel()
 {
     BSTR error = nullptr;
-    const int ok =
-        Control(handle, PYRLLD_CC_CANCEL_OPERATION, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &error);
+    const int ok = Control(handle, PYRLLD_CC_CANCEL_OPERATION, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &error);
     const std::u16string document = Take(error);
     return ok != 0 ? 0 : static_cast<DWORD>(MetaNumber(document, u"/Result/ErrorCode"));
 }
@@ -130,9 +129,8 @@ Chunk PipelineTest::Read(size_t capacity)
     DWORD boundary = lastBoundary;
     chunk.ok = ::Read(handle, chunk.data.data(), &size, &metadata, &boundary) != 0;
     chunk.metadata = Take(metadata);
-    const size_t overrun = static_cast<size_t>(
-        std::count_if(chunk.data.begin() + static_cast<std::ptrdiff_t>(capacity), chunk.data.end(),
-                      [](BYTE b) { return b != kGuard; }));
+    const size_t overrun = static_cast<size_t>(std::count_if(chunk.data.begin() + static_cast<std::ptrdiff_t>(capacity),
+                                                             chunk.data.end(), [](BYTE b) { return b != kGuard; }));
     EXPECT_EQ(overrun, 0u) << "Read wrote past the end of a buffer of " << capacity << " bytes";
     chunk.data.resize(capacity);
     chunk.boundary = boundary;

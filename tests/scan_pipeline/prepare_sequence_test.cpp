@@ -70,10 +70,7 @@ struct FirstPageCase {
     Lines expected;
 };
 
-void PrintTo(const FirstPageCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const FirstPageCase& c, std::ostream* os) { *os << c.name; }
 
 class FirstPageSequence : public PrepareSequence, public testing::WithParamInterface<FirstPageCase> {};
 
@@ -172,10 +169,7 @@ struct ResumptionCase {
     Lines expected;
 };
 
-void PrintTo(const ResumptionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const ResumptionCase& c, std::ostream* os) { *os << c.name; }
 
 class ResumptionSequence : public PrepareSequence, public testing::WithParamInterface<ResumptionCase> {};
 

@@ -3,9 +3,9 @@
 // failures that end a batch.
 #include <map>
 
-#include "platform/base/wide_string.h"
 #include "driver/api/lld_result_codes.h"
 #include "driver/scanner_lld.h"
+#include "platform/base/wide_string.h"
 #include "sim/feeder/line_tag.h"
 #include "tests/scan_pipeline/pipeline_fixture.h"
 

@@ -45,8 +45,11 @@ TEST(BackgroundAverages, OneMeanPerChannelOfTheInterleavedPixels)
         // Taken as runs of a third of the line each, these lines would mix
         // the channels into near-equal means.
         {"colour simplex", WindowValue::kColour, ColourLine(4, 10, 100, 200), false, {{10, 100, 200}, {0, 0, 0}}},
-        {"colour duplex", WindowValue::kColour,
-         Joined(ColourLine(4, 10, 100, 200), ColourLine(4, 240, 30, 60)), true, {{10, 100, 200}, {240, 30, 60}}},
+        {"colour duplex",
+         WindowValue::kColour,
+         Joined(ColourLine(4, 10, 100, 200), ColourLine(4, 240, 30, 60)),
+         true,
+         {{10, 100, 200}, {240, 30, 60}}},
         {"colour, mixed pixels", WindowValue::kColour, {0, 50, 250, 20, 70, 230}, false, {{10, 60, 240}, {0, 0, 0}}},
         {"gray simplex", WindowValue::kGray, {100, 110, 120, 130}, false, {{115, 0, 0}, {0, 0, 0}}},
         {"gray duplex", WindowValue::kGray, {100, 110, 200, 220}, true, {{105, 0, 0}, {210, 0, 0}}},
@@ -155,8 +158,10 @@ TEST(BackgroundWindow, OneLineOverTheFeedersFullWidth)
         WORD xres;
         DWORD line;
     };
-    const Case cases[] = {{WindowValue::kColour, 300, 7632}, {WindowValue::kGray, 300, 2544},
-                          {WindowValue::kLineArt, 300, 318}, {WindowValue::kGray, 200, 1696}};
+    const Case cases[] = {{WindowValue::kColour, 300, 7632},
+                          {WindowValue::kGray, 300, 2544},
+                          {WindowValue::kLineArt, 300, 318},
+                          {WindowValue::kGray, 200, 1696}};
     for (const Case& c : cases) {
         WindowDescriptor window = WindowOf(c.imageComp, 5100);
         window.Set(WindowField::XRes, c.xres);

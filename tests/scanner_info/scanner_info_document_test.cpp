@@ -61,11 +61,13 @@ TEST(ScannerInfoDocument, TimersTrayAndImprinterWhenTheScannerHasThem)
     s.nvram.Set(NVRAMField::ERPTime, 480);
     s.trayHeight = 3;
     s.hasImprinter = true;
-    const std::u16string withTimers = kHead.substr(0, kHead.size() - 1) +
-                                      u"\t<PowerOffTimeout>240</PowerOffTimeout>\r\n\t<ERPTimeout>480</ERPTimeout>\r\n\t"
-                                      u"<TrayHeight>3</TrayHeight>\r\n\t";
-    const std::u16string imprinter = kCounters + u"\t<DefaultFirmwareVersion>1.20</DefaultFirmwareVersion>\r\n\t"
-                                                 u"<FrontPostImprinter>1</FrontPostImprinter>\r\n";
+    const std::u16string withTimers =
+        kHead.substr(0, kHead.size() - 1) +
+        u"\t<PowerOffTimeout>240</PowerOffTimeout>\r\n\t<ERPTimeout>480</ERPTimeout>\r\n\t"
+        u"<TrayHeight>3</TrayHeight>\r\n\t";
+    const std::u16string imprinter = kCounters +
+                                     u"\t<DefaultFirmwareVersion>1.20</DefaultFirmwareVersion>\r\n\t"
+                                     u"<FrontPostImprinter>1</FrontPostImprinter>\r\n";
     EXPECT_EQ(BuildScannerInfoDocument(s), withTimers + imprinter + u"</PYRScanner>\r\n");
     s.inkRemaining = std::pair<BYTE, BYTE>{87, 5};
     EXPECT_EQ(BuildScannerInfoDocument(s),

@@ -49,7 +49,8 @@ TEST(ScannerConfiguration, AFailedInquiryIsToleratedWhileTheQualifierReads6)
         sim::InstalledDevice device("classic" + std::to_string(n++), sim::J82Profile(),
                                     InquiryFailingAt(count, r.failing));
         ASSERT_EQ(device.Status(), 0u);
-        HANDLE online = CreateEventW(nullptr, TRUE, TRUE, support::DeviceOnlineEventName(device.InterfacePath())->c_str());
+        HANDLE online =
+            CreateEventW(nullptr, TRUE, TRUE, support::DeviceOnlineEventName(device.InterfacePath())->c_str());
         log->Clear();
         sim::CommandLog::Instance().Clear();
         TestDriver driver(device.InterfacePath(), false);
@@ -92,7 +93,8 @@ TEST(ScannerConfiguration, SerialNumberIsAtMost24CharactersOfTheNVRAM)
         profile.nvram.powerSavingTime = 0x4142;  // "AB" right behind the serial field
         sim::InstalledDevice device("serial" + std::to_string(n++), profile);
         ASSERT_EQ(device.Status(), 0u);
-        HANDLE online = CreateEventW(nullptr, TRUE, TRUE, support::DeviceOnlineEventName(device.InterfacePath())->c_str());
+        HANDLE online =
+            CreateEventW(nullptr, TRUE, TRUE, support::DeviceOnlineEventName(device.InterfacePath())->c_str());
         TestDriver driver(device.InterfacePath());
         // Until the configuration is read the serial text is the path's instance part.
         EXPECT_EQ(driver.SerialNumber(), u"sim82000001");

@@ -2,9 +2,9 @@
 
 #include "driver/session/device_object_names.h"
 #include "driver/session_hooks.h"
-#include "support/devices/device_online_event.h"
 #include "platform/sync/sync.h"
 #include "platform/windows.h"
+#include "support/devices/device_online_event.h"
 
 namespace {
 

@@ -70,9 +70,9 @@ TEST_F(OpenTest, ScannerHeldByAnotherProcess)
         const std::string take = r.semaphore ? "create-semaphore " + object + " 1 1 "
                                              : "create-event " + object + " auto set ";
         const std::string giveBack = r.semaphore ? "release " + object + " 1" : "set " + object;
-        j82test::NamedHelper holder(take + "wait " + object + " 0 signalled open-event " + ready +
-                                    " 0x100002 set " + ready + " open-event " + done + " 0x100000 wait " + done +
-                                    " 600000 signalled " + giveBack);
+        j82test::NamedHelper holder(take + "wait " + object + " 0 signalled open-event " + ready + " 0x100002 set " +
+                                    ready + " open-event " + done + " 0x100000 wait " + done + " 600000 signalled " +
+                                    giveBack);
         ASSERT_TRUE(holder.Started());
         ASSERT_EQ(WaitForSingleObject(readyEvent, static_cast<DWORD>(30000 / kScale)), WAIT_OBJECT_0);
 

@@ -6,8 +6,8 @@
 
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_result_codes.h"
-#include "platform/sync/sync.h"
 #include "driver/settings/scanner_identity_cache.h"
+#include "platform/sync/sync.h"
 #include "sim/commands/opcodes.h"
 #include "support/devices/device_online_event.h"
 #include "tests/settings_ops/settings_ops_fixture.h"
@@ -36,12 +36,18 @@ TEST(InfoRequest, ElementsFollowTheTimersTrayAndImprinterTheScannerReports)
         std::vector<std::u16string> absent;
         std::u16string end;
     } rows[] = {
-        {"the J82", true, false, false,
+        {"the J82",
+         true,
+         false,
+         false,
          {u"\t<PowerSaveTimeout>15</PowerSaveTimeout>\r\n\t<PowerOffTimeout>240</PowerOffTimeout>\r\n\t<PadScanCount>"},
          {u"<TrayHeight>", u"<ERPTimeout>", u"<FrontPostImprinter>", u"<ImprInkRemaining>"},
          u"\t<CanUpdateFirmware>0</CanUpdateFirmware>\r\n\t<DefaultFirmwareVersion></DefaultFirmwareVersion>\r\n"
          u"</PYRScanner>\r\n"},
-        {"no power-off timer, a tray and an imprinter", false, true, true,
+        {"no power-off timer, a tray and an imprinter",
+         false,
+         true,
+         true,
          {u"\t<PowerSaveTimeout>15</PowerSaveTimeout>\r\n\t<TrayHeight>37</TrayHeight>\r\n\t<PadScanCount>"},
          {u"<PowerOffTimeout>", u"<ERPTimeout>"},
          u"\t<DefaultFirmwareVersion></DefaultFirmwareVersion>\r\n\t<FrontPostImprinter>1</FrontPostImprinter>\r\n"
@@ -101,7 +107,8 @@ TEST_F(InfoRequestTest, TheDocumentCarriesTheScannersIdentityAndCounters)
              u"<FlatbedScanCount>0</FlatbedScanCount><ClearRollerScanCount>7500</ClearRollerScanCount>\r\n"
              u"\t<ReverseRollerCount>",
          }) {
-        EXPECT_TRUE(Has(doc, part)) << std::string(part.begin(), part.end()) << "\n" << std::string(doc.begin(), doc.end());
+        EXPECT_TRUE(Has(doc, part)) << std::string(part.begin(), part.end()) << "\n"
+                                    << std::string(doc.begin(), doc.end());
     }
     // The request set the wake-up event and gave the automatic lock back.
     EXPECT_TRUE(TakeWakeup());

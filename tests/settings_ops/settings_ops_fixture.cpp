@@ -34,14 +34,16 @@ Answer SettingsOpsTest::Request(TestDriver& driver, DWORD code, const WCHAR* xml
     return answer;
 }
 
-sim::NVRAMBlock SettingsOpsTest::EngineNVRAM() const { return sim::CurrentNVRAM(device.Engine().State(), device.Engine().Profile()); }
+sim::NVRAMBlock SettingsOpsTest::EngineNVRAM() const
+{
+    return sim::CurrentNVRAM(device.Engine().State(), device.Engine().Profile());
+}
 
 void SettingsOpsTest::SetEngineCounter(std::size_t offset, std::uint32_t value)
 {
     const sim::ModelProfile profile = device.Engine().Profile();
-    device.Engine().ChangeState([&](sim::EngineState& state) {
-        sim::StoreBE32(sim::WritableNVRAM(state, profile), offset, value);
-    });
+    device.Engine().ChangeState(
+        [&](sim::EngineState& state) { sim::StoreBE32(sim::WritableNVRAM(state, profile), offset, value); });
 }
 
 std::uint16_t SettingsOpsTest::EngineWord(std::size_t offset) const { return sim::LoadBE16(EngineNVRAM(), offset); }

@@ -69,15 +69,19 @@ TEST_F(SettingsRequestTest, SetCurrentSendsWhatChangedOfTheTimers)
         std::uint16_t sleep, off;  // what the scanner holds afterwards
     } rows[] = {
         {"no timer names", 1,
-         [](const std::u16string& c) { return WithTimeout(WithTimeout(c, u"SleepTimeout", nullptr), u"OffTimeout", nullptr); },
+         [](const std::u16string& c) {
+             return WithTimeout(WithTimeout(c, u"SleepTimeout", nullptr), u"OffTimeout", nullptr);
+         },
          LLD_ERR_OK, 0, false, 15, 240},
         {"timers named, none changed", 1, [](const std::u16string& c) { return c; }, LLD_ERR_OK, 0, true, 15, 240},
-        {"sleep changed", 1, [](const std::u16string& c) { return WithTimeout(c, u"SleepTimeout", u"30"); },
-         LLD_ERR_OK, 1, true, 30, 240},
+        {"sleep changed", 1, [](const std::u16string& c) { return WithTimeout(c, u"SleepTimeout", u"30"); }, LLD_ERR_OK,
+         1, true, 30, 240},
         {"sleep changed under the caller's lock", 2,
          [](const std::u16string& c) { return WithTimeout(c, u"SleepTimeout", u"30"); }, LLD_ERR_OK, 1, true, 30, 240},
         {"sleep and power-off changed", 1,
-         [](const std::u16string& c) { return WithTimeout(WithTimeout(c, u"SleepTimeout", u"30"), u"OffTimeout", u"300"); },
+         [](const std::u16string& c) {
+             return WithTimeout(WithTimeout(c, u"SleepTimeout", u"30"), u"OffTimeout", u"300");
+         },
          LLD_ERR_OK, 2, true, 30, 300},
         {"power-off changed", 1, [](const std::u16string& c) { return WithTimeout(c, u"OffTimeout", u"300"); },
          LLD_ERR_OK, 1, true, 15, 300},

@@ -47,8 +47,8 @@ TEST_P(EnumChoices, LeaveExactlyOneCurrentValue)
     ASSERT_TRUE(AppendXml(client, kColor1Resolutions, u"<Value>250</Value>"));
     ASSERT_TRUE(SetAttributeOf(client, kColor1Resolutions + u"/Value[.=\"300\"]", u"IsCurrent", u"false"));
     for (const auto& value : c.markedCurrent) {
-        ASSERT_TRUE(SetAttributeOf(client, kColor1Resolutions + u"/Value[.=\"" + value + u"\"]", u"IsCurrent",
-                                   u"true"));
+        ASSERT_TRUE(
+            SetAttributeOf(client, kColor1Resolutions + u"/Value[.=\"" + value + u"\"]", u"IsCurrent", u"true"));
     }
     EXPECT_EQ(SendClient(), c.result);
     EXPECT_EQ(CurrentValues(m_settings.Supported(), kColor1Resolutions), std::vector<std::u16string>{c.chosen});

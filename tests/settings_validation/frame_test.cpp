@@ -93,8 +93,8 @@ struct LongLengthCase {
 const LongLengthCase kLongLengthCases[] = {
     {"lines_at_300", u"<LongLengthLines>30000</LongLengthLines>", u"300", 100000},
     {"lines_held_to_the_long_length", u"<LongLengthLines>90000</LongLengthLines>", u"300", 236000},
-    {"duplex_threshold_reached", u"<LongLengthAtDPI SimplexResolution=\"600\" DuplexResolution=\"300\">50000</LongLengthAtDPI>",
-     u"300", 50000},
+    {"duplex_threshold_reached",
+     u"<LongLengthAtDPI SimplexResolution=\"600\" DuplexResolution=\"300\">50000</LongLengthAtDPI>", u"300", 50000},
     {"duplex_threshold_not_reached",
      u"<LongLengthAtDPI SimplexResolution=\"200\" DuplexResolution=\"600\">50000</LongLengthAtDPI>", u"300", 236000},
 };

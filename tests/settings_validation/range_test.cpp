@@ -35,21 +35,21 @@ TEST_P(RangeValues, AreAcceptedOrReplaced)
     EXPECT_EQ(SendClient(), c.result);
     EXPECT_EQ(SupportedText(c.path), c.written);
     EXPECT_EQ(CurrentText(c.path), c.written);
-    const std::u16string logged = std::u16string(u"SetCurrent failed because of bad Range (value out of range)- ") +
-                                  u"/Scanner/DocumentSources/List/Item[@ID=\"ADF\"]/ImageSources/List/Item[@ID=\"Front1\"]"
-                                  u"/Streams/List/Item[@ID=\"Color1\"]/ImageQuality/" +
-                                  c.path.substr(c.path.find(u"ImageQuality/") + 13);
+    const std::u16string logged =
+        std::u16string(u"SetCurrent failed because of bad Range (value out of range)- ") +
+        u"/Scanner/DocumentSources/List/Item[@ID=\"ADF\"]/ImageSources/List/Item[@ID=\"Front1\"]"
+        u"/Streams/List/Item[@ID=\"Color1\"]/ImageQuality/" +
+        c.path.substr(c.path.find(u"ImageQuality/") + 13);
     EXPECT_EQ(m_log.HasError(logged), c.result == LLD_ERR_VALUE_ADJUSTED);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RangeValues, testing::ValuesIn(kRangeCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name) {
-                                 if (ch == ' ' || ch == '-') ch = '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RangeValues, testing::ValuesIn(kRangeCases), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name) {
+        if (ch == ' ' || ch == '-') ch = '_';
+    }
+    return name;
+});
 
 // Decimal texts stand for exactly the value they spell: 2.01 and 4.10 are
 // whole steps of 0.01 from 0.5, and 4.10 is the maximum itself.

@@ -21,8 +21,10 @@ using namespace j82test;
 inline const std::u16string kColor1Stream = u"//Item[@Name=\"Stream\"][@ID=\"Color1\"]";
 inline const std::u16string kColor1Frame = kColor1Stream + u"/Frame";
 inline const std::u16string kColor1Resolutions = kColor1Stream + u"/Resolutions/Enum";
-inline const std::u16string kColor1Gamma = kColor1Stream + u"/ImageQuality/GammaCorrection[@DependsOnValue=\"Main\"]/Range/Value";
-inline const std::u16string kColor1Brightness = kColor1Stream + u"/ImageQuality/Brightness[@DependsOnValue=\"Main\"]/Range/Value";
+inline const std::u16string kColor1Gamma =
+    kColor1Stream + u"/ImageQuality/GammaCorrection[@DependsOnValue=\"Main\"]/Range/Value";
+inline const std::u16string kColor1Brightness =
+    kColor1Stream + u"/ImageQuality/Brightness[@DependsOnValue=\"Main\"]/Range/Value";
 inline const std::u16string kColor1Matrix = kColor1Stream + u"/ImageQuality/Matrix/TwelveBitMatrix";
 
 inline std::u16string FormatNumber(long value)

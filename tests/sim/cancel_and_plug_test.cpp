@@ -75,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PendingCase{"ReadOfAnEmptyPipe",
                     [](ServedDevice&, DeviceEndpointClient& client) { return client.StartBulkIn(64); },
-                    [](ServedDevice& s) { s.device.QueueStaleData({1, 2, 3}); },
+                    [](ServedDevice& s) {
+                        s.device.QueueStaleData({1, 2, 3});
+                    },
                     [](DeviceEndpointClient& client) { return client.BulkIn(64, kQuickMs); }, sim::kReadPipe},
         PendingCase{"CommandHeldByAFault",
                     [](ServedDevice& s, DeviceEndpointClient& client) {
@@ -92,9 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                         return t.data.value_or(sim::PipeResult{1});
                     },
                     sim::kControlChannel},
-        PendingCase{"EventWait",
-                    [](ServedDevice&, DeviceEndpointClient& client) { return client.StartEventWait(); },
-                    [](ServedDevice& s) { s.device.RaiseEvent(sim::DeviceEvent{0x81, 2}); },
+        PendingCase{"EventWait", [](ServedDevice&, DeviceEndpointClient& client) { return client.StartEventWait(); },
+                    [](ServedDevice& s) {
+                        s.device.RaiseEvent(sim::DeviceEvent{0x81, 2});
+                    },
                     [](DeviceEndpointClient& client) { return client.EventWait(kQuickMs); }, sim::kEventChannel}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -157,8 +160,8 @@ TEST(PipeControl, CancelCompletesThePipesPendingReadsOfEveryHandleInOrder)
     std::vector<std::pair<LogPhase, std::uint32_t>> order;
     for (const sim::LogEntry& e : LogOf("scanner0")) order.emplace_back(e.phase, e.pipe);
     const std::vector<std::pair<LogPhase, std::uint32_t>> expected{
-        {LogPhase::PipeCancel, 1},       {LogPhase::RequestCancelled, 1}, {LogPhase::RequestCancelled, 1},
-        {LogPhase::PipeReset, 1},        {LogPhase::PipeCancel, 2},       {LogPhase::PipeReset, 2}};
+        {LogPhase::PipeCancel, 1}, {LogPhase::RequestCancelled, 1}, {LogPhase::RequestCancelled, 1},
+        {LogPhase::PipeReset, 1},  {LogPhase::PipeCancel, 2},       {LogPhase::PipeReset, 2}};
     EXPECT_EQ(order, expected);
 
     EXPECT_EQ(control->ResetPipe(0, kQuickMs).error, 87u);

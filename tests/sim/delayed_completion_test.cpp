@@ -48,8 +48,8 @@ TEST(DelayedCompletion, CompletesAtTheReleaseWithItsDataAndAnswersTheCancelAfter
     for (const sim::LogEntry& e : log) {
         if (e.phase == sim::LogPhase::DataIn) dataIn.emplace_back(e.phase, e.error);
     }
-    EXPECT_EQ(dataIn, (std::vector<std::pair<sim::LogPhase, DWORD>>{{sim::LogPhase::DataIn, 997},
-                                                                     {sim::LogPhase::DataIn, 0}}));
+    EXPECT_EQ(dataIn,
+              (std::vector<std::pair<sim::LogPhase, DWORD>>{{sim::LogPhase::DataIn, 997}, {sim::LogPhase::DataIn, 0}}));
     EXPECT_EQ(served.device.ReleaseDelayed(), 0u);
 }
 

@@ -67,8 +67,8 @@ Ran RunFaulted(DeviceEndpointClient& client, const FaultCase& c)
     }
     const Block12 block = TestBlock(c.write ? kTestWrite : kTestRead, 8);
     if (!add(client.VendorRequest(EngineCommandSetup(), block, kPhaseMs))) return ran;
-    const sim::PipeResult data =
-        c.write ? client.BulkOut(std::vector<std::uint8_t>(8, 0x5A), kPhaseMs) : client.BulkIn(8, kPhaseMs);
+    const sim::PipeResult data = c.write ? client.BulkOut(std::vector<std::uint8_t>(8, 0x5A), kPhaseMs)
+                                         : client.BulkIn(8, kPhaseMs);
     if (!add(data)) return ran;
     add(client.BulkIn(3, kPhaseMs));
     return ran;
@@ -99,7 +99,8 @@ TEST_P(PhaseFaults, StrikeTheirPhaseAndLeaveTheNextCommandClean)
     const auto log = LogOf("scanner0");
     if (c.fault.kind != FaultKind::ShortTransfer) {
         const DWORD logged = c.fault.kind == FaultKind::Error ? c.fault.error : 997u;
-        const auto struck = std::find_if(log.begin(), log.end(), [&](const sim::LogEntry& e) { return e.error == logged; });
+        const auto struck =
+            std::find_if(log.begin(), log.end(), [&](const sim::LogEntry& e) { return e.error == logged; });
         ASSERT_NE(struck, log.end());
         EXPECT_EQ(struck->pipe, c.loggedChannel);
     }
@@ -129,35 +130,61 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"CommandNoSuchDevice", false, false, Fault(Phase::Command, FaultKind::Error, 433), {{433, 0}}, 0},
         FaultCase{"CommandAborted", false, false, Fault(Phase::Command, FaultKind::Error, 995), {{995, 0}}, 0},
         FaultCase{"CommandNotConnected", false, false, Fault(Phase::Command, FaultKind::Error, 1167), {{1167, 0}}, 0},
-        FaultCase{"CommandNeverCompletes", false, false, Fault(Phase::Command, FaultKind::NeverComplete), {kTimedOut},
-                  0},
+        FaultCase{
+            "CommandNeverCompletes", false, false, Fault(Phase::Command, FaultKind::NeverComplete), {kTimedOut}, 0},
         // A short command phase: the block is not taken, nothing follows.
-        FaultCase{"CommandShort", false, false, Fault(Phase::Command, FaultKind::ShortTransfer, 4),
-                  {{0, 4}, kTimedOut}, 0},
-        FaultCase{"DataOutGeneralFailure", false, true, Fault(Phase::DataOut, FaultKind::Error, 31), {kSent, {31, 0}},
+        FaultCase{
+            "CommandShort", false, false, Fault(Phase::Command, FaultKind::ShortTransfer, 4), {{0, 4}, kTimedOut}, 0},
+        FaultCase{
+            "DataOutGeneralFailure", false, true, Fault(Phase::DataOut, FaultKind::Error, 31), {kSent, {31, 0}}, 2},
+        FaultCase{"DataOutNeverCompletes",
+                  false,
+                  true,
+                  Fault(Phase::DataOut, FaultKind::NeverComplete),
+                  {kSent, kTimedOut},
                   2},
-        FaultCase{"DataOutNeverCompletes", false, true, Fault(Phase::DataOut, FaultKind::NeverComplete),
-                  {kSent, kTimedOut}, 2},
         // A short data-out phase ends the command with CHECK CONDITION.
-        FaultCase{"DataOutShort", false, true, Fault(Phase::DataOut, FaultKind::ShortTransfer, 3),
-                  {kSent, {0, 3}, {0, 3}}, 2, 2},
-        FaultCase{"DataInNotConnected", false, false, Fault(Phase::DataIn, FaultKind::Error, 1167),
-                  {kSent, {1167, 0}}, 1},
-        FaultCase{"DataInNeverCompletes", false, false, Fault(Phase::DataIn, FaultKind::NeverComplete),
-                  {kSent, kTimedOut}, 1},
-        // A short data-in phase with GOOD status.
-        FaultCase{"DataInShort", false, false, Fault(Phase::DataIn, FaultKind::ShortTransfer, 3),
-                  {kSent, {0, 3}, {0, 3}}, 1, 0},
-        FaultCase{"StatusAborted", false, false, Fault(Phase::Status, FaultKind::Error, 995), {kSent, {0, 8}, {995, 0}},
+        FaultCase{"DataOutShort",
+                  false,
+                  true,
+                  Fault(Phase::DataOut, FaultKind::ShortTransfer, 3),
+                  {kSent, {0, 3}, {0, 3}},
+                  2,
+                  2},
+        FaultCase{
+            "DataInNotConnected", false, false, Fault(Phase::DataIn, FaultKind::Error, 1167), {kSent, {1167, 0}}, 1},
+        FaultCase{"DataInNeverCompletes",
+                  false,
+                  false,
+                  Fault(Phase::DataIn, FaultKind::NeverComplete),
+                  {kSent, kTimedOut},
                   1},
-        FaultCase{"StatusNeverCompletes", false, false, Fault(Phase::Status, FaultKind::NeverComplete),
-                  {kSent, {0, 8}, kTimedOut}, 1},
-        FaultCase{"StatusShort", false, false, Fault(Phase::Status, FaultKind::ShortTransfer, 1),
-                  {kSent, {0, 8}, {0, 1}}, 1},
+        // A short data-in phase with GOOD status.
+        FaultCase{"DataInShort",
+                  false,
+                  false,
+                  Fault(Phase::DataIn, FaultKind::ShortTransfer, 3),
+                  {kSent, {0, 3}, {0, 3}},
+                  1,
+                  0},
+        FaultCase{
+            "StatusAborted", false, false, Fault(Phase::Status, FaultKind::Error, 995), {kSent, {0, 8}, {995, 0}}, 1},
+        FaultCase{"StatusNeverCompletes",
+                  false,
+                  false,
+                  Fault(Phase::Status, FaultKind::NeverComplete),
+                  {kSent, {0, 8}, kTimedOut},
+                  1},
+        FaultCase{
+            "StatusShort", false, false, Fault(Phase::Status, FaultKind::ShortTransfer, 1), {kSent, {0, 8}, {0, 1}}, 1},
         FaultCase{"ClassicCommandShort", true, false, Fault(Phase::Command, FaultKind::ShortTransfer, 6), {{0, 6}}, 2},
         FaultCase{"ClassicCommandAccessDenied", true, false, Fault(Phase::Command, FaultKind::Error, 5), {{5, 0}}, 2},
-        FaultCase{"ClassicStatusEmpty", true, false, Fault(Phase::Status, FaultKind::ShortTransfer, 0),
-                  {{0, 10}, {0, 0}}, 1}),
+        FaultCase{"ClassicStatusEmpty",
+                  true,
+                  false,
+                  Fault(Phase::Status, FaultKind::ShortTransfer, 0),
+                  {{0, 10}, {0, 0}},
+                  1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PhaseFaultFilter, StrikeOnlyTheirOpcodeAndOnlyAsOftenAsArmed)

@@ -14,7 +14,10 @@ namespace {
 
 using sim::LogPhase;
 
-std::uint16_t BE16(const std::vector<std::uint8_t>& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]); }
+std::uint16_t BE16(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
+}
 
 std::string Text(const std::vector<std::uint8_t>& b, std::size_t at, std::size_t n)
 {
@@ -46,11 +49,11 @@ TEST(SecondGenerationTransport, InquiryInTwoStepsReturnsTheProfileIdentity)
     EXPECT_EQ(Text(reply, BE16(reply, 8), 8), "STRAVO  ");
     EXPECT_EQ(Text(reply, BE16(reply, 10), 16), "J82             ");
     EXPECT_EQ(Text(reply, BE16(reply, 12), 4), "1.00");
-    EXPECT_EQ(BE16(reply, 58), 600);    // optical resolution
-    EXPECT_EQ(BE16(reply, 25), 2592);   // ADF width, 1/300 inch
-    EXPECT_EQ(BE16(reply, 28), 4200);   // ADF length
-    EXPECT_EQ(reply[76], 4);            // buttons
-    EXPECT_NE(reply[90] & 0x02, 0);     // double-feed buttons
+    EXPECT_EQ(BE16(reply, 58), 600);   // optical resolution
+    EXPECT_EQ(BE16(reply, 25), 2592);  // ADF width, 1/300 inch
+    EXPECT_EQ(BE16(reply, 28), 4200);  // ADF length
+    EXPECT_EQ(reply[76], 4);           // buttons
+    EXPECT_NE(reply[90] & 0x02, 0);    // double-feed buttons
     EXPECT_EQ(second.StatusByte(), 0);
 
     // The log holds the command block as sent and the phases in order.
@@ -197,7 +200,8 @@ TEST(SenseReply, FieldsLandAtTheirOffsetsInBothFormats)
     EXPECT_EQ(second[5], 0x23);  // key 3 with the ILI bit
     EXPECT_EQ(second[7], 0x80);
     EXPECT_EQ(second[8], 0x04);
-    EXPECT_EQ(std::vector<std::uint8_t>(second.begin() + 9, second.begin() + 13), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(std::vector<std::uint8_t>(second.begin() + 9, second.begin() + 13),
+              (std::vector<std::uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(std::vector<std::uint8_t>(second.begin() + 19, second.begin() + 23),
               (std::vector<std::uint8_t>{0x00, 0xAA, 0xBB, 0xCC}));
     EXPECT_EQ(std::vector<std::uint8_t>(second.begin() + 23, second.begin() + 27),
@@ -210,7 +214,8 @@ TEST(SenseReply, FieldsLandAtTheirOffsetsInBothFormats)
     const auto classic = sim::EncodeClassicSense(s, 32);
     ASSERT_EQ(classic.size(), 32u);
     EXPECT_EQ(classic[2], 0x23);
-    EXPECT_EQ(std::vector<std::uint8_t>(classic.begin() + 3, classic.begin() + 7), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(std::vector<std::uint8_t>(classic.begin() + 3, classic.begin() + 7),
+              (std::vector<std::uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(classic[7], 24);
     EXPECT_EQ(classic[12], 0x80);
     EXPECT_EQ(classic[13], 0x04);
@@ -257,8 +262,8 @@ TEST_P(EngineRefuses, WithAGeneralFailureAndStaysUsable)
     ServedDevice served;
     auto client = served.Connect();
     const RefusedRequest& r = GetParam();
-    const sim::PipeResult result =
-        r.onBulkOut ? client->BulkOut(r.data, kQuickMs) : client->VendorRequest(r.setup, r.data, kQuickMs);
+    const sim::PipeResult result = r.onBulkOut ? client->BulkOut(r.data, kQuickMs)
+                                               : client->VendorRequest(r.setup, r.data, kQuickMs);
     EXPECT_EQ(result.error, 31u);
     EXPECT_EQ(SecondGeneration(*client, RequestSenseNew(), 44).StatusByte(), 0);
 }
@@ -279,13 +284,15 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedRequest{"ShortCommandRequest", Setup(0x40, 4, 10), std::vector<std::uint8_t>(10), false},
                     RefusedRequest{"DeviceToHost", Setup(0xC0, 4, 12, true), {}, false},
                     RefusedRequest{"StandardRequestType", Setup(0x00, 4, 12), std::vector<std::uint8_t>(12), false},
-                    RefusedRequest{"NonZeroValue", [] {
+                    RefusedRequest{"NonZeroValue",
+                                   [] {
                                        sim::UsbRequestSetup s = Setup(0x40, 4, 12);
                                        s.value = 1;
                                        return s;
                                    }(),
                                    std::vector<std::uint8_t>(12), false},
-                    RefusedRequest{"NonZeroIndex", [] {
+                    RefusedRequest{"NonZeroIndex",
+                                   [] {
                                        sim::UsbRequestSetup s = Setup(0x40, 4, 12);
                                        s.index = 1;
                                        return s;

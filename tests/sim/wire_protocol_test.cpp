@@ -39,10 +39,10 @@ TEST(WireFrames, AreWrittenFieldByFieldLittleEndian)
     const Block12 block = InquiryNew(5);
     command.data.assign(block.begin(), block.end());
     Bytes expected{0x04, 0x00, 0x00, 0x00, 28, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0,  // header
-                   0, 0, 0, 0,    // value
-                   0, 0, 0, 0,    // index
-                   12, 0, 0, 0,   // length
-                   4, 0x40, 0, 0};  // request, request type, direction, zero
+                   0,    0,    0,    0,                                          // value
+                   0,    0,    0,    0,                                          // index
+                   12,   0,    0,    0,                                          // length
+                   4,    0x40, 0,    0};  // request, request type, direction, zero
     expected.insert(expected.end(), block.begin(), block.end());
     EXPECT_EQ(wire::EncodeFrames(command), std::vector<Bytes>{expected});
 
@@ -52,8 +52,8 @@ TEST(WireFrames, AreWrittenFieldByFieldLittleEndian)
     done.status = 1167;
     done.transferred = 2;
     done.data = {0xAB, 0xCD};
-    const Bytes doneFrame{0x81, 0x00, 0x00, 0x00, 14, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0,   0,
-                          0x8F, 0x04, 0,    0,    2,  0, 0, 0, 2, 0, 0, 0, 0xAB, 0xCD};
+    const Bytes doneFrame{0x81, 0x00, 0x00, 0x00, 14, 0, 0, 0, 7, 0, 0, 0, 0, 0,    0,
+                          0,    0x8F, 0x04, 0,    0,  2, 0, 0, 0, 2, 0, 0, 0, 0xAB, 0xCD};
     EXPECT_EQ(wire::EncodeFrames(done), std::vector<Bytes>{doneFrame});
 }
 
@@ -201,26 +201,26 @@ TEST_P(MalformedFrame, IsRefusedForItsRequestAndTheConnectionStaysUsable)
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, MalformedFrame,
-    testing::Values(
-        Malformed{"BodyLongerThanReceived", Frame(kBulkIn, 0, 99, LE32(64), 100)},
-        Malformed{"BodyShorterThanReceived", Frame(kBulkIn, 0, 99, LE32(64), 2)},
-        Malformed{"UnknownKind", Frame(0x77, 0, 99, {})},
-        Malformed{"UnknownFlag", Frame(kBulkIn, 0x8000, 99, LE32(64))},
-        Malformed{"FixedPartMissing", Frame(kBulkIn, 0, 99, {1, 2})},
-        Malformed{"DataShortOfItsTotal", Frame(kBulkOut, 0, 99, Join(LE32(100), Bytes(10)))},
-        Malformed{"DataBeyondItsTotal", Frame(kBulkOut, 0, 99, Join(LE32(4), Bytes(10)))},
-        Malformed{"MoreFollowsOnCompleteData", Frame(kBulkOut, 1, 99, Join(LE32(10), Bytes(10)))},
-        Malformed{"TotalBeyondTheLimit", Frame(kBulkOut, 1, 99, Join(LE32(wire::kMaxTransferLength + 1), Bytes(8)))},
-        Malformed{"ReadBeyondTheLimit", Frame(kBulkIn, 0, 99, LE32(wire::kMaxTransferLength + 1))},
-        Malformed{"VendorDirectionTwo", Frame(kVendor, 0, 99, Vendor(0, 2, 0))},
-        Malformed{"VendorReservedByteSet", Frame(kVendor, 0, 99, Vendor(0, 1, 5))},
-        Malformed{"VendorDataShortOfItsLength", Frame(kVendor, 0, 99, Join(Vendor(12, 0, 0), Bytes(5)))},
-        Malformed{"VendorInWithData", Frame(kVendor, 0, 99, Join(Vendor(12, 1, 0), Bytes(12)))},
-        Malformed{"EventWaitWithABody", Frame(kEventWait, 0, 99, {0})},
-        Malformed{"CancelWithAShortBody", Frame(kCancel, 0, 99, {1, 2, 3})},
-        Malformed{"ContinuationOfNothing", Frame(kContinuation, 0, 99, Bytes(8))},
-        Malformed{"CompletionFromAClient", Frame(kCompletion, 0, 99, Bytes(12))},
-        Malformed{"SecondOpen", Frame(1, 0, 99, LE32(wire::kProtocolVersion))}),
+    testing::Values(Malformed{"BodyLongerThanReceived", Frame(kBulkIn, 0, 99, LE32(64), 100)},
+                    Malformed{"BodyShorterThanReceived", Frame(kBulkIn, 0, 99, LE32(64), 2)},
+                    Malformed{"UnknownKind", Frame(0x77, 0, 99, {})},
+                    Malformed{"UnknownFlag", Frame(kBulkIn, 0x8000, 99, LE32(64))},
+                    Malformed{"FixedPartMissing", Frame(kBulkIn, 0, 99, {1, 2})},
+                    Malformed{"DataShortOfItsTotal", Frame(kBulkOut, 0, 99, Join(LE32(100), Bytes(10)))},
+                    Malformed{"DataBeyondItsTotal", Frame(kBulkOut, 0, 99, Join(LE32(4), Bytes(10)))},
+                    Malformed{"MoreFollowsOnCompleteData", Frame(kBulkOut, 1, 99, Join(LE32(10), Bytes(10)))},
+                    Malformed{"TotalBeyondTheLimit",
+                              Frame(kBulkOut, 1, 99, Join(LE32(wire::kMaxTransferLength + 1), Bytes(8)))},
+                    Malformed{"ReadBeyondTheLimit", Frame(kBulkIn, 0, 99, LE32(wire::kMaxTransferLength + 1))},
+                    Malformed{"VendorDirectionTwo", Frame(kVendor, 0, 99, Vendor(0, 2, 0))},
+                    Malformed{"VendorReservedByteSet", Frame(kVendor, 0, 99, Vendor(0, 1, 5))},
+                    Malformed{"VendorDataShortOfItsLength", Frame(kVendor, 0, 99, Join(Vendor(12, 0, 0), Bytes(5)))},
+                    Malformed{"VendorInWithData", Frame(kVendor, 0, 99, Join(Vendor(12, 1, 0), Bytes(12)))},
+                    Malformed{"EventWaitWithABody", Frame(kEventWait, 0, 99, {0})},
+                    Malformed{"CancelWithAShortBody", Frame(kCancel, 0, 99, {1, 2, 3})},
+                    Malformed{"ContinuationOfNothing", Frame(kContinuation, 0, 99, Bytes(8))},
+                    Malformed{"CompletionFromAClient", Frame(kCompletion, 0, 99, Bytes(12))},
+                    Malformed{"SecondOpen", Frame(1, 0, 99, LE32(wire::kProtocolVersion))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MalformedFrames, OversizedOverflowingAndInterruptedMessagesAreRefused)

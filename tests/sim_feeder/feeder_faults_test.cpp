@@ -45,9 +45,10 @@ TEST_P(ReadFaults, TheReadReachingTheFaultSendsTheLinesBeforeItAndTheSheetLeaves
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReadFaults,
-    ::testing::Values(ReadFaultCase{"DoubleFeedOnTheFront", SheetFaultKind::DoubleFeedInRead, SheetSide::Front, 0x05, {"F3"}},
-                      ReadFaultCase{"DoubleFeedOnTheBack", SheetFaultKind::DoubleFeedInRead, SheetSide::Back, 0x05, {"B3"}},
-                      ReadFaultCase{"JamOnTheFront", SheetFaultKind::Jam, SheetSide::Front, 0x01, {"F3"}}),
+    ::testing::Values(
+        ReadFaultCase{"DoubleFeedOnTheFront", SheetFaultKind::DoubleFeedInRead, SheetSide::Front, 0x05, {"F3"}},
+        ReadFaultCase{"DoubleFeedOnTheBack", SheetFaultKind::DoubleFeedInRead, SheetSide::Back, 0x05, {"B3"}},
+        ReadFaultCase{"JamOnTheFront", SheetFaultKind::Jam, SheetSide::Front, 0x01, {"F3"}}),
     [](const ::testing::TestParamInfo<ReadFaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FeederTest, DoubleFeedAtReleaseFailsTheReleaseAfterItsPageOnce)

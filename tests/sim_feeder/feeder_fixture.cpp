@@ -95,7 +95,8 @@ ImageReadResult FeederTest::Finish(const simtest::Transaction& t, bool classic)
     r.status = t.StatusByte();
     if (r.status == 2) {
         if (classic) {
-            const simtest::Transaction s = simtest::Classic(*client, simtest::Block10{0x03, 0, 0, 0, 32, 0, 0, 0, 0, 0}, 32);
+            const simtest::Transaction s =
+                simtest::Classic(*client, simtest::Block10{0x03, 0, 0, 0, 32, 0, 0, 0, 0, 0}, 32);
             if (s.data) r.sense = ParseClassicSense(s.data->data);
         } else {
             const simtest::Transaction s = simtest::SecondGeneration(*client, simtest::RequestSenseNew(), 44);
@@ -107,16 +108,33 @@ ImageReadResult FeederTest::Finish(const simtest::Transaction& t, bool classic)
 
 ImageReadResult FeederTest::ReadNew(std::uint32_t length)
 {
-    const simtest::Block12 block{0xA8, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(length >> 24),
-                                 static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 8),
-                                 static_cast<std::uint8_t>(length), 0};
+    const simtest::Block12 block{0xA8,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 static_cast<std::uint8_t>(length >> 24),
+                                 static_cast<std::uint8_t>(length >> 16),
+                                 static_cast<std::uint8_t>(length >> 8),
+                                 static_cast<std::uint8_t>(length),
+                                 0};
     return Finish(simtest::SecondGeneration(*client, block, length), false);
 }
 
 ImageReadResult FeederTest::ReadClassic(std::uint32_t length)
 {
-    const simtest::Block10 block{0x28, 0, 0, 0, 0x0A, 0x0D, static_cast<std::uint8_t>(length >> 16),
-                                 static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 0};
+    const simtest::Block10 block{0x28,
+                                 0,
+                                 0,
+                                 0,
+                                 0x0A,
+                                 0x0D,
+                                 static_cast<std::uint8_t>(length >> 16),
+                                 static_cast<std::uint8_t>(length >> 8),
+                                 static_cast<std::uint8_t>(length),
+                                 0};
     return Finish(simtest::Classic(*client, block, length), true);
 }
 

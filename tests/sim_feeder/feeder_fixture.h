@@ -26,15 +26,15 @@ struct SenseFields {
     std::uint8_t asc = 0;
     std::uint8_t ascq = 0;
     std::uint32_t info = 0;
-    std::uint32_t width = 0;   // page value 1
-    std::uint32_t lines = 0;   // page value 2
-    std::uint32_t bytes = 0;   // page value 3
+    std::uint32_t width = 0;  // page value 1
+    std::uint32_t lines = 0;  // page value 2
+    std::uint32_t bytes = 0;  // page value 3
 };
 
 struct ImageReadResult {
     Bytes data;
-    std::uint8_t status = 0xFF;         // 0 GOOD, 2 CHECK CONDITION
-    std::optional<SenseFields> sense;   // read after a CHECK CONDITION
+    std::uint8_t status = 0xFF;        // 0 GOOD, 2 CHECK CONDITION
+    std::optional<SenseFields> sense;  // read after a CHECK CONDITION
     std::uint8_t Ascq() const { return sense ? sense->ascq : 0; }
 };
 

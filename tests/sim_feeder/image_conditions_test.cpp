@@ -33,7 +33,8 @@ TEST_P(LineFormats, LinesHaveTheWindowsLengthAndThePagesPixels)
         const std::uint32_t x = c.pixels - 1;
         switch (c.kind) {
         case sim::LineKind::Color:
-            for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(line[x * 3 + ch], sim::TestPagePixel(sim::SheetSide::Front, x, y, ch));
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_EQ(line[x * 3 + ch], sim::TestPagePixel(sim::SheetSide::Front, x, y, ch));
             break;
         case sim::LineKind::Gray: EXPECT_EQ(line[x], sim::TestPagePixel(sim::SheetSide::Front, x, y, 0)); break;
         case sim::LineKind::LineArt:

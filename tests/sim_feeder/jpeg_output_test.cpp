@@ -57,7 +57,8 @@ double MeanError(const j82test::DecodeResult& decoded, sim::SheetSide side)
     for (int y = 0; y < decoded.height; ++y) {
         for (int x = 16; x < decoded.width; ++x) {
             for (int c = 0; c < decoded.components; ++c) {
-                const auto got = decoded.pixels[(static_cast<std::size_t>(y) * decoded.width + x) * decoded.components + c];
+                const auto got =
+                    decoded.pixels[(static_cast<std::size_t>(y) * decoded.width + x) * decoded.components + c];
                 sum += std::abs(int(got) - int(sim::TestPagePixel(side, x, y, c)));
                 ++n;
             }
@@ -114,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(Samplings, DriverFramedJpeg,
                                            SamplingCase{"Yuv422", sim::JpegSampling::Yuv422, 2, 1},
                                            SamplingCase{"Yuv444", sim::JpegSampling::Yuv444, 1, 1},
                                            SamplingCase{"Gray", sim::JpegSampling::Gray, 1, 1}),
-                         [](const ::testing::TestParamInfo<SamplingCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SamplingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(FeederTest, DriverFramedJpegUsesExactlyTheTablesSent)
 {
@@ -264,15 +267,15 @@ sim::ExifVariant Variant(bool bigEndian, std::optional<std::string> make, std::o
     return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Variants, EngineFramedJpeg,
-    ::testing::Values(ExifCase{"BigEndian", Variant(true, "Stravo", "J82")},
-                      ExifCase{"LittleEndian", Variant(false, "Stravo", "J82")},
-                      ExifCase{"StringsInsideTheEntries", Variant(true, "AB", "X")},
-                      ExifCase{"LongStrings", Variant(false, std::string(40, 'M'), std::string(60, 'm'))},
-                      ExifCase{"NoMake", Variant(true, std::nullopt, "J82")},
-                      ExifCase{"NoModel", Variant(false, "Stravo", std::nullopt)}),
-    [](const ::testing::TestParamInfo<ExifCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Variants, EngineFramedJpeg,
+                         ::testing::Values(ExifCase{"BigEndian", Variant(true, "Stravo", "J82")},
+                                           ExifCase{"LittleEndian", Variant(false, "Stravo", "J82")},
+                                           ExifCase{"StringsInsideTheEntries", Variant(true, "AB", "X")},
+                                           ExifCase{"LongStrings",
+                                                    Variant(false, std::string(40, 'M'), std::string(60, 'm'))},
+                                           ExifCase{"NoMake", Variant(true, std::nullopt, "J82")},
+                                           ExifCase{"NoModel", Variant(false, "Stravo", std::nullopt)}),
+                         [](const ::testing::TestParamInfo<ExifCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace feedertest

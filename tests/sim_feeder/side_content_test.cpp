@@ -66,13 +66,13 @@ TEST(PnmContent, BitmapAndScaledGrey)
 TEST(PnmContent, MalformedFilesAreRefused)
 {
     const std::vector<Bytes> bad = {
-        Pnm("P3 1 1 255\n", {1, 2, 3}),          // text form
-        Pnm("P6 2 2 255\n", {1, 2, 3}),          // fewer pixels than announced
-        Pnm("P5 1 1 0\n", {0}),                  // maxval 0
-        Pnm("P5 1 1 256\n", {0, 0}),             // two-byte samples
-        Pnm("P5 0 1 255\n", {}),                 // no width
-        Pnm("P5 99999999999 1 255\n", {0}),      // absurd width
-        Pnm("P5 65536 65536 255\n", {0}),        // more pixels than the engine takes
+        Pnm("P3 1 1 255\n", {1, 2, 3}),      // text form
+        Pnm("P6 2 2 255\n", {1, 2, 3}),      // fewer pixels than announced
+        Pnm("P5 1 1 0\n", {0}),              // maxval 0
+        Pnm("P5 1 1 256\n", {0, 0}),         // two-byte samples
+        Pnm("P5 0 1 255\n", {}),             // no width
+        Pnm("P5 99999999999 1 255\n", {0}),  // absurd width
+        Pnm("P5 65536 65536 255\n", {0}),    // more pixels than the engine takes
         Bytes{'P'},
     };
     for (const Bytes& b : bad) EXPECT_EQ(sim::PnmContentFromBytes(b), nullptr);

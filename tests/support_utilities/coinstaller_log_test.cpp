@@ -38,7 +38,8 @@ TEST(CoInstallerLog, LineHasTheTimeIdsMessageAndLineEnd)
                   local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, GetCurrentProcessId(),
                   GetCurrentThreadId());
     const std::string expected = std::string(prefix) + "StopService J82HQ_0001_3  TimeOut 1234567%\r\n" + prefix +
-                                 "gr\xFC\xDF" "e ?\r\n";
+                                 "gr\xFC\xDF"
+                                 "e ?\r\n";
     EXPECT_EQ(j82test::ReadTextFile(j82test::InstallerLogPath()), expected);
 }
 

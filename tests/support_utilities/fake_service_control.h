@@ -57,8 +57,8 @@ public:
     {
         std::u16string line = u"j82-fake-service " + name + u" " + mode;
         STARTUPINFOW startup{};
-        EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &m_info));
+        EXPECT_TRUE(
+            CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_info));
         for (int i = 0; i < 2000 && ServiceState(name) != SERVICE_RUNNING; ++i) {
             if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_OBJECT_0) break;
             usleep(5000);  // real time: the platform clock may be scaled

@@ -82,8 +82,8 @@ TEST(CreateDirectoryTree, GrantsOnlyTheFoldersItCreated)
     // Written back as not protected: the list still holds what it inherits.
     PACL list = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoW(u"C:\\ProgramData\\Lumexa\\Diagnostics", SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr, &descriptor),
+    ASSERT_EQ(GetNamedSecurityInfoW(u"C:\\ProgramData\\Lumexa\\Diagnostics", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, &list, nullptr, &descriptor),
               ERROR_SUCCESS);
     const auto entries = platform::ParseAcl(list);
     ASSERT_TRUE(entries.has_value());

@@ -24,8 +24,8 @@ protected:
         std::u16string line = u"j82-fake-service Unregistered stuck";
         STARTUPINFOW startup{};
         PROCESS_INFORMATION info{};
-        EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &info));
+        EXPECT_TRUE(
+            CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
         return info;
     }
 };
@@ -74,38 +74,45 @@ using platform::InjectFailure;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KillTheProcessCases,
-    testing::Values(
-        KillCase{"AsAdministrator", [] { platform::SetElevationOverride(true); },
-                 {"KillTheProcess Terminate Process successful."}, true},
-        KillCase{"WithoutTheDebugPrivilege", [] { platform::SetElevationOverride(false); },
-                 {"SetThePrivilege: AdjustTokenPrivilegeValue failed because 0x00000514",
-                  "KillTheProcess Set debug privilege failed with 0x00000514",
-                  "KillTheProcess Terminate Process successful."},
-                 true},
-        KillCase{"ThreadTokenDenied", [] { InjectFailure(FailurePoint::OpenThreadToken, ERROR_ACCESS_DENIED, 1); },
-                 {"KillTheProcess Open thread token failed with 0x00000005",
-                  "KillTheProcess Terminate Process successful."},
-                 true},
-        KillCase{"ImpersonationFails",
-                 [] { InjectFailure(FailurePoint::ImpersonateSelf, ERROR_CANNOT_IMPERSONATE, 1); },
-                 {"KillTheProcess Impersonation failed with 0x00000558",
-                  "KillTheProcess Terminate Process successful."},
-                 true},
-        KillCase{"NoTokenEvenWhenImpersonating",
-                 [] { InjectFailure(FailurePoint::OpenThreadToken, ERROR_NO_TOKEN, 2); },
-                 {"KillTheProcess Impersonation succeeded but open thread token still failed 0x000003F0",
-                  "KillTheProcess Terminate Process successful."},
-                 true},
-        KillCase{"PrivilegeLookupFails",
-                 [] { InjectFailure(FailurePoint::LookupPrivilegeValue, ERROR_NO_SUCH_PRIVILEGE, 1); },
-                 {"SetThePrivilege: LookupPrivilegeValue failed because 0x00000521",
-                  "KillTheProcess Set debug privilege failed with 0x00000521",
-                  "KillTheProcess Terminate Process successful."},
-                 true},
-        KillCase{"OpenProcessFails", [] { InjectFailure(FailurePoint::OpenProcess, ERROR_ACCESS_DENIED, 1); },
-                 {"KillTheProcess Open Process failed with 0x00000005"}, false},
-        KillCase{"TerminateFails", [] { InjectFailure(FailurePoint::TerminateProcess, ERROR_ACCESS_DENIED, 1); },
-                 {"KillTheProcess Terminate Process failed with 0x00000005"}, false}),
+    testing::Values(KillCase{"AsAdministrator",
+                             [] { platform::SetElevationOverride(true); },
+                             {"KillTheProcess Terminate Process successful."},
+                             true},
+                    KillCase{"WithoutTheDebugPrivilege",
+                             [] { platform::SetElevationOverride(false); },
+                             {"SetThePrivilege: AdjustTokenPrivilegeValue failed because 0x00000514",
+                              "KillTheProcess Set debug privilege failed with 0x00000514",
+                              "KillTheProcess Terminate Process successful."},
+                             true},
+                    KillCase{"ThreadTokenDenied",
+                             [] { InjectFailure(FailurePoint::OpenThreadToken, ERROR_ACCESS_DENIED, 1); },
+                             {"KillTheProcess Open thread token failed with 0x00000005",
+                              "KillTheProcess Terminate Process successful."},
+                             true},
+                    KillCase{"ImpersonationFails",
+                             [] { InjectFailure(FailurePoint::ImpersonateSelf, ERROR_CANNOT_IMPERSONATE, 1); },
+                             {"KillTheProcess Impersonation failed with 0x00000558",
+                              "KillTheProcess Terminate Process successful."},
+                             true},
+                    KillCase{"NoTokenEvenWhenImpersonating",
+                             [] { InjectFailure(FailurePoint::OpenThreadToken, ERROR_NO_TOKEN, 2); },
+                             {"KillTheProcess Impersonation succeeded but open thread token still failed 0x000003F0",
+                              "KillTheProcess Terminate Process successful."},
+                             true},
+                    KillCase{"PrivilegeLookupFails",
+                             [] { InjectFailure(FailurePoint::LookupPrivilegeValue, ERROR_NO_SUCH_PRIVILEGE, 1); },
+                             {"SetThePrivilege: LookupPrivilegeValue failed because 0x00000521",
+                              "KillTheProcess Set debug privilege failed with 0x00000521",
+                              "KillTheProcess Terminate Process successful."},
+                             true},
+                    KillCase{"OpenProcessFails",
+                             [] { InjectFailure(FailurePoint::OpenProcess, ERROR_ACCESS_DENIED, 1); },
+                             {"KillTheProcess Open Process failed with 0x00000005"},
+                             false},
+                    KillCase{"TerminateFails",
+                             [] { InjectFailure(FailurePoint::TerminateProcess, ERROR_ACCESS_DENIED, 1); },
+                             {"KillTheProcess Terminate Process failed with 0x00000005"},
+                             false}),
     [](const testing::TestParamInfo<KillCase>& info) { return std::string(info.param.label); });
 
 TEST_F(ProcessUtilities, ProcessesTheStandInDidNotStartAreOutOfReach)

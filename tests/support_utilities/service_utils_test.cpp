@@ -23,18 +23,18 @@ TEST_P(ServiceNames, StateAndStartTypeTexts)
     EXPECT_EQ(ServiceStartTypeName(GetParam().value), GetParam().startType);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, ServiceNames,
-    testing::Values(NameCase{0, u"Undefine 00000000", u"SERVICE_BOOT_START 00000000"},
-                    NameCase{1, u"SERVICE_STOPPED 00000001", u"SERVICE_SYSTEM_START 00000001"},
-                    NameCase{2, u"SERVICE_START_PENDING 00000002", u"SERVICE_AUTO_START 00000002"},
-                    NameCase{3, u"SERVICE_STOP_PENDING 00000003", u"SERVICE_DEMAND_START 00000003"},
-                    NameCase{4, u"SERVICE_RUNNING 00000004", u"SERVICE_DISABLED 00000004"},
-                    NameCase{5, u"SERVICE_CONTINUE_PENDING 00000005", u"Undefine 00000005"},
-                    NameCase{6, u"SERVICE_PAUSE_PENDING 00000006", u"Undefine 00000006"},
-                    NameCase{7, u"SERVICE_PAUSED 00000007", u"Undefine 00000007"},
-                    NameCase{8, u"Undefine 00000008", u"Undefine 00000008"},
-                    NameCase{0xFFFFFFFFu, u"Undefine FFFFFFFF", u"Undefine FFFFFFFF"}));
+INSTANTIATE_TEST_SUITE_P(Values, ServiceNames,
+                         testing::Values(NameCase{0, u"Undefine 00000000", u"SERVICE_BOOT_START 00000000"},
+                                         NameCase{1, u"SERVICE_STOPPED 00000001", u"SERVICE_SYSTEM_START 00000001"},
+                                         NameCase{2, u"SERVICE_START_PENDING 00000002", u"SERVICE_AUTO_START 00000002"},
+                                         NameCase{3, u"SERVICE_STOP_PENDING 00000003",
+                                                  u"SERVICE_DEMAND_START 00000003"},
+                                         NameCase{4, u"SERVICE_RUNNING 00000004", u"SERVICE_DISABLED 00000004"},
+                                         NameCase{5, u"SERVICE_CONTINUE_PENDING 00000005", u"Undefine 00000005"},
+                                         NameCase{6, u"SERVICE_PAUSE_PENDING 00000006", u"Undefine 00000006"},
+                                         NameCase{7, u"SERVICE_PAUSED 00000007", u"Undefine 00000007"},
+                                         NameCase{8, u"Undefine 00000008", u"Undefine 00000008"},
+                                         NameCase{0xFFFFFFFFu, u"Undefine FFFFFFFF", u"Undefine FFFFFFFF"}));
 
 class StopServiceTest : public testing::Test {
 protected:
@@ -47,10 +47,9 @@ TEST_F(StopServiceTest, ServiceWithoutAKeyIsNotInstalledAndTheManagerIsNotAsked)
     platform::InjectFailure(platform::FailurePoint::OpenSCManager, ERROR_ACCESS_DENIED);
     EXPECT_FALSE(IsServiceInstalled(u"J82HQ_0009_1"));
     EXPECT_FALSE(StopService(u"J82HQ_0009_1"));
-    EXPECT_EQ(j82test::InstallerLogMessages(),
-              (std::vector<std::string>{"The service J82HQ_0009_1 is not installed",
-                                        "Attempt to stop service J82HQ_0009_1",
-                                        "The service J82HQ_0009_1 is not installed"}));
+    EXPECT_EQ(j82test::InstallerLogMessages(), (std::vector<std::string>{"The service J82HQ_0009_1 is not installed",
+                                                                         "Attempt to stop service J82HQ_0009_1",
+                                                                         "The service J82HQ_0009_1 is not installed"}));
 }
 
 TEST_F(StopServiceTest, ManagerAndServiceOpenFailuresAreLogged)

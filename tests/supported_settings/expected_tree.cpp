@@ -73,53 +73,51 @@ void Apply(ExpectedNode& scope, const Fact& fact, int number)
     std::vector<std::string> content;
     for (const std::string& entry : fact.content) content.push_back(Numbered(entry, number));
     switch (fact.form) {
-        case Form::Element:
-            for (const std::string& pair : content) node->attributes.insert(NameValue(pair));
-            break;
-        case Form::Text:
-            node->hasText = true;
-            node->text = content.at(0);
-            for (size_t i = 1; i < content.size(); ++i) node->attributes.insert(NameValue(content[i]));
-            break;
-        case Form::Enum: {
-            ExpectedNode& list = Child(*node, "Enum");
-            for (const std::string& entry : content) {
-                ExpectedNode& value = Child(list, "Value");
-                value.hasText = true;
-                value.text = entry;
-                if (!entry.empty() && entry[0] == '*') {
-                    value.text = entry.substr(1);
-                    value.attributes = {{"IsCurrent", "true"}, {"IsDefault", "true"}};
-                }
-            }
-            break;
-        }
-        case Form::Range: {
-            ExpectedNode& value = Child(Child(*node, "Range"), "Value");
-            value.attributes = {{"Minimum", content.at(0)},
-                                {"Maximum", content.at(1)},
-                                {"Step", content.at(2)},
-                                {"Default", content.at(3)}};
+    case Form::Element:
+        for (const std::string& pair : content) node->attributes.insert(NameValue(pair));
+        break;
+    case Form::Text:
+        node->hasText = true;
+        node->text = content.at(0);
+        for (size_t i = 1; i < content.size(); ++i) node->attributes.insert(NameValue(content[i]));
+        break;
+    case Form::Enum: {
+        ExpectedNode& list = Child(*node, "Enum");
+        for (const std::string& entry : content) {
+            ExpectedNode& value = Child(list, "Value");
             value.hasText = true;
-            value.text = content.at(4);
-            break;
-        }
-        case Form::List: {
-            ExpectedNode& list = Child(*node, "List");
-            for (const std::string& entry : content) {
-                const std::vector<std::string> parts = Split(entry, " | ");
-                ExpectedNode& item = Child(list, "Item");
-                for (const std::string& pair : Split(parts[0], " ")) item.attributes.insert(NameValue(pair));
-                if (parts.size() > 1) {
-                    item.hasText = true;
-                    item.text = parts[1];
-                }
+            value.text = entry;
+            if (!entry.empty() && entry[0] == '*') {
+                value.text = entry.substr(1);
+                value.attributes = {{"IsCurrent", "true"}, {"IsDefault", "true"}};
             }
-            break;
         }
-        case Form::Gamma:
-            node->gamma = true;
-            break;
+        break;
+    }
+    case Form::Range: {
+        ExpectedNode& value = Child(Child(*node, "Range"), "Value");
+        value.attributes = {{"Minimum", content.at(0)},
+                            {"Maximum", content.at(1)},
+                            {"Step", content.at(2)},
+                            {"Default", content.at(3)}};
+        value.hasText = true;
+        value.text = content.at(4);
+        break;
+    }
+    case Form::List: {
+        ExpectedNode& list = Child(*node, "List");
+        for (const std::string& entry : content) {
+            const std::vector<std::string> parts = Split(entry, " | ");
+            ExpectedNode& item = Child(list, "Item");
+            for (const std::string& pair : Split(parts[0], " ")) item.attributes.insert(NameValue(pair));
+            if (parts.size() > 1) {
+                item.hasText = true;
+                item.text = parts[1];
+            }
+        }
+        break;
+    }
+    case Form::Gamma: node->gamma = true; break;
     }
 }
 
@@ -144,10 +142,7 @@ void FindItems(ExpectedNode& node, const std::string& itemName, std::vector<Expe
     }
 }
 
-std::string Xml(const xmlChar* text)
-{
-    return text == nullptr ? std::string() : reinterpret_cast<const char*>(text);
-}
+std::string Xml(const xmlChar* text) { return text == nullptr ? std::string() : reinterpret_cast<const char*>(text); }
 
 std::map<std::string, std::string> AttributesOf(xmlNodePtr node)
 {

@@ -25,10 +25,7 @@ namespace {
 
 using j82test::XmlDocument;
 
-std::u16string Text(BSTR s)
-{
-    return s == nullptr ? u"<null>" : std::u16string(s, SysStringLen(s));
-}
+std::u16string Text(BSTR s) { return s == nullptr ? u"<null>" : std::u16string(s, SysStringLen(s)); }
 
 std::u16string SupportedSettingsText()
 {

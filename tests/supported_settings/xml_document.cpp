@@ -36,15 +36,9 @@ XmlDocument::XmlDocument(const std::u16string& text)
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
 }
 
-XmlDocument::~XmlDocument()
-{
-    xmlFreeDoc(m_doc);
-}
+XmlDocument::~XmlDocument() { xmlFreeDoc(m_doc); }
 
-xmlNodePtr XmlDocument::Root() const
-{
-    return m_doc == nullptr ? nullptr : xmlDocGetRootElement(m_doc);
-}
+xmlNodePtr XmlDocument::Root() const { return m_doc == nullptr ? nullptr : xmlDocGetRootElement(m_doc); }
 
 std::string XmlDocument::Evaluate(const std::string& xpath) const
 {
@@ -83,9 +77,6 @@ std::string AttributeOf(xmlNodePtr node, const char* name)
     return value;
 }
 
-bool HasAttribute(xmlNodePtr node, const char* name)
-{
-    return xmlHasNsProp(node, BAD_CAST name, nullptr) != nullptr;
-}
+bool HasAttribute(xmlNodePtr node, const char* name) { return xmlHasNsProp(node, BAD_CAST name, nullptr) != nullptr; }
 
 }  // namespace j82test

@@ -77,8 +77,9 @@ TEST(DomBehaviour, NodeNamesAreTheDomsNames)
         {u"/r/@plain", u"plain"},
     };
     MSXML6StoreSTL store;
-    ASSERT_TRUE(store.ParseXML(u"<r plain=\"1\">t<!--c--><![CDATA[d]]><?target x?><p:e xmlns:p=\"urn:p\" "
-                               u"p:a=\"2\"/></r>"));
+    ASSERT_TRUE(
+        store.ParseXML(u"<r plain=\"1\">t<!--c--><![CDATA[d]]><?target x?><p:e xmlns:p=\"urn:p\" "
+                       u"p:a=\"2\"/></r>"));
     for (const TextRow& row : rows) {
         ASSERT_TRUE(store.SetContext(row.input)) << Utf8(row.input);
         EXPECT_EQ(CurrentName(store), row.expected) << Utf8(row.input);
@@ -184,8 +185,9 @@ TEST(DomBehaviour, ElementNamesAreValidatedBeforeTheyAreCreated)
         bool valid;
     };
     const Row rows[] = {
-        {u"A/B", false}, {u"1st", false}, {u"a b", false}, {u"", false},   {u"a:b:c", false},
-        {u"Item[1]", false}, {u"Valid", true}, {u"_x-y.z", true}, {u"\u00e9t\u00e9", true},
+        {u"A/B", false},  {u"1st", false},   {u"a b", false},
+        {u"", false},     {u"a:b:c", false}, {u"Item[1]", false},
+        {u"Valid", true}, {u"_x-y.z", true}, {u"\u00e9t\u00e9", true},
     };
     for (const Row& row : rows) {
         MSXML6StoreSTL store;

@@ -6,8 +6,7 @@ namespace {
 
 using namespace xmltest;
 
-constexpr const char16_t* kDocument =
-    u"<Doc><A><x>1</x><x>2</x></A><B><x>3</x><y>4</y></B></Doc>";
+constexpr const char16_t* kDocument = u"<Doc><A><x>1</x><x>2</x></A><B><x>3</x><y>4</y></B></Doc>";
 
 class Navigation : public ::testing::Test {
 protected:

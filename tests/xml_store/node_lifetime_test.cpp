@@ -39,9 +39,9 @@ TEST_F(NodeLifetime, ASavedContextOutlivesTheDeletionOfItsNode)
 TEST_F(NodeLifetime, ASelectionOutlivesTheDeletionOfItsNodes)
 {
     ASSERT_TRUE(store.SetContext(u"//v"));
-    ASSERT_TRUE(store.DeleteNode());       // the first v
+    ASSERT_TRUE(store.DeleteNode());  // the first v
     ASSERT_TRUE(store.SetContext(u"/r/b"));
-    ASSERT_TRUE(store.DeleteNode());       // the second v goes with its parent
+    ASSERT_TRUE(store.DeleteNode());  // the second v goes with its parent
     // The selection went with the second SetContext; a saved one keeps it.
     ASSERT_TRUE(store.SetContext(u"//v"));
     XmlStoreContext* saved = store.SaveContext();

@@ -32,9 +32,8 @@ class Schemas : public ::testing::Test {
 protected:
     void Parse(const char16_t* dpi)
     {
-        ASSERT_TRUE(store.ParseXML((u"<Scanner xmlns=\"urn:j82:scanner\">\n<Dpi>" + std::u16string(dpi) +
-                                    u"</Dpi>\n</Scanner>")
-                                       .c_str()));
+        ASSERT_TRUE(store.ParseXML(
+            (u"<Scanner xmlns=\"urn:j82:scanner\">\n<Dpi>" + std::u16string(dpi) + u"</Dpi>\n</Scanner>").c_str()));
     }
 
     StoreLog log{LOG_ERROR};
@@ -83,8 +82,9 @@ TYPED_TEST(Schemas, TheNamespaceIsCheckedWhenTheSchemaIsAdded)
         {u"", ScannerSchema(u"1"), u"Parse error in : "},
         {kScannerNs, kPlainSchema, u"Parse error in urn:j82:scanner: "},
         {kScannerNs, u"<NotASchema xmlns=\"urn:j82:scanner\"/>", u"Parse error in urn:j82:scanner: "},
-        {kScannerNs, u"<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:j82:scanner\">"
-                     u"<xs:element name=\"E\" type=\"xs:noSuchType\"/></xs:schema>",
+        {kScannerNs,
+         u"<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:j82:scanner\">"
+         u"<xs:element name=\"E\" type=\"xs:noSuchType\"/></xs:schema>",
          u"Parse error in urn:j82:scanner: "},
         {kScannerNs, u"<xs:schema", u"Parse error in line 1: "},
     };

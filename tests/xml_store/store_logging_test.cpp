@@ -9,7 +9,8 @@ namespace {
 using namespace xmltest;
 
 template <class Store>
-class StoreLogging : public ::testing::Test {};
+class StoreLogging : public ::testing::Test {
+};
 
 TYPED_TEST_SUITE(StoreLogging, StoreTypes);
 

@@ -101,9 +101,15 @@ inline std::string Utf8(const std::u16string& text) { return platform::Utf16ToUt
 template <class Store>
 const char16_t* FeatureNameOf();
 template <>
-inline const char16_t* FeatureNameOf<MSXML6StoreSTL>() { return u"MSXML6StoreSTL"; }
+inline const char16_t* FeatureNameOf<MSXML6StoreSTL>()
+{
+    return u"MSXML6StoreSTL";
+}
 template <>
-inline const char16_t* FeatureNameOf<MSXML6StoreBSTR>() { return u"MSXML6StoreBSTR"; }
+inline const char16_t* FeatureNameOf<MSXML6StoreBSTR>()
+{
+    return u"MSXML6StoreBSTR";
+}
 
 // A recording back end with the stores' feature levels set, put back to 0
 // afterwards (the level map lives as long as the process).

@@ -76,9 +76,9 @@ TYPED_TEST(TypedOperations, IntegersAreReadAsTheCRuntimeReadsThem)
         int expected;
     };
     const Row rows[] = {
-        {u"<r/>", 77},                         // missing node: the default
-        {u"<r><v>abc</v></r>", 0},             // no digits: 0, not the default
-        {u"<r><v> 42abc</v></r>", 42},         // digits, then anything
+        {u"<r/>", 77},                  // missing node: the default
+        {u"<r><v>abc</v></r>", 0},      // no digits: 0, not the default
+        {u"<r><v> 42abc</v></r>", 42},  // digits, then anything
         {u"<r><v>-7</v></r>", -7},
         {u"<r><v>+8</v></r>", 8},
         {u"<r><v>99999999999</v></r>", INT_MAX},
@@ -196,8 +196,8 @@ TYPED_TEST(TypedOperations, LoadFailsForMissingMalformedAndRemoteFiles)
     auto& s = this->store;
     std::filesystem::create_directories(platform::HostPathOf(u"C:\\Data"));
     std::ofstream(platform::HostPathOf(u"C:\\Data\\bad.xml")) << "<a><b></a>";
-    for (const char16_t* name : {u"C:\\Data\\missing.xml", u"C:\\Data\\bad.xml", u"http://localhost/x.xml",
-                                 u"file:///etc/hostname", u""}) {
+    for (const char16_t* name :
+         {u"C:\\Data\\missing.xml", u"C:\\Data\\bad.xml", u"http://localhost/x.xml", u"file:///etc/hostname", u""}) {
         EXPECT_FALSE(s.Load(name)) << Utf8(name);
         EXPECT_EQ(XmlOf(s), u"<GetXML failed>");
     }

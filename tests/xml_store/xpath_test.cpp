@@ -19,7 +19,7 @@ constexpr const char16_t* kSupported =
 struct Row {
     const char16_t* contextPath;  // selected first; null: none
     const char16_t* path;
-    const char16_t* expected;     // the texts or IDs of every node selected, joined by "|"; null: fails
+    const char16_t* expected;  // the texts or IDs of every node selected, joined by "|"; null: fails
 };
 
 std::u16string Describe(MSXML6StoreSTL& store)
@@ -32,7 +32,7 @@ std::u16string Describe(MSXML6StoreSTL& store)
 TEST(XPathSelection, ExpressionsSelectTheNodesXPathOneSays)
 {
     const Row rows[] = {
-        {nullptr, u"DocumentSources/List/Item", u"ADF|FB"},                      // relative, no context
+        {nullptr, u"DocumentSources/List/Item", u"ADF|FB"},  // relative, no context
         {nullptr, u"/Supported/Processing/AutoCrop/MaxDPI", u"600"},
         {nullptr, u"//MaxDPI", u"600|300"},
         {u"/Supported/Processing", u".//MaxDPI", u"600|300"},
@@ -48,11 +48,11 @@ TEST(XPathSelection, ExpressionsSelectTheNodesXPathOneSays)
         {nullptr, u"//Filters/Enum/*[@IsCurrent='true']", u"None"},
         {nullptr, u"//Processing/*/MaxDPI", u"600|300"},
         {nullptr, u"//Nothing", u""},
-        {nullptr, u"count(//Item)", nullptr},    // a number, not nodes
+        {nullptr, u"count(//Item)", nullptr},  // a number, not nodes
         {nullptr, u"string(//MaxDPI)", nullptr},
-        {nullptr, u"//Item[", nullptr},          // invalid
+        {nullptr, u"//Item[", nullptr},  // invalid
         {nullptr, u"", nullptr},
-        {nullptr, u"p:Item", nullptr},           // an undeclared prefix
+        {nullptr, u"p:Item", nullptr},  // an undeclared prefix
     };
     for (const Row& row : rows) {
         MSXML6StoreSTL store;

@@ -23,11 +23,19 @@ bool Utf8ToUtf16Le(const std::string& in, std::vector<unsigned char>& out)
         const auto b = static_cast<unsigned char>(in[i]);
         unsigned cp;
         size_t n;
-        if (b < 0x80) { cp = b; n = 0; }
-        else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; n = 1; }
-        else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; n = 2; }
-        else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; n = 3; }
-        else return false;
+        if (b < 0x80) {
+            cp = b;
+            n = 0;
+        } else if ((b & 0xE0) == 0xC0) {
+            cp = b & 0x1F;
+            n = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            cp = b & 0x0F;
+            n = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            cp = b & 0x07;
+            n = 3;
+        } else return false;
         if (i + n >= in.size()) return false;
         for (size_t k = 1; k <= n; ++k) {
             const auto c = static_cast<unsigned char>(in[i + k]);

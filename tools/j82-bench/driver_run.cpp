@@ -82,8 +82,8 @@ bool DriverRun::ReadBatch(std::size_t sheets, bool capture, Batch& batch, std::s
     batch = Batch{};
     sim::FeederControl(m_device.Engine()).LoadTestSheets(sheets);
     const BYTE timeout[4] = {kLockTimeoutMs & 0xFF, (kLockTimeoutMs >> 8) & 0xFF, 0, 0};
-    const auto lock = m_driver.RequestWithBuffers(m_handle, PYRLLD_CC_LOCK_SCANNER, nullptr, timeout,
-                                                  sizeof(timeout), nullptr, nullptr, false);
+    const auto lock = m_driver.RequestWithBuffers(m_handle, PYRLLD_CC_LOCK_SCANNER, nullptr, timeout, sizeof(timeout),
+                                                  nullptr, nullptr, false);
     if (!lock.ok) {
         error = "cannot lock the scanner: " + lock.error;
         return false;

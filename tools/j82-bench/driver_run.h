@@ -24,9 +24,9 @@ constexpr int kA4WidthMils = 8268;
 constexpr int kA4LengthMils = 11693;
 
 struct Batch {
-    double seconds = 0;          // from the first Read call to the end of the batch
-    std::uint64_t bytes = 0;     // image bytes Read delivered
-    unsigned pages = 0;          // pages ended
+    double seconds = 0;       // from the first Read call to the end of the batch
+    std::uint64_t bytes = 0;  // image bytes Read delivered
+    unsigned pages = 0;       // pages ended
     std::size_t readCalls = 0;
     // Filled only when captured: the bytes in order and the size of each chunk.
     std::vector<std::uint8_t> captured;

@@ -128,9 +128,8 @@ bool RunCase(const Case& c, const Arguments& args, sim::InstalledDevice& device)
         return false;
     }
     Batch timed;
-    const double readSeconds = MedianOf(args.runs, [&] {
-        return driver.ReadBatch(args.sheets, false, timed, error) ? timed.seconds : -1.0;
-    });
+    const double readSeconds =
+        MedianOf(args.runs, [&] { return driver.ReadBatch(args.sheets, false, timed, error) ? timed.seconds : -1.0; });
     if (readSeconds < 0) {
         std::fprintf(stderr, "j82-bench: %s: %s\n", c.title, error.c_str());
         return false;
@@ -176,8 +175,7 @@ int Main(int argc, char** argv)
 
     sim::InstalledDevice device("bench0");
     if (device.Status() != 0) {
-        std::fprintf(stderr, "j82-bench: cannot serve and install the simulated scanner (error %u)\n",
-                     device.Status());
+        std::fprintf(stderr, "j82-bench: cannot serve and install the simulated scanner (error %u)\n", device.Status());
         return 1;
     }
 
@@ -194,9 +192,10 @@ int Main(int argc, char** argv)
         {"raw", "raw grey, duplex, A4 300 dpi", raw},
     };
 
-    std::printf("%zu sheets a batch, median of %zu batches; pages = sheets (front and back), MB = 10^6 bytes of "
-                "image data\n\n",
-                args.sheets, args.runs);
+    std::printf(
+        "%zu sheets a batch, median of %zu batches; pages = sheets (front and back), MB = 10^6 bytes of "
+        "image data\n\n",
+        args.sheets, args.runs);
     std::printf("  %-44s %6s %9s %9s %10s %10s\n", "", "pages", "MB", "seconds", "pages/s", "MB/s");
     bool ok = true;
     for (const Case& c : cases) {

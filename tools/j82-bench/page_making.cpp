@@ -21,8 +21,7 @@ bool MakePages(const sim::SimulatedDevice& device, std::size_t sheets, PageMakin
         return false;
     }
     const bool restart = job->transferMode == sim::kTransferRestart;
-    const auto framing =
-        device.Profile().engineFramedJpeg ? sim::JpegFraming::WholeStream : sim::JpegFraming::ScanData;
+    const auto framing = device.Profile().engineFramedJpeg ? sim::JpegFraming::WholeStream : sim::JpegFraming::ScanData;
     making = PageMaking{};
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < sheets; ++i) {

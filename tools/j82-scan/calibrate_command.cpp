@@ -53,8 +53,7 @@ int CalibrateCommand(const Arguments& args)
         if (!PollStatus(c, status, error)) return Fail(error);
         switch (status.state) {
         case MaintenanceStatus::Started:
-        case MaintenanceStatus::WaitingForTarget:
-            break;
+        case MaintenanceStatus::WaitingForTarget: break;
         case MaintenanceStatus::InProgress:
             if (status.progress >= 0 && status.progress != shown) {
                 shown = status.progress;
@@ -62,13 +61,10 @@ int CalibrateCommand(const Arguments& args)
                 std::fflush(stdout);
             }
             break;
-        case MaintenanceStatus::Complete:
-            std::printf("progress 100%%\ncalibration complete\n");
-            return 0;
+        case MaintenanceStatus::Complete: std::printf("progress 100%%\ncalibration complete\n"); return 0;
         case MaintenanceStatus::CompleteWithError:
             return Fail("the calibration failed: " + status.errorCode + ": " + status.errorDescription);
-        default:
-            return Fail("the calibration ended: " + status.status);
+        default: return Fail("the calibration ended: " + status.status);
         }
     }
 }

@@ -67,8 +67,8 @@ DriverLibrary::Outcome DriverLibrary::RequestWithBuffers(void* handle, DWORD cod
     Outcome outcome;
     BSTR xmlOut = nullptr;
     BSTR errorDocument = nullptr;
-    outcome.ok = m_control(handle, code, xmlIn, wantsXml ? &xmlOut : nullptr, in, inSize, out, outSize,
-                           &errorDocument) != 0;
+    outcome.ok =
+        m_control(handle, code, xmlIn, wantsXml ? &xmlOut : nullptr, in, inSize, out, outSize, &errorDocument) != 0;
     outcome.xmlOut = TakeString(xmlOut);
     const std::u16string document = TakeString(errorDocument);
     if (!outcome.ok) outcome.error = DescribeErrorDocument(document);

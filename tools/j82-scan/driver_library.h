@@ -26,8 +26,8 @@ public:
 
     struct Outcome {
         bool ok = false;
-        std::u16string xmlOut;   // the request's document, when it has one
-        std::string error;       // "<code>: <description>" on failure
+        std::u16string xmlOut;  // the request's document, when it has one
+        std::string error;      // "<code>: <description>" on failure
     };
 
     // A request without buffers; xmlIn may be null.

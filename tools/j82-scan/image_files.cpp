@@ -64,7 +64,8 @@ std::string SideName(const std::string& side)
 bool IsValidBatchPattern(const std::string& pattern)
 {
     if (pattern.empty() || pattern.find('/') != std::string::npos) return false;
-    return WalkPattern(pattern, [](char) {}, [](const Conversion&) {}, [] {});
+    return WalkPattern(
+        pattern, [](char) {}, [](const Conversion&) {}, [] {});
 }
 
 std::string BatchFileName(const std::string& pattern, int page, const std::string& side)

@@ -19,7 +19,6 @@ namespace j82scan {
 
 namespace {
 
-
 bool ParseScanOptions(const Arguments& args, ScanOptions& options, std::string& error)
 {
     const std::string source = Option(args, "source", "duplex");

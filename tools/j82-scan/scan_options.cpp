@@ -60,9 +60,8 @@ bool ApplyScanOptions(std::u16string& document, const ScanOptions& options, std:
     }
 
     const bool duplex = options.source == ScanOptions::Source::Duplex;
-    if (ForEach(store, u"//Item[@Name=\"ImageSource\"][@Type=\"Back\"]", [&](MSXML6StoreSTL& item) {
-            item.SetAttribute(u"IsSet", duplex ? u"true" : u"false");
-        }) == 0 &&
+    if (ForEach(store, u"//Item[@Name=\"ImageSource\"][@Type=\"Back\"]",
+                [&](MSXML6StoreSTL& item) { item.SetAttribute(u"IsSet", duplex ? u"true" : u"false"); }) == 0 &&
         duplex) {
         error = "the scanner offers no back side";
         return false;

@@ -53,8 +53,8 @@ int UpdateFirmwareCommand(const Arguments& args)
     const std::u16string document = u"<Firmware><Master Size=\"" + platform::Utf8ToUtf16(std::to_string(image.size())) +
                                     u"\" Offset=\"0\"/></Firmware>";
     std::fprintf(stderr, "flashing %zu bytes from %s ...\n", image.size(), path.c_str());
-    const auto flash = c.driver.RequestWithBuffers(c.handle, PYRLLD_CC_WRITE_FIRMWARE, document.c_str(),
-                                                   image.data(), image.size(), nullptr, nullptr, false);
+    const auto flash = c.driver.RequestWithBuffers(c.handle, PYRLLD_CC_WRITE_FIRMWARE, document.c_str(), image.data(),
+                                                   image.size(), nullptr, nullptr, false);
     if (!flash.ok) return Fail("the firmware update failed: " + flash.error);
     std::printf("firmware of %zu bytes written from %s\n", image.size(), path.c_str());
     return 0;

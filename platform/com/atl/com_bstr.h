@@ -1,9 +1,9 @@
 #pragma once
 
 // CComBSTR: owns one BSTR (null until given text).
+#include <memory>
 #include <string>
 #include <string_view>
-#include <memory>
 #include <utility>
 
 #include "platform/base/bstr.h"
@@ -15,8 +15,7 @@ public:
     CComBSTR() = default;
     CComBSTR(LPCOLESTR text) : m_str(text != nullptr ? SysAllocString(text) : nullptr) {}
     CComBSTR(UINT length, LPCOLESTR text) : m_str(SysAllocStringLen(text, length)) {}
-    explicit CComBSTR(std::u16string_view text)
-        : m_str(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())))
+    explicit CComBSTR(std::u16string_view text) : m_str(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())))
     {
     }
     CComBSTR(const CComBSTR& other) : m_str(other.Copy()) {}

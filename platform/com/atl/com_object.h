@@ -66,30 +66,34 @@ protected:
 
 using CComObjectRoot = CComObjectRootEx<CComMultiThreadModel>;
 
-#define BEGIN_COM_MAP(Class)                                                         \
-public:                                                                              \
-    using ComMapClass_ = Class;                                                      \
-    HRESULT MapQueryInterface(REFIID iid_, void** result_)                           \
-    {                                                                                \
-        return InternalQueryInterface(this, ComMapEntries(), iid_, result_);         \
-    }                                                                                \
-    IUnknown* GetUnknown() { return ComMapEntries()[0].cast(this); }                 \
-    static const ComMapEntry* ComMapEntries()                                        \
-    {                                                                                \
+#define BEGIN_COM_MAP(Class)                                                 \
+public:                                                                      \
+    using ComMapClass_ = Class;                                              \
+    HRESULT MapQueryInterface(REFIID iid_, void** result_)                   \
+    {                                                                        \
+        return InternalQueryInterface(this, ComMapEntries(), iid_, result_); \
+    }                                                                        \
+    IUnknown* GetUnknown() { return ComMapEntries()[0].cast(this); }         \
+    static const ComMapEntry* ComMapEntries()                                \
+    {                                                                        \
         static const ComMapEntry entries_[] = {
-#define COM_INTERFACE_ENTRY(Interface)                                                          \
-    {&InterfaceIdOf<Interface>(),                                                               \
+#define COM_INTERFACE_ENTRY(Interface) \
+    {&InterfaceIdOf<Interface>(),      \
      [](void* object_) -> IUnknown* { return static_cast<Interface*>(static_cast<ComMapClass_*>(object_)); }},
-#define COM_INTERFACE_ENTRY_IID(iid, Interface)                                                 \
+#define COM_INTERFACE_ENTRY_IID(iid, Interface) \
     {&(iid), [](void* object_) -> IUnknown* { return static_cast<Interface*>(static_cast<ComMapClass_*>(object_)); }},
 // An interface the class reaches through more than one base: taken through Via.
-#define COM_INTERFACE_ENTRY2(Interface, Via)                                                    \
-    {&InterfaceIdOf<Interface>(), [](void* object_) -> IUnknown* {                              \
+#define COM_INTERFACE_ENTRY2(Interface, Via)                                                     \
+    {&InterfaceIdOf<Interface>(), [](void* object_) -> IUnknown* {                               \
          return static_cast<Interface*>(static_cast<Via*>(static_cast<ComMapClass_*>(object_))); \
      }},
-#define END_COM_MAP()     \
-    {nullptr, nullptr}};  \
-    return entries_;      \
+#define END_COM_MAP()    \
+    {                    \
+        nullptr, nullptr \
+    }                    \
+    }                    \
+    ;                    \
+    return entries_;     \
     }
 
 // What CComObject and CComObjectNoLock share: IUnknown over the class's

@@ -82,9 +82,9 @@ static_assert(kFlagsOffset == kKindOffset + 2 && kBodyLengthOffset == kFlagsOffs
               kRequestIdOffset == kBodyLengthOffset + 4 && kHeaderSize == kRequestIdOffset + 8);
 
 // Fixed parts of the bodies, in bytes, before any data.
-constexpr std::size_t kOpenBodySize = 4;            // version
-constexpr std::size_t kBulkOutFixedSize = 4;        // total length
-constexpr std::size_t kBulkInBodySize = 4;          // requested length
+constexpr std::size_t kOpenBodySize = 4;      // version
+constexpr std::size_t kBulkOutFixedSize = 4;  // total length
+constexpr std::size_t kBulkInBodySize = 4;    // requested length
 constexpr std::size_t kVendorValueOffset = 0;
 constexpr std::size_t kVendorIndexOffset = 4;
 constexpr std::size_t kVendorLengthOffset = 8;
@@ -98,8 +98,8 @@ static_assert(kVendorIndexOffset == kVendorValueOffset + 4 && kVendorLengthOffse
               kVendorDirectionOffset == kVendorRequestTypeOffset + 1 &&
               kVendorReservedOffset == kVendorDirectionOffset + 1 && kVendorFixedSize == kVendorReservedOffset + 1);
 constexpr std::size_t kEventWaitBodySize = 0;
-constexpr std::size_t kPipeBodySize = 4;            // pipe number
-constexpr std::size_t kCancelBodySize = 8;          // target request id
+constexpr std::size_t kPipeBodySize = 4;    // pipe number
+constexpr std::size_t kCancelBodySize = 8;  // target request id
 constexpr std::size_t kCompletionStatusOffset = 0;
 constexpr std::size_t kCompletionTransferredOffset = 4;
 constexpr std::size_t kCompletionDataLengthOffset = 8;

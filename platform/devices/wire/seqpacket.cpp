@@ -91,7 +91,8 @@ SendOutcome SendFrame(int fd, std::span<const std::uint8_t> frame, std::chrono::
         if (n >= 0) return SendOutcome::Failed;  // a datagram is never sent in part
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return SendOutcome::Failed;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return SendOutcome::Failed;
         pollfd p{fd, POLLOUT, 0};
         ::poll(&p, 1, static_cast<int>(left.count()));

@@ -96,8 +96,8 @@ bool ForEachFrame(const WireMessage& message, std::vector<std::uint8_t>& scratch
     if (message.kind == FrameKind::Continuation) return true;
     scratch.resize(kMaxFrameSize);
     const std::size_t fixedSize = FixedBody(message, std::span<std::uint8_t>(scratch).subspan(kHeaderSize));
-    const std::span<const std::uint8_t> data =
-        CarriesData(message) ? std::span<const std::uint8_t>(message.data) : std::span<const std::uint8_t>();
+    const std::span<const std::uint8_t> data = CarriesData(message) ? std::span<const std::uint8_t>(message.data)
+                                                                    : std::span<const std::uint8_t>();
     return SendParts(message.kind, message.requestId, fixedSize, data, scratch, send);
 }
 

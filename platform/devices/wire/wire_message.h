@@ -15,14 +15,14 @@ namespace platform::devices::wire {
 struct WireMessage {
     FrameKind kind = FrameKind::Open;
     RequestId requestId = 0;
-    std::uint32_t version = 0;      // Open
-    std::uint32_t length = 0;       // BulkIn: requested length
-    std::uint32_t pipe = 0;         // ResetPipe, CancelPipe
-    RequestId target = 0;           // Cancel
-    UsbRequestSetup setup;          // VendorRequest
-    std::uint32_t status = 0;       // Completion
-    std::uint32_t transferred = 0;  // Completion
-    std::vector<std::uint8_t> data; // BulkOut, host-to-device VendorRequest, Completion
+    std::uint32_t version = 0;       // Open
+    std::uint32_t length = 0;        // BulkIn: requested length
+    std::uint32_t pipe = 0;          // ResetPipe, CancelPipe
+    RequestId target = 0;            // Cancel
+    UsbRequestSetup setup;           // VendorRequest
+    std::uint32_t status = 0;        // Completion
+    std::uint32_t transferred = 0;   // Completion
+    std::vector<std::uint8_t> data;  // BulkOut, host-to-device VendorRequest, Completion
 };
 
 // Hands the frames of one message, in sending order, to send; every frame is

@@ -1,7 +1,7 @@
 #include "support/xml/dom/xml_error_capture.h"
 
-#include <libxml/xmlerror.h>
 #include <libxml/globals.h>
+#include <libxml/xmlerror.h>
 
 #include <cstdarg>
 #include <cstdio>

@@ -13,8 +13,8 @@ bool IsUrl(std::u16string_view name)
 {
     size_t i = 0;
     while (i < name.size() && ((name[i] >= u'a' && name[i] <= u'z') || (name[i] >= u'A' && name[i] <= u'Z') ||
-                               (i > 0 && ((name[i] >= u'0' && name[i] <= u'9') || name[i] == u'+' ||
-                                          name[i] == u'-' || name[i] == u'.')))) {
+                               (i > 0 && ((name[i] >= u'0' && name[i] <= u'9') || name[i] == u'+' || name[i] == u'-' ||
+                                          name[i] == u'.')))) {
         ++i;
     }
     return i >= 2 && i < name.size() && name[i] == u':';

@@ -19,10 +19,7 @@ std::u16string QualifiedName(const xmlNs* ns, const xmlChar* name)
     return out;
 }
 
-bool IsDocumentNode(xmlNodePtr node)
-{
-    return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
-}
+bool IsDocumentNode(xmlNodePtr node) { return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE; }
 
 // Content of the text and CDATA nodes under a node (not of its attributes),
 // walked without recursion.
@@ -67,10 +64,8 @@ bool IsStoreNode(xmlNodePtr node)
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
-    case XML_PI_NODE:
-        return true;
-    default:
-        return false;
+    case XML_PI_NODE: return true;
+    default: return false;
     }
 }
 
@@ -79,22 +74,14 @@ std::u16string NodeName(xmlNodePtr node)
     if (node == nullptr) return {};
     switch (node->type) {
     case XML_DOCUMENT_NODE:
-    case XML_HTML_DOCUMENT_NODE:
-        return u"#document";
-    case XML_ELEMENT_NODE:
-        return QualifiedName(node->ns, node->name);
-    case XML_ATTRIBUTE_NODE:
-        return QualifiedName(reinterpret_cast<xmlAttrPtr>(node)->ns, node->name);
-    case XML_TEXT_NODE:
-        return u"#text";
-    case XML_CDATA_SECTION_NODE:
-        return u"#cdata-section";
-    case XML_COMMENT_NODE:
-        return u"#comment";
-    case XML_PI_NODE:
-        return FromUtf8(node->name);
-    default:
-        return {};
+    case XML_HTML_DOCUMENT_NODE: return u"#document";
+    case XML_ELEMENT_NODE: return QualifiedName(node->ns, node->name);
+    case XML_ATTRIBUTE_NODE: return QualifiedName(reinterpret_cast<xmlAttrPtr>(node)->ns, node->name);
+    case XML_TEXT_NODE: return u"#text";
+    case XML_CDATA_SECTION_NODE: return u"#cdata-section";
+    case XML_COMMENT_NODE: return u"#comment";
+    case XML_PI_NODE: return FromUtf8(node->name);
+    default: return {};
     }
 }
 
@@ -105,20 +92,15 @@ std::u16string NodeText(xmlNodePtr node)
     switch (node->type) {
     case XML_DOCUMENT_NODE:
     case XML_HTML_DOCUMENT_NODE:
-    case XML_ELEMENT_NODE:
-        AppendDescendantText(node, text);
-        break;
-    case XML_ATTRIBUTE_NODE:
-        text = AttributeValueUtf8(reinterpret_cast<xmlAttrPtr>(node));
-        break;
+    case XML_ELEMENT_NODE: AppendDescendantText(node, text); break;
+    case XML_ATTRIBUTE_NODE: text = AttributeValueUtf8(reinterpret_cast<xmlAttrPtr>(node)); break;
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
     case XML_PI_NODE:
         if (node->content != nullptr) text = reinterpret_cast<const char*>(node->content);
         break;
-    default:
-        break;
+    default: break;
     }
     return TrimXmlSpace(FromUtf8(text));
 }
@@ -136,10 +118,8 @@ xmlNodePtr FirstChildOf(xmlNodePtr node)
     case XML_DOCUMENT_NODE:
     case XML_HTML_DOCUMENT_NODE:
     case XML_ELEMENT_NODE:
-    case XML_ATTRIBUTE_NODE:
-        break;
-    default:
-        return nullptr;
+    case XML_ATTRIBUTE_NODE: break;
+    default: return nullptr;
     }
     xmlNodePtr child = node->children;
     while (child != nullptr && !IsStoreNode(child)) child = child->next;

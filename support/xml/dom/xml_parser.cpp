@@ -75,7 +75,8 @@ void DropWhiteSpaceText(xmlDocPtr document)
     xmlNodePtr top = reinterpret_cast<xmlNodePtr>(document);
     std::vector<xmlNodePtr> dropped;
     for (xmlNodePtr node = top; node != nullptr; node = NextInOrder(node, top, true)) {
-        if (node->type == XML_TEXT_NODE && IsWhiteSpaceOnly(node->content) && xmlNodeGetSpacePreserve(node->parent) != 1) {
+        if (node->type == XML_TEXT_NODE && IsWhiteSpaceOnly(node->content) &&
+            xmlNodeGetSpacePreserve(node->parent) != 1) {
             dropped.push_back(node);
         }
     }
@@ -232,8 +233,8 @@ xmlDocPtr Parse(const char* data, size_t size, const char* encoding, int options
     // A null data pointer is an empty text to the parser's callers but an
     // error to the parser.
     static const char empty[] = "";
-    xmlDocPtr document = xmlCtxtReadMemory(parser, data != nullptr ? data : empty, static_cast<int>(size), nullptr,
-                                           encoding, options);
+    xmlDocPtr document =
+        xmlCtxtReadMemory(parser, data != nullptr ? data : empty, static_cast<int>(size), nullptr, encoding, options);
     t_run = previous;
 
     const bool wellFormed = parser->wellFormed != 0 && parser->nsWellFormed != 0;

@@ -73,10 +73,7 @@ void ReplaceAttributeChildren(XmlDocumentHolder& holder, xmlAttrPtr attribute, c
     if (isId && attribute->doc != nullptr) xmlAddID(nullptr, attribute->doc, BAD_CAST value.c_str(), attribute);
 }
 
-bool IsNamespaceDeclarationName(std::u16string_view name)
-{
-    return name == u"xmlns" || name.substr(0, 6) == u"xmlns:";
-}
+bool IsNamespaceDeclarationName(std::u16string_view name) { return name == u"xmlns" || name.substr(0, 6) == u"xmlns:"; }
 
 }  // namespace
 
@@ -90,12 +87,9 @@ bool MayHoldChild(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr replaced)
         return child->type == XML_COMMENT_NODE || child->type == XML_PI_NODE;
     case XML_ELEMENT_NODE:
         return child->type == XML_ELEMENT_NODE || child->type == XML_TEXT_NODE ||
-               child->type == XML_CDATA_SECTION_NODE || child->type == XML_COMMENT_NODE ||
-               child->type == XML_PI_NODE;
-    case XML_ATTRIBUTE_NODE:
-        return child->type == XML_TEXT_NODE;
-    default:
-        return false;
+               child->type == XML_CDATA_SECTION_NODE || child->type == XML_COMMENT_NODE || child->type == XML_PI_NODE;
+    case XML_ATTRIBUTE_NODE: return child->type == XML_TEXT_NODE;
+    default: return false;
     }
 }
 
@@ -204,9 +198,7 @@ bool SetNodeText(XmlDocumentHolder& holder, xmlNodePtr node, std::u16string_view
         LinkLastChild(node, text);
         return true;
     }
-    case XML_ATTRIBUTE_NODE:
-        ReplaceAttributeChildren(holder, reinterpret_cast<xmlAttrPtr>(node), utf8);
-        return true;
+    case XML_ATTRIBUTE_NODE: ReplaceAttributeChildren(holder, reinterpret_cast<xmlAttrPtr>(node), utf8); return true;
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
@@ -214,8 +206,7 @@ bool SetNodeText(XmlDocumentHolder& holder, xmlNodePtr node, std::u16string_view
         // For these kinds the library stores the content as given.
         xmlNodeSetContent(node, BAD_CAST utf8.c_str());
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "driver/device/engine_interface.h"
-#include "platform/devices/devices.h"
 #include "driver/device/usb_device.h"
+#include "platform/devices/devices.h"
 #include "sim/engine/command_log.h"
 #include "sim/installed_device.h"
 #include "tests/common/recording_log.h"

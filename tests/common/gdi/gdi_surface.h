@@ -27,8 +27,7 @@ struct FontSpec {
 
 class GdiSurface {
 public:
-    explicit GdiSurface(int width = 12, int height = 1024)
-        : m_width(width), m_height(height)
+    explicit GdiSurface(int width = 12, int height = 1024) : m_width(width), m_height(height)
     {
         m_dc = CreateCompatibleDC(nullptr);
         unsigned char info[sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD)] = {};

@@ -28,10 +28,7 @@ inline constexpr char16_t kColor2[] = u"//Item[@Name=\"Stream\"][@ID=\"Color2\"]
 
 class J82Settings : public CJ82ScannerSettings {
 public:
-    J82Settings()
-    {
-        SetModelValues();
-    }
+    J82Settings() { SetModelValues(); }
 
     // Init with the blocks, then the J82 driver's line alignments.
     bool InitWith(const EngineInquiryData& inquiry = J82Inquiry(), const EngineNVRAMData& nvram = J82NVRAM())

@@ -2,10 +2,7 @@
 
 namespace j82test {
 
-std::uint16_t ReadBE16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
+std::uint16_t ReadBE16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
 std::uint32_t ReadBE32(const std::uint8_t* p)
 {

@@ -19,8 +19,8 @@ namespace simtest {
 
 using platform::devices::DeviceEndpointClient;
 
-constexpr DWORD kQuickMs = 5000;   // for what completes at once
-constexpr DWORD kStallMs = 100;    // for what must not complete
+constexpr DWORD kQuickMs = 5000;  // for what completes at once
+constexpr DWORD kStallMs = 100;   // for what must not complete
 
 class ServedDevice {
 public:

@@ -11,7 +11,10 @@ using fake_diag::TheState;
 
 namespace {
 
-std::u16string TextOf(BSTR text) { return text != nullptr ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
+std::u16string TextOf(BSTR text)
+{
+    return text != nullptr ? std::u16string(text, SysStringLen(text)) : std::u16string();
+}
 
 }  // namespace
 

@@ -52,8 +52,8 @@ HRESULT Register()
     StringFromGUID2(CLSID_LumDiagConfig, clsid, kGuidTextLength + 1);
     const std::u16string keyName = u"SOFTWARE\\Classes\\CLSID\\" + std::u16string(clsid) + u"\\InprocServer32";
     HKEY key = nullptr;
-    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                                     nullptr);
+    LSTATUS status =
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
     status = SetText(key, nullptr, std::u16string(path, length));
     if (status == ERROR_SUCCESS) status = SetText(key, u"ThreadingModel", u"Both");
