@@ -336,3 +336,9 @@ BOOL CloseServiceHandle(SC_HANDLE handle)
     }
     return TRUE;
 }
+
+BOOL StartServiceW(SC_HANDLE, DWORD, LPCWSTR*)
+{
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+}

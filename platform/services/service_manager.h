@@ -122,6 +122,9 @@ J82_PLATFORM_API BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS sta
 // when it was sent.
 J82_PLATFORM_API BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status);
 J82_PLATFORM_API BOOL CloseServiceHandle(SC_HANDLE handle);
+// Starts the service's program (its ImagePath) with the arguments after the
+// service name. Not served yet: answers FALSE with ERROR_CALL_NOT_IMPLEMENTED.
+J82_PLATFORM_API BOOL StartServiceW(SC_HANDLE service, DWORD argumentCount, LPCWSTR* arguments);
 }
 
 namespace platform {

@@ -9,4 +9,5 @@
 #include "platform/com/atl/com_variant.h"
 #include "platform/com/atl/connection_helpers.h"
 #include "platform/com/atl/disp_event.h"
+#include "platform/com/atl/dispatch_impl.h"
 #include "platform/com/com.h"
