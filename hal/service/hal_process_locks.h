@@ -1,0 +1,20 @@
+#pragma once
+
+// What every scanner object of the process shares: the open lock, held
+// around every open of a scanner through the driver, and the in-use mark
+// that a reading client sets and that keeps every other object from
+// opening the scanner until that client lets it go.
+#include <mutex>
+
+#include "platform/windows.h"
+
+namespace hal_locks {
+
+std::recursive_mutex& OpenLock();
+
+bool IsInUse();
+void MarkInUse(DWORD dwProcessId);
+// Clears the mark only when dwProcessId set it.
+void ClearInUseMarkOf(DWORD dwProcessId);
+
+}  // namespace hal_locks

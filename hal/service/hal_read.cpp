@@ -1,0 +1,266 @@
+// raw_Read: image data from the driver's Read export straight into the
+// mapped blocks of the client's raster buffer, each block described by its
+// chunks' metadata; at the end the result documents and the background
+// raster go into the client's metadata buffer.
+#include <cstring>
+#include <vector>
+
+#include "driver/api/lld_boundary_codes.h"
+#include "driver/api/lld_control_codes.h"
+#include "driver/api/lld_result_codes.h"
+#include "hal/service/hal_process_locks.h"
+#include "hal/service/hal_results.h"
+#include "hal/service/pyr_hal_scanner_base.h"
+#include "platform/com/activation.h"
+#include "rasterbuffers/raster_block_descriptor_interface.h"
+#include "rasterbuffers/vbuffer_interfaces.h"
+#include "support/logging/func_trace.h"
+
+namespace {
+
+constexpr LONG kMinimumFreeSpace = 64;
+
+template <class T>
+void ReleaseAndNull(T*& p)
+{
+    if (p != nullptr) p->Release();
+    p = nullptr;
+}
+
+}  // namespace
+
+int CPYRHALScannerBase::ReadFromLLD(void* pvDevHandle, BYTE* pbyBuffer, size_t* pstSize, BSTR* pstrMeta,
+                                    DWORD* pdwBoundary)
+{
+    if (m_pfnRead == nullptr) return 0;
+    const int result = m_pfnRead(pvDevHandle, pbyBuffer, pstSize, pstrMeta, pdwBoundary);
+    if (*pdwBoundary >= PYRLLD_BOUNDARY_IDLE) UpdateCountersInRegistry(pvDevHandle);
+    return result;
+}
+
+HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, LONG lSessionBoundary)
+{
+    HRESULT hr = S_OK;
+    FUNC_TRACE(u"raw_Read");
+    FUNC_TRACE_INPUT(SetReturnHRESULT, &hr, u"strMMRasterName = %s, strMMMetaData = %s, lSessionBoundary = 0x%08X",
+                     strMMRasterName != nullptr ? strMMRasterName : u"",
+                     strMMMetaData != nullptr ? strMMMetaData : u"", lSessionBoundary);
+    FUNC_TRACE_OUTPUTS(u"hr = 0x%08X", &hr, FTP_DWORD);
+
+    MSXML6StoreSTL& operation = *m_pOperationStore;
+    MSXML6StoreSTL& result = *m_pResultStore;
+    operation.Close();
+    operation.Initialize();
+    operation.AddElement(u"Operation");
+    operation.SetContext(u"/Operation");
+
+    if (!m_bLocked) {
+        LOG_ERROR_MSG(u"raw_Read HAL is not locked");
+        hr = kHalNotLocked;
+        FUNC_TRACE_END();
+        return hr;
+    }
+    if (static_cast<DWORD>(lSessionBoundary) - 1 > 5) {
+        LOG_ERROR_MSG(u"raw_Read Unknown session level 0x%08X", lSessionBoundary);
+        hr = kHalUnknownLevel;
+        FUNC_TRACE_END();
+        return hr;
+    }
+    const DWORD level = static_cast<DWORD>(lSessionBoundary);
+    const bool writeMeta = strMMMetaData == nullptr || std::u16string(strMMMetaData) != u"None";
+
+    IVBuffer* raster = nullptr;
+    IVBuffer* meta = nullptr;
+    IRasterBlocks* blocks = nullptr;
+    IRasterBlockDescriptor* chunk = nullptr;
+    IRasterBlockDescriptor* block = nullptr;
+    IRasterBlockInfo* info = nullptr;
+    BSTR metaText = nullptr;
+    std::vector<BYTE> background;
+    bool backgroundFetched = false;
+    bool walked = false;
+
+    auto finish = [&]() {
+        ReleaseAndNull(info);
+        ReleaseAndNull(block);
+        ReleaseAndNull(chunk);
+        ReleaseAndNull(blocks);
+        ReleaseAndNull(meta);
+        ReleaseAndNull(raster);
+        operation.Close();
+        result.Close();
+    };
+
+    hr = CoCreateInstance(CLSID_VBuffer, nullptr, CLSCTX_ALL, IID_IVBuffer, reinterpret_cast<void**>(&raster));
+    if (FAILED(hr)) {
+        LOG_ERROR_MSG(u"raw_Read failed to create VBuffer");
+        finish();
+        FUNC_TRACE_END();
+        return hr;
+    }
+    hr = raster->Open(strMMRasterName);
+    if (SUCCEEDED(hr)) {
+        hr = CoCreateInstance(CLSID_VBuffer, nullptr, CLSCTX_ALL, IID_IVBuffer, reinterpret_cast<void**>(&meta));
+        if (FAILED(hr)) LOG_ERROR_MSG(u"raw_Read failed to create Meta VBuffer");
+    }
+    if (SUCCEEDED(hr) && writeMeta) hr = meta->Open(strMMMetaData);
+    if (SUCCEEDED(hr)) {
+        hr = CoCreateInstance(CLSID_RasterBlocks, nullptr, CLSCTX_ALL, IID_IRasterBlocks,
+                              reinterpret_cast<void**>(&blocks));
+        if (FAILED(hr)) LOG_ERROR_MSG(u"raw_Read failed to create RasterBlocks");
+    }
+    if (SUCCEEDED(hr)) {
+        hal_locks::MarkInUse(m_dwClientProcessId.load());
+        hr = blocks->AttachBuffer(raster);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = CoCreateInstance(CLSID_RasterBlockDescriptor, nullptr, CLSCTX_ALL, IID_IRasterBlockDescriptor,
+                              reinterpret_cast<void**>(&chunk));
+        if (FAILED(hr)) LOG_ERROR_MSG(u"raw_Read failed to create RasterBlock Descriptor");
+    }
+    if (SUCCEEDED(hr)) hr = blocks->QueryInterface(IID_IRasterBlockDescriptor, reinterpret_cast<void**>(&block));
+    LONG headerSize = 0;
+    LONG blockSize = 0;
+    if (SUCCEEDED(hr)) {
+        if (FAILED(blocks->QueryInterface(IID_IRasterBlockInfo, reinterpret_cast<void**>(&info)))) info = nullptr;
+        if (info != nullptr) info->GetHeaderSize(&headerSize);
+        hr = blocks->GetBlockSize(&blockSize);
+    }
+    if (FAILED(hr)) {
+        finish();
+        FUNC_TRACE_END();
+        return hr;
+    }
+    hr = blocks->FirstBlock();
+    if (hr != S_OK) {
+        // No block to fill: the answer goes back as it is.
+        finish();
+        FUNC_TRACE_END();
+        return hr;
+    }
+    walked = true;
+
+    DWORD boundary = PYRLLD_BOUNDARY_DATA;
+    bool reserveSet = false;
+    bool duplex = false;
+    LONG lastMinimum = kMinimumFreeSpace;
+    for (;;) {
+        // One block.
+        LONG freeSpace = blockSize;
+        LONG fillLevel = 0;
+        bool firstChunk = true;
+        LONG side = -1;
+        for (;;) {
+            BYTE* part = nullptr;
+            const HRESULT mapped = blocks->MapBlockPart(blockSize - freeSpace, freeSpace, &part);
+            if (FAILED(mapped) || part == nullptr) {
+                LOG_ERROR_MSG(u"raw_Read failed to map the current RasterBlock");
+                hr = E_OUTOFMEMORY;
+                goto finished;
+            }
+            // Every call starts without text and with a boundary that reaches
+            // no level but the first, whatever the driver leaves unwritten.
+            SysFreeString(metaText);
+            metaText = nullptr;
+            boundary = PYRLLD_BOUNDARY_DATA;
+            size_t bytes = static_cast<size_t>(freeSpace);
+            if (ReadFromLLD(m_pvDevHandle, part, &bytes, &metaText, &boundary) == 0) {
+                hr = E_FAIL;
+                blocks->ReleaseBlockPart(part);
+                if (metaText != nullptr && result.ParseXML(metaText)) {
+                    const int code = result.GetInt(u"/Result/ErrorCode", 1);
+                    if (code == static_cast<int>(LLD_RESULT_NO_DATA)) {
+                        hr = S_OK;
+                        break;
+                    }
+                    result.SeekRootNode();
+                    operation.AppendStore(&result);
+                    block->SetErrorCode(code);
+                    std::u16string description;
+                    result.GetString(u"/Result/Description", description);
+                    LOG_ERROR_MSG(u"raw_Read failed to read from the LLD: Error=0x%08X Description=%s",
+                                  static_cast<DWORD>(code), description.c_str());
+                }
+                block->SetBoundary(static_cast<LONG>(boundary));
+                blocks->SetBoundary(static_cast<LONG>(boundary));
+                break;
+            }
+            blocks->ReleaseBlockPart(part);
+            if (bytes > static_cast<size_t>(freeSpace)) bytes = static_cast<size_t>(freeSpace);
+            fillLevel += static_cast<LONG>(bytes);
+            blocks->SetFillLevel(fillLevel);
+
+            if (metaText == nullptr || !result.ParseXML(metaText) || !result.SeekRootNode()) {
+                LOG_ERROR_MSG(u"raw_Read failed to parse LLD meta data");
+                hr = E_FAIL;
+                break;
+            }
+            operation.AppendStore(&result);
+            operation.SetContext(u"/Operation");
+            if (!CopyMetaToRasterBlock(result, chunk, firstChunk, duplex)) {
+                LOG_ERROR_MSG(u"raw_Read failed to copy the meta data to a RasterBlock Descriptor");
+                hr = E_FAIL;
+                break;
+            }
+            firstChunk = false;
+            freeSpace -= static_cast<LONG>(bytes);
+
+            LONG bytesPerLine = 0;
+            chunk->GetBytesPerLine(&bytesPerLine);
+            chunk->GetSide(&side);
+            if (side == 2 &&
+                freeSpace < bytesPerLine * static_cast<LONG>(result.GetInt(u"/Result/Address/LinesPerSide", 16)) * 2)
+                freeSpace = 0;
+            LONG lineSize = bytesPerLine;
+            if (lineSize < 1) {
+                LONG width = 0;
+                LONG bitsPerPixel = 0;
+                chunk->GetWidth(&width);
+                chunk->GetBitsPerPixel(&bitsPerPixel);
+                lineSize = width * bitsPerPixel / 8;
+            }
+            LONG needed = duplex ? lineSize * 2 : lineSize;
+            if (reserveSet) needed += headerSize;
+            lastMinimum = needed > kMinimumFreeSpace ? needed : kMinimumFreeSpace;
+            if (freeSpace < lastMinimum) freeSpace = 0;
+
+            chunk->SetBoundary(static_cast<LONG>(boundary));
+            hr = block->CopyFrom(chunk);
+            if (FAILED(hr)) {
+                LOG_ERROR_MSG(u"raw_Read failed to copy the RasterBlock Descriptor");
+                break;
+            }
+            blocks->SetBoundary(static_cast<LONG>(boundary));
+
+            if (hr == S_OK && !backgroundFetched && result.GetInt(u"/Result/Address/ImageFromTheStream", 1) == 1) {
+                backgroundFetched = true;
+                hr = FetchBackground(block, background);
+            }
+            if (boundary != PYRLLD_BOUNDARY_DATA || freeSpace == 0) break;
+            if (duplex && side != 2) break;
+        }
+        // The end of a block.
+        if (info != nullptr && side != 2 && duplex) {
+            if (FAILED(hr) || boundary >= level) break;
+            info->SetReserveSize(lastMinimum);
+            reserveSet = true;
+        }
+        if (FAILED(hr) || boundary >= level) break;
+        const HRESULT next = blocks->NextBlock();
+        if (next != S_OK) {
+            hr = next;
+            break;
+        }
+    }
+finished:
+    SysFreeString(metaText);
+    metaText = nullptr;
+    if (walked && writeMeta) {
+        const HRESULT written = WriteMetadataBuffer(operation, meta, background);
+        if (SUCCEEDED(hr) && FAILED(written)) hr = written;
+    }
+    if (hr == S_FALSE) hr = S_OK;
+    finish();
+    FUNC_TRACE_END();
+    return hr;
+}

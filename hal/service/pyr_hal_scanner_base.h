@@ -1,0 +1,152 @@
+#pragma once
+
+// The HAL scanner object: one per client COM object and one internal object
+// of the service. Each binds the driver library J82LD itself, holds its own
+// device handle, lock state, kept shared-memory mappings and raster-block
+// manager, and knows the parent that owns it.
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hal/service/hal_scanner_parent.h"
+#include "hal/service/pyr_hal_scanner_base_interface.h"
+#include "platform/windows.h"
+#include "rasterbuffers/raster_block_descriptor_interface.h"
+#include "rasterbuffers/raster_blocks_interfaces.h"
+#include "support/logging/log_client.h"
+#include "support/xml/msxml6_store_stl.h"
+
+// The driver's two exports.
+using LLDControlFunction = int (*)(void* pvDevHandle, DWORD dwControlCode, const WCHAR* strXMLIn, BSTR* pstrXMLOut,
+                                   const void* pvBufIn, size_t stSizeIn, void* pvBufOut, size_t* pstSizeOut,
+                                   BSTR* pstrError);
+using LLDReadFunction = int (*)(void* pvDevHandle, BYTE* pbyBufferOut, size_t* pstActualSizeOut, BSTR* pstrMetaOut,
+                                DWORD* pdwBoundary);
+
+class CPYRHALScannerBase : public IPYRHALScannerBase {
+    J82_LOG_CLIENT_METHODS(u"CPYRHALScannerBase Interface")
+
+public:
+    // strDriverFileName is the driver's file name ("J82LD.dll"); it is
+    // loaded from the driver folder by its full path.
+    CPYRHALScannerBase(IHALScannerParent* pParent, const std::u16string& strSymbolicName,
+                       const std::u16string& strDriverFileName, const std::u16string& strFirmwareUpdater,
+                       bool bInternal);
+    ~CPYRHALScannerBase() override;
+
+    HRESULT raw_LockScanner(LONG lPID, LONG* lpStatus, DWORD dwTimeout) override;
+    HRESULT raw_UnlockScanner(LONG* lpStatus) override;
+    HRESULT raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut) override;
+    HRESULT raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, LONG lSessionBoundary) override;
+    DWORD ScannerThread() override;
+    BOOL IsFirmwareForUpdate() override { return FALSE; }
+    DWORD GetClientProcessId() override { return m_dwClientProcessId.load(); }
+    DWORD GetClientSessionId() override { return m_dwClientSessionId.load(); }
+    IHALScannerParent* GetParent() override { return m_pParent; }
+    BOOL IsCalibrationNeeded() override { return FALSE; }
+    void EnableButtonPolling(BOOL bEnable) override { m_bPollingEnabled = bEnable != FALSE; }
+    BOOL ServiceIdle(BOOL) override { return FALSE; }
+
+    bool OpenScanner() override;
+    void CloseScanner() override;
+    void StartScannerThread() override;
+    void StopScannerThread() override;
+    DWORD ReadDisableButtons(const std::u16string& strModel) override;
+    int ReadFromLLD(void* pvDevHandle, BYTE* pbyBuffer, size_t* pstSize, BSTR* pstrMeta, DWORD* pdwBoundary) override;
+    int UpdateCountersInRegistry(void* pvDevHandle) override;
+    void OnScannerOpened() override {}
+
+    // Whether the driver library is bound, the scanner open, the driver lock
+    // held, and the mirror switch of HWProps.ini.
+    bool HasDriver() const { return m_pfnControl != nullptr; }
+    bool IsScannerOpened() const { return m_bScannerOpened.load(); }
+    bool IsLocked() const { return m_bLocked.load(); }
+    bool MirrorsCounters() const { return m_bMirrorCounters; }
+    bool IsPollingEnabled() const { return m_bPollingEnabled.load(); }
+    bool IsScannerThreadRunning() const { return m_hThread != nullptr; }
+
+    CPYRHALScannerBase(const CPYRHALScannerBase&) = delete;
+    CPYRHALScannerBase& operator=(const CPYRHALScannerBase&) = delete;
+
+protected:
+    // The driver's Control export with the object's handle conventions; true
+    // when the driver answered success. Without a driver: false.
+    bool CallLLD(void* pvDevHandle, DWORD dwCode, const WCHAR* strXMLIn, BSTR* pstrXMLOut, const void* pvBufIn,
+                 size_t stSizeIn, void* pvBufOut, size_t* pstSizeOut, BSTR* pstrError);
+    // /Result/ErrorCode of a driver error document (1 when there is none).
+    int ErrorCodeOf(BSTR strError);
+    void* DeviceHandle() const { return m_pvDevHandle; }
+    // Events the scanner thread waits on or signals.
+    HANDLE StopEvent() const { return m_hStopEvent; }
+    HANDLE StartedEvent() const { return m_hStartedEvent; }
+    // The thread gives up: it clears this before it signals the started event.
+    void GiveUpThreadStart() { m_bThreadReady = false; }
+    // CloseScanner acts only when it is set.
+    bool m_bUnloadLLDOnDeviceRemove = false;
+
+private:
+    // The codes of the control dispatch that need more than the common rule.
+    HRESULT ForwardCode(const WCHAR* name, DWORD dwCode, BSTR strXMLIn, BSTR* pstrXMLOut, const void* pvBufIn,
+                        size_t stSizeIn, void* pvBufOut, size_t* pstSizeOut, bool traceFailure, BSTR* pstrError);
+    HRESULT ControlStatus(VARIANT* pvBufOut, BSTR* pstrError);
+    HRESULT ControlDwordOut(const WCHAR* name, DWORD dwCode, BSTR strXMLIn, BSTR* pstrXMLOut, const void* pvBufIn,
+                            size_t stSizeIn, VARIANT* pvBufOut, bool copyErrorOut, BSTR* pstrError);
+    HRESULT ControlOpen(BSTR* pstrError);
+    HRESULT ControlClose();
+    HRESULT ControlAllocateRasterBlocks(BSTR strXMLIn, BSTR* pstrXMLOut);
+    HRESULT ControlAllocateVBuffer(BSTR strXMLIn);
+    HRESULT ControlReleaseVBuffer(BSTR strXMLIn);
+    HRESULT ControlWriteFirmware(BSTR strXMLIn, BSTR* pstrXMLOut, VARIANT* pvBufIn, BSTR* pstrError);
+    HRESULT ControlWriteToLCD(VARIANT* pvBufIn, BSTR* pstrError);
+    HRESULT ControlPassThrough(BSTR strXMLIn, BSTR* pstrXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut,
+                               BSTR* pstrError);
+    HRESULT ControlExtractHelp(BSTR strXMLIn);
+    // Copies one chunk's metadata document (the result store's) into the
+    // chunk descriptor; duplex := the chunk comes from a two-sided scan.
+    bool CopyMetaToRasterBlock(MSXML6StoreSTL& store, IRasterBlockDescriptor* pDescriptor, bool bFirstChunk,
+                               bool& bDuplex);
+    // The scanner's background raster, once per read; a failed fetch of
+    // the bytes goes into the block descriptor and the operation document.
+    HRESULT FetchBackground(IRasterBlockDescriptor* pBlock, std::vector<BYTE>& background);
+    // The operation document and the background into the client's
+    // metadata buffer; a failure when the buffer cannot take them.
+    HRESULT WriteMetadataBuffer(MSXML6StoreSTL& operation, IVBuffer* pMeta, const std::vector<BYTE>& background);
+    void LoadDriver();
+    void FreeDriver();
+    // Clears the process-wide in-use mark when this object's client set it.
+    void ClearInUseMarkOfClient();
+    // Unlocks and closes through the driver as the destructor and
+    // PYRHAL_CC_CLOSE do; false when the close failed.
+    bool UnlockAndDisconnect();
+    bool WaitForThreadEnd();
+
+    IHALScannerParent* m_pParent;
+    std::atomic<DWORD> m_dwClientProcessId{0};
+    std::atomic<DWORD> m_dwClientSessionId{0xFFFFFFFFu};
+    // Set by PYRHAL_CC_SET_PROCESS_ID only: a lock needs it.
+    std::atomic<bool> m_bProcessIdRecorded{false};
+    std::atomic<bool> m_bLocked{false};
+    std::atomic<bool> m_bPollingEnabled{true};
+    bool m_bMirrorCounters = false;
+    std::recursive_mutex m_objectLock;
+    std::map<std::u16string, HANDLE> m_keptMappings;
+    HMODULE m_hDriver = nullptr;
+    LLDControlFunction m_pfnControl = nullptr;
+    LLDReadFunction m_pfnRead = nullptr;
+    std::atomic<bool> m_bScannerOpened{false};
+    void* m_pvDevHandle = nullptr;
+    HANDLE m_hThread = nullptr;
+    HANDLE m_hStopEvent = nullptr;
+    HANDLE m_hStartedEvent = nullptr;
+    std::atomic<bool> m_bThreadReady{false};
+    std::u16string m_strSymbolicName;
+    std::u16string m_strDriverFileName;
+    std::u16string m_strFirmwareUpdater;
+    bool m_bInternal;
+    std::unique_ptr<MSXML6StoreSTL> m_pResultStore;
+    std::unique_ptr<MSXML6StoreSTL> m_pOperationStore;
+    IRasterBlocks* m_pRasterBlocks = nullptr;
+};
