@@ -8,15 +8,15 @@
 namespace {
 
 const WCHAR* const kCounterNames[] = {
-    u"PadScanCount",   u"SeparationRollerScanCount", u"RollerScanCount",   u"ADFCount",   u"ClearRollerScanCount",
-    u"ADFSimplexCount", u"ADFDuplexCount",           u"ADFMultifeedCount", u"ADFJamCount", u"FlatbedScanCount",
+    u"PadScanCount",         u"SeparationRollerScanCount", u"RollerScanCount", u"ADFCount",
+    u"ClearRollerScanCount", u"ADFSimplexCount",           u"ADFDuplexCount",  u"ADFMultifeedCount",
+    u"ADFJamCount",          u"FlatbedScanCount",
 };
 
 // A decimal number as _wtoi reads it: blanks, a sign, digits.
 DWORD DecimalAt(const std::u16string& text, size_t at)
 {
-    while (at < text.size() && (text[at] == u' ' || text[at] == u'\t' || text[at] == u'\r' || text[at] == u'\n'))
-        ++at;
+    while (at < text.size() && (text[at] == u' ' || text[at] == u'\t' || text[at] == u'\r' || text[at] == u'\n')) ++at;
     bool negative = false;
     if (at < text.size() && (text[at] == u'-' || text[at] == u'+')) negative = text[at++] == u'-';
     DWORD value = 0;
@@ -64,15 +64,14 @@ int CPYRHALScannerBase::UpdateCountersInRegistry(void* pvDevHandle)
     const std::u16string serial = SerialNumberOf(text);
     if (!serial.empty()) path += u"\\" + serial;
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
         return 1;
     for (const WCHAR* name : kCounterNames) {
         const DWORD counter = CounterOf(text, name);
         DWORD present = 0xFFFFFFFFu;
         DWORD size = sizeof present;
-        if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&present), &size) !=
-                ERROR_SUCCESS ||
+        if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&present), &size) != ERROR_SUCCESS ||
             size != sizeof present)
             present = 0xFFFFFFFFu;
         if (present != counter)

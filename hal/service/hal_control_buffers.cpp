@@ -54,8 +54,8 @@ HRESULT CPYRHALScannerBase::ControlAllocateRasterBlocks(BSTR strXMLIn, BSTR* pst
     hr = named->GetBufferName(&name);
     named->Release();
     if (SUCCEEDED(hr)) {
-        const std::u16string xml = u"<Buffer><Name>" + std::u16string(name != nullptr ? name : u"") +
-                                   u"</Name></Buffer>";
+        const std::u16string xml =
+            u"<Buffer><Name>" + std::u16string(name != nullptr ? name : u"") + u"</Name></Buffer>";
         SysFreeString(*pstrXMLOut);
         *pstrXMLOut = SysAllocString(xml.c_str());
         hr = S_OK;

@@ -4,14 +4,13 @@
 #include "driver/api/lld_result_codes.h"
 #include "hal/service/hal_control_names.h"
 #include "hal/service/hal_process_locks.h"
-#include "hal/service/hal_variant_args.h"
 #include "hal/service/hal_results.h"
+#include "hal/service/hal_variant_args.h"
 #include "hal/service/pyr_hal_scanner_base.h"
 #include "platform/services/console_session.h"
 #include "support/logging/func_trace.h"
 
 namespace {
-
 
 std::u16string TextOf(BSTR text) { return text != nullptr ? std::u16string(text) : std::u16string(); }
 
@@ -35,8 +34,7 @@ HRESULT CPYRHALScannerBase::ForwardCode(const WCHAR* name, DWORD dwCode, BSTR st
     return kHalDriverFailed;
 }
 
-HRESULT CPYRHALScannerBase::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOut, VARIANT* pvBufIn,
-                                        VARIANT* pvBufOut)
+HRESULT CPYRHALScannerBase::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut)
 {
     HRESULT hr = S_OK;
     FUNC_TRACE(u"CPYRHALScannerBase::raw_Control");
@@ -76,9 +74,7 @@ HRESULT CPYRHALScannerBase::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOu
             hr = kHalDriverFailed;
         }
         break;
-    case PYRHAL_CC_STATUS:
-        hr = ControlStatus(pvBufOut, &error);
-        break;
+    case PYRHAL_CC_STATUS: hr = ControlStatus(pvBufOut, &error); break;
     case PYRHAL_CC_INFO:
         hr = ForwardCode(name, PYRLLD_CC_INFO, nullptr, pstrXMLOut, nullptr, 0, nullptr, nullptr, true, &error);
         break;
@@ -86,24 +82,21 @@ HRESULT CPYRHALScannerBase::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOu
         hr = ControlDwordOut(name, PYRLLD_CC_POLL_SENSOR, strXMLIn, pstrXMLOut, nullptr, 0, pvBufOut, true, &error);
         break;
     case PYRHAL_CC_GET_SUPPORTED:
-        hr = ForwardCode(name, PYRLLD_CC_GET_SUPPORTED, nullptr, pstrXMLOut, nullptr, 0, nullptr, nullptr, true,
-                         &error);
+        hr =
+            ForwardCode(name, PYRLLD_CC_GET_SUPPORTED, nullptr, pstrXMLOut, nullptr, 0, nullptr, nullptr, true, &error);
         break;
     case PYRHAL_CC_GET_CURRENT:
-        hr = ForwardCode(name, PYRLLD_CC_GET_CURRENT, nullptr, pstrXMLOut, nullptr, 0, nullptr, nullptr, true,
-                         &error);
+        hr = ForwardCode(name, PYRLLD_CC_GET_CURRENT, nullptr, pstrXMLOut, nullptr, 0, nullptr, nullptr, true, &error);
         break;
     case PYRHAL_CC_SET_CURRENT:
-        hr = ForwardCode(name, PYRLLD_CC_SET_CURRENT, strXMLIn, pstrXMLOut, nullptr, 0, nullptr, nullptr, true,
-                         &error);
+        hr = ForwardCode(name, PYRLLD_CC_SET_CURRENT, strXMLIn, pstrXMLOut, nullptr, 0, nullptr, nullptr, true, &error);
         break;
     case PYRHAL_CC_RESET_SETTINGS:
         hr = ForwardCode(name, PYRLLD_CC_RESET_SETTINGS, nullptr, pstrXMLOut, nullptr, 0, nullptr, nullptr, true,
                          &error);
         break;
     case PYRHAL_CC_RESET_HARDWARE:
-        hr = ForwardCode(name, PYRLLD_CC_RESET_HARDWARE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, true,
-                         &error);
+        hr = ForwardCode(name, PYRLLD_CC_RESET_HARDWARE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, true, &error);
         break;
     case PYRHAL_CC_CANCEL_OPERATION:
         if (m_pfnControl == nullptr) {
@@ -117,21 +110,13 @@ HRESULT CPYRHALScannerBase::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOu
         }
         break;
     case PYRHAL_CC_GET_FIRMWARE_VERSION:
-        hr = ForwardCode(name, PYRLLD_CC_GET_FIRMWARE_VERSION, nullptr, pstrXMLOut, nullptr, 0, nullptr, nullptr,
-                         true, &error);
+        hr = ForwardCode(name, PYRLLD_CC_GET_FIRMWARE_VERSION, nullptr, pstrXMLOut, nullptr, 0, nullptr, nullptr, true,
+                         &error);
         break;
-    case PYRHAL_CC_WRITE_FIRMWARE:
-        hr = ControlWriteFirmware(strXMLIn, pstrXMLOut, pvBufIn, &error);
-        break;
-    case PYRHAL_CC_OPEN:
-        hr = ControlOpen(&error);
-        break;
-    case PYRHAL_CC_CLOSE:
-        hr = ControlClose();
-        break;
-    case PYRHAL_CC_ALLOCATE_RBLOCKS:
-        hr = ControlAllocateRasterBlocks(strXMLIn, pstrXMLOut);
-        break;
+    case PYRHAL_CC_WRITE_FIRMWARE: hr = ControlWriteFirmware(strXMLIn, pstrXMLOut, pvBufIn, &error); break;
+    case PYRHAL_CC_OPEN: hr = ControlOpen(&error); break;
+    case PYRHAL_CC_CLOSE: hr = ControlClose(); break;
+    case PYRHAL_CC_ALLOCATE_RBLOCKS: hr = ControlAllocateRasterBlocks(strXMLIn, pstrXMLOut); break;
     case PYRHAL_CC_RELEASE_RBLOCKS:
         if (m_pRasterBlocks != nullptr) m_pRasterBlocks->Release();
         m_pRasterBlocks = nullptr;
@@ -148,12 +133,8 @@ HRESULT CPYRHALScannerBase::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOu
         if (hr == S_OK && !control) UpdateCountersInRegistry(m_pvDevHandle);
         break;
     }
-    case PYRHAL_CC_ALLOCATEVBUFF:
-        hr = ControlAllocateVBuffer(strXMLIn);
-        break;
-    case PYRHAL_CC_RELEASEVBUFF:
-        hr = ControlReleaseVBuffer(strXMLIn);
-        break;
+    case PYRHAL_CC_ALLOCATEVBUFF: hr = ControlAllocateVBuffer(strXMLIn); break;
+    case PYRHAL_CC_RELEASEVBUFF: hr = ControlReleaseVBuffer(strXMLIn); break;
     case PYRHAL_CC_WRITE_DEFAULT_FIRMWARE:
         hr = ForwardCode(name, PYRLLD_CC_WRITE_DEFAULT_FIRMWARE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, true,
                          &error);
@@ -188,12 +169,8 @@ HRESULT CPYRHALScannerBase::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOu
         hr = ForwardCode(name, PYRLLD_CC_SET_LCD_COLORS, nullptr, nullptr, &pvBufIn->llVal, sizeof(LONGLONG), nullptr,
                          nullptr, true, &error);
         break;
-    case PYRHAL_CC_WRITE_TO_LCD:
-        hr = ControlWriteToLCD(pvBufIn, &error);
-        break;
-    case PYRHAL_CC_PASS_THROUGH:
-        hr = ControlPassThrough(strXMLIn, pstrXMLOut, pvBufIn, pvBufOut, &error);
-        break;
+    case PYRHAL_CC_WRITE_TO_LCD: hr = ControlWriteToLCD(pvBufIn, &error); break;
+    case PYRHAL_CC_PASS_THROUGH: hr = ControlPassThrough(strXMLIn, pstrXMLOut, pvBufIn, pvBufOut, &error); break;
     case PYRHAL_CC_POLL_BUTTON:
         hr = ControlDwordOut(name, PYRLLD_CC_POLL_BUTTON, strXMLIn, nullptr, nullptr, 0, pvBufOut, false, &error);
         break;
@@ -226,9 +203,7 @@ HRESULT CPYRHALScannerBase::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOu
             m_bProcessIdRecorded = true;
         }
         break;
-    case PYRHAL_CC_EXTRACT_HELP:
-        hr = ControlExtractHelp(strXMLIn);
-        break;
+    case PYRHAL_CC_EXTRACT_HELP: hr = ControlExtractHelp(strXMLIn); break;
     case PYRHAL_CC_SET_PAGE_NUMBER:
         if (pvBufIn->vt != VT_UI4) {
             hr = E_FAIL;
@@ -247,8 +222,7 @@ HRESULT CPYRHALScannerBase::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOu
     default:  // 1, 2 and every code above 40 have no action
         break;
     }
-    if (inUseAnswer && hr == kHalDriverFailed && ErrorCodeOf(error) == static_cast<int>(LLD_ERR_IN_USE))
-        hr = kHalInUse;
+    if (inUseAnswer && hr == kHalDriverFailed && ErrorCodeOf(error) == static_cast<int>(LLD_ERR_IN_USE)) hr = kHalInUse;
     SysFreeString(error);
     FUNC_TRACE_END();
     return hr;
@@ -273,16 +247,15 @@ HRESULT CPYRHALScannerBase::ControlStatus(VARIANT* pvBufOut, BSTR* pstrError)
 }
 
 HRESULT CPYRHALScannerBase::ControlDwordOut(const WCHAR* name, DWORD dwCode, BSTR strXMLIn, BSTR* pstrXMLOut,
-                                            const void* pvBufIn, size_t stSizeIn, VARIANT* pvBufOut,
-                                            bool copyErrorOut, BSTR* pstrError)
+                                            const void* pvBufIn, size_t stSizeIn, VARIANT* pvBufOut, bool copyErrorOut,
+                                            BSTR* pstrError)
 {
     // The DWORD goes into the VARIANT's data field: only a 32-bit integer
     // VARIANT may take it (any other type may carry a pointer there).
     if (!HoldsDwordOutput(pvBufOut)) return E_INVALIDARG;
     if (m_pfnControl == nullptr) return E_FAIL;
     size_t size = sizeof(DWORD);
-    if (CallLLD(m_pvDevHandle, dwCode, strXMLIn, pstrXMLOut, pvBufIn, stSizeIn, &pvBufOut->ulVal, &size,
-                pstrError)) {
+    if (CallLLD(m_pvDevHandle, dwCode, strXMLIn, pstrXMLOut, pvBufIn, stSizeIn, &pvBufOut->ulVal, &size, pstrError)) {
         const std::u16string format = std::u16string(name) + u": %u";
         LOG_DATA_INFO_MSG(format.c_str(), pvBufOut->ulVal);
         return S_OK;
@@ -333,6 +306,6 @@ HRESULT CPYRHALScannerBase::ControlWriteToLCD(VARIANT* pvBufIn, BSTR* pstrError)
     BYTE* data = nullptr;
     size_t size = 0;
     if (!ByteArrayOf(pvBufIn, &data, &size)) return E_FAIL;
-    return ForwardCode(HalControlCodeName(PYRHAL_CC_WRITE_TO_LCD), PYRLLD_CC_WRITE_TO_LCD, nullptr, nullptr, data,
-                       size, nullptr, nullptr, true, pstrError);
+    return ForwardCode(HalControlCodeName(PYRHAL_CC_WRITE_TO_LCD), PYRLLD_CC_WRITE_TO_LCD, nullptr, nullptr, data, size,
+                       nullptr, nullptr, true, pstrError);
 }

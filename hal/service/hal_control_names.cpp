@@ -48,4 +48,7 @@ const WCHAR* const kNames[kHalControlCodeCount] = {
 
 }  // namespace
 
-const WCHAR* HalControlCodeName(DWORD code) { return code < kHalControlCodeCount ? kNames[code] : u"PYRHAL_CC_UNKNOWN"; }
+const WCHAR* HalControlCodeName(DWORD code)
+{
+    return code < kHalControlCodeCount ? kNames[code] : u"PYRHAL_CC_UNKNOWN";
+}

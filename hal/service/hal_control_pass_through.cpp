@@ -2,8 +2,8 @@
 // when the first is 1 the HAL builds the output byte array the driver fills.
 #include "driver/api/lld_control_codes.h"
 #include "hal/service/hal_control_names.h"
-#include "hal/service/hal_variant_args.h"
 #include "hal/service/hal_results.h"
+#include "hal/service/hal_variant_args.h"
 #include "hal/service/pyr_hal_scanner_base.h"
 
 namespace {

@@ -43,8 +43,8 @@ HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
     HRESULT hr = S_OK;
     FUNC_TRACE(u"raw_Read");
     FUNC_TRACE_INPUT(SetReturnHRESULT, &hr, u"strMMRasterName = %s, strMMMetaData = %s, lSessionBoundary = 0x%08X",
-                     strMMRasterName != nullptr ? strMMRasterName : u"",
-                     strMMMetaData != nullptr ? strMMMetaData : u"", lSessionBoundary);
+                     strMMRasterName != nullptr ? strMMRasterName : u"", strMMMetaData != nullptr ? strMMMetaData : u"",
+                     lSessionBoundary);
     FUNC_TRACE_OUTPUTS(u"hr = 0x%08X", &hr, FTP_DWORD);
 
     MSXML6StoreSTL& operation = *m_pOperationStore;

@@ -34,10 +34,7 @@ LONG PixelsNumber(const std::u16string& t)
 LONG InterleaveNumber(const std::u16string& t) { return NumberOf(t, {{u"Pixel", 0}, {u"Line", 1}}, 2); }
 LONG LineOrderNumber(const std::u16string& t) { return NumberOf(t, {{u"TopDown", 0}, {u"BottomUp", 1}}, -1); }
 LONG PixelOrderNumber(const std::u16string& t) { return NumberOf(t, {{u"LeftRight", 0}, {u"RightLeft", 1}}, -1); }
-LONG PixelGenderNumber(const std::u16string& t)
-{
-    return NumberOf(t, {{u"BlackIsZero", 0}, {u"WhiteIsZero", 1}}, -1);
-}
+LONG PixelGenderNumber(const std::u16string& t) { return NumberOf(t, {{u"BlackIsZero", 0}, {u"WhiteIsZero", 1}}, -1); }
 LONG BitOrderNumber(const std::u16string& t) { return NumberOf(t, {{u"MSBFirst", 0}, {u"LSBFirst", 1}}, -1); }
 LONG SideNumber(const std::u16string& t) { return NumberOf(t, {{u"Front", 0}, {u"Back", 1}, {u"Both", 2}}, -1); }
 

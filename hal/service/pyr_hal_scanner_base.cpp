@@ -1,5 +1,5 @@
-#include "hal/service/hal_results.h"
 #include "hal/service/pyr_hal_scanner_base.h"
+#include "hal/service/hal_results.h"
 
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_result_codes.h"
@@ -176,8 +176,8 @@ HRESULT CPYRHALScannerBase::raw_LockScanner(LONG lPID, LONG* lpStatus, DWORD dwT
 {
     HRESULT hr = E_FAIL;
     FUNC_TRACE(u"CPYRHALScannerBase::raw_LockScanner");
-    FUNC_TRACE_INPUT(SetReturnHRESULT, &hr, u"LONG lPID = 0x%08X, LONG* lpStatus = 0x%08X, DWORD dwTimeout = %d",
-                     lPID, static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(lpStatus)), dwTimeout);
+    FUNC_TRACE_INPUT(SetReturnHRESULT, &hr, u"LONG lPID = 0x%08X, LONG* lpStatus = 0x%08X, DWORD dwTimeout = %d", lPID,
+                     static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(lpStatus)), dwTimeout);
     FUNC_TRACE_OUTPUTS(u"*lpStatus = 0x%08X", lpStatus, FTP_DWORD);
     if (lPID == 0 || lpStatus == nullptr) {
         hr = E_INVALIDARG;
@@ -202,8 +202,8 @@ HRESULT CPYRHALScannerBase::raw_LockScanner(LONG lPID, LONG* lpStatus, DWORD dwT
         hr = kHalInUse;
     } else {
         const DWORD timeout = dwTimeout;
-        if (CallLLD(m_pvDevHandle, PYRLLD_CC_LOCK_SCANNER, nullptr, nullptr, &timeout, sizeof timeout, nullptr,
-                    nullptr, &error)) {
+        if (CallLLD(m_pvDevHandle, PYRLLD_CC_LOCK_SCANNER, nullptr, nullptr, &timeout, sizeof timeout, nullptr, nullptr,
+                    &error)) {
             m_bLocked = true;
             m_dwClientProcessId = newProcessId;
             hr = S_OK;
@@ -236,8 +236,7 @@ HRESULT CPYRHALScannerBase::raw_UnlockScanner(LONG* lpStatus)
     } else if (m_bLocked) {
         ClearInUseMarkOfClient();
         BSTR error = nullptr;
-        if (CallLLD(m_pvDevHandle, PYRLLD_CC_UNLOCK_SCANNER, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                    &error)) {
+        if (CallLLD(m_pvDevHandle, PYRLLD_CC_UNLOCK_SCANNER, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &error)) {
             m_bLocked = false;
             hr = S_OK;
         } else {
@@ -364,8 +363,7 @@ DWORD CPYRHALScannerBase::ReadDisableButtons(const std::u16string& strModel)
 {
     const std::u16string path = u"Software\\Lumexa\\" + strModel;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
         return 0;
     DWORD value = 0;
     DWORD type = 0;

@@ -101,8 +101,7 @@ private:
     HRESULT ControlReleaseVBuffer(BSTR strXMLIn);
     HRESULT ControlWriteFirmware(BSTR strXMLIn, BSTR* pstrXMLOut, VARIANT* pvBufIn, BSTR* pstrError);
     HRESULT ControlWriteToLCD(VARIANT* pvBufIn, BSTR* pstrError);
-    HRESULT ControlPassThrough(BSTR strXMLIn, BSTR* pstrXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut,
-                               BSTR* pstrError);
+    HRESULT ControlPassThrough(BSTR strXMLIn, BSTR* pstrXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut, BSTR* pstrError);
     HRESULT ControlExtractHelp(BSTR strXMLIn);
     // Copies one chunk's metadata document (the result store's) into the
     // chunk descriptor; duplex := the chunk comes from a two-sided scan.

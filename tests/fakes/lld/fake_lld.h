@@ -66,8 +66,8 @@ struct ControlAnswer {
 
 struct ReadStep {
     bool succeed = true;
-    std::vector<BYTE> data;  // copied up to the buffer's size
-    std::u16string meta;     // into *pstrMetaOut (metadata or error document)
+    std::vector<BYTE> data;         // copied up to the buffer's size
+    std::u16string meta;            // into *pstrMetaOut (metadata or error document)
     std::optional<DWORD> boundary;  // left unwritten without one
 };
 

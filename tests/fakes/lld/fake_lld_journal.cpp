@@ -245,7 +245,8 @@ void RecordHelpExtraction(const WCHAR* source, const WCHAR* destination)
 {
     Journal& j = TheJournal();
     std::lock_guard<std::mutex> guard(j.lock);
-    j.extractions.emplace_back(source != nullptr ? source : u"(null)", destination != nullptr ? destination : u"(null)");
+    j.extractions.emplace_back(source != nullptr ? source : u"(null)",
+                               destination != nullptr ? destination : u"(null)");
 }
 
 }  // namespace fake_lld
