@@ -25,7 +25,7 @@ HRESULT CPYRHALScannerBase::ControlAllocateRasterBlocks(BSTR strXMLIn, BSTR* pst
                                   reinterpret_cast<void**>(&m_pRasterBlocks));
     if (hr != S_OK) return hr;
 
-    if (strXMLIn == nullptr || !m_pResultStore->ParseXML(strXMLIn)) {
+    if (strXMLIn == nullptr || !ParseDocument(*m_pResultStore, strXMLIn)) {
         LOG_ERROR_MSG(u"PYRHAL_CC_ALLOCATE_RBLOCKS problem with strXMLIn");
         return E_INVALIDARG;
     }
@@ -56,7 +56,6 @@ HRESULT CPYRHALScannerBase::ControlAllocateRasterBlocks(BSTR strXMLIn, BSTR* pst
     if (SUCCEEDED(hr)) {
         const std::u16string xml =
             u"<Buffer><Name>" + std::u16string(name != nullptr ? name : u"") + u"</Name></Buffer>";
-        SysFreeString(*pstrXMLOut);
         *pstrXMLOut = SysAllocString(xml.c_str());
         hr = S_OK;
     }
@@ -68,7 +67,7 @@ HRESULT CPYRHALScannerBase::ControlAllocateVBuffer(BSTR strXMLIn)
 {
     HRESULT hr = E_INVALIDARG;
     std::u16string name;
-    if (strXMLIn != nullptr && m_pResultStore->ParseXML(strXMLIn) &&
+    if (strXMLIn != nullptr && ParseDocument(*m_pResultStore, strXMLIn) &&
         m_pResultStore->GetString(u"/Parameters/MMFName", name) &&
         m_pResultStore->GetInt(u"/Parameters/ReqSize", -1) != -1) {
         if (m_keptMappings.count(name) != 0) {
@@ -93,7 +92,7 @@ HRESULT CPYRHALScannerBase::ControlReleaseVBuffer(BSTR strXMLIn)
 {
     HRESULT hr = E_INVALIDARG;
     std::u16string name;
-    if (strXMLIn != nullptr && m_pResultStore->ParseXML(strXMLIn) &&
+    if (strXMLIn != nullptr && ParseDocument(*m_pResultStore, strXMLIn) &&
         m_pResultStore->GetString(u"/Parameters/MMFName", name)) {
         auto kept = m_keptMappings.find(name);
         if (kept == m_keptMappings.end()) {

@@ -79,7 +79,7 @@ HRESULT CPYRHALScannerBase::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOu
         hr = ForwardCode(name, PYRLLD_CC_INFO, nullptr, pstrXMLOut, nullptr, 0, nullptr, nullptr, true, &error);
         break;
     case PYRHAL_CC_POLL_SENSOR:
-        hr = ControlDwordOut(name, PYRLLD_CC_POLL_SENSOR, strXMLIn, pstrXMLOut, nullptr, 0, pvBufOut, true, &error);
+        hr = ControlDwordOut(name, PYRLLD_CC_POLL_SENSOR, strXMLIn, nullptr, nullptr, 0, pvBufOut, pstrXMLOut, &error);
         break;
     case PYRHAL_CC_GET_SUPPORTED:
         hr =
@@ -152,7 +152,7 @@ HRESULT CPYRHALScannerBase::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOu
         hr = ControlDwordOut(name,
                              code == PYRHAL_CC_GET_CALIBRATION_STATUS ? PYRLLD_CC_GET_CALIBRATION_STATUS
                                                                       : PYRLLD_CC_GET_CLEANING_STATUS,
-                             nullptr, pstrXMLOut, &pvBufIn->ulVal, sizeof(DWORD), pvBufOut, false, &error);
+                             nullptr, pstrXMLOut, &pvBufIn->ulVal, sizeof(DWORD), pvBufOut, nullptr, &error);
         break;
     case PYRHAL_CC_START_CLEANING:
         hr = ForwardCode(name, PYRLLD_CC_START_CLEANING, nullptr, pstrXMLOut, nullptr, 0, nullptr, nullptr, true,
@@ -172,7 +172,7 @@ HRESULT CPYRHALScannerBase::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOu
     case PYRHAL_CC_WRITE_TO_LCD: hr = ControlWriteToLCD(pvBufIn, &error); break;
     case PYRHAL_CC_PASS_THROUGH: hr = ControlPassThrough(strXMLIn, pstrXMLOut, pvBufIn, pvBufOut, &error); break;
     case PYRHAL_CC_POLL_BUTTON:
-        hr = ControlDwordOut(name, PYRLLD_CC_POLL_BUTTON, strXMLIn, nullptr, nullptr, 0, pvBufOut, false, &error);
+        hr = ControlDwordOut(name, PYRLLD_CC_POLL_BUTTON, strXMLIn, nullptr, nullptr, 0, pvBufOut, nullptr, &error);
         break;
     case PYRHAL_CC_POLL_BUTTONS:
     case PYRHAL_CC_GET_DFD_INFO: {
@@ -247,8 +247,8 @@ HRESULT CPYRHALScannerBase::ControlStatus(VARIANT* pvBufOut, BSTR* pstrError)
 }
 
 HRESULT CPYRHALScannerBase::ControlDwordOut(const WCHAR* name, DWORD dwCode, BSTR strXMLIn, BSTR* pstrXMLOut,
-                                            const void* pvBufIn, size_t stSizeIn, VARIANT* pvBufOut, bool copyErrorOut,
-                                            BSTR* pstrError)
+                                            const void* pvBufIn, size_t stSizeIn, VARIANT* pvBufOut,
+                                            BSTR* pstrErrorCopy, BSTR* pstrError)
 {
     // The DWORD goes into the VARIANT's data field: only a 32-bit integer
     // VARIANT may take it (any other type may carry a pointer there).
@@ -262,9 +262,8 @@ HRESULT CPYRHALScannerBase::ControlDwordOut(const WCHAR* name, DWORD dwCode, BST
     }
     const std::u16string format = std::u16string(name) + u" Failed: \"%s\"";
     LOG_ERROR_MSG(format.c_str(), *pstrError != nullptr ? *pstrError : u"NULL");
-    if (copyErrorOut && pstrXMLOut != nullptr && *pstrError != nullptr) {
-        SysFreeString(*pstrXMLOut);
-        *pstrXMLOut = SysAllocString(*pstrError);
+    if (pstrErrorCopy != nullptr && *pstrError != nullptr) {
+        *pstrErrorCopy = SysAllocString(*pstrError);
     }
     return kHalDriverFailed;
 }

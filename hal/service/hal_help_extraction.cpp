@@ -66,7 +66,7 @@ HRESULT CPYRHALScannerBase::ControlExtractHelp(BSTR strXMLIn)
 {
     std::u16string source;
     std::u16string destination;
-    if (strXMLIn == nullptr || !m_pResultStore->ParseXML(strXMLIn) ||
+    if (strXMLIn == nullptr || !ParseDocument(*m_pResultStore, strXMLIn) ||
         !m_pResultStore->GetString(u"/Parameters/Src", source) ||
         !m_pResultStore->GetString(u"/Parameters/Dst", destination))
         return S_OK;

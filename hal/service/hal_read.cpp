@@ -167,7 +167,7 @@ HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
             if (ReadFromLLD(m_pvDevHandle, part, &bytes, &metaText, &boundary) == 0) {
                 hr = E_FAIL;
                 blocks->ReleaseBlockPart(part);
-                if (metaText != nullptr && result.ParseXML(metaText)) {
+                if (metaText != nullptr && ParseDocument(result, metaText)) {
                     const int code = result.GetInt(u"/Result/ErrorCode", 1);
                     if (code == static_cast<int>(LLD_RESULT_NO_DATA)) {
                         hr = S_OK;
@@ -190,7 +190,7 @@ HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
             fillLevel += static_cast<LONG>(bytes);
             blocks->SetFillLevel(fillLevel);
 
-            if (metaText == nullptr || !result.ParseXML(metaText) || !result.SeekRootNode()) {
+            if (metaText == nullptr || !ParseDocument(result, metaText)) {
                 LOG_ERROR_MSG(u"raw_Read failed to parse LLD meta data");
                 hr = E_FAIL;
                 break;

@@ -157,7 +157,7 @@ HRESULT CPYRHALScannerBase::FetchBackground(IRasterBlockDescriptor* pBlock, std:
         } else {
             hr = E_FAIL;
             background.clear();
-            if (error != nullptr && m_pResultStore->ParseXML(error)) {
+            if (error != nullptr && ParseDocument(*m_pResultStore, error)) {
                 const int code = m_pResultStore->GetInt(u"/Result/ErrorCode", 1);
                 m_pResultStore->SeekRootNode();
                 m_pOperationStore->AppendStore(m_pResultStore.get());

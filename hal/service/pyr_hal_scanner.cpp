@@ -7,3 +7,5 @@ CPYRHALScanner::CPYRHALScanner(IHALScannerParent* pParent, const std::u16string&
 {
     m_bUnloadLLDOnDeviceRemove = true;
 }
+
+CPYRHALScanner::~CPYRHALScanner() { EndScannerThread(); }

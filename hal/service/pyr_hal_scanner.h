@@ -8,5 +8,6 @@ class CPYRHALScanner : public CPYRHALScannerBase {
 public:
     CPYRHALScanner(IHALScannerParent* pParent, const std::u16string& strSymbolicName,
                    const std::u16string& strDriverFileName, const std::u16string& strFirmwareUpdater, bool bInternal);
+    ~CPYRHALScanner() override;
     BOOL IsFirmwareForUpdate() override { return FALSE; }
 };

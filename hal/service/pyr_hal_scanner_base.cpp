@@ -104,14 +104,7 @@ CPYRHALScannerBase::~CPYRHALScannerBase()
     m_pResultStore.reset();
     m_pOperationStore.reset();
 
-    // A scanner thread that did not stop in time still uses this object and
-    // the driver: it is told to stop and waited for before either goes.
-    if (m_hThread != nullptr) {
-        if (m_hStopEvent != nullptr) SetEvent(m_hStopEvent);
-        WaitForSingleObject(m_hThread, INFINITE);
-        CloseHandle(m_hThread);
-        m_hThread = nullptr;
-    }
+    EndScannerThread();
     if (m_hStopEvent != nullptr) CloseHandle(m_hStopEvent);
     if (m_hStartedEvent != nullptr) CloseHandle(m_hStartedEvent);
 
@@ -166,9 +159,14 @@ bool CPYRHALScannerBase::CallLLD(void* pvDevHandle, DWORD dwCode, const WCHAR* s
                         pstrError) != 0;
 }
 
+bool CPYRHALScannerBase::ParseDocument(MSXML6StoreSTL& store, const WCHAR* xml)
+{
+    return xml != nullptr && store.ParseXML(xml) && store.SeekRootNode();
+}
+
 int CPYRHALScannerBase::ErrorCodeOf(BSTR strError)
 {
-    if (strError == nullptr || !m_pResultStore->ParseXML(strError)) return 1;
+    if (strError == nullptr || !ParseDocument(*m_pResultStore, strError)) return 1;
     return m_pResultStore->GetInt(u"/Result/ErrorCode", 1);
 }
 
@@ -299,6 +297,17 @@ DWORD CPYRHALScannerBase::ScannerThread()
     SetEvent(m_hStartedEvent);
     WaitForSingleObject(m_hStopEvent, INFINITE);
     return 0;
+}
+
+void CPYRHALScannerBase::EndScannerThread()
+{
+    // A scanner thread that did not stop in time still uses this object and
+    // the driver: it is told to stop and waited for before either goes.
+    if (m_hThread == nullptr) return;
+    if (m_hStopEvent != nullptr) SetEvent(m_hStopEvent);
+    WaitForSingleObject(m_hThread, INFINITE);
+    CloseHandle(m_hThread);
+    m_hThread = nullptr;
 }
 
 bool CPYRHALScannerBase::WaitForThreadEnd()

@@ -76,6 +76,9 @@ protected:
     // when the driver answered success. Without a driver: false.
     bool CallLLD(void* pvDevHandle, DWORD dwCode, const WCHAR* strXMLIn, BSTR* pstrXMLOut, const void* pvBufIn,
                  size_t stSizeIn, void* pvBufOut, size_t* pstSizeOut, BSTR* pstrError);
+    // Parses a document into a store with its root element as context, so
+    // that paths select from it.
+    static bool ParseDocument(MSXML6StoreSTL& store, const WCHAR* xml);
     // /Result/ErrorCode of a driver error document (1 when there is none).
     int ErrorCodeOf(BSTR strError);
     void* DeviceHandle() const { return m_pvDevHandle; }
@@ -84,6 +87,10 @@ protected:
     HANDLE StartedEvent() const { return m_hStartedEvent; }
     // The thread gives up: it clears this before it signals the started event.
     void GiveUpThreadStart() { m_bThreadReady = false; }
+    // Tells a scanner thread still running to stop and waits for its end:
+    // the class whose ScannerThread runs calls it in its destructor, before
+    // its own parts go.
+    void EndScannerThread();
     // CloseScanner acts only when it is set.
     bool m_bUnloadLLDOnDeviceRemove = false;
 
@@ -93,7 +100,7 @@ private:
                         size_t stSizeIn, void* pvBufOut, size_t* pstSizeOut, bool traceFailure, BSTR* pstrError);
     HRESULT ControlStatus(VARIANT* pvBufOut, BSTR* pstrError);
     HRESULT ControlDwordOut(const WCHAR* name, DWORD dwCode, BSTR strXMLIn, BSTR* pstrXMLOut, const void* pvBufIn,
-                            size_t stSizeIn, VARIANT* pvBufOut, bool copyErrorOut, BSTR* pstrError);
+                            size_t stSizeIn, VARIANT* pvBufOut, BSTR* pstrErrorCopy, BSTR* pstrError);
     HRESULT ControlOpen(BSTR* pstrError);
     HRESULT ControlClose();
     HRESULT ControlAllocateRasterBlocks(BSTR strXMLIn, BSTR* pstrXMLOut);
