@@ -8,11 +8,34 @@
 
 #include "rasterbuffers/raster_block_descriptor_interface.h"
 
-#define J82_DESCRIPTOR_FIELDS(X)                                                                             \
-    X(Compression)                                                                                           \
-    X(Pixels) X(Interleave) X(Alignment) X(LineOrder) X(PixelOrder) X(PixelGender) X(BitOrder) X(BytesPerLine) \
-        X(Page) X(Image) X(Side) X(LineOffset) X(NumberOfLines) X(Left) X(Top) X(Width) X(Length)            \
-            X(XResolution) X(YResolution) X(ErrorCode) X(Boundary) X(BitsPerPixel) X(LinesPerSide) X(SideOrder)
+// clang-format off
+#define J82_DESCRIPTOR_FIELDS(X) \
+    X(Compression) \
+    X(Pixels) \
+    X(Interleave) \
+    X(Alignment) \
+    X(LineOrder) \
+    X(PixelOrder) \
+    X(PixelGender) \
+    X(BitOrder) \
+    X(BytesPerLine) \
+    X(Page) \
+    X(Image) \
+    X(Side) \
+    X(LineOffset) \
+    X(NumberOfLines) \
+    X(Left) \
+    X(Top) \
+    X(Width) \
+    X(Length) \
+    X(XResolution) \
+    X(YResolution) \
+    X(ErrorCode) \
+    X(Boundary) \
+    X(BitsPerPixel) \
+    X(LinesPerSide) \
+    X(SideOrder)
+// clang-format on
 
 namespace rasterbuffers {
 

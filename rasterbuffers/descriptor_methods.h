@@ -17,16 +17,13 @@ namespace rasterbuffers {
 template <class Derived>
 class DescriptorMethods : public IDispatchImpl<IRasterBlockDescriptor, &IID_IRasterBlockDescriptor> {
 public:
-#define J82_FIELD_METHODS(Name)                                                   \
-    HRESULT STDMETHODCALLTYPE Get##Name(LONG* value) override                     \
-    {                                                                             \
-        if (value == nullptr) return E_POINTER;                                   \
-        return Self().ReadField(DescriptorField::Name, *value);                   \
-    }                                                                             \
-    HRESULT STDMETHODCALLTYPE Set##Name(LONG value) override                      \
-    {                                                                             \
-        return Self().WriteField(DescriptorField::Name, value);                   \
-    }
+#define J82_FIELD_METHODS(Name)                                 \
+    HRESULT STDMETHODCALLTYPE Get##Name(LONG* value) override   \
+    {                                                           \
+        if (value == nullptr) return E_POINTER;                 \
+        return Self().ReadField(DescriptorField::Name, *value); \
+    }                                                           \
+    HRESULT STDMETHODCALLTYPE Set##Name(LONG value) override { return Self().WriteField(DescriptorField::Name, value); }
     J82_DESCRIPTOR_FIELDS(J82_FIELD_METHODS)
 #undef J82_FIELD_METHODS
 

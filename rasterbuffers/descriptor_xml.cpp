@@ -103,18 +103,16 @@ std::u16string DescriptionToXml(const DescriptorValues& values)
         return u"<" + std::u16string(name) + u">" + content + u"</" + std::u16string(name) + u">";
     };
     using F = DescriptorField;
-    std::u16string format = element(u"Compression", text(F::Compression)) + element(u"Pixels", text(F::Pixels)) +
-                            element(u"Interleave", text(F::Interleave)) + element(u"LineOrder", text(F::LineOrder)) +
-                            element(u"PixelOrder", text(F::PixelOrder)) +
-                            element(u"PixelGender", text(F::PixelGender)) + element(u"BitOrder", text(F::BitOrder)) +
-                            element(u"Alignment", number(F::Alignment)) +
-                            element(u"BytesPerLine", number(F::BytesPerLine)) +
-                            element(u"BitsPerPixel", number(F::BitsPerPixel));
-    std::u16string address = element(u"Side", text(F::Side)) + element(u"Page", number(F::Page)) +
-                             element(u"Image", number(F::Image)) + element(u"LineOffset", number(F::LineOffset)) +
-                             element(u"NumberOfLines", number(F::NumberOfLines)) +
-                             element(u"LinesPerSide", number(F::LinesPerSide)) +
-                             element(u"SideOrder", number(F::SideOrder));
+    std::u16string format =
+        element(u"Compression", text(F::Compression)) + element(u"Pixels", text(F::Pixels)) +
+        element(u"Interleave", text(F::Interleave)) + element(u"LineOrder", text(F::LineOrder)) +
+        element(u"PixelOrder", text(F::PixelOrder)) + element(u"PixelGender", text(F::PixelGender)) +
+        element(u"BitOrder", text(F::BitOrder)) + element(u"Alignment", number(F::Alignment)) +
+        element(u"BytesPerLine", number(F::BytesPerLine)) + element(u"BitsPerPixel", number(F::BitsPerPixel));
+    std::u16string address =
+        element(u"Side", text(F::Side)) + element(u"Page", number(F::Page)) + element(u"Image", number(F::Image)) +
+        element(u"LineOffset", number(F::LineOffset)) + element(u"NumberOfLines", number(F::NumberOfLines)) +
+        element(u"LinesPerSide", number(F::LinesPerSide)) + element(u"SideOrder", number(F::SideOrder));
     std::u16string dimensions = element(u"Left", number(F::Left)) + element(u"Top", number(F::Top)) +
                                 element(u"Width", number(F::Width)) + element(u"Length", number(F::Length));
     std::u16string resolutions = element(u"X", number(F::XResolution)) + element(u"Y", number(F::YResolution));

@@ -31,7 +31,8 @@ constexpr std::uint64_t kMaxBufferSize = std::uint64_t{1} << 40;
 std::uint64_t BufferSizeOf(std::uint32_t headerSize, std::uint32_t blockSize, std::uint32_t blockCount,
                            std::uint32_t sideCapacity)
 {
-    return headerSize + static_cast<std::uint64_t>(blockSize) * blockCount + 2 * static_cast<std::uint64_t>(sideCapacity);
+    return headerSize + static_cast<std::uint64_t>(blockSize) * blockCount +
+           2 * static_cast<std::uint64_t>(sideCapacity);
 }
 
 std::uint32_t HeaderSizeOf(std::uint32_t blockCount)
@@ -45,8 +46,7 @@ std::size_t SideSizeAt(Side side) { return side == Side::Front ? kFrontSizeAt : 
 
 HRESULT PlanGeometry(LONG blockSize, LONG blockCount, BlockGeometry& geometry)
 {
-    if (blockSize < 1 || blockCount < 1 || static_cast<std::uint64_t>(blockCount) > kMaxBlockCount)
-        return E_INVALIDARG;
+    if (blockSize < 1 || blockCount < 1 || static_cast<std::uint64_t>(blockCount) > kMaxBlockCount) return E_INVALIDARG;
     BlockGeometry planned;
     planned.blockSize = static_cast<std::uint32_t>(blockSize);
     planned.blockCount = static_cast<std::uint32_t>(blockCount);
@@ -101,7 +101,10 @@ HRESULT BlockHeader::CurrentBlock(LONG& index) const
     return S_OK;
 }
 
-void BlockHeader::SetCurrentBlock(LONG index) { PutLe32(m_header + kCurrentBlockAt, static_cast<std::uint32_t>(index)); }
+void BlockHeader::SetCurrentBlock(LONG index)
+{
+    PutLe32(m_header + kCurrentBlockAt, static_cast<std::uint32_t>(index));
+}
 
 HRESULT BlockHeader::FillLevel(std::uint32_t block, LONG& fillLevel) const
 {
@@ -147,6 +150,9 @@ HRESULT BlockHeader::SideDataSize(Side side, std::uint32_t& byteCount) const
     return S_OK;
 }
 
-void BlockHeader::SetSideDataSize(Side side, std::uint32_t byteCount) { PutLe32(m_header + SideSizeAt(side), byteCount); }
+void BlockHeader::SetSideDataSize(Side side, std::uint32_t byteCount)
+{
+    PutLe32(m_header + SideSizeAt(side), byteCount);
+}
 
 }  // namespace rasterbuffers

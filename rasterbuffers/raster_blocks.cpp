@@ -180,8 +180,8 @@ HRESULT CRasterBlocks::MapBlockPart(LONG offset, LONG size, BYTE** pointer)
     std::uint32_t block = 0;
     HRESULT hr = CurrentLocked(block);
     if (FAILED(hr)) return hr;
-    if (offset < 0 || size < 1 || static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(size) >
-                                          m_geometry.blockSize)
+    if (offset < 0 || size < 1 ||
+        static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(size) > m_geometry.blockSize)
         return E_INVALIDARG;
     BYTE* part = nullptr;
     hr = m_buffer->Map(static_cast<LONGLONG>(m_geometry.BlockOffset(block)) + offset, size, &part);

@@ -45,9 +45,8 @@ LONGLONG MappingSize(HANDLE mapping)
     void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
     if (view == nullptr) return 0;
     MEMORY_BASIC_INFORMATION info{};
-    const LONGLONG size = VirtualQuery(view, &info, sizeof info) == sizeof info
-                              ? static_cast<LONGLONG>(info.RegionSize)
-                              : 0;
+    const LONGLONG size = VirtualQuery(view, &info, sizeof info) == sizeof info ? static_cast<LONGLONG>(info.RegionSize)
+                                                                                : 0;
     UnmapViewOfFile(view);
     return size;
 }

@@ -15,8 +15,7 @@
 
 namespace rasterbuffers {
 
-class CVBuffer : public CComObjectRootEx<CComMultiThreadModel>,
-                 public IDispatchImpl<IVBufferName, &IID_IVBufferName> {
+class CVBuffer : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVBufferName, &IID_IVBufferName> {
 public:
     BEGIN_COM_MAP(CVBuffer)
         COM_INTERFACE_ENTRY(IVBuffer)
