@@ -118,15 +118,20 @@ HRESULT CVBuffer::CreateLocked(LONGLONG sizeInBytes, BSTR name)
                                         static_cast<DWORD>(static_cast<std::uint64_t>(size) >> 32),
                                         static_cast<DWORD>(size), chosen.c_str());
     if (mapping == nullptr) return LastErrorResult();
+    LONGLONG held = size;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        // Another buffer has the name: creating must not share it unasked.
-        CloseHandle(mapping);
-        return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+        // The name is taken: as with the mapping itself, the buffer is
+        // shared, as long as it holds the bytes asked for.
+        held = MappingSize(mapping);
+        if (held < size) {
+            CloseHandle(mapping);
+            return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+        }
     }
     CloseLocked();
     m_mapping = mapping;
     m_name = chosen;
-    m_size = size;
+    m_size = held;
     return S_OK;
 }
 

@@ -3,7 +3,9 @@
 // VBuffer: a named buffer of shared memory over a named file mapping. Every
 // process that opens the name (through a VBuffer or OpenFileMappingW) sees
 // the same bytes. Sizes are whole pages: a created buffer is rounded up,
-// and an opened one is as large as its mapping's pages. Views may start at
+// and an opened one is as large as its mapping's pages. Creating a name
+// that exists shares that buffer when it is large enough (else
+// ERROR_ALREADY_EXISTS), as creating the mapping does. Views may start at
 // any offset: the view starts at the 64 KiB boundary below it and the
 // pointer handed out points at the offset. Free threaded.
 #include <map>

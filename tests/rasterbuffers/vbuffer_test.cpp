@@ -116,13 +116,27 @@ TEST_F(VBuffer, MapRefusesWhatLiesOutsideTheBuffer)
     EXPECT_EQ(unopened->Map(0, 1, nullptr), E_POINTER);
 }
 
-TEST_F(VBuffer, NamesAreCreatedOnceOpenedWhenTheyExistAndMadeUpWhenMissing)
+TEST_F(VBuffer, NamesAreSharedOpenedWhenTheyExistAndMadeUpWhenMissing)
 {
     auto first = Created(4096, u"Taken");
     ASSERT_TRUE(first);
     auto second = Make<IVBufferName>(CLSID_VBuffer);
-    EXPECT_EQ(second->Create(4096, CComBSTR(u"Taken")), HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(second->Create(4097, CComBSTR(u"Taken")), HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS))
+        << "the buffer of that name is smaller than asked";
     EXPECT_EQ(second->IsOpen(), S_FALSE);
+    ASSERT_EQ(second->Create(100, CComBSTR(u"Taken")), S_OK) << "shared, as the mapping is";
+    LONGLONG shared = 0;
+    ASSERT_EQ(second->GetSize(&shared), S_OK);
+    EXPECT_EQ(shared, 4096);
+    BYTE* mine = nullptr;
+    BYTE* theirs = nullptr;
+    ASSERT_EQ(first->Map(0, 1, &mine), S_OK);
+    ASSERT_EQ(second->Map(0, 1, &theirs), S_OK);
+    *mine = 42;
+    EXPECT_EQ(*theirs, 42);
+    first->Unmap(mine);
+    second->Unmap(theirs);
+    ASSERT_EQ(second->Close(), S_OK);
     EXPECT_EQ(second->Open(CComBSTR(u"Missing")), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(second->Open(nullptr), E_INVALIDARG);
     EXPECT_EQ(second->Create(0, nullptr), E_INVALIDARG);

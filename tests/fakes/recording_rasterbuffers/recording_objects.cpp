@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "platform/base/wide_string.h"
@@ -420,6 +421,7 @@ private:
     // made before, else a new one (a reference for the caller).
     IVBuffer* WrapperOf(IVBuffer* real)
     {
+        std::lock_guard<std::mutex> guard(m_buffersLock);
         for (const auto& [known, wrapper] : m_buffers) {
             if (known == real) {
                 wrapper->AddRef();
@@ -427,14 +429,19 @@ private:
             }
         }
         IVBuffer* made = new CRecordingVBuffer(real, m_log, m_log->NewName("VBuffer"));
-        Remember(real, made);
+        m_buffers.emplace_back(real, made);
         return made;
     }
 
-    void Remember(IVBuffer* real, IVBuffer* wrapper) { m_buffers.emplace_back(real, wrapper); }
+    void Remember(IVBuffer* real, IVBuffer* wrapper)
+    {
+        std::lock_guard<std::mutex> guard(m_buffersLock);
+        m_buffers.emplace_back(real, wrapper);
+    }
 
     CComPtr<IRasterBlocks> m_inner;
     CComPtr<IRasterBlockInfo> m_innerInfo;
+    std::mutex m_buffersLock;
     std::vector<std::pair<CComPtr<IVBuffer>, CComPtr<IVBuffer>>> m_buffers;  // real, its wrapper
 };
 
