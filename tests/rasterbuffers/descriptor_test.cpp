@@ -3,7 +3,7 @@
 #include <string>
 
 #include "rasterbuffers/descriptor_fields.h"
-#include "tests/rasterbuffers/raster_buffers_server.h"
+#include "tests/common/rasterbuffers/raster_buffers_server.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include "platform/sync/sync.h"
 #include "platform/windows.h"
 #include "rasterbuffers/descriptor_fields.h"
+#include "tests/common/rasterbuffers/raster_buffers_server.h"
 #include "tests/rasterbuffers/block_report.h"
-#include "tests/rasterbuffers/raster_buffers_server.h"
+#include "tests/rasterbuffers/helper_process.h"
 
 namespace {
 

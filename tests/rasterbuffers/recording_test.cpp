@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/base/wide_string.h"
+#include "tests/common/rasterbuffers/raster_buffers_server.h"
 #include "tests/fakes/recording_rasterbuffers/recording_registration.h"
-#include "tests/rasterbuffers/raster_buffers_server.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/windows.h"
-#include "tests/rasterbuffers/raster_buffers_server.h"
+#include "tests/common/rasterbuffers/raster_buffers_server.h"
 
 namespace {
 

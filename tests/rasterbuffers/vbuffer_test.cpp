@@ -7,7 +7,8 @@
 #include "platform/files/files.h"
 #include "platform/sync/sync.h"
 #include "platform/windows.h"
-#include "tests/rasterbuffers/raster_buffers_server.h"
+#include "tests/common/rasterbuffers/raster_buffers_server.h"
+#include "tests/rasterbuffers/helper_process.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 #pragma once
 
-// The real raster-buffer library registered in the test's system root by its
-// own DllRegisterServer, and COM initialised (multithreaded) for the test.
+// The real raster-buffer library (RasterBuffers.so, built beside the tests)
+// registered in the test's system root by its own DllRegisterServer, and
+// COM initialised (multithreaded) for the life of the object. A suite that
+// uses it depends on the RasterBuffers target.
 #include <string>
 
 #include "platform/com/atl/atl.h"
@@ -32,7 +34,7 @@ private:
 // Where the library is built, as a host path.
 std::string RasterBuffersFile();
 
-// A HAL-side helper: a new component through COM.
+// A new component through COM (null when it cannot be made).
 template <class Interface>
 CComPtr<Interface> Make(REFCLSID clsid)
 {
@@ -40,10 +42,6 @@ CComPtr<Interface> Make(REFCLSID clsid)
     made.CoCreateInstance(clsid, nullptr, CLSCTX_ALL);
     return made;
 }
-
-// Runs j82-rasterbuffers-helper with the arguments in the test's system
-// root and answers its exit code (259 when it did not end within 60 s).
-DWORD RunHelper(const std::string& arguments);
 
 // A buffer's name as UTF-8 (empty when it has none).
 std::string NameOf(IVBuffer* buffer);
