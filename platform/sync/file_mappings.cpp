@@ -35,6 +35,7 @@ DWORD ErrorOfErrno(int error)
 struct View {
     std::shared_ptr<MappingObject> mapping;
     size_t length;
+    DWORD protect;
 };
 
 struct Views {
@@ -162,7 +163,7 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD fileOffsetHigh, 
     }
     Views& views = TheViews();
     std::lock_guard<std::mutex> lock(views.lock);
-    views.byBase[base] = View{std::move(object), length};
+    views.byBase[base] = View{std::move(object), length, write || copy ? PAGE_READWRITE : PAGE_READONLY};
     return base;
 }
 
@@ -180,4 +181,35 @@ BOOL UnmapViewOfFile(LPCVOID baseAddress)
     released = std::move(it->second.mapping);
     views.byBase.erase(it);
     return TRUE;
+}
+
+SIZE_T VirtualQuery(LPCVOID address, PMEMORY_BASIC_INFORMATION buffer, SIZE_T length)
+{
+    if (buffer == nullptr || length < sizeof(MEMORY_BASIC_INFORMATION)) {
+        SetLastError(ERROR_BAD_LENGTH);
+        return 0;
+    }
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    Views& views = TheViews();
+    std::lock_guard<std::mutex> lock(views.lock);
+    auto it = views.byBase.upper_bound(address);
+    if (it != views.byBase.begin()) {
+        --it;
+        const auto base = reinterpret_cast<std::uintptr_t>(it->first);
+        const std::uintptr_t end = base + (it->second.length + page - 1) / page * page;
+        if (at >= base && at < end) {
+            const std::uintptr_t regionStart = at / page * page;
+            buffer->BaseAddress = reinterpret_cast<PVOID>(regionStart);
+            buffer->AllocationBase = const_cast<void*>(it->first);
+            buffer->AllocationProtect = it->second.protect;
+            buffer->RegionSize = end - regionStart;
+            buffer->State = MEM_COMMIT;
+            buffer->Protect = it->second.protect;
+            buffer->Type = MEM_MAPPED;
+            return sizeof(MEMORY_BASIC_INFORMATION);
+        }
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
 }

@@ -28,6 +28,20 @@ constexpr DWORD FILE_MAP_WRITE = 0x0002;
 constexpr DWORD FILE_MAP_READ = 0x0004;
 constexpr DWORD FILE_MAP_ALL_ACCESS = SECTION_ALL_ACCESS;
 
+constexpr DWORD MEM_COMMIT = 0x00001000;
+constexpr DWORD MEM_MAPPED = 0x00040000;
+
+struct MEMORY_BASIC_INFORMATION {
+    PVOID BaseAddress;
+    PVOID AllocationBase;
+    DWORD AllocationProtect;
+    SIZE_T RegionSize;
+    DWORD State;
+    DWORD Protect;
+    DWORD Type;
+};
+using PMEMORY_BASIC_INFORMATION = MEMORY_BASIC_INFORMATION*;
+
 extern "C" {
 // file must be INVALID_HANDLE_VALUE (else ERROR_NOT_SUPPORTED); protect
 // PAGE_READONLY or PAGE_READWRITE (section flags such as SEC_COMMIT are
@@ -47,4 +61,10 @@ J82_PLATFORM_API LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD
                                       SIZE_T numberOfBytesToMap);
 // base is an address MapViewOfFile returned (else ERROR_INVALID_ADDRESS).
 J82_PLATFORM_API BOOL UnmapViewOfFile(LPCVOID baseAddress);
+// Only addresses inside mapped views are known (else 0 with
+// ERROR_INVALID_PARAMETER): the region from the address's page to the
+// view's end, rounded up to whole pages, committed and MEM_MAPPED; the
+// allocation base is the view's base. Answers the bytes written (0 with
+// ERROR_BAD_LENGTH when length is too small).
+J82_PLATFORM_API SIZE_T VirtualQuery(LPCVOID address, PMEMORY_BASIC_INFORMATION buffer, SIZE_T length);
 }

@@ -134,4 +134,37 @@ TEST(FileMappings, AViewKeepsANamedMappingAliveAfterItsHandlesClose)
     EXPECT_EQ(mappingFiles(), 0);
 }
 
+TEST(FileMappings, VirtualQueryAnswersTheViewsRegionInWholePages)
+{
+    HANDLE mapping =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 3 * 65536 + 100, u"J82Queried");
+    ASSERT_NE(mapping, nullptr);
+    auto* view = static_cast<BYTE*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 65536, 0));
+    ASSERT_NE(view, nullptr);
+    const SIZE_T page = 4096;
+    const SIZE_T viewPages = (2 * 65536 + 100 + page - 1) / page * page;
+    MEMORY_BASIC_INFORMATION info{};
+    ASSERT_EQ(VirtualQuery(view, &info, sizeof info), sizeof info);
+    EXPECT_EQ(info.BaseAddress, view);
+    EXPECT_EQ(info.AllocationBase, view);
+    EXPECT_EQ(info.RegionSize, viewPages);
+    EXPECT_EQ(info.State, MEM_COMMIT);
+    EXPECT_EQ(info.Type, MEM_MAPPED);
+    EXPECT_EQ(info.Protect, PAGE_READWRITE);
+    // From an address inside: its page to the view's end.
+    ASSERT_EQ(VirtualQuery(view + page + 7, &info, sizeof info), sizeof info);
+    EXPECT_EQ(info.BaseAddress, view + page);
+    EXPECT_EQ(info.RegionSize, viewPages - page);
+    // Past the view, outside every view, or a short buffer.
+    EXPECT_EQ(VirtualQuery(view + viewPages, &info, sizeof info), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    int local = 0;
+    EXPECT_EQ(VirtualQuery(&local, &info, sizeof info), 0u);
+    EXPECT_EQ(VirtualQuery(view, &info, sizeof info - 1), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_BAD_LENGTH);
+    ASSERT_TRUE(UnmapViewOfFile(view));
+    EXPECT_EQ(VirtualQuery(view, &info, sizeof info), 0u);
+    CloseHandle(mapping);
+}
+
 }  // namespace
