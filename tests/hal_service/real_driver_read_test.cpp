@@ -4,8 +4,8 @@
 // and the metadata buffer accounted for byte by byte.
 #include <cstring>
 #include <filesystem>
-#include <tuple>
 #include <map>
+#include <tuple>
 
 #include "hal/service/hal_control_names.h"
 #include "hal/service/pyr_hal_scanner.h"
@@ -56,8 +56,7 @@ protected:
     {
         ASSERT_EQ(m_server.Registered(), S_OK);
         ASSERT_EQ(m_device.Status(), 0u);
-        m_online = CreateEventW(nullptr, TRUE, TRUE,
-                                support::DeviceOnlineEventName(m_device.InterfacePath())->c_str());
+        m_online = CreateEventW(nullptr, TRUE, TRUE, support::DeviceOnlineEventName(m_device.InterfacePath())->c_str());
         ASSERT_NE(m_online, nullptr);
         std::u16string folder;
         ASSERT_TRUE(GetCommonFilesFolder(folder));
@@ -84,9 +83,8 @@ protected:
         BSTR ownOut = nullptr;
         VARIANT ownIn{};
         VARIANT bufOut{};
-        const HRESULT hr =
-            m_scanner->raw_Control(code, input, out != nullptr ? out : &ownOut, bufIn != nullptr ? bufIn : &ownIn,
-                                   &bufOut);
+        const HRESULT hr = m_scanner->raw_Control(code, input, out != nullptr ? out : &ownOut,
+                                                  bufIn != nullptr ? bufIn : &ownIn, &bufOut);
         SysFreeString(input);
         SysFreeString(ownOut);
         VariantClear(&bufOut);
@@ -116,9 +114,9 @@ protected:
         EXPECT_EQ(Control(PYRHAL_CC_SET_CURRENT, settings), S_OK);
 
         BSTR allocated = nullptr;
-        const std::u16string allocate = u"<Allocate><MemSize>" + platform::Widen(std::to_string(blockSize * blockCount)) +
-                                        u"</MemSize><BlockSize>" + platform::Widen(std::to_string(blockSize)) +
-                                        u"</BlockSize></Allocate>";
+        const std::u16string allocate =
+            u"<Allocate><MemSize>" + platform::Widen(std::to_string(blockSize * blockCount)) +
+            u"</MemSize><BlockSize>" + platform::Widen(std::to_string(blockSize)) + u"</BlockSize></Allocate>";
         EXPECT_EQ(Control(PYRHAL_CC_ALLOCATE_RBLOCKS, allocate, &allocated), S_OK);
         MSXML6StoreSTL store;
         std::u16string name;
@@ -217,10 +215,8 @@ protected:
             EXPECT_EQ(side, blocks[i].side == 0 ? u"Front" : u"Back") << i;
         }
         std::u16string extra;
-        EXPECT_FALSE(store.GetString((u"/Operation/Result[" + platform::Widen(std::to_string(blocks.size() + 1)) +
-                                      u"]")
-                                         .c_str(),
-                                     extra));
+        EXPECT_FALSE(store.GetString(
+            (u"/Operation/Result[" + platform::Widen(std::to_string(blocks.size() + 1)) + u"]").c_str(), extra));
         // The scanner's background comes with the batch's first read.
         EXPECT_EQ(backgroundLength > 0, withBackground);
         LONGLONG size = 0;
