@@ -3,11 +3,11 @@
 // of a server that cannot start, ends or never registers.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <chrono>
+#include <filesystem>
 
 #include "platform/files/processes.h"
 #include "platform/sync/sync.h"
@@ -108,6 +108,8 @@ struct StartFailure {
     HRESULT expected;
 };
 
+void PrintTo(const StartFailure& c, std::ostream* os) { *os << c.name; }
+
 class LocalServerStartFailure : public testing::TestWithParam<StartFailure> {
 protected:
     ComApartment m_apartment{COINIT_APARTMENTTHREADED};
@@ -126,12 +128,11 @@ TEST_P(LocalServerStartFailure, AnswersClearlyWithinTheBound)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LocalServerStartFailure,
-    testing::Values(StartFailure{"ServerEndsAtOnce", "exit", CO_E_SERVER_EXEC_FAILURE},
-                    StartFailure{"ServerNeverRegisters", "idle", CO_E_SERVER_EXEC_FAILURE},
-                    StartFailure{"NoSuchProgram", "", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)}),
-    [](const testing::TestParamInfo<StartFailure>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LocalServerStartFailure,
+                         testing::Values(StartFailure{"ServerEndsAtOnce", "exit", CO_E_SERVER_EXEC_FAILURE},
+                                         StartFailure{"ServerNeverRegisters", "idle", CO_E_SERVER_EXEC_FAILURE},
+                                         StartFailure{"NoSuchProgram", "", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)}),
+                         [](const testing::TestParamInfo<StartFailure>& info) { return std::string(info.param.name); });
 
 TEST_F(LocalServerActivation, AClassWhoseAppIdNamesALocalServiceIsStartedThroughTheServiceManager)
 {

@@ -149,8 +149,7 @@ TEST_P(LocalServerEvents, TheServerHoldingASinkReleasesItWhenTheClientsConnectio
     EXPECT_EQ(sink.Invoked(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Apartments, LocalServerEvents,
-                         testing::Values(COINIT_APARTMENTTHREADED, COINIT_MULTITHREADED),
+INSTANTIATE_TEST_SUITE_P(Apartments, LocalServerEvents, testing::Values(COINIT_APARTMENTTHREADED, COINIT_MULTITHREADED),
                          [](const testing::TestParamInfo<DWORD>& info) {
                              return info.param == COINIT_APARTMENTTHREADED ? "SingleThreaded" : "MultiThreaded";
                          });

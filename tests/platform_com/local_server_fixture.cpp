@@ -1,7 +1,7 @@
 #include "tests/platform_com/local_server_fixture.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include "platform/registry/registry.h"
 #include "platform/sync/sync.h"
@@ -87,7 +87,10 @@ LONG AskSampleNumber(IPYRHAL* hal, LONG code)
     return value;
 }
 
-std::string EndpointFileOf(REFCLSID clsid) { return platform::SystemRoot() + "/com/" + platform::Narrow(TextOf(clsid)); }
+std::string EndpointFileOf(REFCLSID clsid)
+{
+    return platform::SystemRoot() + "/com/" + platform::Narrow(TextOf(clsid));
+}
 
 CComPtr<IPYRHAL> SampleServerTest::CreateHal()
 {

@@ -2,13 +2,13 @@
 // on serving everyone else; it never reads past what it received.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdint>
 #include <poll.h>
-#include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/windows.h"
@@ -63,7 +63,10 @@ public:
     }
     ~RawPeer() { close(m_fd); }
     bool Connected() const { return m_connected; }
-    void Send(const Bytes& bytes) { ASSERT_EQ(send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+    void Send(const Bytes& bytes)
+    {
+        ASSERT_EQ(send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
     // The next frame's body; empty when the peer closed (or nothing came in 5 s).
     Bytes Receive()
     {
@@ -138,10 +141,19 @@ struct BadFrame {
 };
 
 const BadFrame kBadFrames[] = {
-    {"empty frame", [](std::uint64_t, std::uint64_t) { return Bytes{0, 0, 0, 0}; }},
+    {"empty frame",
+     [](std::uint64_t, std::uint64_t) {
+         return Bytes{0, 0, 0, 0};
+     }},
     {"length beyond the limit", [](std::uint64_t, std::uint64_t) { return Bytes{0xFF, 0xFF, 0xFF, 0x7F, 1, 2}; }},
-    {"unknown kind", [](std::uint64_t, std::uint64_t) { return Framed(Bytes{9, 0, 0, 0, 0}); }},
-    {"call header cut short", [](std::uint64_t, std::uint64_t) { return Framed(Bytes{1, 5, 0, 0, 0, 1}); }},
+    {"unknown kind",
+     [](std::uint64_t, std::uint64_t) {
+         return Framed(Bytes{9, 0, 0, 0, 0});
+     }},
+    {"call header cut short",
+     [](std::uint64_t, std::uint64_t) {
+         return Framed(Bytes{1, 5, 0, 0, 0, 1});
+     }},
     {"activator method unknown",
      [](std::uint64_t, std::uint64_t) {
          Bytes b = CallBody(3, 0, 4);
@@ -234,7 +246,8 @@ TEST_F(LocalServerFrames, ACallOnAnObjectNeverGivenIsAnsweredNotConnected)
     const Bytes reply = peer.Receive();
     ASSERT_EQ(reply.size(), 1u + 4 + 4);
     EXPECT_EQ(reply[0], 2);
-    const std::uint32_t hr = reply[5] | (reply[6] << 8) | (reply[7] << 16) | (static_cast<std::uint32_t>(reply[8]) << 24);
+    const std::uint32_t hr =
+        reply[5] | (reply[6] << 8) | (reply[7] << 16) | (static_cast<std::uint32_t>(reply[8]) << 24);
     EXPECT_EQ(static_cast<HRESULT>(hr), CO_E_OBJNOTCONNECTED);
 }
 

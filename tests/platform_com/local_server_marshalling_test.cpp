@@ -106,12 +106,26 @@ std::vector<VariantCase> VariantCases()
         {"VT_BSTR empty", [](VARIANT& v) { v.vt = VT_BSTR, v.bstrVal = SysAllocString(u""); }},
         {"VT_BSTR beyond the BMP", [](VARIANT& v) { v.vt = VT_BSTR, v.bstrVal = SysAllocString(u"\U0001F4C4 page"); }},
         {"bytes, null array", [](VARIANT& v) { v.vt = VT_ARRAY | VT_UI1, v.parray = nullptr; }},
-        {"bytes, 5 from 0", [](VARIANT& v) { v.vt = VT_ARRAY | VT_UI1, v.parray = ByteArray({{5, 0}}); }},
-        {"bytes, 4 from -3", [](VARIANT& v) { v.vt = VT_ARRAY | VT_UI1, v.parray = ByteArray({{4, -3}}); }},
-        {"bytes, none", [](VARIANT& v) { v.vt = VT_ARRAY | VT_UI1, v.parray = ByteArray({{0, 0}}); }},
+        {"bytes, 5 from 0",
+         [](VARIANT& v) {
+             v.vt = VT_ARRAY | VT_UI1, v.parray = ByteArray({{5, 0}});
+         }},
+        {"bytes, 4 from -3",
+         [](VARIANT& v) {
+             v.vt = VT_ARRAY | VT_UI1, v.parray = ByteArray({{4, -3}});
+         }},
+        {"bytes, none",
+         [](VARIANT& v) {
+             v.vt = VT_ARRAY | VT_UI1, v.parray = ByteArray({{0, 0}});
+         }},
         {"bytes, 3 x 2 from 1 and -1",
-         [](VARIANT& v) { v.vt = VT_ARRAY | VT_UI1, v.parray = ByteArray({{3, 1}, {2, -1}}); }},
-        {"bytes, 1 MiB", [](VARIANT& v) { v.vt = VT_ARRAY | VT_UI1, v.parray = ByteArray({{1u << 20, 0}}); }},
+         [](VARIANT& v) {
+             v.vt = VT_ARRAY | VT_UI1, v.parray = ByteArray({{3, 1}, {2, -1}});
+         }},
+        {"bytes, 1 MiB",
+         [](VARIANT& v) {
+             v.vt = VT_ARRAY | VT_UI1, v.parray = ByteArray({{1u << 20, 0}});
+         }},
     };
 }
 
@@ -184,8 +198,8 @@ TEST_F(LocalServerMarshalling, NullArgumentsStayNull)
 
 TEST_F(LocalServerMarshalling, EveryResultComesBackAsTheCalleeGaveIt)
 {
-    const HRESULT results[] = {S_OK, S_FALSE, 12, 170, 0x7FFFFFFF, E_FAIL, E_INVALIDARG, E_UNEXPECTED,
-                               static_cast<HRESULT>(0x80000000u)};
+    const HRESULT results[] = {
+        S_OK, S_FALSE, 12, 170, 0x7FFFFFFF, E_FAIL, E_INVALIDARG, E_UNEXPECTED, static_cast<HRESULT>(0x80000000u)};
     for (HRESULT hr : results) {
         SCOPED_TRACE(hr);
         BSTR text = nullptr;
@@ -286,8 +300,7 @@ TEST_F(LocalServerMarshalling, QueryInterfaceCrossesAndDispatchSlotsAnswerAsWith
     EXPECT_EQ(m_hal->GetIDsOfNames(IID_NULL, names, 1, 0, &id), DISP_E_UNKNOWNNAME);
     EXPECT_EQ(id, DISPID_UNKNOWN);
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    EXPECT_EQ(m_hal->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
-              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(m_hal->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
 }
 
 }  // namespace

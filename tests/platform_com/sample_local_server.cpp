@@ -1,11 +1,11 @@
 // The sample local server (see sample_local_server.h): objects written by
 // hand over the ATL-like layer, served by a message loop that waits in
 // MsgWaitForMultipleObjects and drains its queue.
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/com/atl/atl.h"
