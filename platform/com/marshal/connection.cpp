@@ -142,6 +142,11 @@ HRESULT Connection::WriteObject(WireWriter& out, IUnknown* object, REFIID iid)
     bool added = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_connected) {
+            // The peer is gone: nothing would ever give this reference back.
+            out.U8(0);
+            return S_OK;
+        }
         for (auto& [key, e] : m_exports) {
             if (e.object == object && IsEqualIID(e.iid, iid)) {
                 ++e.refs;

@@ -70,7 +70,12 @@ void Endpoint::AcceptLoop()
         if ((watched[1].revents & POLLIN) != 0) return;
         if ((watched[0].revents & POLLIN) == 0) continue;
         const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
+        if (client < 0) {
+            // Out of descriptors, say: wait a little rather than spin on the
+            // connection still waiting.
+            if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) poll(watched + 1, 1, 10);
+            continue;
+        }
         Connection::Open(client, Connection::Side::Server);
     }
 }
