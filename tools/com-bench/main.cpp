@@ -4,15 +4,15 @@
 // two processes in the same run.
 //
 //   j82-com-bench [--calls N]        (the server is this program, "serve")
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/com/atl/atl.h"

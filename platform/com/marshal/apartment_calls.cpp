@@ -111,8 +111,7 @@ HANDLE ThreadWakeEvent()
     return t_threadWake.handle;
 }
 
-bool WaitServingCalls(const std::function<bool()>& done, HANDLE wake,
-                      std::chrono::steady_clock::time_point deadline)
+bool WaitServingCalls(const std::function<bool()>& done, HANDLE wake, std::chrono::steady_clock::time_point deadline)
 {
     const bool serves = CurrentApartment() == Apartment::SingleThreaded;
     for (;;) {

@@ -26,8 +26,7 @@ bool RunInApartment(DWORD apartment, ApartmentJob job);
 // Waits until done() holds or the deadline passes; false on the deadline.
 // A thread of a single-threaded apartment serves the calls posted to it
 // meanwhile; wake is an auto-reset event the completion sets.
-bool WaitServingCalls(const std::function<bool()>& done, HANDLE wake,
-                      std::chrono::steady_clock::time_point deadline);
+bool WaitServingCalls(const std::function<bool()>& done, HANDLE wake, std::chrono::steady_clock::time_point deadline);
 
 // The calling thread's auto-reset wake event (lives as long as the thread).
 HANDLE ThreadWakeEvent();

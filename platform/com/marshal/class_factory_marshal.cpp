@@ -51,8 +51,7 @@ protected:
     bool Answers(REFIID iid) const override { return IsEqualIID(iid, IID_IClassFactory); }
 };
 
-bool ClassFactoryStub(IUnknown* object, std::uint16_t method, WireReader& in, WireWriter& out,
-                      Connection& connection)
+bool ClassFactoryStub(IUnknown* object, std::uint16_t method, WireReader& in, WireWriter& out, Connection& connection)
 {
     auto* factory = static_cast<IClassFactory*>(object);
     switch (method) {

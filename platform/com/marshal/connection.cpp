@@ -1,8 +1,8 @@
 #include "platform/com/marshal/connection.h"
 
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+#include <thread>
 
 #include "platform/base/clock.h"
 #include "platform/base/win_errors.h"

@@ -1,11 +1,11 @@
 #include "platform/com/marshal/endpoint.h"
 
-#include <cerrno>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/base/system_root.h"
 #include "platform/base/wide_string.h"

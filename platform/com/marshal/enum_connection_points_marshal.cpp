@@ -129,7 +129,7 @@ IUnknown* MakeEnumConnectionPointsProxy(std::shared_ptr<Connection> connection, 
 
 }  // namespace
 
-const InterfaceMarshaller kEnumConnectionPointsMarshaller = {&IID_IEnumConnectionPoints,
-                                                             MakeEnumConnectionPointsProxy, EnumConnectionPointsStub};
+const InterfaceMarshaller kEnumConnectionPointsMarshaller = {&IID_IEnumConnectionPoints, MakeEnumConnectionPointsProxy,
+                                                             EnumConnectionPointsStub};
 
 }  // namespace platform::com::marshal

@@ -16,8 +16,12 @@ namespace platform::com::marshal {
 
 namespace {
 
-enum EnumConnectionsMethod : std::uint16_t { kConnectionsNext = 3, kConnectionsSkip = 4, kConnectionsReset = 5,
-                                             kConnectionsClone = 6 };
+enum EnumConnectionsMethod : std::uint16_t {
+    kConnectionsNext = 3,
+    kConnectionsSkip = 4,
+    kConnectionsReset = 5,
+    kConnectionsClone = 6
+};
 
 class EnumConnectionsProxy : public ProxyBase<IEnumConnections> {
 public:

@@ -12,7 +12,10 @@ namespace {
 constexpr VARTYPE kByteArrayType = VT_ARRAY | VT_UI1;
 constexpr USHORT kMaxArrayDimensions = 32;
 
-bool IsByteSafeArray(const SAFEARRAY* array) { return array == nullptr || (array->cbElements == 1 && array->cDims > 0); }
+bool IsByteSafeArray(const SAFEARRAY* array)
+{
+    return array == nullptr || (array->cbElements == 1 && array->cDims > 0);
+}
 
 size_t ByteArrayCount(const SAFEARRAY* array)
 {
