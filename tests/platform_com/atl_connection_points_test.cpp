@@ -32,7 +32,7 @@ public:
         COM_INTERFACE_ENTRY(IConnectionPointContainer)
     END_COM_MAP()
     BEGIN_CONNECTION_POINT_MAP(CTestSource)
-        CONNECTION_POINT_ENTRY(IID_ITestEvents)
+    CONNECTION_POINT_ENTRY(IID_ITestEvents)
     END_CONNECTION_POINT_MAP()
 
     LONG STDMETHODCALLTYPE Value() override

@@ -85,10 +85,10 @@ inline HRESULT AtlGetClassObject(REFCLSID clsid, REFIID iid, void** object)
 
 #define J82_ATL_JOIN2(a, b) a##b
 #define J82_ATL_JOIN(a, b) J82_ATL_JOIN2(a, b)
-#define OBJECT_ENTRY_AUTO(clsid, Class)                                                              \
-    namespace {                                                                                      \
-    const atl_detail::ObjectMapRegistration J82_ATL_JOIN(g_objectMapEntry_, __LINE__){              \
-        &(clsid), [](REFIID iid_, void** object_) -> HRESULT {                                       \
-            return Class::_ClassFactoryCreatorClass::CreateClassObject(iid_, object_);               \
-        }};                                                                                          \
+#define OBJECT_ENTRY_AUTO(clsid, Class)                                                \
+    namespace {                                                                        \
+    const atl_detail::ObjectMapRegistration J82_ATL_JOIN(g_objectMapEntry_, __LINE__){ \
+        &(clsid), [](REFIID iid_, void** object_) -> HRESULT {                         \
+            return Class::_ClassFactoryCreatorClass::CreateClassObject(iid_, object_); \
+        }};                                                                            \
     }

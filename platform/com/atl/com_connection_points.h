@@ -32,7 +32,6 @@
 #include "platform/com/guid.h"
 #include "platform/com/interface_id.h"
 
-
 // The advised sinks; an empty slot is null. Cookie = index + 1.
 class CComDynamicUnkArray {
 public:
@@ -273,11 +272,11 @@ public:                                                               \
     static const ConnectionPointMapEntry* ConnectionPointMapEntries() \
     {                                                                 \
         static const ConnectionPointMapEntry entries_[] = {
-#define CONNECTION_POINT_ENTRY(iid)                                                                       \
-    {&(iid), [](void* object_) -> IConnectionPoint* {                                                      \
-         return static_cast<atl_detail::ConnectionPointLocator<&(iid)>*>(                                  \
-                    static_cast<ConnectionPointMapClass_*>(object_))                                       \
-             ->LocateConnectionPoint();                                                                    \
+#define CONNECTION_POINT_ENTRY(iid)                                       \
+    {&(iid), [](void* object_) -> IConnectionPoint* {                     \
+         return static_cast<atl_detail::ConnectionPointLocator<&(iid)>*>( \
+                    static_cast<ConnectionPointMapClass_*>(object_))      \
+             ->LocateConnectionPoint();                                   \
      }},
 #define END_CONNECTION_POINT_MAP() \
     {                              \
