@@ -95,7 +95,8 @@ private:
                 }
                 if (!object) continue;
                 std::lock_guard<std::mutex> waitLock(sync::WaitLock());
-                object->IsSignalled();  // marks it ended and wakes its waiters
+                object->Refresh();
+                object->NotifyWaiters();
             }
         }
     }
@@ -142,9 +143,9 @@ void ForeignProcessObject::Refresh() { CheckEnded(); }
 void ForeignProcessObject::Subscribe(sync::Waiter* waiter)
 {
     ProcessObject::Subscribe(waiter);
+    // An end that came after the waiter's last look makes the pidfd readable
+    // at once: the watcher wakes the waiter once it sleeps.
     if (!m_watched && !Ended()) m_watched = PidfdWatcher::Instance().Watch(m_pidfd, weak_from_this());
-    // An end that came between the check and the watch is seen here.
-    CheckEnded();
 }
 
 bool ForeignProcessObject::Kill() { return syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0) == 0; }

@@ -173,6 +173,15 @@ int ControlEndpoint::Accept(ControlRequest& request)
 {
     const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) return -1;
+    // Controls come from the user the service runs as (or the superuser),
+    // as only the service manager may send them on Windows.
+    ucred peer{};
+    socklen_t peerLength = sizeof peer;
+    if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) != 0 ||
+        (peer.uid != getuid() && peer.uid != 0)) {
+        close(connection);
+        return -1;
+    }
     BYTE frame[kControlRequestHeaderSize + kMaxControlEventData];
     if ((PollControlSocket(connection, POLLIN, kRequestTimeoutMs) & POLLIN) != 0) {
         const ssize_t got = recv(connection, frame, sizeof frame, 0);

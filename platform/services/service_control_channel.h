@@ -5,7 +5,8 @@
 // and the service (a Unix-domain socket in the abstract namespace, gone with
 // the process); the sender connects, checks by the peer's credentials that
 // the listener is the service's reported process, sends one request and
-// waits, bounded, for the handler's answer.
+// waits, bounded, for the handler's answer. The dispatcher takes controls
+// only from its own user (or the superuser).
 //
 // Request, little-endian: control (4 bytes), event type (4), length of the
 // event data (4), then that many bytes of event data. Answer: the handler's

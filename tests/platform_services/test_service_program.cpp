@@ -17,6 +17,7 @@
 //                           the handler sets J82ConsoleEvent<type> per event
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "platform/base/system_root.h"
@@ -31,6 +32,7 @@ DWORD g_dispatcherThread = 0;
 SERVICE_STATUS_HANDLE g_status = nullptr;
 HANDLE g_stop = nullptr;
 int g_context = 0;
+std::mutex g_statusLock;  // the state is reported from ServiceMain's thread and the handler's
 SERVICE_STATUS g_current{};
 
 void Log(const std::string& line)
@@ -44,9 +46,16 @@ void Log(const std::string& line)
 
 void Report(DWORD state, DWORD accepted)
 {
+    std::lock_guard<std::mutex> lock(g_statusLock);
     g_current = SERVICE_STATUS{SERVICE_WIN32_OWN_PROCESS, state, accepted, 0, 0, 0, 0};
     const BOOL ok = SetServiceStatus(g_status, &g_current);
     Log("report " + std::to_string(state) + (ok ? "" : " failed"));
+}
+
+void ReportAgain()
+{
+    std::lock_guard<std::mutex> lock(g_statusLock);
+    SetServiceStatus(g_status, &g_current);
 }
 
 DWORD Handler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context)
@@ -67,7 +76,7 @@ DWORD Handler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context)
         Report(SERVICE_STOP_PENDING, 0);
         SetEvent(g_stop);
         return NO_ERROR;
-    case SERVICE_CONTROL_INTERROGATE: SetServiceStatus(g_status, &g_current); return NO_ERROR;
+    case SERVICE_CONTROL_INTERROGATE: ReportAgain(); return NO_ERROR;
     case 200: return ERROR_CALL_NOT_IMPLEMENTED;
     default: return NO_ERROR;
     }
@@ -79,8 +88,12 @@ void WINAPI ServiceMain(DWORD argc, LPWSTR* argv)
     for (DWORD i = 0; i < argc; ++i) args += " " + platform::Utf16ToUtf8(argv[i]);
     Log("main" + args + (GetCurrentThreadId() == g_dispatcherThread ? " on-dispatcher" : " elsewhere"));
     g_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    g_status = RegisterServiceCtrlHandlerExW(argv[0], Handler, &g_context);
-    if (g_status == nullptr) {
+    SERVICE_STATUS_HANDLE registered = RegisterServiceCtrlHandlerExW(argv[0], Handler, &g_context);
+    {
+        std::lock_guard<std::mutex> lock(g_statusLock);
+        g_status = registered;
+    }
+    if (registered == nullptr) {
         Log("no handler");
         return;
     }

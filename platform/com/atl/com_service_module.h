@@ -39,6 +39,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "platform/base/clock.h"
@@ -306,7 +307,8 @@ public:
         T* self = static_cast<T*>(this);
         if (m_bService) {
             const SERVICE_TABLE_ENTRYW table[] = {{m_szServiceName, &ServiceMainThunk}, {nullptr, nullptr}};
-            if (!StartServiceCtrlDispatcherW(table)) m_status.dwWin32ExitCode = GetLastError();
+            if (!StartServiceCtrlDispatcherW(table)) return static_cast<HRESULT>(GetLastError());
+            std::lock_guard<std::mutex> lock(m_statusLock);
             return static_cast<HRESULT>(m_status.dwWin32ExitCode);
         }
         HRESULT hr = self->InitializeCom();
@@ -319,27 +321,27 @@ public:
     void ServiceMain(DWORD, LPWSTR*)
     {
         T* self = static_cast<T*>(this);
-        m_status.dwCurrentState = SERVICE_START_PENDING;
-        m_hServiceStatus = RegisterServiceCtrlHandlerW(m_szServiceName, &HandlerThunk);
-        if (m_hServiceStatus == nullptr) {
+        SERVICE_STATUS_HANDLE registered = RegisterServiceCtrlHandlerW(m_szServiceName, &HandlerThunk);
+        {
+            std::lock_guard<std::mutex> lock(m_statusLock);
+            m_status.dwCurrentState = SERVICE_START_PENDING;
+            m_hServiceStatus = registered;
+        }
+        if (registered == nullptr) {
             self->LogEvent(u"Handler not installed");
             return;
         }
         SetServiceStatus(SERVICE_START_PENDING);
-        m_status.dwWin32ExitCode = S_OK;
-        m_status.dwCheckPoint = 0;
-        m_status.dwWaitHint = 0;
         this->m_dwThreadID = GetCurrentThreadId();
         const HRESULT hr = self->InitializeCom();
         if (FAILED(hr)) {
-            m_status.dwWin32ExitCode = static_cast<DWORD>(hr);
-            SetServiceStatus(SERVICE_STOPPED);
+            SetServiceStatus(SERVICE_STOPPED, static_cast<DWORD>(hr));
             return;
         }
         this->m_bDelayShutdown = false;
-        m_status.dwWin32ExitCode = static_cast<DWORD>(self->Run(SW_HIDE_DEFAULT));
+        const HRESULT result = self->Run(SW_HIDE_DEFAULT);
         self->UninitializeCom();
-        SetServiceStatus(SERVICE_STOPPED);
+        SetServiceStatus(SERVICE_STOPPED, static_cast<DWORD>(result));
     }
 
     HRESULT PreMessageLoop(int showCmd)
@@ -360,7 +362,7 @@ public:
             self->RevokeClassObjects();
             return E_FAIL;
         }
-        if (m_bService && m_status.dwCurrentState == SERVICE_START_PENDING) {
+        if (m_bService && CurrentState() == SERVICE_START_PENDING) {
             self->LogEvent(u"Service started/resumed");
             SetServiceStatus(SERVICE_RUNNING);
         }
@@ -402,16 +404,32 @@ public:
     }
     void OnPause() {}
     void OnContinue() {}
-    void OnInterrogate() { SetServiceStatus(m_status.dwCurrentState); }
+    void OnInterrogate()
+    {
+        std::lock_guard<std::mutex> lock(m_statusLock);
+        ::SetServiceStatus(m_hServiceStatus, &m_status);
+    }
     void OnShutdown() {}
     void OnUnknownRequest(DWORD) { static_cast<T*>(this)->LogEvent(u"Bad service request"); }
 
-    void SetServiceStatus(DWORD state)
+    // Reports the state (and, with it, the exit code); ServiceMain's thread
+    // and the handler's both report.
+    void SetServiceStatus(DWORD state, DWORD exitCode = NO_ERROR)
     {
+        std::lock_guard<std::mutex> lock(m_statusLock);
         m_status.dwCurrentState = state;
+        m_status.dwWin32ExitCode = exitCode;
+        m_status.dwCheckPoint = 0;
+        m_status.dwWaitHint = 0;
         if (state == SERVICE_STOPPED || state == SERVICE_STOP_PENDING) m_status.dwControlsAccepted = 0;
         else m_status.dwControlsAccepted = m_dwControlsAccepted;
         ::SetServiceStatus(m_hServiceStatus, &m_status);
+    }
+    // The state last reported.
+    DWORD CurrentState()
+    {
+        std::lock_guard<std::mutex> lock(m_statusLock);
+        return m_status.dwCurrentState;
     }
 
     void LogEvent(LPCWSTR format, ...)
@@ -439,16 +457,17 @@ public:
     // What the running service accepts (SetServiceStatus applies it).
     DWORD m_dwControlsAccepted = SERVICE_ACCEPT_STOP;
     bool m_bService = false;
-    DWORD m_dwThreadID = 0;
+    std::atomic<DWORD> m_dwThreadID{0};  // the loop's thread, read by the handler
 
 private:
+    std::mutex m_statusLock;
     static constexpr int SW_HIDE_DEFAULT = 0;
 
-    void LoadServiceName()
-    {
-        LoadStringW(ThisModuleHandle(), nServiceNameID, m_szServiceName, 256);
-    }
+    void LoadServiceName() { LoadStringW(ThisModuleHandle(), nServiceNameID, m_szServiceName, 256); }
 
-    static void WINAPI ServiceMainThunk(DWORD argc, LPWSTR* argv) { CAtlExeModuleT<T>::Module()->ServiceMain(argc, argv); }
+    static void WINAPI ServiceMainThunk(DWORD argc, LPWSTR* argv)
+    {
+        CAtlExeModuleT<T>::Module()->ServiceMain(argc, argv);
+    }
     static void WINAPI HandlerThunk(DWORD opcode) { CAtlExeModuleT<T>::Module()->Handler(opcode); }
 };
