@@ -88,7 +88,15 @@ void WINAPI ServiceMain(DWORD argc, LPWSTR* argv)
     for (DWORD i = 0; i < argc; ++i) args += " " + platform::Utf16ToUtf8(argv[i]);
     Log("main" + args + (GetCurrentThreadId() == g_dispatcherThread ? " on-dispatcher" : " elsewhere"));
     g_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    SERVICE_STATUS_HANDLE registered = RegisterServiceCtrlHandlerExW(argv[0], Handler, &g_context);
+    // Looked up as a service finds it in the system library.
+    using RegisterHandlerEx = SERVICE_STATUS_HANDLE (*)(LPCWSTR, LPHANDLER_FUNCTION_EX, LPVOID);
+    auto registerHandler = reinterpret_cast<RegisterHandlerEx>(
+        GetProcAddress(LoadLibraryW(u"ADVAPI32.DLL"), "RegisterServiceCtrlHandlerExW"));
+    if (registerHandler == nullptr) {
+        Log("no RegisterServiceCtrlHandlerExW");
+        return;
+    }
+    SERVICE_STATUS_HANDLE registered = registerHandler(argv[0], Handler, &g_context);
     {
         std::lock_guard<std::mutex> lock(g_statusLock);
         g_status = registered;
