@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
@@ -62,8 +62,7 @@ protected:
     // on its process.
     void StartRunning(std::vector<LPCWSTR> arguments = {})
     {
-        ASSERT_TRUE(StartServiceW(m_service, static_cast<DWORD>(arguments.size()), arguments.data()))
-            << GetLastError();
+        ASSERT_TRUE(StartServiceW(m_service, static_cast<DWORD>(arguments.size()), arguments.data())) << GetLastError();
         for (int i = 0; i < 4000 && State() == SERVICE_START_PENDING; ++i) usleep(2000);  // real time
         ASSERT_EQ(State(), static_cast<DWORD>(SERVICE_RUNNING));
         m_process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, Status().dwProcessId);
@@ -106,12 +105,11 @@ TEST_F(ServiceDispatch, StartedServiceRunsUntilItsHandlerStopsIt)
     EXPECT_EQ(WaitForServiceProcess(), 0u);  // the dispatcher returned TRUE
     EXPECT_EQ(State(), static_cast<DWORD>(SERVICE_STOPPED));
 
-    EXPECT_THAT(j82test::TestProgramLog(),
-                ElementsAre("main J82TestService one two words elsewhere", "report 2", "report 4",
-                            "control 4 type 0 data null on-dispatcher context",
-                            "control 200 type 0 data null on-dispatcher context",
-                            "control 1 type 0 data null on-dispatcher context", "report 3", "report 1",
-                            "dispatcher 1 0"));
+    EXPECT_THAT(j82test::TestProgramLog(), ElementsAre("main J82TestService one two words elsewhere", "report 2",
+                                                       "report 4", "control 4 type 0 data null on-dispatcher context",
+                                                       "control 200 type 0 data null on-dispatcher context",
+                                                       "control 1 type 0 data null on-dispatcher context", "report 3",
+                                                       "report 1", "dispatcher 1 0"));
 
     // Stopped, it starts again.
     StartRunning();
@@ -171,8 +169,8 @@ TEST(ServiceDispatcher, ProgramNotStartedAsServiceCannotConnect)
     ASSERT_NE(info.hProcess, nullptr);
     EXPECT_EQ(j82test::WaitForExit(info.hProcess), 0u);
     // Nor can a handler be registered or a state reported outside a dispatched service.
-    EXPECT_EQ(RegisterServiceCtrlHandlerExW(u"J82TestService", [](DWORD, DWORD, LPVOID, LPVOID) -> DWORD { return 0; },
-                                            nullptr),
+    EXPECT_EQ(RegisterServiceCtrlHandlerExW(
+                  u"J82TestService", [](DWORD, DWORD, LPVOID, LPVOID) -> DWORD { return 0; }, nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SERVICE_NOT_IN_EXE);
     SERVICE_STATUS status{SERVICE_WIN32_OWN_PROCESS, SERVICE_RUNNING, 0, 0, 0, 0, 0};
