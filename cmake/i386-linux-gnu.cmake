@@ -2,8 +2,9 @@
 # server of a 32-bit launcher, so it, the platform and support beneath it and
 # its tests are built for i386 with the multilib compiler and the i386
 # packages of the distribution.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR i686)
+#
+# The host runs i386 programs natively, so this is not a cross build: build
+# tools made here (the resource embedder) run during the build.
 set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_C_FLAGS_INIT "-m32")

@@ -35,7 +35,8 @@ std::u16string ModulePath()
 
 // What registering the type library writes: the library's key with its
 // file, and the key of its interface.
-constexpr const char16_t* kTypeLibraryScript = uR"(HKCR
+constexpr const char16_t* kTypeLibraryScript =
+    uR"(HKCR
 {
     NoRemove TypeLib
     {

@@ -2,6 +2,7 @@
 
 // The adapter module: its lock count, class object and registration.
 #include "platform/base/win_types.h"
+#include "platform/com/guid.h"
 
 class CAK4HALModule {
 public:

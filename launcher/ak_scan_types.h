@@ -6,11 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/pointer_tokens.h"
 #include "platform/base/win_types.h"
-
-// The records carry pointers in 32-bit fields (Value, Mirror): the adapter
-// lives in a 32-bit launcher and is built for it.
-static_assert(sizeof(void*) == 4, "AKJ82 is a 32-bit in-process server");
 
 enum _AKSCANMODE : ULONG {
     AKSCANMODE_BITONAL = 0x1,
@@ -321,13 +318,12 @@ static_assert(offsetof(_AKSCANINFO, Window) == 112 && offsetof(_AKSCANINFO, Tone
               offsetof(_AKSCANINFO, LinesScanned) == 220 && offsetof(_AKSCANINFO, PagesScanned) == 224 &&
               offsetof(_AKSCANINFO, ActiveSide) == 228);
 
-// The pointers the launcher passes in the record's 32-bit fields.
+// The addresses the launcher passes in the record's 32-bit fields (Value,
+// Mirror): the address itself in the 32-bit module, a token of the platform's
+// table where addresses are wider than the field.
 template <class T>
 T* PointerFromField(LONG field)
 {
-    return reinterpret_cast<T*>(static_cast<std::uintptr_t>(static_cast<ULONG>(field)));
+    return static_cast<T*>(platform::PointerOfToken(static_cast<ULONG>(field)));
 }
-inline LONG FieldFromPointer(const void* pointer)
-{
-    return static_cast<LONG>(static_cast<ULONG>(reinterpret_cast<std::uintptr_t>(pointer)));
-}
+inline LONG FieldFromPointer(const void* pointer) { return static_cast<LONG>(platform::TokenOfPointer(pointer)); }

@@ -82,8 +82,7 @@ bool TuneGammaForVRSEnabled()
     DWORD type = 0;
     DWORD value = 0;
     DWORD size = sizeof value;
-    const LSTATUS status =
-        RegQueryValueExW(key, u"Enabled", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    const LSTATUS status = RegQueryValueExW(key, u"Enabled", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     RegCloseKey(key);
     return status == ERROR_SUCCESS && type == REG_DWORD && value == 1;
 }

@@ -60,14 +60,14 @@ _AKSTATUS CTWAINwrap::Config(_AKSCANINFO* pinfo)
     }
 
     TwainResult result = 0;
-#define J82_STOP_ON_FAILURE(CALL)                         \
-    do {                                                  \
-        result = (CALL);                                  \
-        if (result != 0) return MapTwainResult(result);   \
+#define J82_STOP_ON_FAILURE(CALL)                       \
+    do {                                                \
+        result = (CALL);                                \
+        if (result != 0) return MapTwainResult(result); \
     } while (false)
-#define J82_FATAL_ONLY(CALL)                                           \
-    do {                                                               \
-        if ((CALL) == kTwainBummer) return AKHARDWARE_STATUS_FAIL;     \
+#define J82_FATAL_ONLY(CALL)                                       \
+    do {                                                           \
+        if ((CALL) == kTwainBummer) return AKHARDWARE_STATUS_FAIL; \
     } while (false)
 
     // 2. to 5.
@@ -99,8 +99,8 @@ _AKSTATUS CTWAINwrap::Config(_AKSCANINFO* pinfo)
                                current.ToLong() == TWBR_DYNAMICTHRESHOLD;
         }
         if (dynamicThreshold) {
-            J82_FATAL_ONLY(session.SetCapability(ICAP_BITDEPTHREDUCTION, TWTY_UINT16,
-                                                 CTwainNumber(TWBR_DYNAMICTHRESHOLD)));
+            J82_FATAL_ONLY(
+                session.SetCapability(ICAP_BITDEPTHREDUCTION, TWTY_UINT16, CTwainNumber(TWBR_DYNAMICTHRESHOLD)));
             TW_UINT16 type = 0;
             CTwainNumber brightness;
             CTwainNumber contrast;
@@ -254,12 +254,11 @@ _AKSTATUS CTWAINwrap::Config(_AKSCANINFO* pinfo)
     J82_FATAL_ONLY(session.SetCapability(source_caps::kEdgeCleanup, TWTY_INT32, CTwainNumber(options.edgeCleanup)));
     J82_FATAL_ONLY(session.SetCapability(ICAP_FILTER, TWTY_UINT16, CTwainNumber(filter)));
     const bool autoRotate = options.rotation == 4;
-    if (autoRotate)
-        J82_FATAL_ONLY(session.SetCapability(ICAP_AUTOMATICROTATE, TWTY_BOOL, CTwainNumber(1)));
-    else
-        J82_FATAL_ONLY(session.SetCapability(ICAP_ROTATION, TWTY_FIX32, CTwainNumber(options.rotation * 90)));
+    if (autoRotate) J82_FATAL_ONLY(session.SetCapability(ICAP_AUTOMATICROTATE, TWTY_BOOL, CTwainNumber(1)));
+    else J82_FATAL_ONLY(session.SetCapability(ICAP_ROTATION, TWTY_FIX32, CTwainNumber(options.rotation * 90)));
     if (!autoRotate && options.flipKnown)
-        J82_FATAL_ONLY(session.SetCapability(source_caps::kFlipBackSide, TWTY_BOOL, CTwainNumber(options.flipBackSide)));
+        J82_FATAL_ONLY(
+            session.SetCapability(source_caps::kFlipBackSide, TWTY_BOOL, CTwainNumber(options.flipBackSide)));
 
     // 24. Brightness and contrast.
     if (!(dynamicThreshold && pixelType == TWPT_BW && !options.autoColorDetect)) {
@@ -284,8 +283,7 @@ _AKSTATUS CTWAINwrap::Config(_AKSCANINFO* pinfo)
 #undef J82_FATAL_ONLY
 }
 
-_AKSTATUS CTWAINwrap::SendResponseCurves(const _AKSCANINFO* pinfo, TW_UINT16 pixelType, LONG intensity,
-                                         LONG contrast)
+_AKSTATUS CTWAINwrap::SendResponseCurves(const _AKSCANINFO* pinfo, TW_UINT16 pixelType, LONG intensity, LONG contrast)
 {
     BYTE tables[4][256] = {};
     if (pixelType == TWPT_GRAY) {

@@ -36,8 +36,8 @@ _AKSTATUS CTWAINwrap::ConfigDSData(_AKSCANINFO* pinfo)
     if (pinfo->Value == kCustomDataMarker || duplexMarker) {
         pinfo->Value = 0;
         if (pinfo->Negative != 0 && pinfo->Mirror != 0) {
-            const TwainResult result = session.SetCustomDSData(static_cast<TW_UINT32>(pinfo->Negative),
-                                                               PointerFromField<void>(pinfo->Mirror));
+            const TwainResult result =
+                session.SetCustomDSData(static_cast<TW_UINT32>(pinfo->Negative), PointerFromField<void>(pinfo->Mirror));
             if (result != 0) return MapTwainResult(result);
         }
     }
@@ -183,8 +183,8 @@ _AKSTATUS CTWAINwrap::ConfigCompressionPerMode(_AKSCANINFO* pinfo)
             anyColourMode = true;
             result = session.SetStringCapability(source_caps::kPaperSources, TWTY_STR255, text);
             if (result == 0)
-                result = session.SetCapability(ICAP_COMPRESSION, TWTY_UINT16,
-                                               CTwainNumber(jpegLow ? TWCP_JPEG : TWCP_NONE));
+                result =
+                    session.SetCapability(ICAP_COMPRESSION, TWTY_UINT16, CTwainNumber(jpegLow ? TWCP_JPEG : TWCP_NONE));
             if (result == 0 && jpegWanted) {
                 result = session.SetCapability(source_caps::kJpegEnabled, TWTY_BOOL, CTwainNumber(1));
                 if (IsFailureWith(result, TWCC_CAPUNSUPPORTED) || IsFailureWith(result, TWCC_CAPSEQERROR)) result = 0;

@@ -219,8 +219,8 @@ TwainResult CTWAINSession::LoadSource()
         CallRaw(nullptr, DG_CONTROL, DAT_IDENTITY, kSourceIdentityQuery, Ref(m_sourceIdentity), &returnCode);
     if (result == 0 && returnCode != TWRC_SUCCESS) result = kTwainSequenceError;
     if (result == 0 && (m_sourceIdentity.SupportedGroups & DF_DS2) != 0) {
-        static TW_ENTRYPOINT entryPoints = {sizeof(TW_ENTRYPOINT), TwainDsmEntry,  TwainMemAllocate,
-                                            TwainMemFree,          TwainMemLock,   TwainMemUnlock};
+        static TW_ENTRYPOINT entryPoints = {sizeof(TW_ENTRYPOINT), TwainDsmEntry, TwainMemAllocate,
+                                            TwainMemFree,          TwainMemLock,  TwainMemUnlock};
         result = CallRaw(&m_appIdentity, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET, Ref(entryPoints), &returnCode);
         if (result == 0 && returnCode != TWRC_SUCCESS) result = kTwainSequenceError;
     }
@@ -257,8 +257,7 @@ TwainResult CTWAINSession::OpenDS(const WCHAR* path)
     TwainResult result = LoadSource();
     if (result != 0) return result;
     result = Call(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, Ref(m_sourceIdentity));
-    if (ReturnCodeOf(result) == TWRC_FAILURE || ReturnCodeOf(result) == TWRC_CHECKSTATUS ||
-        result == kTwainBummer) {
+    if (ReturnCodeOf(result) == TWRC_FAILURE || ReturnCodeOf(result) == TWRC_CHECKSTATUS || result == kTwainBummer) {
         UnloadSource();
         return result;
     }
@@ -487,7 +486,8 @@ TwainResult CTWAINSession::ReadContainer(TW_CAPABILITY& capability, bool allValu
             if (count == 0 || !fits(kTwArrayItems + std::uint64_t{count} * item)) break;
             *current = ReadItem(bytes + kTwArrayItems, type);
             if (allValues)
-                for (TW_UINT32 i = 0; i < count; ++i) values->push_back(ReadItem(bytes + kTwArrayItems + i * item, type));
+                for (TW_UINT32 i = 0; i < count; ++i)
+                    values->push_back(ReadItem(bytes + kTwArrayItems + i * item, type));
             result = 0;
             break;
         }
@@ -498,7 +498,8 @@ TwainResult CTWAINSession::ReadContainer(TW_CAPABILITY& capability, bool allValu
             if (count == 0 || index >= count || !fits(kTwEnumItems + std::uint64_t{count} * item)) break;
             *current = ReadItem(bytes + kTwEnumItems + index * item, type);
             if (allValues)
-                for (TW_UINT32 i = 0; i < count; ++i) values->push_back(ReadItem(bytes + kTwEnumItems + i * item, type));
+                for (TW_UINT32 i = 0; i < count; ++i)
+                    values->push_back(ReadItem(bytes + kTwEnumItems + i * item, type));
             result = 0;
             break;
         }
@@ -770,8 +771,8 @@ void CTWAINSession::Notify(TW_UINT16 message)
     if (m_event != nullptr) SetEvent(m_event);
 }
 
-TW_UINT16 TwainDsmEntry(pTW_IDENTITY origin, pTW_IDENTITY destination, TW_UINT32, TW_UINT16 dataType,
-                        TW_UINT16 message, TW_MEMREF data)
+TW_UINT16 TwainDsmEntry(pTW_IDENTITY origin, pTW_IDENTITY destination, TW_UINT32, TW_UINT16 dataType, TW_UINT16 message,
+                        TW_MEMREF data)
 {
     if (origin == nullptr || destination == nullptr) return TWRC_FAILURE;
     TW_UINT16 carried = 0;

@@ -28,9 +28,9 @@ constexpr TW_UINT16 ConditionOf(TwainResult result) { return static_cast<TW_UINT
 
 // Results the session makes itself.
 constexpr TwainResult kTwainSequenceError = MakeTwainResult(TWRC_FAILURE, TWCC_SEQERROR);  // 0x000B0001
-constexpr TwainResult kTwainBummer = MakeTwainResult(TWRC_FAILURE, TWCC_BUMMER);            // 0x00010001
-constexpr TwainResult kTwainLowMemory = MakeTwainResult(TWRC_FAILURE, TWCC_LOWMEMORY);      // 0x00020001
-constexpr TwainResult kTwainBadValue = MakeTwainResult(TWRC_FAILURE, TWCC_BADVALUE);        // 0x000A0001
+constexpr TwainResult kTwainBummer = MakeTwainResult(TWRC_FAILURE, TWCC_BUMMER);           // 0x00010001
+constexpr TwainResult kTwainLowMemory = MakeTwainResult(TWRC_FAILURE, TWCC_LOWMEMORY);     // 0x00020001
+constexpr TwainResult kTwainBadValue = MakeTwainResult(TWRC_FAILURE, TWCC_BADVALUE);       // 0x000A0001
 static_assert(kTwainSequenceError == 0x000B0001 && kTwainBummer == 0x00010001 && kTwainLowMemory == 0x00020001 &&
               kTwainBadValue == 0x000A0001);
 

@@ -122,7 +122,8 @@ _AKSTATUS CTWAINwrap::MapTwainResult(TwainResult result)
 {
     const TW_UINT16 code = ReturnCodeOf(result);
     const TW_UINT16 condition = ConditionOf(result);
-    if (code == TWRC_SUCCESS || code == TWRC_XFERDONE) return condition == 0 ? AKHARDWARE_STATUS_OK : AKHARDWARE_STATUS_FAIL;
+    if (code == TWRC_SUCCESS || code == TWRC_XFERDONE)
+        return condition == 0 ? AKHARDWARE_STATUS_OK : AKHARDWARE_STATUS_FAIL;
     if (code == TWRC_CHECKSTATUS) return condition == 0 ? AKHARDWARE_STATUS_OK : AKHARDWARE_STATUS_FAIL;
     if (code == TWRC_CANCEL) return AKHARDWARE_STATUS_USERCANCEL;
     if (code != TWRC_FAILURE) return AKHARDWARE_STATUS_FAIL;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/base/resources.h"
-#include "platform/base/win_errors.h"
 #include "platform/base/wide_string.h"
+#include "platform/base/win_errors.h"
 #include "platform/registry/registry.h"
 
 namespace {
@@ -358,10 +358,10 @@ HRESULT CRegObject::Run(LPCOLESTR script, bool registering)
         HKEY base = root.key;
         HKEY opened = nullptr;
         if (!root.prefix.empty()) {
-            const LSTATUS status = registering ? RegCreateKeyExW(root.key, root.prefix.c_str(), 0, nullptr, 0,
-                                                                 KEY_ALL_ACCESS, nullptr, &opened, nullptr)
-                                               : RegOpenKeyExW(root.key, root.prefix.c_str(), 0, KEY_ALL_ACCESS,
-                                                               &opened);
+            const LSTATUS status = registering
+                                       ? RegCreateKeyExW(root.key, root.prefix.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                         nullptr, &opened, nullptr)
+                                       : RegOpenKeyExW(root.key, root.prefix.c_str(), 0, KEY_ALL_ACCESS, &opened);
             if (status != ERROR_SUCCESS) {
                 if (!registering) continue;
                 return FromStatus(status);
