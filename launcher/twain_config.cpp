@@ -38,7 +38,7 @@ _AKSTATUS CTWAINwrap::Config(_AKSCANINFO* pinfo)
     CTWAINSession& session = *m_session;
     const bool vrs = (static_cast<ULONG>(pinfo->SupportedDataTypes) & AKSCANMODE_USE_VRS_GAMMA) != 0;
 
-    // 1. Options, pixel type and filter.
+    // Options, pixel type and filter.
     const ScanOptions options = ParseScanOptions(PointerFromField<const char>(pinfo->Value), pinfo->AutoBack);
     TW_UINT16 pixelType = TWPT_BW;
     switch (static_cast<ULONG>(pinfo->DataType)) {
@@ -70,7 +70,6 @@ _AKSTATUS CTWAINwrap::Config(_AKSCANINFO* pinfo)
         if ((CALL) == kTwainBummer) return AKHARDWARE_STATUS_FAIL; \
     } while (false)
 
-    // 2. to 5.
     J82_STOP_ON_FAILURE(session.SetCapability(CAP_INDICATORS, TWTY_BOOL, CTwainNumber(0)));
     J82_STOP_ON_FAILURE(session.SetCapability(ICAP_XFERMECH, TWTY_UINT16, CTwainNumber(TWSX_MEMORY)));
     J82_FATAL_ONLY(session.SetCapability(CAP_AUTOMATICSENSEMEDIUM, TWTY_BOOL,
@@ -79,14 +78,14 @@ _AKSTATUS CTWAINwrap::Config(_AKSCANINFO* pinfo)
         session.SetCapability(CAP_FEEDERENABLED, TWTY_BOOL, CTwainNumber(pinfo->ScanHardware == AKSCANHRDW_ADF)));
     J82_STOP_ON_FAILURE(session.SetCapability(CAP_XFERCOUNT, TWTY_INT16, CTwainNumber(-1)));
 
-    // 6. Duplex.
+    // Duplex.
     if (pinfo->ScanHardware != AKSCANHRDW_ADF && pinfo->ScanHardware != AKSCANHRDW_SHEETFED) {
         pinfo->Duplex = 0;
     } else if (pinfo->ADF > 1 || pinfo->Sheetfed > 1) {
         J82_STOP_ON_FAILURE(session.SetCapability(CAP_DUPLEXENABLED, TWTY_BOOL, CTwainNumber(pinfo->Duplex != 0)));
     }
 
-    // 7. Black-and-white settings.
+    // Black-and-white settings.
     bool dynamicThreshold = false;
     if (!(vrs || (pixelType != TWPT_BW && !options.autoColorDetect))) {
         J82_STOP_ON_FAILURE(session.SetCapability(ICAP_PIXELTYPE, TWTY_UINT16, CTwainNumber(TWPT_BW)));
@@ -127,11 +126,11 @@ _AKSTATUS CTWAINwrap::Config(_AKSCANINFO* pinfo)
                 session.SetCapability(ICAP_THRESHOLD, TWTY_FIX32, CTwainNumber(pinfo->Threshold * 255 / 100)));
     }
 
-    // 8. Pixel type.
+    // Pixel type.
     J82_STOP_ON_FAILURE(session.SetCapability(ICAP_PIXELTYPE, TWTY_UINT16,
                                               CTwainNumber(options.autoColorDetect ? TWPT_RGB : pixelType)));
 
-    // 9. Compression.
+    // Compression.
     const ULONG compression = static_cast<ULONG>(pinfo->Compression);
     const bool jpegLow = (compression & 0xFFFF) == 1;
     const bool jpegWanted = jpegLow || (compression & 0x4) != 0;
@@ -148,7 +147,7 @@ _AKSTATUS CTWAINwrap::Config(_AKSCANINFO* pinfo)
             return MapTwainResult(result);
     }
 
-    // 10. X resolution, or the nearest the source offers.
+    // X resolution, or the nearest the source offers.
     const CTwainNumber xResolution = CTwainNumber::Fixed(pinfo->Xresolution);
     result = session.SetCapability(ICAP_XRESOLUTION, TWTY_FIX32, xResolution);
     if (IsFailureWith(result, TWCC_BADVALUE)) {
@@ -171,7 +170,7 @@ _AKSTATUS CTWAINwrap::Config(_AKSCANINFO* pinfo)
     }
     if (result != 0) return MapTwainResult(result);
 
-    // 11. The source's VRS.
+    // The source's VRS.
     LONG intensity = pinfo->Intensity;
     LONG contrast = pinfo->Contrast;
     if (vrs) {
@@ -181,7 +180,7 @@ _AKSTATUS CTWAINwrap::Config(_AKSCANINFO* pinfo)
         J82_FATAL_ONLY(session.SetCapability(source_caps::kVrsEnabled, TWTY_BOOL, CTwainNumber(1)));
     }
 
-    // 12. Long documents.
+    // Long documents.
     {
         const CTwainNumber length = CTwainNumber(pinfo->Window.yExtent) / CTwainNumber(pinfo->Yresolution);
         TW_UINT16 type = 0;
@@ -193,7 +192,7 @@ _AKSTATUS CTWAINwrap::Config(_AKSCANINFO* pinfo)
         }
     }
 
-    // 13. and 14. Line width and the source's minimum size.
+    // Line width and the source's minimum size.
     pinfo->WidthBytes = RoundUpTo4(pinfo->WidthBytes);
     {
         TW_UINT16 type = 0;
@@ -215,7 +214,7 @@ _AKSTATUS CTWAINwrap::Config(_AKSCANINFO* pinfo)
         }
     }
 
-    // 15. The image layout, origin-based, in inches.
+    // The image layout, origin-based, in inches.
     {
         const LONG width = pinfo->Window.xExtent - pinfo->Window.xPos;
         const LONG height = pinfo->Window.yExtent - pinfo->Window.yPos;
@@ -228,7 +227,6 @@ _AKSTATUS CTWAINwrap::Config(_AKSCANINFO* pinfo)
         J82_FATAL_ONLY(session.SetImageLayout(frame, 1, 1, 1));
     }
 
-    // 16. to 23.
     J82_FATAL_ONLY(session.SetCapability(source_caps::kMirror, TWTY_BOOL, CTwainNumber(pinfo->Mirror != 0)));
     if ((pinfo->AutoBack & 0x300) != 0) {
         J82_FATAL_ONLY(session.SetCapability(CAP_DOUBLEFEEDDETECTION, TWTY_UINT16, CTwainNumber(TWDF_ULTRASONIC)));
@@ -260,13 +258,13 @@ _AKSTATUS CTWAINwrap::Config(_AKSCANINFO* pinfo)
         J82_FATAL_ONLY(
             session.SetCapability(source_caps::kFlipBackSide, TWTY_BOOL, CTwainNumber(options.flipBackSide)));
 
-    // 24. Brightness and contrast.
+    // Brightness and contrast.
     if (!(dynamicThreshold && pixelType == TWPT_BW && !options.autoColorDetect)) {
         J82_FATAL_ONLY(session.SetCapability(ICAP_BRIGHTNESS, TWTY_FIX32, CTwainNumber(intensity * 20 - 1000)));
         J82_FATAL_ONLY(session.SetCapability(ICAP_CONTRAST, TWTY_FIX32, CTwainNumber(contrast * 20 - 1000)));
     }
 
-    // 25. Overscan and the response curves of a VRS scan.
+    // Overscan and the response curves of a VRS scan.
     if (vrs) {
         J82_FATAL_ONLY(
             session.SetCapability(ICAP_OVERSCAN, TWTY_UINT16, CTwainNumber((pinfo->AutoBack & 0x800) != 0 ? 1 : 0)));
@@ -274,7 +272,6 @@ _AKSTATUS CTWAINwrap::Config(_AKSCANINFO* pinfo)
         if (curves != AKHARDWARE_STATUS_OK) return curves;
     }
 
-    // 26.
     if (session.SetCapability(CAP_FEEDERENABLED, TWTY_BOOL, CTwainNumber(pinfo->ScanHardware == AKSCANHRDW_ADF)) ==
         kTwainBummer)
         return AKHARDWARE_STATUS_FAIL;

@@ -30,7 +30,7 @@ _AKSTATUS CTWAINwrap::ConfigDSData(_AKSCANINFO* pinfo)
     if (pinfo == nullptr || m_session == nullptr) return AKHARDWARE_STATUS_FAIL;
     CTWAINSession& session = *m_session;
 
-    // 1. Custom source data.
+    // Custom source data.
     pinfo->Endorser = 0;
     const bool duplexMarker = pinfo->Value == kCustomDataDuplexMarker;
     if (pinfo->Value == kCustomDataMarker || duplexMarker) {
@@ -42,7 +42,6 @@ _AKSTATUS CTWAINwrap::ConfigDSData(_AKSCANINFO* pinfo)
         }
     }
 
-    // 2.
     for (const auto& [cap, type, value] : {std::tuple{CAP_INDICATORS, TWTY_BOOL, 0},
                                            std::tuple{ICAP_XFERMECH, TWTY_UINT16, static_cast<int>(TWSX_MEMORY)},
                                            std::tuple{CAP_XFERCOUNT, TWTY_INT16, -1}}) {
@@ -50,11 +49,11 @@ _AKSTATUS CTWAINwrap::ConfigDSData(_AKSCANINFO* pinfo)
         if (result != 0) return MapTwainResult(result);
     }
 
-    // 3. Paper source.
+    // Paper source.
     const _AKSTATUS paper = ConfigPaperSource(pinfo);
     if (paper != AKHARDWARE_STATUS_OK) return paper;
 
-    // 4. and 5. Duplex.
+    // Duplex.
     if (duplexMarker && IsFeeder(pinfo)) {
         TwainResult result = 0;
         bool duplex = false;
@@ -76,7 +75,7 @@ _AKSTATUS CTWAINwrap::ConfigDSData(_AKSCANINFO* pinfo)
         else if (result == kTwainBummer) return AKHARDWARE_STATUS_FAIL;
     }
 
-    // 6. Double-feed detection.
+    // Double-feed detection.
     pinfo->AutoBack &= ~0x300;
     pinfo->ScanDirection = 0;
     if (pinfo->ScanHardware == AKSCANHRDW_ADF) {
@@ -90,11 +89,10 @@ _AKSTATUS CTWAINwrap::ConfigDSData(_AKSCANINFO* pinfo)
         if (result == 0 && value.ToLong() == 1) pinfo->ScanDirection = 1;
     }
 
-    // 7. Compression per colour mode.
+    // Compression per colour mode.
     const _AKSTATUS compression = ConfigCompressionPerMode(pinfo);
     if (compression != AKHARDWARE_STATUS_OK) return compression;
 
-    // 8. and 9.
     return ConfigGeometry(pinfo);
 }
 

@@ -58,8 +58,8 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
         return nullptr;
     }
     if (bytes > 0) {
-        block->bytes = static_cast<unsigned char*>((flags & GMEM_ZEROINIT) != 0 ? std::calloc(bytes, 1)
-                                                                                 : std::malloc(bytes));
+        block->bytes =
+            static_cast<unsigned char*>((flags & GMEM_ZEROINIT) != 0 ? std::calloc(bytes, 1) : std::malloc(bytes));
         if (block->bytes == nullptr) {
             delete block;
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);

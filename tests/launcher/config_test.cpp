@@ -172,107 +172,78 @@ _AKSCANINFO GreyThroughVrs()
 // Colour, duplex feeder, no options: no black-and-white settings, brightness and contrast 0.
 std::vector<std::string> ColourTrace()
 {
-    return {
-        "set 100B BOOL ONE 0",
-        "set 0103 UINT16 ONE 2",
-        "set 103B BOOL ONE 1",
-        "set 1002 BOOL ONE 1",
-        "set 0001 INT16 ONE -1",
-        "set 1013 BOOL ONE 1",
-        "set 0101 UINT16 ONE 2",
-        "set 0100 UINT16 ONE 0",
-        "set 1118 FIX32 ONE 300.0000",
-        "layout 0.0000 0.0000 8.5000 11.0000 1 1 1",
-        "set 8035 BOOL ONE 0",
-        "set 1046 UINT16 ARRAY []",
-        "set 1150 BOOL ONE 0",
-        "set 1158 BOOL ONE 0",
-        "set 1151 BOOL ONE 0",
-        "set 1159 BOOL ONE 0",
-        "set 1134 INT32 ONE -2",
-        "set 8036 INT32 ONE 0",
-        "set 1106 UINT16 ONE 3",
-        "set 1121 FIX32 ONE 0.0000",
-        "set 1101 FIX32 ONE 0.0000",
-        "set 1103 FIX32 ONE 0.0000",
-        "set 1002 BOOL ONE 1"};
+    return {"set 100B BOOL ONE 0",         "set 0103 UINT16 ONE 2",
+            "set 103B BOOL ONE 1",         "set 1002 BOOL ONE 1",
+            "set 0001 INT16 ONE -1",       "set 1013 BOOL ONE 1",
+            "set 0101 UINT16 ONE 2",       "set 0100 UINT16 ONE 0",
+            "set 1118 FIX32 ONE 300.0000", "layout 0.0000 0.0000 8.5000 11.0000 1 1 1",
+            "set 8035 BOOL ONE 0",         "set 1046 UINT16 ARRAY []",
+            "set 1150 BOOL ONE 0",         "set 1158 BOOL ONE 0",
+            "set 1151 BOOL ONE 0",         "set 1159 BOOL ONE 0",
+            "set 1134 INT32 ONE -2",       "set 8036 INT32 ONE 0",
+            "set 1106 UINT16 ONE 3",       "set 1121 FIX32 ONE 0.0000",
+            "set 1101 FIX32 ONE 0.0000",   "set 1103 FIX32 ONE 0.0000",
+            "set 1002 BOOL ONE 1"};
 }
 
 // Black and white on the flatbed with a Bayer halftone, green drop-out, 180 degrees, the
 // back side flipped, double-feed detection, an endorser and mirroring.
 std::vector<std::string> HalftoneTrace()
 {
-    return {
-        "set 100B BOOL ONE 0",
-        "set 0103 UINT16 ONE 2",
-        "set 103B BOOL ONE 0",
-        "set 1002 BOOL ONE 0",
-        "set 0001 INT16 ONE -1",
-        "set 0101 UINT16 ONE 0",
-        "set 112C UINT16 ONE 1",
-        "set 1109 STR32 ONE \"Bayer\" size 36",
-        "set 1149 INT32 ONE 1",
-        "set 1106 UINT16 ONE 1",
-        "set 1123 FIX32 ONE 102.0000",
-        "set 0101 UINT16 ONE 0",
-        "set 0100 UINT16 ONE 0",
-        "set 1118 FIX32 ONE 300.0000",
-        "layout 0.0000 0.0000 8.5000 11.0000 1 1 1",
-        "set 8035 BOOL ONE 1",
-        "set 1046 UINT16 ONE 0",
-        "set 1049 UINT16 ONE 1",
-        "set 1007 BOOL ONE 0",
-        "set 8062 UINT16 ONE 3",
-        "set 1150 BOOL ONE 0",
-        "set 1158 BOOL ONE 0",
-        "set 1151 BOOL ONE 0",
-        "set 1159 BOOL ONE 0",
-        "set 1134 INT32 ONE -2",
-        "set 8036 INT32 ONE 0",
-        "set 1106 UINT16 ONE 1",
-        "set 1121 FIX32 ONE 180.0000",
-        "set 807B BOOL ONE 1",
-        "set 1101 FIX32 ONE 500.0000",
-        "set 1103 FIX32 ONE 0.0000",
-        "set 1002 BOOL ONE 0"};
+    return {"set 100B BOOL ONE 0",
+            "set 0103 UINT16 ONE 2",
+            "set 103B BOOL ONE 0",
+            "set 1002 BOOL ONE 0",
+            "set 0001 INT16 ONE -1",
+            "set 0101 UINT16 ONE 0",
+            "set 112C UINT16 ONE 1",
+            "set 1109 STR32 ONE \"Bayer\" size 36",
+            "set 1149 INT32 ONE 1",
+            "set 1106 UINT16 ONE 1",
+            "set 1123 FIX32 ONE 102.0000",
+            "set 0101 UINT16 ONE 0",
+            "set 0100 UINT16 ONE 0",
+            "set 1118 FIX32 ONE 300.0000",
+            "layout 0.0000 0.0000 8.5000 11.0000 1 1 1",
+            "set 8035 BOOL ONE 1",
+            "set 1046 UINT16 ONE 0",
+            "set 1049 UINT16 ONE 1",
+            "set 1007 BOOL ONE 0",
+            "set 8062 UINT16 ONE 3",
+            "set 1150 BOOL ONE 0",
+            "set 1158 BOOL ONE 0",
+            "set 1151 BOOL ONE 0",
+            "set 1159 BOOL ONE 0",
+            "set 1134 INT32 ONE -2",
+            "set 8036 INT32 ONE 0",
+            "set 1106 UINT16 ONE 1",
+            "set 1121 FIX32 ONE 180.0000",
+            "set 807B BOOL ONE 1",
+            "set 1101 FIX32 ONE 500.0000",
+            "set 1103 FIX32 ONE 0.0000",
+            "set 1002 BOOL ONE 0"};
 }
 
 // Grey JPEG through the VRS: quality 80, a long document, overscan, blank-page removal and
 // the fixed tone curve as the grey response.
 std::vector<std::string> VrsTrace()
 {
-    return {
-        "set 100B BOOL ONE 0",
-        "set 0103 UINT16 ONE 2",
-        "set 103B BOOL ONE 1",
-        "set 1002 BOOL ONE 1",
-        "set 0001 INT16 ONE -1",
-        "set 1013 BOOL ONE 1",
-        "set 0101 UINT16 ONE 1",
-        "set 0100 UINT16 ONE 6",
-        "set 806C BOOL ONE 1",
-        "set 1153 INT16 ONE 80",
-        "set 1118 FIX32 ONE 300.0000",
-        "set 8067 UINT16 ONE 2",
-        "set 808B BOOL ONE 1",
-        "set 8046 BOOL ONE 1",
-        "set 8087 BOOL ONE 0",
-        "layout 0.0000 0.0000 8.5000 20.0000 1 1 1",
-        "set 8035 BOOL ONE 0",
-        "set 1046 UINT16 ARRAY []",
-        "set 1150 BOOL ONE 1",
-        "set 1158 BOOL ONE 1",
-        "set 1151 BOOL ONE 0",
-        "set 1159 BOOL ONE 0",
-        "set 1134 INT32 ONE -1",
-        "set 8036 INT32 ONE 0",
-        "set 1106 UINT16 ONE 3",
-        "set 1121 FIX32 ONE 0.0000",
-        "set 1101 FIX32 ONE 0.0000",
-        "set 1103 FIX32 ONE 0.0000",
-        "set 114A UINT16 ONE 1",
-        "grayresponse 0:64,64,64 128:189,189,189 255:255,255,255",
-        "set 1002 BOOL ONE 1"};
+    return {"set 100B BOOL ONE 0",         "set 0103 UINT16 ONE 2",
+            "set 103B BOOL ONE 1",         "set 1002 BOOL ONE 1",
+            "set 0001 INT16 ONE -1",       "set 1013 BOOL ONE 1",
+            "set 0101 UINT16 ONE 1",       "set 0100 UINT16 ONE 6",
+            "set 806C BOOL ONE 1",         "set 1153 INT16 ONE 80",
+            "set 1118 FIX32 ONE 300.0000", "set 8067 UINT16 ONE 2",
+            "set 808B BOOL ONE 1",         "set 8046 BOOL ONE 1",
+            "set 8087 BOOL ONE 0",         "layout 0.0000 0.0000 8.5000 20.0000 1 1 1",
+            "set 8035 BOOL ONE 0",         "set 1046 UINT16 ARRAY []",
+            "set 1150 BOOL ONE 1",         "set 1158 BOOL ONE 1",
+            "set 1151 BOOL ONE 0",         "set 1159 BOOL ONE 0",
+            "set 1134 INT32 ONE -1",       "set 8036 INT32 ONE 0",
+            "set 1106 UINT16 ONE 3",       "set 1121 FIX32 ONE 0.0000",
+            "set 1101 FIX32 ONE 0.0000",   "set 1103 FIX32 ONE 0.0000",
+            "set 114A UINT16 ONE 1",       "grayresponse 0:64,64,64 128:189,189,189 255:255,255,255",
+            "set 1002 BOOL ONE 1"};
 }
 
 class ConfigTraceTest : public WrapperTest, public testing::WithParamInterface<TraceCase> {};
@@ -344,7 +315,8 @@ TEST_F(WrapperTest, HalftoneReductionNamesItsPattern)
         _AKSCANINFO info = BlackAndWhiteFlatbed();
         ASSERT_EQ(Configure(info, options), AKHARDWARE_STATUS_OK);
         EXPECT_EQ(TraceOf("set 112C"), std::vector<std::string>{"set 112C UINT16 ONE 1"});
-        EXPECT_EQ(TraceOf("set 1109"), std::vector<std::string>{std::string("set 1109 STR32 ONE ") + pattern + " size 36"});
+        EXPECT_EQ(TraceOf("set 1109"),
+                  std::vector<std::string>{std::string("set 1109 STR32 ONE ") + pattern + " size 36"});
         m_wrap.Uninitialize();
     }
 }

@@ -19,11 +19,26 @@ TEST(LauncherRecordsTest, ScanInformationIsFiftyEightLittleEndianWordsInTheLaunc
                         &info.SupportedDataTypes, &info.WidthPixels, &info.WidthBytes, &info.Lines})
         *field = n++;
     info.DataType = static_cast<_AKSCANMODE>(n++);
-    for (LONG* field : {&info.PixelBits, &info.Intensity, &info.Contrast, &info.Threshold, &info.Xresolution,
-                        &info.Yresolution, &info.RedGamma, &info.GreenGamma, &info.BlueGamma, &info.Window.xPos,
-                        &info.Window.yPos, &info.Window.xExtent, &info.Window.yExtent, &info.ToneMapParams.Saturation,
-                        &info.ToneMapParams.Sharpen, &info.ToneMapParams.Hue, &info.ToneMapParams.RedGamma,
-                        &info.ToneMapParams.GreenGamma, &info.ToneMapParams.BlueGamma, &info.ToneMapParams.GreyGamma})
+    for (LONG* field : {&info.PixelBits,
+                        &info.Intensity,
+                        &info.Contrast,
+                        &info.Threshold,
+                        &info.Xresolution,
+                        &info.Yresolution,
+                        &info.RedGamma,
+                        &info.GreenGamma,
+                        &info.BlueGamma,
+                        &info.Window.xPos,
+                        &info.Window.yPos,
+                        &info.Window.xExtent,
+                        &info.Window.yExtent,
+                        &info.ToneMapParams.Saturation,
+                        &info.ToneMapParams.Sharpen,
+                        &info.ToneMapParams.Hue,
+                        &info.ToneMapParams.RedGamma,
+                        &info.ToneMapParams.GreenGamma,
+                        &info.ToneMapParams.BlueGamma,
+                        &info.ToneMapParams.GreyGamma})
         *field = n++;
     info.ScanHardware = static_cast<_AKSCANHRDW>(n++);
     for (LONG* field : {&info.Duplex, &info.ColorDropOut, &info.Negative, &info.Mirror, &info.AutoBack,

@@ -34,7 +34,8 @@ void Dump(HKEY root, const std::u16string& path, const std::u16string& shown, st
         if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
         std::u16string text(reinterpret_cast<const char16_t*>(data), size / 2);
         while (!text.empty() && text.back() == 0) text.pop_back();
-        lines.push_back("  " + (nameLength == 0 ? std::string("@") : platform::Narrow(std::u16string(name, nameLength))) +
+        lines.push_back("  " +
+                        (nameLength == 0 ? std::string("@") : platform::Narrow(std::u16string(name, nameLength))) +
                         " = " + platform::Narrow(text));
     }
     std::vector<std::u16string> subkeys;

@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         CurrentCase{"OneValueUint32", Cap(TWTY_UINT32, TWON_ONEVALUE, {0xFFFFFFF0}), 0, TWTY_UINT32, 0xFFFFFFF0},
         CurrentCase{"OneValueBool", Cap(TWTY_BOOL, TWON_ONEVALUE, {5}), 0, TWTY_BOOL, 1},
         CurrentCase{"OneValueFix32", Cap(TWTY_FIX32, TWON_ONEVALUE, {Fix(-2.5)}), 0, TWTY_FIX32, Fix(-2.5)},
-        CurrentCase{"EnumerationAtItsCurrentIndex", Cap(TWTY_UINT16, TWON_ENUMERATION, {10, 20, 30}, 2), 0,
-                    TWTY_UINT16, 30},
+        CurrentCase{"EnumerationAtItsCurrentIndex", Cap(TWTY_UINT16, TWON_ENUMERATION, {10, 20, 30}, 2), 0, TWTY_UINT16,
+                    30},
         CurrentCase{"EnumerationIndexBeyondItsItems", Cap(TWTY_UINT16, TWON_ENUMERATION, {10, 20}, 2), kTwainBadValue,
                     0, 0},
         CurrentCase{"EnumerationWithoutItems", Cap(TWTY_UINT16, TWON_ENUMERATION, {}, 0), kTwainBadValue, 0, 0},
@@ -87,8 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SessionCapabilityTest, AllValuesListEveryItemAndExpandRanges)
 {
-    Script().caps[ICAP_XRESOLUTION] =
-        Cap(TWTY_FIX32, TWON_ENUMERATION, {Fix(200), Fix(300), Fix(600)}, 1);
+    Script().caps[ICAP_XRESOLUTION] = Cap(TWTY_FIX32, TWON_ENUMERATION, {Fix(200), Fix(300), Fix(600)}, 1);
     TW_UINT16 type = 0;
     std::vector<CTwainNumber> values;
     ASSERT_EQ(m_session.GetAllValues(ICAP_XRESOLUTION, &type, &values), 0u);
@@ -135,9 +134,9 @@ TEST_F(SessionCapabilityTest, SetsWriteTheItemInItsTypeInEachContainer)
     EXPECT_EQ(m_session.SetCapability(CAP_DOUBLEFEEDDETECTION, TWTY_UINT16, TWON_ARRAY, true, CTwainNumber(0)), 0u);
     EXPECT_EQ(m_session.SetCapability(ICAP_FILTER, TWTY_UINT16, TWON_ENUMERATION, false, CTwainNumber(2)), 0u);
     EXPECT_EQ(m_session.SetCapability(ICAP_FILTER, TWTY_STR32, CTwainNumber(2)), kTwainBadValue);
-    EXPECT_EQ(Script().trace, (std::vector<std::string>{"set 1101 INT16 ONE 3", "set 1103 BOOL ONE 1",
-                                                         "set 1123 FIX32 ONE 128.0000", "set 1046 UINT16 ARRAY []",
-                                                         "set 1106 UINT16 ENUM {2}"}));
+    EXPECT_EQ(Script().trace,
+              (std::vector<std::string>{"set 1101 INT16 ONE 3", "set 1103 BOOL ONE 1", "set 1123 FIX32 ONE 128.0000",
+                                        "set 1046 UINT16 ARRAY []", "set 1106 UINT16 ENUM {2}"}));
 }
 
 TEST_F(SessionCapabilityTest, StringContainersHoldTheWholeTextOfTheirItemType)
@@ -146,8 +145,8 @@ TEST_F(SessionCapabilityTest, StringContainersHoldTheWholeTextOfTheirItemType)
     ASSERT_EQ(m_session.SetStringCapability(0x8021, TWTY_STR255, "Flatbed"), 0u);
     ASSERT_EQ(m_session.SetStringCapability(ICAP_HALFTONES, TWTY_STR32, longText), 0u);
     EXPECT_EQ(TraceOf("set 8021"), std::vector<std::string>{"set 8021 STR255 ONE \"Flatbed\" size 258"});
-    EXPECT_EQ(TraceOf("set 1109"), std::vector<std::string>{"set 1109 STR32 ONE \"" + std::string(33, 'x') +
-                                                            "\" size 36"});
+    EXPECT_EQ(TraceOf("set 1109"),
+              std::vector<std::string>{"set 1109 STR32 ONE \"" + std::string(33, 'x') + "\" size 36"});
 
     FakeCapability sources{TWTY_STR255, TWON_ENUMERATION, {}};
     sources.texts = {"Flatbed", "ADF Front", "ADF Duplex"};

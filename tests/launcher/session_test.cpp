@@ -31,8 +31,8 @@ TEST_F(TwainSessionTest, OpensTheSourceAndWalksItsStatesToTheTransferAndBack)
     EXPECT_EQ(session.SourceIdentity().Id, 7u);
     EXPECT_EQ(session.Units(), TWUN_INCHES);
     // The open asked for no indicators, native transfers and inches.
-    EXPECT_EQ(TraceOf("set"), (std::vector<std::string>{"set 100B BOOL ONE 0", "set 0103 UINT16 ONE 0",
-                                                         "set 0102 UINT16 ONE 0"}));
+    EXPECT_EQ(TraceOf("set"),
+              (std::vector<std::string>{"set 100B BOOL ONE 0", "set 0103 UINT16 ONE 0", "set 0102 UINT16 ONE 0"}));
 
     HANDLE event = nullptr;
     ASSERT_EQ(session.EnableDS(&event), 0u);
@@ -104,15 +104,14 @@ TEST_P(EnableOutcomeTest, LeavesTheStateTheEventAndTheMessageAsTheSourceAnswered
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, EnableOutcomeTest,
-    testing::Values(EnableCase{"XferReadyAtOnce", EnableOutcome::XferReadyAtOnce, 0, 6, true, MSG_XFERREADY},
-                    EnableCase{"CloseRequest", EnableOutcome::CloseRequest, 0, 5, true, MSG_CLOSEDSREQ},
-                    EnableCase{"Never", EnableOutcome::Never, 0, 5, false, 0},
-                    EnableCase{"Cancel", EnableOutcome::Cancel, TWRC_CANCEL, 4, false, 0},
-                    EnableCase{"Failure", EnableOutcome::Failure, MakeTwainResult(TWRC_FAILURE, TWCC_OPERATIONERROR),
-                               4, false, 0},
-                    // A failure whose status names no condition stays a failure.
-                    EnableCase{"FailureWithoutCondition", EnableOutcome::Failure, TWRC_FAILURE, 4, false, 0,
-                               TWCC_SUCCESS}),
+    testing::Values(
+        EnableCase{"XferReadyAtOnce", EnableOutcome::XferReadyAtOnce, 0, 6, true, MSG_XFERREADY},
+        EnableCase{"CloseRequest", EnableOutcome::CloseRequest, 0, 5, true, MSG_CLOSEDSREQ},
+        EnableCase{"Never", EnableOutcome::Never, 0, 5, false, 0},
+        EnableCase{"Cancel", EnableOutcome::Cancel, TWRC_CANCEL, 4, false, 0},
+        EnableCase{"Failure", EnableOutcome::Failure, MakeTwainResult(TWRC_FAILURE, TWCC_OPERATIONERROR), 4, false, 0},
+        // A failure whose status names no condition stays a failure.
+        EnableCase{"FailureWithoutCondition", EnableOutcome::Failure, TWRC_FAILURE, 4, false, 0, TWCC_SUCCESS}),
     [](const testing::TestParamInfo<EnableCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TwainSessionTest, TransferReadyPostedAsAWindowMessageArrivesThroughProcessEvent)

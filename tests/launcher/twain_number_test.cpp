@@ -31,8 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArithmeticCase{"MultiplyFixedByFixed", CTwainNumber(3 * kOne / 2, true) * CTwainNumber(2 * kOne, true),
                        3 * kOne, true},
         ArithmeticCase{"MultiplyFixedByInteger", CTwainNumber(kOne / 2, true) * CTwainNumber(300), 150 * kOne, true},
-        ArithmeticCase{"DivideFixedByFixed", CTwainNumber(3 * kOne, true) / CTwainNumber(2 * kOne, true),
-                       3 * kOne / 2, true},
+        ArithmeticCase{"DivideFixedByFixed", CTwainNumber(3 * kOne, true) / CTwainNumber(2 * kOne, true), 3 * kOne / 2,
+                       true},
         ArithmeticCase{"DivideIntegerByFixed", CTwainNumber(3) / CTwainNumber(2 * kOne, true), 3 * kOne / 2, true},
         ArithmeticCase{"DivideFixedByInteger", CTwainNumber(3 * kOne, true) / CTwainNumber(2), 3 * kOne / 2, true},
         // An 8.5 by 11 inch frame from 2550 by 3300 pixels at 300 dpi: the

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "platform/base/global_memory.h"
-#include "platform/sync/messages.h"
 #include "platform/base/process_info.h"
+#include "platform/sync/messages.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ unsigned ItemBytes(TW_UINT16 type)
 
 const char* TypeName(TW_UINT16 type)
 {
-    static const char* const names[] = {"INT8",  "INT16", "INT32", "UINT8",  "UINT16", "UINT32", "BOOL",
-                                        "FIX32", "FRAME", "STR32", "STR64",  "STR128", "STR255"};
+    static const char* const names[] = {"INT8",  "INT16", "INT32", "UINT8", "UINT16", "UINT32", "BOOL",
+                                        "FIX32", "FRAME", "STR32", "STR64", "STR128", "STR255"};
     return type < 13 ? names[type] : "?";
 }
 
@@ -74,8 +74,9 @@ std::int64_t ReadRaw(const unsigned char* bytes, TW_UINT16 type)
     case TWTY_INT16: return static_cast<TW_INT16>(TwReadUInt16(bytes, 0));
     case TWTY_INT32: return static_cast<TW_INT32>(TwReadUInt32(bytes, 0));
     case TWTY_UINT32: return TwReadUInt32(bytes, 0);
-    case TWTY_FIX32: return static_cast<std::int64_t>(static_cast<TW_INT16>(TwReadUInt16(bytes, 0))) * 65536 +
-                            TwReadUInt16(bytes, 2);
+    case TWTY_FIX32:
+        return static_cast<std::int64_t>(static_cast<TW_INT16>(TwReadUInt16(bytes, 0))) * 65536 +
+               TwReadUInt16(bytes, 2);
     default: return TwReadUInt16(bytes, 0);
     }
 }
@@ -184,7 +185,8 @@ TW_UINT16 SetCapability(const TW_CAPABILITY& capability)
     if (bytes == nullptr) return Fail(TWCC_LOWMEMORY);
     const TW_UINT16 type = TwReadUInt16(bytes, 0);
     const bool text = type >= TWTY_STR32 && type <= TWTY_STR255;
-    std::string line = "set " + CapName(capability.Cap) + " " + TypeName(type) + " " + ContainerName(capability.ConType);
+    std::string line =
+        "set " + CapName(capability.Cap) + " " + TypeName(type) + " " + ContainerName(capability.ConType);
     std::int64_t raw = 0;
     std::string value;
     bool empty = false;
@@ -317,7 +319,8 @@ TW_UINT16 Control(TW_UINT16 dataType, TW_UINT16 message, TW_MEMREF data)
     case DAT_CAPABILITY: {
         auto* capability = static_cast<TW_CAPABILITY*>(data);
         if (message == MSG_SET) return SetCapability(*capability);
-        if (message == MSG_GET || message == MSG_GETCURRENT) return AnswerCapability(*capability, message == MSG_GETCURRENT);
+        if (message == MSG_GET || message == MSG_GETCURRENT)
+            return AnswerCapability(*capability, message == MSG_GETCURRENT);
         return Fail(TWCC_BADPROTOCOL);
     }
     case DAT_USERINTERFACE:
@@ -343,9 +346,7 @@ TW_UINT16 Control(TW_UINT16 dataType, TW_UINT16 message, TW_MEMREF data)
         event->TWMessage = MSG_XFERREADY;
         return TWRC_DSEVENT;
     }
-    case DAT_PENDINGXFERS:
-        Trace(message == MSG_ENDXFER ? "endxfer" : "resetxfer");
-        return TWRC_SUCCESS;
+    case DAT_PENDINGXFERS: Trace(message == MSG_ENDXFER ? "endxfer" : "resetxfer"); return TWRC_SUCCESS;
     case DAT_CUSTOMDSDATA: {
         const auto* custom = static_cast<const TW_CUSTOMDSDATA*>(data);
         Trace("customdata " + std::to_string(custom->InfoLength));
@@ -399,8 +400,8 @@ extern "C" __attribute__((visibility("default"))) void FakeTwainSourceReset()
 #define J82_FAKE_TWAIN_ENTRY DS_EntryMissing
 #endif
 extern "C" __attribute__((visibility("default"))) TW_UINT16 J82_FAKE_TWAIN_ENTRY(pTW_IDENTITY origin, TW_UINT32 group,
-                                                                     TW_UINT16 dataType, TW_UINT16 message,
-                                                                     TW_MEMREF data)
+                                                                                 TW_UINT16 dataType, TW_UINT16 message,
+                                                                                 TW_MEMREF data)
 {
     // Calls from two threads (two sessions) take turns.
     static std::recursive_mutex lock;
