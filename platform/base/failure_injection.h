@@ -26,6 +26,9 @@ enum class FailurePoint {
     CoInitializeEx,
     // The wait answers WAIT_FAILED with the error as last error.
     MsgWaitForMultipleObjects,
+    // The call answers null with the error as last error.
+    GlobalAlloc,
+    GlobalLock,
 };
 
 // The next `times` calls at point fail with error; a negative count fails

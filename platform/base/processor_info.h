@@ -22,7 +22,8 @@ struct SYSTEM_INFO {
     WORD wProcessorLevel;
     WORD wProcessorRevision;
 };
-static_assert(sizeof(SYSTEM_INFO) == 48, "SYSTEM_INFO has the 64-bit Windows layout");
+static_assert(sizeof(SYSTEM_INFO) == (sizeof(void*) == 8 ? 48 : 36),
+              "SYSTEM_INFO has the Windows layout of the build's bitness");
 
 extern "C" {
 J82_PLATFORM_API void GetSystemInfo(SYSTEM_INFO* info);

@@ -24,9 +24,10 @@ struct SAFEARRAY {
     PVOID pvData;
     SAFEARRAYBOUND rgsabound[1];
 };
-static_assert(sizeof(SAFEARRAY) == 32);
-static_assert(offsetof(SAFEARRAY, pvData) == 16);
-static_assert(offsetof(SAFEARRAY, rgsabound) == 24);
+// The Windows layout of the build's bitness (the launcher adapter is built 32-bit).
+static_assert(sizeof(SAFEARRAY) == (sizeof(void*) == 8 ? 32 : 24));
+static_assert(offsetof(SAFEARRAY, pvData) == (sizeof(void*) == 8 ? 16 : 12));
+static_assert(offsetof(SAFEARRAY, rgsabound) == (sizeof(void*) == 8 ? 24 : 16));
 
 using LPSAFEARRAY = SAFEARRAY*;
 

@@ -106,7 +106,7 @@ struct VARIANT {
         } record;
     };
 };
-static_assert(sizeof(VARIANT) == 24);
+static_assert(sizeof(VARIANT) == (sizeof(void*) == 8 ? 24 : 16));
 static_assert(offsetof(VARIANT, vt) == 0);
 static_assert(offsetof(VARIANT, llVal) == 8);
 

@@ -59,7 +59,7 @@ struct OVERLAPPED {
     };
     HANDLE hEvent;
 };
-static_assert(sizeof(OVERLAPPED) == 32);
+static_assert(sizeof(OVERLAPPED) == (sizeof(void*) == 8 ? 32 : 20));
 using LPOVERLAPPED = OVERLAPPED*;
 
 inline bool HasOverlappedIoCompleted(const OVERLAPPED* overlapped) { return overlapped->Internal != STATUS_PENDING; }

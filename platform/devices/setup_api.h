@@ -33,7 +33,7 @@ struct SP_DEVINFO_DATA {
     DWORD DevInst;
     ULONG_PTR Reserved;
 };
-static_assert(sizeof(SP_DEVINFO_DATA) == 32);
+static_assert(sizeof(SP_DEVINFO_DATA) == (sizeof(void*) == 8 ? 32 : 28));
 using PSP_DEVINFO_DATA = SP_DEVINFO_DATA*;
 
 struct SP_DEVICE_INTERFACE_DATA {
@@ -42,7 +42,7 @@ struct SP_DEVICE_INTERFACE_DATA {
     DWORD Flags;
     ULONG_PTR Reserved;
 };
-static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == 32);
+static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == (sizeof(void*) == 8 ? 32 : 28));
 using PSP_DEVICE_INTERFACE_DATA = SP_DEVICE_INTERFACE_DATA*;
 
 // The path follows the size field, ended by a zero, in a record as long as

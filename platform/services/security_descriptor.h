@@ -21,7 +21,8 @@ struct SECURITY_DESCRIPTOR {
     PACL Sacl;
     PACL Dacl;
 };
-static_assert(sizeof(SECURITY_DESCRIPTOR) == 40, "SECURITY_DESCRIPTOR has the 64-bit Windows layout");
+static_assert(sizeof(SECURITY_DESCRIPTOR) == (sizeof(void*) == 8 ? 40 : 20),
+              "SECURITY_DESCRIPTOR has the Windows layout of the build's bitness");
 
 constexpr DWORD SECURITY_DESCRIPTOR_REVISION = 1;
 constexpr DWORD SECURITY_DESCRIPTOR_MIN_LENGTH = sizeof(SECURITY_DESCRIPTOR);

@@ -1,0 +1,413 @@
+// The scripted TWAIN data source.
+#include "tests/fakes/twain_source/fake_twain_source.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+#include "platform/base/global_memory.h"
+#include "platform/base/process_info.h"
+#include "platform/sync/messages.h"
+
+namespace {
+
+FakeTwainScript* g_script = new FakeTwainScript();
+
+// The script goes with the module.
+struct ScriptOwner {
+    ~ScriptOwner()
+    {
+        delete g_script;
+        g_script = nullptr;
+    }
+} g_scriptOwner;
+constexpr UINT kPostedSourceMessage = 0x0400 + 0x42;  // WM_USER + 0x42
+
+unsigned ItemBytes(TW_UINT16 type)
+{
+    switch (type) {
+    case TWTY_INT8:
+    case TWTY_UINT8: return 1;
+    case TWTY_INT32:
+    case TWTY_UINT32:
+    case TWTY_FIX32: return 4;
+    case TWTY_STR32: return 34;
+    case TWTY_STR64: return 66;
+    case TWTY_STR128: return 130;
+    case TWTY_STR255: return 256;
+    default: return 2;
+    }
+}
+
+const char* TypeName(TW_UINT16 type)
+{
+    static const char* const names[] = {"INT8",  "INT16", "INT32", "UINT8", "UINT16", "UINT32", "BOOL",
+                                        "FIX32", "FRAME", "STR32", "STR64", "STR128", "STR255"};
+    return type < 13 ? names[type] : "?";
+}
+
+const char* ContainerName(TW_UINT16 type)
+{
+    switch (type) {
+    case TWON_ARRAY: return "ARRAY";
+    case TWON_ENUMERATION: return "ENUM";
+    case TWON_ONEVALUE: return "ONE";
+    case TWON_RANGE: return "RANGE";
+    default: return "?";
+    }
+}
+
+std::string NumberText(TW_UINT16 type, std::int64_t raw)
+{
+    char text[48];
+    if (type == TWTY_FIX32) std::snprintf(text, sizeof text, "%.4f", static_cast<double>(raw) / 65536.0);
+    else std::snprintf(text, sizeof text, "%lld", static_cast<long long>(raw));
+    return text;
+}
+
+std::int64_t ReadRaw(const unsigned char* bytes, TW_UINT16 type)
+{
+    switch (type) {
+    case TWTY_INT8: return static_cast<TW_INT8>(bytes[0]);
+    case TWTY_UINT8: return bytes[0];
+    case TWTY_INT16: return static_cast<TW_INT16>(TwReadUInt16(bytes, 0));
+    case TWTY_INT32: return static_cast<TW_INT32>(TwReadUInt32(bytes, 0));
+    case TWTY_UINT32: return TwReadUInt32(bytes, 0);
+    case TWTY_FIX32:
+        return static_cast<std::int64_t>(static_cast<TW_INT16>(TwReadUInt16(bytes, 0))) * 65536 +
+               TwReadUInt16(bytes, 2);
+    default: return TwReadUInt16(bytes, 0);
+    }
+}
+
+void WriteRaw(unsigned char* bytes, TW_UINT16 type, std::int64_t raw)
+{
+    switch (ItemBytes(type)) {
+    case 1: bytes[0] = static_cast<unsigned char>(raw); break;
+    case 4:
+        if (type == TWTY_FIX32) {
+            TwWriteUInt16(bytes, 0, static_cast<TW_UINT16>(raw >> 16));
+            TwWriteUInt16(bytes, 2, static_cast<TW_UINT16>(raw & 0xFFFF));
+        } else {
+            TwWriteUInt32(bytes, 0, static_cast<TW_UINT32>(raw));
+        }
+        break;
+    default: TwWriteUInt16(bytes, 0, static_cast<TW_UINT16>(raw)); break;
+    }
+}
+
+TW_HANDLE Allocate(TW_UINT32 size)
+{
+    if (g_script->entryPointsGiven && g_script->entryPoints.DSM_MemAllocate != nullptr)
+        return g_script->entryPoints.DSM_MemAllocate(size);
+    return GlobalAlloc(GHND, size);
+}
+
+TW_UINT16 Fail(TW_UINT16 condition)
+{
+    g_script->lastCondition = condition;
+    return TWRC_FAILURE;
+}
+
+void Trace(const std::string& line) { g_script->trace.push_back(line); }
+
+std::string CapName(TW_UINT16 cap)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", cap);
+    return text;
+}
+
+// The container a MSG_GET or MSG_GETCURRENT answers.
+TW_UINT16 AnswerCapability(TW_CAPABILITY& capability, bool current)
+{
+    const auto found = g_script->caps.find(capability.Cap);
+    if (found == g_script->caps.end()) return Fail(TWCC_CAPUNSUPPORTED);
+    const FakeCapability& cap = found->second;
+    if (cap.throwOnAccess) throw std::runtime_error("source failure");
+    if (cap.getFailure != 0) return Fail(cap.getFailure);
+    if (cap.noContainer) {
+        capability.hContainer = nullptr;
+        return TWRC_SUCCESS;
+    }
+    const bool text = cap.itemType >= TWTY_STR32 && cap.itemType <= TWTY_STR255;
+    const size_t count = text ? cap.texts.size() : cap.items.size();
+    const unsigned item = ItemBytes(cap.itemType);
+    TW_UINT16 container = cap.conType;
+    if (current && container == TWON_ARRAY) container = TWON_ARRAY;
+    size_t size = 0;
+    switch (container) {
+    case TWON_ONEVALUE: size = kTwOneValueItem + (item < 4 ? 4 : item); break;
+    case TWON_ARRAY: size = kTwArrayItems + count * item; break;
+    case TWON_ENUMERATION: size = kTwEnumItems + count * item; break;
+    case TWON_RANGE: size = sizeof(TW_RANGE); break;
+    default: size = 2; break;
+    }
+    const TW_HANDLE handle = Allocate(static_cast<TW_UINT32>(size));
+    auto* bytes = static_cast<unsigned char*>(GlobalLock(handle));
+    TwWriteUInt16(bytes, 0, cap.itemType);
+    auto put = [&](unsigned offset, size_t index) {
+        if (text) {
+            std::memcpy(bytes + offset, cap.texts[index].data(), std::min<size_t>(cap.texts[index].size(), item - 1));
+        } else {
+            std::int64_t raw = cap.items[index];
+            if (cap.readBackDiffers) raw += cap.itemType == TWTY_FIX32 ? 65536 : 1;
+            WriteRaw(bytes + offset, cap.itemType, raw);
+        }
+    };
+    switch (container) {
+    case TWON_ONEVALUE: put(kTwOneValueItem, cap.currentIndex); break;
+    case TWON_ARRAY:
+        TwWriteUInt32(bytes, kTwArrayNumItems, static_cast<TW_UINT32>(count) + cap.extraClaimedItems);
+        for (size_t i = 0; i < count; ++i) put(kTwArrayItems + static_cast<unsigned>(i * item), i);
+        break;
+    case TWON_ENUMERATION:
+        TwWriteUInt32(bytes, kTwEnumNumItems, static_cast<TW_UINT32>(count) + cap.extraClaimedItems);
+        TwWriteUInt32(bytes, kTwEnumCurrentIndex, cap.currentIndex);
+        TwWriteUInt32(bytes, kTwEnumDefaultIndex, 0);
+        for (size_t i = 0; i < count; ++i) put(kTwEnumItems + static_cast<unsigned>(i * item), i);
+        break;
+    case TWON_RANGE:
+        for (size_t i = 0; i < 5 && i < cap.items.size(); ++i) put(kTwRangeMin + static_cast<unsigned>(4 * i), i);
+        break;
+    default: break;
+    }
+    GlobalUnlock(handle);
+    capability.ConType = container;
+    capability.hContainer = handle;
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 SetCapability(const TW_CAPABILITY& capability)
+{
+    const auto* bytes = static_cast<const unsigned char*>(GlobalLock(capability.hContainer));
+    if (bytes == nullptr) return Fail(TWCC_LOWMEMORY);
+    const TW_UINT16 type = TwReadUInt16(bytes, 0);
+    const bool text = type >= TWTY_STR32 && type <= TWTY_STR255;
+    std::string line =
+        "set " + CapName(capability.Cap) + " " + TypeName(type) + " " + ContainerName(capability.ConType);
+    std::int64_t raw = 0;
+    std::string value;
+    bool empty = false;
+    if (capability.ConType == TWON_ONEVALUE) {
+        if (text) {
+            const char* start = reinterpret_cast<const char*>(bytes + kTwOneValueItem);
+            value = std::string(start, strnlen(start, ItemBytes(type)));
+            const SIZE_T size = GlobalSize(capability.hContainer);
+            line += " \"" + value + "\" size " + std::to_string(size);
+        } else {
+            raw = ReadRaw(bytes + kTwOneValueItem, type);
+            line += " " + NumberText(type, raw);
+        }
+    } else if (capability.ConType == TWON_ARRAY) {
+        const TW_UINT32 count = TwReadUInt32(bytes, kTwArrayNumItems);
+        empty = count == 0;
+        if (!empty) raw = ReadRaw(bytes + kTwArrayItems, type);
+        line += empty ? " []" : " [" + NumberText(type, raw) + "]";
+    } else if (capability.ConType == TWON_ENUMERATION) {
+        raw = ReadRaw(bytes + kTwEnumItems, type);
+        line += " {" + NumberText(type, raw) + "}";
+    }
+    GlobalUnlock(capability.hContainer);
+    Trace(line);
+
+    FakeCapability& cap = g_script->caps[capability.Cap];
+    if (cap.throwOnAccess) throw std::runtime_error("source failure");
+    if (cap.setFailure != 0) return Fail(cap.setFailure);
+    if (!text && !cap.accepted.empty()) {
+        bool ok = false;
+        for (const std::int64_t a : cap.accepted) ok = ok || a == raw;
+        if (!ok) return Fail(TWCC_BADVALUE);
+    }
+    if (text) {
+        size_t index = 0;
+        while (index < cap.texts.size() && cap.texts[index] != value) ++index;
+        if (index == cap.texts.size()) cap.texts.push_back(value);
+        cap.currentIndex = static_cast<TW_UINT32>(index);
+        cap.itemType = type;
+        return TWRC_SUCCESS;
+    }
+    if (empty) return TWRC_SUCCESS;
+    cap.itemType = type;
+    if (cap.conType == TWON_RANGE) {
+        if (cap.items.size() >= 5) cap.items[4] = raw;
+        return TWRC_SUCCESS;
+    }
+    for (size_t i = 0; i < cap.items.size(); ++i) {
+        if (cap.items[i] == raw && cap.conType != TWON_ONEVALUE) {
+            cap.currentIndex = static_cast<TW_UINT32>(i);
+            return TWRC_SUCCESS;
+        }
+    }
+    if (cap.conType == TWON_ONEVALUE || cap.items.empty()) {
+        cap.items = {raw};
+        cap.currentIndex = 0;
+    } else {
+        cap.items.push_back(raw);
+        cap.currentIndex = static_cast<TW_UINT32>(cap.items.size() - 1);
+    }
+    return TWRC_SUCCESS;
+}
+
+void NotifyManager(TW_UINT16 message)
+{
+    if (!g_script->entryPointsGiven || g_script->entryPoints.DSM_Entry == nullptr) return;
+    g_script->entryPoints.DSM_Entry(&g_script->identity, &g_script->application, DG_CONTROL, DAT_NULL, message,
+                                    nullptr);
+}
+
+TW_UINT16 Enable()
+{
+    switch (g_script->enable) {
+    case EnableOutcome::XferReadyAtOnce: NotifyManager(MSG_XFERREADY); return TWRC_SUCCESS;
+    case EnableOutcome::XferReadyPosted:
+        g_script->postedMessage = kPostedSourceMessage;
+        PostThreadMessageW(GetCurrentThreadId(), kPostedSourceMessage, 0, 0);
+        return TWRC_SUCCESS;
+    case EnableOutcome::CloseRequest: NotifyManager(MSG_CLOSEDSREQ); return TWRC_SUCCESS;
+    case EnableOutcome::Never: return TWRC_SUCCESS;
+    case EnableOutcome::Cancel: return TWRC_CANCEL;
+    case EnableOutcome::Failure: return Fail(g_script->enableCondition);
+    }
+    return TWRC_SUCCESS;
+}
+
+std::string FixText(const TW_FIX32& value)
+{
+    return NumberText(TWTY_FIX32, static_cast<std::int64_t>(value.Whole) * 65536 + value.Frac);
+}
+
+TW_UINT16 Control(TW_UINT16 dataType, TW_UINT16 message, TW_MEMREF data)
+{
+    switch (dataType) {
+    case DAT_IDENTITY:
+        if (message == 0x8001) {
+            if (g_script->identityFails) return TWRC_FAILURE;
+            auto* identity = static_cast<TW_IDENTITY*>(data);
+            std::memset(identity, 0, sizeof *identity);
+            identity->Id = g_script->identityId;
+            identity->SupportedGroups = DG_CONTROL | DG_IMAGE | (g_script->ds2 ? DF_DS2 : 0);
+            std::snprintf(identity->ProductName, sizeof identity->ProductName, "%s", "Fake Source");
+            g_script->identity = *identity;
+            return TWRC_SUCCESS;
+        }
+        if (message == MSG_OPENDS) {
+            Trace("open");
+            if (g_script->openCondition != 0) return Fail(g_script->openCondition);
+            return TWRC_SUCCESS;
+        }
+        if (message == MSG_CLOSEDS) {
+            Trace("close");
+            return TWRC_SUCCESS;
+        }
+        return Fail(TWCC_BADPROTOCOL);
+    case DAT_ENTRYPOINT: {
+        if (g_script->entryPointFails) return Fail(TWCC_BUMMER);
+        std::memcpy(&g_script->entryPoints, data, sizeof g_script->entryPoints);
+        g_script->entryPointsGiven = true;
+        return TWRC_SUCCESS;
+    }
+    case DAT_STATUS: {
+        if (g_script->statusFails) return TWRC_FAILURE;
+        auto* status = static_cast<TW_STATUS*>(data);
+        status->ConditionCode = g_script->lastCondition;
+        status->Data = 0;
+        g_script->lastCondition = 0;
+        return TWRC_SUCCESS;
+    }
+    case DAT_CAPABILITY: {
+        auto* capability = static_cast<TW_CAPABILITY*>(data);
+        if (message == MSG_SET) return SetCapability(*capability);
+        if (message == MSG_GET || message == MSG_GETCURRENT)
+            return AnswerCapability(*capability, message == MSG_GETCURRENT);
+        return Fail(TWCC_BADPROTOCOL);
+    }
+    case DAT_USERINTERFACE:
+        if (message == MSG_ENABLEDS) {
+            const auto* ui = static_cast<const TW_USERINTERFACE*>(data);
+            Trace("enable ui " + std::to_string(ui->ShowUI) + " modal " + std::to_string(ui->ModalUI));
+            return Enable();
+        }
+        if (message == MSG_DISABLEDS) {
+            Trace("disable");
+            return TWRC_SUCCESS;
+        }
+        Trace("message " + CapName(message) + (data == nullptr ? " null" : " data"));
+        if (g_script->customMessageCode == TWRC_FAILURE) return Fail(g_script->customMessageCondition);
+        return g_script->customMessageCode;
+    case DAT_EVENT: {
+        auto* event = static_cast<TW_EVENT*>(data);
+        const auto* msg = static_cast<const MSG*>(event->pEvent);
+        if (msg == nullptr || g_script->postedMessage == 0 || msg->message != g_script->postedMessage)
+            return TWRC_NOTDSEVENT;
+        g_script->postedMessage = 0;
+        NotifyManager(MSG_XFERREADY);
+        event->TWMessage = MSG_XFERREADY;
+        return TWRC_DSEVENT;
+    }
+    case DAT_PENDINGXFERS: Trace(message == MSG_ENDXFER ? "endxfer" : "resetxfer"); return TWRC_SUCCESS;
+    case DAT_CUSTOMDSDATA: {
+        const auto* custom = static_cast<const TW_CUSTOMDSDATA*>(data);
+        Trace("customdata " + std::to_string(custom->InfoLength));
+        return TWRC_SUCCESS;
+    }
+    default: return Fail(TWCC_BADPROTOCOL);
+    }
+}
+
+TW_UINT16 Image(TW_UINT16 dataType, TW_UINT16 message, TW_MEMREF data)
+{
+    switch (dataType) {
+    case DAT_IMAGELAYOUT: {
+        auto* layout = static_cast<TW_IMAGELAYOUT*>(data);
+        if (message == MSG_SET) {
+            Trace("layout " + FixText(layout->Frame.Left) + " " + FixText(layout->Frame.Top) + " " +
+                  FixText(layout->Frame.Right) + " " + FixText(layout->Frame.Bottom) + " " +
+                  std::to_string(layout->DocumentNumber) + " " + std::to_string(layout->PageNumber) + " " +
+                  std::to_string(layout->FrameNumber));
+            return TWRC_SUCCESS;
+        }
+        return Fail(TWCC_BADPROTOCOL);
+    }
+    case DAT_GRAYRESPONSE:
+    case DAT_RGBRESPONSE: {
+        const auto* response = static_cast<const TW_ELEMENT8*>(data);
+        std::string line = dataType == DAT_GRAYRESPONSE ? "grayresponse" : "rgbresponse";
+        for (const int i : {0, 128, 255})
+            line += " " + std::to_string(response[i].Index) + ":" + std::to_string(response[i].Channel1) + "," +
+                    std::to_string(response[i].Channel2) + "," + std::to_string(response[i].Channel3);
+        Trace(line);
+        return TWRC_SUCCESS;
+    }
+    default: return Fail(TWCC_BADPROTOCOL);
+    }
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) FakeTwainScript* FakeTwainSourceScript() { return g_script; }
+extern "C" __attribute__((visibility("default"))) void FakeTwainSourceReset()
+{
+    delete g_script;
+    g_script = new FakeTwainScript();
+}
+
+// The variant without DS_Entry exports the same function under another name.
+#ifndef J82_FAKE_TWAIN_WITHOUT_ENTRY
+#define J82_FAKE_TWAIN_ENTRY DS_Entry
+#else
+#define J82_FAKE_TWAIN_ENTRY DS_EntryMissing
+#endif
+extern "C" __attribute__((visibility("default"))) TW_UINT16 J82_FAKE_TWAIN_ENTRY(pTW_IDENTITY origin, TW_UINT32 group,
+                                                                                 TW_UINT16 dataType, TW_UINT16 message,
+                                                                                 TW_MEMREF data)
+{
+    // Calls from two threads (two sessions) take turns.
+    static std::recursive_mutex lock;
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    if (origin != nullptr) g_script->application = *origin;
+    if (group == DG_CONTROL) return Control(dataType, message, data);
+    if (group == DG_IMAGE) return Image(dataType, message, data);
+    return Fail(TWCC_BADPROTOCOL);
+}
