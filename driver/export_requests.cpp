@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "driver/api/lld_result_codes.h"
+#include "driver/common/xml_resources.h"
 #include "driver/device/present_scanners.h"
 #include "driver/device_list.h"
 #include "driver/session_hooks.h"
-#include "driver/xml_resources.h"
 #include "support/utilities/format_utils.h"
 
 namespace {

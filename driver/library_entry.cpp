@@ -1,7 +1,7 @@
 // What the driver library does when it is loaded into a process: keep its
 // module handle for resource and version look-ups, and put the maker's common
 // driver folder in front of Path once per process.
-#include "driver/xml_resources.h"
+#include "driver/common/xml_resources.h"
 #include "support/utilities/driver_path.h"
 #include "support/utilities/module_info.h"
 

@@ -2,11 +2,11 @@
 
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_result_codes.h"
+#include "driver/common/xml_resources.h"
 #include "driver/device_list.h"
 #include "driver/export_requests.h"
 #include "driver/lld_api_log.h"
 #include "driver/session_hooks.h"
-#include "driver/xml_resources.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_result_codes.h"
 #include "driver/api/lld_status_values.h"
+#include "driver/common/byte_order.h"
 #include "driver/device/engine_command_lock.h"
 #include "driver/device/scanner_error_text.h"
 #include "driver/session/device_object_names.h"
@@ -43,9 +44,7 @@ std::optional<WORD> LittleEndianWordAt(HeldInput in, size_t offset)
 std::optional<DWORD> LittleEndianDwordAt(HeldInput in, size_t offset)
 {
     if (in.size < 4 || offset > in.size - 4) return std::nullopt;
-    const BYTE* b = in.bytes + offset;
-    return static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) | (static_cast<DWORD>(b[2]) << 16) |
-           (static_cast<DWORD>(b[3]) << 24);
+    return LoadLE32(in.bytes + offset);
 }
 
 std::optional<const WCHAR*> PointerAt(HeldInput in, size_t offset)

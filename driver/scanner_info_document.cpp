@@ -5,7 +5,7 @@
 
 namespace {
 
-std::u16string Element(const WCHAR* name, const std::u16string& content)
+std::u16string InfoElement(const WCHAR* name, const std::u16string& content)
 {
     return std::u16string(u"<") + name + u">" + content + u"</" + name + u">";
 }
@@ -15,7 +15,7 @@ std::u16string CData(const std::u16string& text) { return u"<![CDATA[" + text + 
 // Counters are written as signed 32-bit numbers.
 std::u16string Counter(DWORD value) { return FormatString(u"%d", static_cast<int>(static_cast<LONG>(value))); }
 
-std::u16string DateText(WORD year, WORD month, WORD day)
+std::u16string InfoDateText(WORD year, WORD month, WORD day)
 {
     return FormatString(u"%4.4d %2.2d %2.2d", int{year}, int{month}, int{day});
 }
@@ -29,7 +29,7 @@ std::u16string BuildScannerInfoDocument(const ScannerInfoSource& s)
     std::u16string doc = u"<PYRScanner>\r\n";
     // The identity lines: a tab, the element, a line end.
     auto line = [&](const WCHAR* name, const std::u16string& content) {
-        doc.append(u"\t").append(Element(name, content)).append(u"\r\n");
+        doc.append(u"\t").append(InfoElement(name, content)).append(u"\r\n");
     };
     line(u"ProductName", CData(s.productName));
     line(u"VendorName", CData(s.vendorName));
@@ -40,12 +40,14 @@ std::u16string BuildScannerInfoDocument(const ScannerInfoSource& s)
     line(u"FirmwareVersion", CData(s.firmwareVersion));
     line(u"DriverVersion", CData(s.driverVersion));
     line(u"TWAINDSVersion", CData(s.twainVersion));
-    line(u"DateOfManufacture", CData(DateText(n.Get(BornYear), n.Get(BornMonth), n.Get(BornDay))));
-    line(u"DateOfFirstScan", CData(DateText(n.Get(FirstScanYear), n.Get(FirstScanMonth), n.Get(FirstScanDay))));
+    line(u"DateOfManufacture", CData(InfoDateText(n.Get(BornYear), n.Get(BornMonth), n.Get(BornDay))));
+    line(u"DateOfFirstScan", CData(InfoDateText(n.Get(FirstScanYear), n.Get(FirstScanMonth), n.Get(FirstScanDay))));
 
     // From here on each element is followed by a line end and the next tab.
     doc += u"\t";
-    auto next = [&](const WCHAR* name, const std::u16string& content) { doc += Element(name, content) + u"\r\n\t"; };
+    auto next = [&](const WCHAR* name, const std::u16string& content) {
+        doc += InfoElement(name, content) + u"\r\n\t";
+    };
     next(u"PowerSaveTimeout", FormatString(u"%d", int{n.Get(PowerSavingTime)}));
     if (s.hasPowerOffTimer) next(u"PowerOffTimeout", FormatString(u"%d", int{n.Get(PowerOffTime)}));
     if (s.hasERPTimer) next(u"ERPTimeout", FormatString(u"%d", int{n.Get(ERPTime)}));
@@ -64,13 +66,13 @@ std::u16string BuildScannerInfoDocument(const ScannerInfoSource& s)
     next(u"FrictionRollerCount", Counter(n.Get(FrictionRollerCount)));
     next(u"CanUpdateFirmware", s.canUpdateFirmware ? u"1" : u"0");
     if (!s.hasImprinter) {
-        doc += Element(u"DefaultFirmwareVersion", s.defaultFirmwareVersion) + u"\r\n";
+        doc += InfoElement(u"DefaultFirmwareVersion", s.defaultFirmwareVersion) + u"\r\n";
     } else {
         next(u"DefaultFirmwareVersion", s.defaultFirmwareVersion);
-        doc += Element(u"FrontPostImprinter", u"1") + u"\r\n";
+        doc += InfoElement(u"FrontPostImprinter", u"1") + u"\r\n";
         if (s.inkRemaining) {
-            doc += Element(u"ImprInkRemaining",
-                           FormatString(u"%d.%d", int{s.inkRemaining->first}, int{s.inkRemaining->second})) +
+            doc += InfoElement(u"ImprInkRemaining",
+                               FormatString(u"%d.%d", int{s.inkRemaining->first}, int{s.inkRemaining->second})) +
                    u"\r\n";
         }
     }

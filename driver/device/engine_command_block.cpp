@@ -1,6 +1,6 @@
 #include "driver/device/engine_command_block.h"
 
-#include "driver/device/engine_byte_order.h"
+#include "driver/common/byte_order.h"
 
 namespace {
 

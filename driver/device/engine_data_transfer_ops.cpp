@@ -1,9 +1,9 @@
 // READ and SEND of both generations: the block of the data type and length,
 // the data phase, and the first bytes in the data log.
+#include "driver/common/lld_text_helpers.h"
 #include "driver/device/engine_command_block.h"
 #include "driver/device/engine_interface.h"
 #include "driver/device/engine_op_helpers.h"
-#include "driver/lld_text_helpers.h"
 
 using engine_ops::TrueFalse;
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <new>
 
-#include "driver/device/engine_byte_order.h"
+#include "driver/common/byte_order.h"
 
 std::optional<std::vector<std::uint8_t>> BuildFlashRAMNewPayload(std::span<const std::uint8_t> data)
 {

@@ -13,8 +13,8 @@
 #include "driver/device/engine_interface.h"
 #include "driver/device/engine_lcd_payloads.h"
 #include "driver/device/engine_nvram_data.h"
-#include "driver/settings/gamma_layout.h"
-#include "driver/settings/parameter_set_choice.h"
+#include "driver/device/gamma_layout.h"
+#include "driver/device/parameter_set_choice.h"
 
 // Identity, status and units.
 bool InquiryOfGeneration(CEngineInterface& engine, EngineInquiryData& inquiry);

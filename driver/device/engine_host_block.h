@@ -3,7 +3,7 @@
 // The command layer's fixed-size records (identity, NVRAM, sense, calibration
 // format and the smaller records of the maintenance operations) are kept as
 // their bytes, exactly as long as the engine defines them, with every
-// multi-byte field in host order (little-endian, engine_byte_order.h). They
+// multi-byte field in host order (little-endian, driver/common/byte_order.h). They
 // are byte arrays with typed accessors, not structs laid over bytes: the
 // driver copies them whole (the process's cache of the open scanner's blocks,
 // the settings object's copy), some readers address unlabelled fields by
@@ -26,7 +26,7 @@
 #include <span>
 #include <string_view>
 
-#include "driver/device/engine_byte_order.h"
+#include "driver/common/byte_order.h"
 
 struct ByteField {
     std::size_t offset;

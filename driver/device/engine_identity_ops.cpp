@@ -6,25 +6,16 @@
 #include <vector>
 
 #include "driver/api/lld_result_codes.h"
+#include "driver/common/lld_text_helpers.h"
 #include "driver/device/engine_command_block.h"
 #include "driver/device/engine_identity_reply.h"
 #include "driver/device/engine_interface.h"
+#include "driver/device/engine_op_helpers.h"
 #include "driver/device/scanner_error_codes.h"
-#include "driver/lld_text_helpers.h"
 #include "support/utilities/format_utils.h"
 
-namespace {
-
-const char16_t* TrueFalse(bool value) { return value ? u"TRUE" : u"FALSE"; }
-
-// The first `count` bytes of a reply buffer.
-template <typename Buffer>
-std::span<const std::uint8_t> Received(const Buffer& buffer, DWORD count)
-{
-    return std::span<const std::uint8_t>(buffer.data(), std::min<size_t>(count, buffer.size()));
-}
-
-}  // namespace
+using engine_ops::Received;
+using engine_ops::TrueFalse;
 
 bool CEngineInterface::Inquiry(EngineInquiryData& inquiry)
 {

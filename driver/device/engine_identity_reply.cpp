@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/device/engine_byte_order.h"
+#include "driver/common/byte_order.h"
 
 namespace {
 

@@ -91,6 +91,11 @@ inline constexpr BytesField Model160{160, 4};  // as the scanner sends them
 inline constexpr ByteField Model164{164};      // bit 0x01 LCD, bit 0x02 engine-framed JPEG
 }  // namespace InquiryField
 
+// Bits of AbilityEx2.
+namespace InquiryBit {
+inline constexpr std::uint8_t ReportsButtonEvents = 0x04;  // the engine reports button events
+}  // namespace InquiryBit
+
 // The block's 16-bit fields, for the conversion of the classic reply.
 inline constexpr std::array<WireField, 21> kInquiryWireFields{{
     {40, 2}, {42, 2}, {44, 2},  {46, 2},  {48, 2},  {75, 2},  {77, 2},  {79, 2},  {81, 2},  {83, 2},  {85, 2},

@@ -30,7 +30,7 @@
 #include "driver/device/engine_scan_payloads.h"
 #include "driver/device/engine_sense_data.h"
 #include "driver/device/scanner_base.h"
-#include "driver/settings/set_window_data.h"
+#include "driver/device/set_window_data.h"
 
 struct EngineCommandBlock;
 

@@ -17,7 +17,7 @@ namespace {
 constexpr DWORD kNVRAMNewHeaderLength = 5;
 
 // A byte run of the block as text for the dump (a zero byte ends it).
-std::u16string TextOf(std::span<const std::uint8_t> run)
+std::u16string NVRAMRunText(std::span<const std::uint8_t> run)
 {
     std::u16string text;
     for (std::uint8_t b : run) {
@@ -121,13 +121,13 @@ void CEngineInterface::LogNVRAM(const EngineNVRAMData& nvram)
     text += number(u"Horizontal Magnification: %d\n", nvram.Get(HorizontalMagnification));
     text += number(u"CCD Type: %d\n", nvram.Get(CCDType));
     text += number(u"Scan Speed: %d\n", nvram.Get(ScanSpeed));
-    text += FormatString(u"SN: %24.24s\n", TextOf(nvram.Get(SN)).c_str());
+    text += FormatString(u"SN: %24.24s\n", NVRAMRunText(nvram.Get(SN)).c_str());
     text += number(u"Power Saving Time: %d\n", nvram.Get(PowerSavingTime));
     text += number(u"Auto Feed: %d\n", nvram.Get(AutoFeed));
     text += number(u"Roller Count: %d\n", nvram.Get(RollerCount));
     text += number(u"Multifeed Count: %d\n", nvram.Get(MultifeedCount));
     text += number(u"Jam Count: %d\n", nvram.Get(JamCount));
-    text += FormatString(u"Identify Info: %16.16s\n", TextOf(nvram.Get(IdentifyInfo)).c_str());
-    text += FormatString(u"Formal Name: %16.16s\n\n", TextOf(nvram.Get(FormalName)).c_str());
+    text += FormatString(u"Identify Info: %16.16s\n", NVRAMRunText(nvram.Get(IdentifyInfo)).c_str());
+    text += FormatString(u"Formal Name: %16.16s\n\n", NVRAMRunText(nvram.Get(FormalName)).c_str());
     _LogDataFmtInfo(u"%s", text.c_str());
 }

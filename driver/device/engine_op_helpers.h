@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "driver/lld_text_helpers.h"
+#include "driver/common/lld_text_helpers.h"
 #include "platform/windows.h"
 
 namespace engine_ops {

@@ -1,8 +1,8 @@
 // The scanner's panel through CEngineInterface: the button status, the
 // indicator number and the input tray (abilities and height).
+#include "driver/common/lld_text_helpers.h"
 #include "driver/device/engine_interface.h"
 #include "driver/device/engine_op_helpers.h"
-#include "driver/lld_text_helpers.h"
 #include "support/utilities/format_utils.h"
 
 using engine_ops::Received;

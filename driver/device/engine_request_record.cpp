@@ -1,6 +1,6 @@
 #include "driver/device/engine_request_record.h"
 
-#include "driver/device/engine_byte_order.h"
+#include "driver/common/byte_order.h"
 
 std::array<BYTE, io_block_ex::kSize> BuildEngineCommandRecord(const BYTE* pbyCdb)
 {

@@ -5,7 +5,7 @@
 #include "driver/device/engine_command_block.h"
 #include "driver/device/engine_interface.h"
 #include "driver/device/engine_op_helpers.h"
-#include "driver/settings/window_data_new.h"
+#include "driver/device/window_data_new.h"
 #include "support/utilities/format_utils.h"
 
 namespace {

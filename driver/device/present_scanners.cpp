@@ -1,7 +1,7 @@
 #include "driver/device/present_scanners.h"
 
+#include "driver/common/j82_model.h"
 #include "driver/device/scanner_enum.h"
-#include "driver/j82_model.h"
 
 std::vector<std::u16string> ListPresentScanners()
 {

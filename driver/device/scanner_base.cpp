@@ -1,6 +1,6 @@
 #include "driver/device/scanner_base.h"
 
-#include "driver/lld_text_helpers.h"
+#include "driver/common/lld_text_helpers.h"
 #include "support/utilities/format_utils.h"
 
 CScannerBase::CScannerBase() = default;

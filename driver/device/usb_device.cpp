@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "driver/j82_model.h"
+#include "driver/common/j82_model.h"
 
 namespace {
 

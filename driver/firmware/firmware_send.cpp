@@ -8,13 +8,13 @@
 
 #include "driver/api/lld_result_codes.h"
 #include "driver/api/lld_status_values.h"
+#include "driver/common/xml_resources.h"
 #include "driver/device/scanner_error_codes.h"
 #include "driver/firmware/default_firmware_ids.h"
 #include "driver/firmware/firmware_document.h"
 #include "driver/firmware/firmware_images.h"
 #include "driver/firmware/firmware_trailer.h"
 #include "driver/pyr_engine_lld.h"
-#include "driver/xml_resources.h"
 
 namespace {
 

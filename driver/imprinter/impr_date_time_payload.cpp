@@ -1,6 +1,6 @@
 #include "driver/imprinter/impr_date_time_payload.h"
 
-#include "driver/device/engine_byte_order.h"
+#include "driver/common/byte_order.h"
 
 std::array<std::uint8_t, kImprDateTimeLength> BuildImprDateTimePayload(const SYSTEMTIME& localTime)
 {

@@ -1,6 +1,6 @@
 #include "driver/imprinter/impr_page_setting_payload.h"
 
-#include "driver/device/engine_byte_order.h"
+#include "driver/common/byte_order.h"
 
 BYTE ImprDateTimeModeFlags(BYTE byDateTimeMode)
 {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "driver/device/engine_byte_order.h"
+#include "driver/common/byte_order.h"
 
 std::vector<std::uint8_t> FramedImprPayload(std::size_t totalLength)
 {

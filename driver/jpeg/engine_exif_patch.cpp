@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "driver/common/byte_order.h"
 #include "driver/jpeg/exif_segment.h"
 
 namespace {
@@ -15,25 +16,9 @@ class TiffByteOrder {
 public:
     explicit TiffByteOrder(bool bigEndian) : m_bigEndian(bigEndian) {}
 
-    DWORD ReadDword(const BYTE* p) const
-    {
-        return m_bigEndian ? (DWORD{p[0]} << 24) | (DWORD{p[1]} << 16) | (DWORD{p[2]} << 8) | p[3]
-                           : (DWORD{p[3]} << 24) | (DWORD{p[2]} << 16) | (DWORD{p[1]} << 8) | p[0];
-    }
-    void WriteWord(BYTE* p, WORD value) const
-    {
-        const BYTE high = static_cast<BYTE>(value >> 8);
-        const BYTE low = static_cast<BYTE>(value & 0xFF);
-        p[0] = m_bigEndian ? high : low;
-        p[1] = m_bigEndian ? low : high;
-    }
-    void WriteDword(BYTE* p, DWORD value) const
-    {
-        for (int i = 0; i < 4; ++i) {
-            const int shift = m_bigEndian ? 24 - 8 * i : 8 * i;
-            p[i] = static_cast<BYTE>((value >> shift) & 0xFF);
-        }
-    }
+    DWORD ReadDword(const BYTE* p) const { return m_bigEndian ? LoadBE32(p) : LoadLE32(p); }
+    void WriteWord(BYTE* p, WORD value) const { m_bigEndian ? StoreBE16(p, value) : StoreLE16(p, value); }
+    void WriteDword(BYTE* p, DWORD value) const { m_bigEndian ? StoreBE32(p, value) : StoreLE32(p, value); }
 
 private:
     bool m_bigEndian;

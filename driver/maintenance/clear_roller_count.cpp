@@ -5,17 +5,11 @@
 #include <string_view>
 
 #include "driver/api/lld_result_codes.h"
+#include "driver/common/byte_order.h"
 #include "driver/scanner_lld.h"
 #include "support/xml/msxml6_store_stl.h"
 
 namespace {
-
-DWORD ReadDword(const void* p)
-{
-    const auto* b = static_cast<const BYTE*>(p);
-    return static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) | (static_cast<DWORD>(b[2]) << 16) |
-           (static_cast<DWORD>(b[3]) << 24);
-}
 
 // A decimal count: missing, unreadable or negative texts give 0, and larger
 // numbers than a counter holds give its largest value.
@@ -50,7 +44,7 @@ DWORD CScannerLLD::ResetScannerCounter(const void* pvBufIn, size_t stSizeIn, con
     if (pvBufIn == nullptr || stSizeIn < 4) {
         LOG_ERROR_MSG(u"ResetScannerCounter failed because stSizeIn = %d", static_cast<int>(stSizeIn));
         result = LLD_ERR_INVALID_PARAMETER;
-    } else if (const DWORD value = ReadDword(pvBufIn); value != 0) {
+    } else if (const DWORD value = LoadLE32(static_cast<const BYTE*>(pvBufIn)); value != 0) {
         LOG_ERROR_MSG(u"ResetScannerCounter failed because *pIn = %d", static_cast<int>(value));
         result = LLD_ERR_INVALID_VALUE;
     } else {

@@ -4,19 +4,13 @@
 // took it.
 #include "driver/api/lld_result_codes.h"
 #include "driver/api/lld_status_values.h"
+#include "driver/common/byte_order.h"
 #include "driver/maintenance/counter_fields.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/settings/scanner_identity_cache.h"
 #include "support/xml/msxml6_store_stl.h"
 
 namespace {
-
-DWORD ReadDword(const void* p)
-{
-    const auto* b = static_cast<const BYTE*>(p);
-    return static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) | (static_cast<DWORD>(b[2]) << 16) |
-           (static_cast<DWORD>(b[3]) << 24);
-}
 
 const char16_t* TextOrEmpty(const WCHAR* text) { return text != nullptr ? text : u""; }
 
@@ -57,7 +51,7 @@ DWORD CPYREngineLLD::ResetScannerCounter(const void* pvBufIn, size_t stSizeIn, c
                 result = LLD_ERR_INVALID_VALUE;
             } else {
                 EngineNVRAMData nvram = m_pSettings->NVRAMData();
-                nvram.Set(*field, ReadDword(pvBufIn));
+                nvram.Set(*field, LoadLE32(static_cast<const BYTE*>(pvBufIn)));
                 m_EngineScanner.m_dwTimeout = m_dwNormalTimeout;
                 if (m_EngineScanner.WriteNVRAM(nvram)) {
                     m_pSettings->SetNVRAMData(nvram);

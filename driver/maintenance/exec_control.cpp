@@ -5,21 +5,11 @@
 // the lamp of a classic engine.
 #include "driver/api/lld_result_codes.h"
 #include "driver/api/lld_status_values.h"
+#include "driver/common/byte_order.h"
 #include "driver/device/engine_generation_ops.h"
 #include "driver/device/engine_scan_payloads.h"
 #include "driver/pyr_engine_lld.h"
 #include "support/xml/msxml6_store_stl.h"
-
-namespace {
-
-DWORD ReadDword(const void* p)
-{
-    const auto* b = static_cast<const BYTE*>(p);
-    return static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) | (static_cast<DWORD>(b[2]) << 16) |
-           (static_cast<DWORD>(b[3]) << 24);
-}
-
-}  // namespace
 
 DWORD CPYREngineLLD::MediaCheckForControl()
 {
@@ -42,7 +32,7 @@ DWORD CPYREngineLLD::ExecControl(const void* pvBufIn, size_t stSizeIn, const WCH
         LOG_ERROR_MSG(u"ExecControl failed because stSizeIn = %d", static_cast<int>(stSizeIn));
         result = LLD_ERR_INVALID_PARAMETER;
     } else {
-        value = ReadDword(pvBufIn);
+        value = LoadLE32(static_cast<const BYTE*>(pvBufIn));
         BSTR supported = m_pSettings->GetSupported();
         MSXML6StoreSTL store;
         std::u16string name;

@@ -24,12 +24,12 @@ constexpr StateTexts kUndefined{u"Undefined", u"Undefined Calibration Status"};
 
 const StateTexts& TextsOf(DWORD state) { return state < std::size(kStateTexts) ? kStateTexts[state] : kUndefined; }
 
-std::u16string Element(const char16_t* name, const std::u16string& text)
+std::u16string StatusElement(const char16_t* name, const std::u16string& text)
 {
     return std::u16string(u"<") + name + u">" + text + u"</" + name + u">\n";
 }
 
-std::u16string Decimal(DWORD value) { return FormatString(u"%u", value); }
+std::u16string StatusDecimal(DWORD value) { return FormatString(u"%u", value); }
 
 }  // namespace
 
@@ -40,14 +40,14 @@ const char16_t* MaintenanceStatusLongText(DWORD state) { return TextsOf(state).s
 std::u16string BuildMaintenanceStatusDocument(DWORD state, DWORD errorCode, const std::u16string& errorDescription,
                                               BYTE progress)
 {
-    std::u16string doc = u"<PYRMaintenanceStatus Code=\"" + Decimal(state) + u"\">\n";
-    doc += Element(u"Status", MaintenanceStatusText(state));
+    std::u16string doc = u"<PYRMaintenanceStatus Code=\"" + StatusDecimal(state) + u"\">\n";
+    doc += StatusElement(u"Status", MaintenanceStatusText(state));
     if (state == kMaintenanceCompleteWithError) {
-        doc += Element(u"ErrorCode", Decimal(errorCode));
-        doc += Element(u"ErrorDescription", errorDescription);
+        doc += StatusElement(u"ErrorCode", StatusDecimal(errorCode));
+        doc += StatusElement(u"ErrorDescription", errorDescription);
     }
-    if (state == kMaintenanceInProgress) doc += Element(u"Progress", Decimal(progress));
-    doc += Element(u"StatusText", MaintenanceStatusLongText(state));
+    if (state == kMaintenanceInProgress) doc += StatusElement(u"Progress", StatusDecimal(progress));
+    doc += StatusElement(u"StatusText", MaintenanceStatusLongText(state));
     doc += u"</PYRMaintenanceStatus>";
     return doc;
 }
@@ -55,13 +55,13 @@ std::u16string BuildMaintenanceStatusDocument(DWORD state, DWORD errorCode, cons
 std::u16string BuildCalibrationStartDocument(const std::u16string& scannerName)
 {
     std::u16string doc = u"<PYRMaintenanceStatus Code=\"2\">";
-    doc += Element(u"CancelAbility", u"Off");
-    doc += Element(u"ScannerName", scannerName);
-    doc += Element(u"OperationText", u"Scanner Calibration");
-    doc += Element(u"MaintenanceText",
-                   u"The scanner needs to be calibrated.\nThe calibration process has started automatically.\n"
-                   u"Calibration is finished when the status light is blue.");
-    doc += Element(u"StatusText", u"Waiting for scanner initialization to complete ...");
+    doc += StatusElement(u"CancelAbility", u"Off");
+    doc += StatusElement(u"ScannerName", scannerName);
+    doc += StatusElement(u"OperationText", u"Scanner Calibration");
+    doc += StatusElement(u"MaintenanceText",
+                         u"The scanner needs to be calibrated.\nThe calibration process has started automatically.\n"
+                         u"Calibration is finished when the status light is blue.");
+    doc += StatusElement(u"StatusText", u"Waiting for scanner initialization to complete ...");
     doc += u"</PYRMaintenanceStatus>";
     return doc;
 }

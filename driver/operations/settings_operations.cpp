@@ -12,7 +12,7 @@ namespace {
 constexpr DWORD kTimerLockTimeout = 1500;
 
 // A COM string's text (empty for null).
-std::u16string TextOf(BSTR text) { return text != nullptr ? std::u16string(text) : std::u16string(); }
+std::u16string BstrText(BSTR text) { return text != nullptr ? std::u16string(text) : std::u16string(); }
 
 bool NamesAPowerTimer(const WCHAR* strXMLIn)
 {
@@ -113,7 +113,7 @@ DWORD CPYREngineLLD::SetScannerCurrentString(const WCHAR* strXMLIn)
     const bool namesTimer = NamesAPowerTimer(strXMLIn);
     const EngineNVRAMData keptNVRAM = m_pSettings->NVRAMData();
     BSTR keptCurrentText = m_pSettings->GetCurrent();
-    const std::u16string keptCurrent = TextOf(keptCurrentText);
+    const std::u16string keptCurrent = BstrText(keptCurrentText);
     SysFreeString(keptCurrentText);
 
     const DWORD accepted = m_pSettings->SetCurrent(strXMLIn);

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "driver/api/lld_result_codes.h"
+#include "driver/common/wide_to_narrow.h"
 #include "driver/device/engine_generation_ops.h"
 #include "driver/panel/lcd_frame_request.h"
 #include "driver/pyr_engine_lld.h"
-#include "driver/wide_to_narrow.h"
 
 namespace {
 

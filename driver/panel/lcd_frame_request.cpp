@@ -9,7 +9,7 @@ constexpr long long kNumberCap = 1LL << 40;
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }
 
 // One "%d" at p: blanks, a sign, at least one digit.
-std::optional<long long> ReadNumber(const WCHAR*& p)
+std::optional<long long> ReadFrameNumber(const WCHAR*& p)
 {
     const WCHAR* q = p;
     while (IsBlank(*q)) ++q;
@@ -30,13 +30,13 @@ std::optional<LCDFrameRequest> ParseLCDFrameRequest(const WCHAR* text)
 {
     if (text == nullptr || *text != u'F') return std::nullopt;
     const WCHAR* p = text + 1;
-    const std::optional<long long> first = ReadNumber(p);
+    const std::optional<long long> first = ReadFrameNumber(p);
     if (!first) return std::nullopt;
     LCDFrameRequest request;
     request.firstFrame = *first;
     if (*p == u'N') {
         ++p;
-        if (const std::optional<long long> count = ReadNumber(p)) request.frameCount = *count;
+        if (const std::optional<long long> count = ReadFrameNumber(p)) request.frameCount = *count;
     }
     return request;
 }

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr std::size_t kAbilityByte = 51;
-constexpr BYTE kReportsButtonEvents = 0x04;
-
 // DFD panel states the engine reports.
 constexpr BYTE kDFDIgnoreState = 1;
 constexpr BYTE kDFDRetryState = 2;
@@ -50,7 +47,7 @@ BSTR CPYREngineLLD::SupportedDocumentForPanel() { return m_pSettings->GetSupport
 
 bool CPYREngineLLD::ReportsButtonEvents() const
 {
-    return (m_pSettings->InquiryData().Get(ByteField{kAbilityByte}) & kReportsButtonEvents) != 0;
+    return (m_pSettings->InquiryData().Get(InquiryField::AbilityEx2) & InquiryBit::ReportsButtonEvents) != 0;
 }
 
 DWORD CPYREngineLLD::PollButtons(BSTR* pstrOut)
@@ -63,7 +60,7 @@ DWORD CPYREngineLLD::PollButtons(BSTR* pstrOut)
         result = LLD_ERR_WRONG_SEQUENCE;
     } else if (!ReportsButtonEvents()) {
         LOG_ERROR_MSG(u"PollButton failed because AbilityEx2 is %d",
-                      static_cast<int>(m_pSettings->InquiryData().Get(ByteField{kAbilityByte})));
+                      static_cast<int>(m_pSettings->InquiryData().Get(InquiryField::AbilityEx2)));
         result = LLD_ERR_INVALID_VALUE;
     } else if (BSTR supported = SupportedDocumentForPanel(); supported == nullptr) {
         LOG_ERROR_MSG(u"PollButton failed because GetSupported failed");
@@ -99,7 +96,7 @@ DWORD CPYREngineLLD::PollButtonState(const WCHAR* strButton, DWORD& state)
     state = 0;
     if (!ReportsButtonEvents()) {
         LOG_ERROR_MSG(u"PollButton failed because AbilityEx2 is %d",
-                      static_cast<int>(m_pSettings->InquiryData().Get(ByteField{kAbilityByte})));
+                      static_cast<int>(m_pSettings->InquiryData().Get(InquiryField::AbilityEx2)));
         return LLD_ERR_INVALID_VALUE;
     }
     MSXML6StoreSTL store;

@@ -4,7 +4,7 @@
 // fill byte takes, from the side's background line.
 #include <span>
 
-#include "driver/settings/window_descriptor.h"
+#include "driver/device/window_descriptor.h"
 #include "platform/windows.h"
 
 struct BackgroundFillSource {

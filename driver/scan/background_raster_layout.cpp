@@ -3,7 +3,7 @@
 #include <new>
 #include <vector>
 
-#include "driver/settings/window_descriptor.h"
+#include "driver/device/window_descriptor.h"
 
 bool ReadBackgroundRasterHalves(BYTE setCapEx1, BYTE* buffer, DWORD size, const BackgroundRasterRead& read)
 {

@@ -3,7 +3,7 @@
 // The sizes of the background raster and the window of the one-line scan
 // that reads it on engines that do not report their background.
 #include "driver/device/engine_inquiry_data.h"
-#include "driver/settings/window_descriptor.h"
+#include "driver/device/window_descriptor.h"
 #include "platform/windows.h"
 
 // One line over the feeder's full width at the window's XRes: the pixels

@@ -4,8 +4,12 @@
 // taken from the window for this call, and what the call found out on its
 // way (the chunk's size and end conditions, the units it reserved and gave
 // back). It lives on the call's stack.
-#include "driver/settings/window_descriptor.h"
+#include "driver/device/window_descriptor.h"
 #include "platform/windows.h"
+
+// The restart code a sheet that stopped on a double feed leaves for the
+// next read.
+inline constexpr DWORD kDoubleFeedStop = 70;
 
 struct ImageReadCall {
     BYTE* out = nullptr;

@@ -5,6 +5,7 @@
 
 #include "driver/api/lld_boundary_codes.h"
 #include "driver/api/lld_result_codes.h"
+#include "driver/common/wide_to_narrow.h"
 #include "driver/device/engine_generation_ops.h"
 #include "driver/device/scanner_error_codes.h"
 #include "driver/jpeg/engine_exif_patch.h"
@@ -12,13 +13,6 @@
 #include "driver/jpeg/jpeg_markers.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/image_read_call.h"
-#include "driver/wide_to_narrow.h"
-
-namespace {
-
-constexpr DWORD kDoubleFeedStop = 70;
-
-}  // namespace
 
 bool CPYREngineLLD::ReadImageData(BYTE* pbyBuffer, DWORD dwLength, DWORD& dwBytesRead, bool& bEndFlag,
                                   DWORD& dwPageValue1, DWORD& dwPageValue2, DWORD& dwPageValue3, DWORD& dwCommandInfo,

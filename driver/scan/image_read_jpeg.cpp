@@ -3,11 +3,11 @@
 // chunk (engine-framed).
 #include "driver/api/lld_boundary_codes.h"
 #include "driver/api/lld_result_codes.h"
+#include "driver/common/wide_to_narrow.h"
 #include "driver/jpeg/exif_identity.h"
 #include "driver/jpeg/jfif_header.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/image_read_call.h"
-#include "driver/wide_to_narrow.h"
 
 bool CPYREngineLLD::StartImage(ImageReadCall& call)
 {

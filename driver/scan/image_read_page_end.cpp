@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr DWORD kDoubleFeedStop = 70;
-
 // The media conditions found after a page that fail the next call.
 bool IsDeferredMediaCondition(DWORD code, bool secondGeneration, BYTE media)
 {

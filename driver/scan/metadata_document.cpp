@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/xml_resources.h"
+#include "driver/common/xml_resources.h"
 
 bool LoadMetadataTemplate(MSXML6StoreBSTR& metadata, std::u16string& failure)
 {

@@ -5,11 +5,11 @@
 
 namespace {
 
-constexpr WCHAR kFailed[] = u"GenerateMetaData failed because ";
+constexpr WCHAR kSectionFailed[] = u"GenerateMetaData failed because ";
 
 bool Failed(std::u16string& failure, const WCHAR* what)
 {
-    failure = kFailed + std::u16string(what);
+    failure = kSectionFailed + std::u16string(what);
     return false;
 }
 
@@ -86,7 +86,7 @@ bool WriteGammaApplied(MSXML6StoreBSTR& metadata, MSXML6StoreBSTR& current, std:
         return true;
     if (!metadata.SetContext(u"GammaApplied") || !metadata.SetTextInt(1)) {
         metadata.SeekRootNode();
-        failure = kFailed + std::u16string(u"SetContext GammaApplied failed  ");
+        failure = kSectionFailed + std::u16string(u"SetContext GammaApplied failed  ");
         return false;
     }
     return metadata.SeekRootNode();

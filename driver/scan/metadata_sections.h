@@ -5,8 +5,8 @@
 // text when a step that must succeed fails.
 #include <string>
 
-#include "driver/scan/chunk_metadata.h"
 #include "driver/scan/metadata_stream_format.h"
+#include "driver/scan/state/chunk_metadata.h"
 #include "support/xml/xml_store.h"
 
 // EstimateLength and EstimateImageSize for the expected lines of

@@ -5,25 +5,25 @@
 
 namespace {
 
-constexpr WCHAR kFailed[] = u"GenerateMetaData failed because ";
+constexpr WCHAR kFormatFailed[] = u"GenerateMetaData failed because ";
 
 // The current value of an Enum setting below the context.
 bool ReadCurrent(MSXML6StoreBSTR& store, const std::u16string& name, std::u16string& value, std::u16string& failure)
 {
     const std::u16string path = name + u"/Enum/Value[@IsCurrent=\"true\"]";
     if (ReadString(store, path.c_str(), value)) return true;
-    failure = kFailed + (u"GetString(" + path + u") failed");
+    failure = kFormatFailed + (u"GetString(" + path + u") failed");
     return false;
 }
 
-bool ReadNumber(MSXML6StoreBSTR& store, const WCHAR* path, LONG& value, std::u16string& failure)
+bool ReadFormatNumber(MSXML6StoreBSTR& store, const WCHAR* path, LONG& value, std::u16string& failure)
 {
     std::u16string text;
     if (ReadString(store, path, text)) {
         value = ReadDecimalInteger(text);
         return true;
     }
-    failure = kFailed + (u"GetInt(" + std::u16string(path) + u") failed");
+    failure = kFormatFailed + (u"GetInt(" + std::u16string(path) + u") failed");
     return false;
 }
 
@@ -33,15 +33,15 @@ bool ReadStreamFormat(MSXML6StoreBSTR& current, StreamFormat& format, std::u16st
 {
     std::u16string bitDepth;
     if (!ReadAttribute(current, u"BitDepth", bitDepth) || (format.bitDepth = ReadDecimalInteger(bitDepth)) < 1) {
-        failure = kFailed + std::u16string(u"GetAttributeInt(kBITDEPTH) failed");
+        failure = kFormatFailed + std::u16string(u"GetAttributeInt(kBITDEPTH) failed");
         return false;
     }
-    if (!ReadNumber(current, u"Frame/Left", format.frameLeft, failure) ||
-        !ReadNumber(current, u"Frame/Top", format.frameTop, failure))
+    if (!ReadFormatNumber(current, u"Frame/Left", format.frameLeft, failure) ||
+        !ReadFormatNumber(current, u"Frame/Top", format.frameTop, failure))
         return false;
 
     if (!current.SetContext(u"Format")) {
-        failure = kFailed + std::u16string(u"SetContext(Format) failed");
+        failure = kFormatFailed + std::u16string(u"SetContext(Format) failed");
         return false;
     }
     bool read = ReadCurrent(current, u"Pixels", format.pixels, failure);
@@ -52,9 +52,9 @@ bool ReadStreamFormat(MSXML6StoreBSTR& current, StreamFormat& format, std::u16st
     }
     const WCHAR* alignmentPath = u"Alignments/Range/Value";
     if (read) {
-        read = ReadNumber(current, alignmentPath, format.alignment, failure);
+        read = ReadFormatNumber(current, alignmentPath, format.alignment, failure);
         if (read && format.alignment < 1) {
-            failure = kFailed + (u"GetInt(" + std::u16string(alignmentPath) + u") failed");
+            failure = kFormatFailed + (u"GetInt(" + std::u16string(alignmentPath) + u") failed");
             read = false;
         }
     }
@@ -63,7 +63,7 @@ bool ReadStreamFormat(MSXML6StoreBSTR& current, StreamFormat& format, std::u16st
            ReadCurrent(current, u"PixelGenders", format.pixelGender, failure) &&
            ReadCurrent(current, u"BitOrders", format.bitOrder, failure);
     if (!current.MoveToParent()) {
-        if (read) failure = kFailed + std::u16string(u"SeekParent() failed");
+        if (read) failure = kFormatFailed + std::u16string(u"SeekParent() failed");
         return false;
     }
     return read;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "driver/device/engine_inquiry_data.h"
-#include "driver/scan/chunk_metadata.h"
+#include "driver/scan/state/chunk_metadata.h"
 
 // The window turns the image by 90 or 270 degrees.
 bool IsRotatedWindow(const WindowDescriptor& window);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr WCHAR kFailed[] = u"GenerateMetaData failed because ";
+constexpr WCHAR kResultFailed[] = u"GenerateMetaData failed because ";
 
 }  // namespace
 
@@ -28,7 +28,7 @@ bool CPYREngineLLD::GenerateMetaData(CScannerSettings_Engine& settings, const Ch
         LOG_ERROR_MSG(u"%s", text.c_str());
         return false;
     };
-    auto failed = [&](const WCHAR* what) { return fail(kFailed + std::u16string(what)); };
+    auto failed = [&](const WCHAR* what) { return fail(kResultFailed + std::u16string(what)); };
 
     MSXML6StoreBSTR metadata;
     if (!LoadMetadataTemplate(metadata, failure)) return fail(failure);
@@ -46,7 +46,7 @@ bool CPYREngineLLD::GenerateMetaData(CScannerSettings_Engine& settings, const Ch
     if (!WriteEstimates(metadata, expected, chunk.bytesPerLine, failure)) return fail(failure);
 
     if (!SetNumber(metadata, u"Address/Page", chunk.pageNumber)) {
-        LOG_ERROR_MSG(u"%s", (kFailed + std::u16string(u"SetInt(Image) failed")).c_str());
+        LOG_ERROR_MSG(u"%s", (kResultFailed + std::u16string(u"SetInt(Image) failed")).c_str());
     }
     if (!SetNumber(metadata, u"Address/Image", chunk.imageNumber)) return failed(u"SetInt(Image) failed");
     if (!metadata.SetString(u"Address/Side", ReportedSide(chunk, settings.HasTwoSourceTypes())))
@@ -76,10 +76,10 @@ bool CPYREngineLLD::GenerateMetaData(CScannerSettings_Engine& settings, const Ch
         u".//Item[@Name=\"ImageSource\"][@Type=" + XPathLiteral(side) + u"][@IsSet=\"true\"]";
     const std::u16string stream = u".//Item[@Name=\"Stream\"][@IsSet=\"true\"]";
     if (!current.SetContext(documentSource.c_str()))
-        return fail(kFailed + (u"SetContext(" + documentSource + u") failed"));
+        return fail(kResultFailed + (u"SetContext(" + documentSource + u") failed"));
     if (!current.SetContext(imageSource.c_str()))
         return failed(u"SetContext(.//Item[@Name=\"ImageSource\"][@IsSet=\"true\"]) failed");
-    if (!current.SetContext(stream.c_str())) return fail(kFailed + (u"SetContext(" + stream + u") failed"));
+    if (!current.SetContext(stream.c_str())) return fail(kResultFailed + (u"SetContext(" + stream + u") failed"));
 
     StreamIDs ids;
     if (!StreamIDsFromPath(GetCurrentNodePath(current), ids, failure)) return fail(failure);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr WCHAR kFailed[] = u"GenerateMetaData failed because ";
+constexpr WCHAR kBothSidesFailed[] = u"GenerateMetaData failed because ";
 
 // The IDs of the set image source of one side and of its set stream; the
 // context is left on that stream.
@@ -21,11 +21,11 @@ bool SelectSideStream(MSXML6StoreBSTR& current, XmlStoreContext* documentSource,
         u".//Item[@Name=\"ImageSource\"][@Type=" + XPathLiteral(side) + u"][@IsSet=\"true\"]";
     const std::u16string stream = u".//Item[@Name=\"Stream\"][@IsSet=\"true\"]";
     if (!current.SetContext(imageSource.c_str()) || !ReadAttribute(current, u"ID", imageSourceID)) {
-        failure = kFailed + (u"SetContext(" + imageSource + u") failed");
+        failure = kBothSidesFailed + (u"SetContext(" + imageSource + u") failed");
         return false;
     }
     if (!current.SetContext(stream.c_str()) || !ReadAttribute(current, u"ID", streamID)) {
-        failure = kFailed + (u"SetContext(" + stream + u") failed");
+        failure = kBothSidesFailed + (u"SetContext(" + stream + u") failed");
         return false;
     }
     return true;
@@ -46,7 +46,7 @@ bool CPYREngineLLD::GenerateMetaDataBothSides(CScannerSettings_Engine& settings,
         LOG_ERROR_MSG(u"%s", text.c_str());
         return false;
     };
-    auto failed = [&](const WCHAR* what) { return fail(kFailed + std::u16string(what)); };
+    auto failed = [&](const WCHAR* what) { return fail(kBothSidesFailed + std::u16string(what)); };
 
     MSXML6StoreBSTR metadata;
     if (!LoadMetadataTemplate(metadata, failure)) return fail(failure);
@@ -60,7 +60,7 @@ bool CPYREngineLLD::GenerateMetaDataBothSides(CScannerSettings_Engine& settings,
     const DWORD expected = LineCountOf(window) / 2;
     if (!WriteEstimates(metadata, expected, chunk.bytesPerLine, failure)) return fail(failure);
     if (!SetNumber(metadata, u"Address/Page", chunk.pageNumber)) {
-        LOG_ERROR_MSG(u"%s", (kFailed + std::u16string(u"SetInt(Image) failed")).c_str());
+        LOG_ERROR_MSG(u"%s", (kBothSidesFailed + std::u16string(u"SetInt(Image) failed")).c_str());
     }
     if (!SetNumber(metadata, u"Address/Image", chunk.imageNumber)) return failed(u"SetInt(Image) failed");
     if (!metadata.SetString(u"Address/Side", u"Both")) return failed(u"SetString(Side) failed");
@@ -82,7 +82,7 @@ bool CPYREngineLLD::GenerateMetaDataBothSides(CScannerSettings_Engine& settings,
         u"//Item[@Name=\"DocumentSource\"][@ID=" + XPathLiteral(chunk.documentSourceID) + u"]";
     std::u16string documentSourceID;
     if (!current.SetContext(documentSource.c_str()) || !ReadAttribute(current, u"ID", documentSourceID))
-        return fail(kFailed + (u"SetContext(" + documentSource + u") failed"));
+        return fail(kBothSidesFailed + (u"SetContext(" + documentSource + u") failed"));
     XmlStoreContext* sourcePosition = current.SaveContext();
     std::u16string backImage, backStream, frontImage, frontStream;
     const bool sides = SelectSideStream(current, sourcePosition, u"Back", backImage, backStream, failure) &&

@@ -1,6 +1,11 @@
 // Starting and stopping the process's button thread. Both run under the
 // session lock; the thread itself never takes that lock, so waiting for it
 // here cannot hold it up.
+//
+// A thread cannot be forced to end: one that is given up is told to end and
+// waited for within the thread wait, and one that still runs after that is
+// kept among the ending threads, which every later start and stop waits for
+// again, so that no thread is left running unaccounted for.
 #include "driver/api/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/session/button_thread_context.h"
@@ -11,17 +16,37 @@
 
 namespace {
 
-constexpr BYTE kReportsButtonEvents = 0x04;  // identity byte 51
+// Tells the thread to end and waits for it up to `wait`; true when it ended.
+bool EndThread(HANDLE thread, HANDLE endEvent, DWORD wait)
+{
+    SetEvent(endEvent);
+    return WaitWithMessagePump(thread, wait) == WAIT_OBJECT_0;
+}
+
+// Closes the handles of the ending threads that have ended within `wait`.
+void WaitForEndingThreads(ProcessSessionState& process, DWORD wait)
+{
+    std::vector<HANDLE>& ending = process.endingButtonThreads;
+    for (auto it = ending.begin(); it != ending.end();) {
+        if (WaitWithMessagePump(*it, wait) == WAIT_OBJECT_0) {
+            CloseHandle(*it);
+            it = ending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
 
 }  // namespace
 
 void CPYREngineLLD::StartButtonThread()
 {
     ProcessSessionState& process = ProcessSession();
-    if ((m_pSettings->InquiryData().Get(ByteField{51}) & kReportsButtonEvents) == 0) return;
+    if ((m_pSettings->InquiryData().Get(InquiryField::AbilityEx2) & InquiryBit::ReportsButtonEvents) == 0) return;
     if (process.buttonThreadRunning || m_hButtonThreadEvent == nullptr) return;
     // Taking the event is what admits one button thread per scanner.
     if (WaitForSingleObject(m_hButtonThreadEvent, 0) != WAIT_OBJECT_0) return;
+    WaitForEndingThreads(process, 0);
 
     process.buttonThreadRunning = true;
     process.buttonThreadStatus = LLD_ERR_OK;
@@ -48,10 +73,11 @@ void CPYREngineLLD::StartButtonThread()
                 started = true;
             } else {
                 process.buttonThreadStatus = LLD_ERR_INTERNAL;
-                SetEvent(context->hEndEvent);
-                if (WaitWithMessagePump(thread, 0) != WAIT_OBJECT_0) {
+                if (!EndThread(thread, context->hEndEvent, m_dwThreadWait)) {
                     LOG_ERROR_MSG(u"OpenScanner failed because button thread is not responding for %dmS",
                                   static_cast<int>(m_dwThreadWait));
+                    process.endingButtonThreads.push_back(thread);
+                    process.hButtonThread = nullptr;
                 }
             }
         }
@@ -68,17 +94,17 @@ void CPYREngineLLD::StartButtonThread()
 bool CPYREngineLLD::StopButtonThread(const char16_t* notRespondingFormat)
 {
     ProcessSessionState& process = ProcessSession();
+    WaitForEndingThreads(process, m_dwThreadWait);
     if (!process.buttonThreadRunning) return false;
     bool abandoned = false;
-    if (process.buttonThread != nullptr) {
-        SetEvent(process.buttonThread->hEndEvent);
-        if (process.hButtonThread != nullptr &&
-            WaitWithMessagePump(process.hButtonThread, m_dwThreadWait) != WAIT_OBJECT_0) {
-            // The thread cannot be forced to end: it is left to end on its
-            // end event, with its context kept alive by its own share.
-            LOG_ERROR_MSG(notRespondingFormat, static_cast<int>(m_dwThreadWait));
-            abandoned = true;
-        }
+    if (process.buttonThread != nullptr && process.hButtonThread != nullptr &&
+        !EndThread(process.hButtonThread, process.buttonThread->hEndEvent, m_dwThreadWait)) {
+        // Left to end on its end event, its context kept alive by its own
+        // share, and waited for again by the next start or stop.
+        LOG_ERROR_MSG(notRespondingFormat, static_cast<int>(m_dwThreadWait));
+        process.endingButtonThreads.push_back(process.hButtonThread);
+        process.hButtonThread = nullptr;
+        abandoned = true;
     }
     if (process.hButtonThread != nullptr) CloseHandle(process.hButtonThread);
     process.hButtonThread = nullptr;

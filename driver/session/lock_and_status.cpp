@@ -3,6 +3,7 @@
 #include "driver/api/lld_boundary_codes.h"
 #include "driver/api/lld_result_codes.h"
 #include "driver/api/lld_status_values.h"
+#include "driver/common/byte_order.h"
 #include "driver/device/engine_generation_ops.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/session/reported_status.h"
@@ -10,13 +11,6 @@
 namespace {
 
 constexpr DWORD kNoPaper = 7;
-
-DWORD ReadDwordAt(const void* p)
-{
-    const auto* b = static_cast<const BYTE*>(p);
-    return static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) | (static_cast<DWORD>(b[2]) << 16) |
-           (static_cast<DWORD>(b[3]) << 24);
-}
 
 }  // namespace
 
@@ -48,7 +42,7 @@ DWORD CPYREngineLLD::LockScanner(const void* pvBufIn, size_t stSizeIn)
     } else if (pvBufIn == nullptr || stSizeIn < 4) {
         result = LLD_ERR_INVALID_PARAMETER;
     } else {
-        const DWORD timeout = ReadDwordAt(pvBufIn);
+        const DWORD timeout = LoadLE32(static_cast<const BYTE*>(pvBufIn));
         result = ReserveDeviceSemaphore(timeout);
         if (result == LLD_ERR_OK && LoadOldLLDSyncObject()) {
             UnlockOldLLDSyncObject();

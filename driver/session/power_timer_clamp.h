@@ -5,7 +5,7 @@
 // limits and which of them are valid, and the sends that change a timer.
 #include <functional>
 
-#include "driver/power_timeout_limits.h"
+#include "driver/common/power_timeout_limits.h"
 #include "platform/windows.h"
 
 struct PowerTimerValues {

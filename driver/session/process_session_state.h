@@ -27,6 +27,11 @@ struct ProcessSessionState {
     HANDLE hButtonThread = nullptr;
     std::shared_ptr<ButtonThreadContext> buttonThread;
     DWORD buttonThreadStatus = 0;
+    // Button threads told to end that had not ended within the thread wait
+    // (a thread cannot be forced to end here): their handles are kept so
+    // that the next start and the last close wait for them again, and no
+    // thread is ever left running unaccounted for.
+    std::vector<HANDLE> endingButtonThreads;
     bool lcdStringsLoaded = false;
     std::vector<BYTE> lcdStrings;
     DWORD lcdHeaderValue = 0;

@@ -4,8 +4,8 @@
 // cache in shared mode; then the settings object's Init and the texts the
 // driver object keeps (serial number, firmware version).
 #include "driver/api/lld_result_codes.h"
+#include "driver/common/power_timeout_limits.h"
 #include "driver/device/engine_generation_ops.h"
-#include "driver/power_timeout_limits.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/session/power_timer_clamp.h"
 #include "driver/session/process_session_state.h"

@@ -3,6 +3,7 @@
 // the device waits for the command lock, so a close or a reset never falls
 // inside another thread's command transaction.
 #include "driver/api/lld_result_codes.h"
+#include "driver/common/byte_order.h"
 #include "driver/device/engine_command_lock.h"
 #include "driver/device/engine_generation_ops.h"
 #include "driver/pyr_engine_lld.h"
@@ -16,13 +17,6 @@ constexpr DWORD kDeviceArrived = 0x8000;
 constexpr DWORD kDeviceRemoved = 0x8004;
 constexpr DWORD kResumeResetTimeout = 1000;
 
-DWORD SessionCodeOf(const void* pvBufIn)
-{
-    const auto* b = static_cast<const BYTE*>(pvBufIn);
-    return static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) | (static_cast<DWORD>(b[2]) << 16) |
-           (static_cast<DWORD>(b[3]) << 24);
-}
-
 }  // namespace
 
 DWORD CPYREngineLLD::SessionStateChanged(const void* pvBufIn, size_t stSizeIn)
@@ -33,7 +27,7 @@ DWORD CPYREngineLLD::SessionStateChanged(const void* pvBufIn, size_t stSizeIn)
     if (pvBufIn == nullptr || stSizeIn < 4) {
         result = LLD_ERR_INVALID_PARAMETER;
     } else {
-        const DWORD code = SessionCodeOf(pvBufIn);
+        const DWORD code = LoadLE32(static_cast<const BYTE*>(pvBufIn));
         if (code == kResumedWhileOpen) {
             ClearButtonLatch();
         } else if (code == kDeviceArrived || code == kDeviceRemoved) {
@@ -52,7 +46,7 @@ DWORD CPYREngineLLD::SessionStateChanged(const void* pvBufIn, size_t stSizeIn)
 
 DWORD CScannerLLD::SessionStateChanged(const void* pvBufIn, size_t stSizeIn)
 {
-    if (pvBufIn != nullptr && stSizeIn >= 4 && SessionCodeOf(pvBufIn) == kResumedWhileOpen) {
+    if (pvBufIn != nullptr && stSizeIn >= 4 && LoadLE32(static_cast<const BYTE*>(pvBufIn)) == kResumedWhileOpen) {
         // The timeout is the command layer's: it changes only between
         // commands, and goes back to what the running call had set.
         EngineCommandGuard guard;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "driver/console_user_name.h"
-#include "driver/wide_to_narrow.h"
+#include "driver/common/console_user_name.h"
+#include "driver/common/wide_to_narrow.h"
 #include "platform/gdi/code_page.h"
 #include "platform/services/account_names.h"
 

@@ -12,9 +12,9 @@
 // nothing throws.
 #include <cstring>
 
+#include "driver/device/parameter_set_choice.h"
 #include "driver/settings/gamma_text.h"
 #include "driver/settings/matrix_text.h"
-#include "driver/settings/parameter_set_choice.h"
 #include "support/logging/func_trace.h"
 #include "support/logging/log_client.h"
 

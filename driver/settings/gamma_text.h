@@ -6,7 +6,7 @@
 // every item must take four characters; items after the 256th are ignored.
 #include <string_view>
 
-#include "driver/settings/gamma_layout.h"
+#include "driver/device/gamma_layout.h"
 #include "driver/settings/item_text_result.h"
 
 // On success the whole table is written: the entries in the given width,

@@ -24,13 +24,13 @@ constexpr char16_t kCounterDigitsPath[] = u"//Imprinters/List/Item/CounterDigits
 // Counter digits with a counter escape and no CounterDigits value.
 constexpr BYTE kDefaultCounterDigits = 1;
 
-bool IsWhiteSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+bool IsImprinterWhiteSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
 // A decimal integer as ReadDecimalInteger reads it, held to 64 bits.
 LONGLONG ReadDecimalInteger64(std::u16string_view text)
 {
     std::size_t i = 0;
-    while (i < text.size() && IsWhiteSpace(text[i])) ++i;
+    while (i < text.size() && IsImprinterWhiteSpace(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
     const ULONGLONG limit = negative ? ULONGLONG{1} << 63

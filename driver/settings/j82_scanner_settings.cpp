@@ -1,6 +1,6 @@
 #include "driver/settings/j82_scanner_settings.h"
 
-#include "driver/j82_model.h"
+#include "driver/common/j82_model.h"
 #include "driver/settings/j82_window_rules.h"
 #include "driver/settings/settings_number_text.h"
 #include "driver/settings/store_text.h"

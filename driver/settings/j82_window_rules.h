@@ -21,7 +21,7 @@
 //    lengths 20 and the longest count (doubled for duplex) rounded down to
 //    its line multiple; Length follows the count.
 #include "driver/device/engine_inquiry_data.h"
-#include "driver/settings/window_descriptor.h"
+#include "driver/device/window_descriptor.h"
 #include "platform/windows.h"
 
 inline constexpr std::uint32_t kJ82LongestJPEGFreeLength = 17600;

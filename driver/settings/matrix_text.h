@@ -8,7 +8,7 @@
 // is accepted, while a tab next to a blank shifts every later item.
 #include <string_view>
 
-#include "driver/settings/gamma_layout.h"
+#include "driver/device/gamma_layout.h"
 #include "driver/settings/item_text_result.h"
 
 // On failure the matrix is left as it was.

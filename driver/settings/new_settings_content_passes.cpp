@@ -12,7 +12,7 @@
 
 namespace {
 
-bool ReadText(MSXML6StoreBSTR& store, std::u16string& text)
+bool ReadContentText(MSXML6StoreBSTR& store, std::u16string& text)
 {
     BSTR out = nullptr;
     if (!store.GetText(out)) return false;
@@ -72,7 +72,7 @@ DWORD NewSettingsValidation::CheckMatrix()
     std::u16string path;
     if (!FindInWorkingCopy(path)) return LLD_ERR_OK;
     std::u16string text;
-    if (!ReadText(m_client, text)) return LLD_ERR_OK;
+    if (!ReadContentText(m_client, text)) return LLD_ERR_OK;
     WORD parsed[9];
     if (!ParseMatrixOf(&m_settings, text.c_str(), parsed)) {
         LOG_ERROR_OF(&m_settings, u"SetCurrent failed to parse 3x3 Matrix - %s", path.c_str());
@@ -93,7 +93,7 @@ DWORD NewSettingsValidation::ImprintTextPass()
         std::u16string path;
         if (!FindInWorkingCopy(path)) return LLD_ERR_OK;
         std::u16string text;
-        if (!ReadText(m_client, text) || !m_working.SetText(text.c_str())) {
+        if (!ReadContentText(m_client, text) || !m_working.SetText(text.c_str())) {
             LOG_ERROR_OF(&m_settings, u"SetCurrent failed to PrinterEscString - %s", path.c_str());
             return LLD_ERR_INTERNAL;
         }
@@ -121,7 +121,7 @@ DWORD NewSettingsValidation::ReadTimeout(const WCHAR* path, std::optional<long l
     value.reset();
     if (!m_working.SetContext(path)) return LLD_ERR_OK;
     std::u16string text;
-    const long long number = ReadText(m_working, text) ? ReadDecimalInteger(text) : -1;
+    const long long number = ReadContentText(m_working, text) ? ReadDecimalInteger(text) : -1;
     if (text.empty() || number < 0) {
         LOG_ERROR_OF(&m_settings, u"SetCurrent failed because cannot find Timeout value in Supported settings");
         return LLD_ERR_INTERNAL;
@@ -184,7 +184,7 @@ void NewSettingsValidation::ApplyEjectDirection()
                  u"(//Item[@Name=\"DocumentSource\"][@ID=\"Tray\"]/EjectDirection/Enum)[1]/*[position() <= 2]",
                  [this]() -> DWORD {
                      std::u16string text;
-                     ReadText(m_working, text);
+                     ReadContentText(m_working, text);
                      if (text == u"Front" && m_working.SetAttribute(u"IsCurrent", u"true")) Adjusted();
                      std::u16string mark;
                      if (text == u"Back" && ReadAttribute(m_working, u"IsCurrent", mark) &&

@@ -17,7 +17,7 @@ namespace {
 // relative to it.
 std::u16string ChildrenNamed(const std::u16string& name) { return u"*[name()=" + XPathLiteral(name) + u"]"; }
 
-bool ReadText(MSXML6StoreBSTR& store, std::u16string& text)
+bool ReadNodeText(MSXML6StoreBSTR& store, std::u16string& text)
 {
     BSTR out = nullptr;
     if (!store.GetText(out)) return false;
@@ -102,7 +102,7 @@ DWORD NewSettingsValidation::CheckEnum()
             LOG_ERROR_OF(&m_settings, u"SetCurrent failed because of bad Enum (bad tag)- %s", valuePath.c_str());
             return LLD_ERR_INVALID_XML;
         }
-        if (!ReadText(m_client, wanted)) {
+        if (!ReadNodeText(m_client, wanted)) {
             LOG_ERROR_OF(&m_settings, u"SetCurrent failed because of bad Enum (bad value)- %s", valuePath.c_str());
             return LLD_ERR_INVALID_XML;
         }
@@ -113,7 +113,7 @@ DWORD NewSettingsValidation::CheckEnum()
             std::u16string valueName;
             if (!ReadNodeName(m_working, valueName) || valueName != name) return 0;
             std::u16string text;
-            if (!ReadText(m_working, text)) {
+            if (!ReadNodeText(m_working, text)) {
                 LOG_ERROR_OF(&m_settings, u"SetCurrent failed because bad Supported settings XML- %s",
                              GetCurrentNodePath(m_working).c_str());
                 return LLD_ERR_INTERNAL;

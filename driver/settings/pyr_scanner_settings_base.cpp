@@ -1,9 +1,9 @@
 #include "driver/settings/pyr_scanner_settings_base.h"
 
+#include "driver/common/xml_resources.h"
 #include "driver/settings/disable_buttons.h"
 #include "driver/settings/store_text.h"
 #include "driver/settings/supported_settings_resource.h"
-#include "driver/xml_resources.h"
 
 CPYRScannerSettingsBase::CPYRScannerSettingsBase() = default;
 

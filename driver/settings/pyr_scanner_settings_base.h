@@ -14,7 +14,7 @@
 // caller frees.
 #include <string>
 
-#include "driver/settings/gamma_layout.h"
+#include "driver/device/gamma_layout.h"
 #include "platform/windows.h"
 #include "support/logging/func_trace.h"
 #include "support/logging/log_client.h"

@@ -2,7 +2,7 @@
 // identity, counters, dates and timeouts written into the supported
 // document's HardwareSettings, and what the installation switched off taken
 // out of it.
-#include "driver/power_timeout_limits.h"
+#include "driver/common/power_timeout_limits.h"
 #include "driver/settings/hwip_removals.h"
 #include "driver/settings/scanner_settings_engine.h"
 #include "driver/settings/store_text.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-std::u16string Decimal(unsigned long long value) { return FormatString(u"%I64u", value); }
+std::u16string MergedDecimal(unsigned long long value) { return FormatString(u"%I64u", value); }
 
 // The characters of a byte run up to its first zero byte, one character per
 // byte.
@@ -24,7 +24,7 @@ std::u16string TextUpToZero(std::span<const std::uint8_t> bytes)
     return text;
 }
 
-std::u16string DateText(WORD year, WORD month, WORD day)
+std::u16string MergedDateText(WORD year, WORD month, WORD day)
 {
     return FormatString(u"%4.4d %2.2d %2.2d", int{year}, int{month}, int{day});
 }
@@ -48,7 +48,7 @@ public:
     bool SetCounter(const WCHAR* name, unsigned long long value)
     {
         if (m_store.GetInt(name, -1) == -1) return true;
-        return Set(name, Decimal(value));
+        return Set(name, MergedDecimal(value));
     }
 
     // The limits of a timeout into its value's attributes, when the value
@@ -57,9 +57,9 @@ public:
     {
         SavedStorePosition position(m_store);
         if (!m_store.SetContext(path)) return;
-        m_store.SetAttribute(u"Minimum", Decimal(minimum).c_str());
-        m_store.SetAttribute(u"Maximum", Decimal(maximum).c_str());
-        m_store.SetAttribute(u"Default", Decimal(fallback).c_str());
+        m_store.SetAttribute(u"Minimum", MergedDecimal(minimum).c_str());
+        m_store.SetAttribute(u"Maximum", MergedDecimal(maximum).c_str());
+        m_store.SetAttribute(u"Default", MergedDecimal(fallback).c_str());
     }
 
     std::u16string Text(const WCHAR* path)
@@ -103,17 +103,17 @@ bool CScannerSettings_Engine::MergeHardwareSettings(MSXML6StoreBSTR& supported)
 
     const WORD sleep = nv.Get(NVRAMField::PowerSavingTime);
     hw.SetLimits(u"SleepTimeout/Range/Value", limits.sleepMinimum, limits.sleepMaximum, limits.sleepDefault);
-    if (!hw.Set(u"SleepTimeout/Range/Value", Decimal(sleep))) {
+    if (!hw.Set(u"SleepTimeout/Range/Value", MergedDecimal(sleep))) {
         LOG_ERROR_MSG(u"ApplyNvData failed to set PowerSavingTime = %d", int{sleep});
         return false;
     }
     const WORD off = nv.Get(NVRAMField::PowerOffTime);
     hw.SetLimits(u"OffTimeout/Range/Value", limits.offMinimum, limits.offMaximum, limits.offDefault);
-    if (!hw.Set(u"OffTimeout/Range/Value", Decimal(off)))
+    if (!hw.Set(u"OffTimeout/Range/Value", MergedDecimal(off)))
         LOG_ERROR_MSG(u"ApplyNvData failed to set PowerOffTime = %d", int{off});
     const WORD erp = nv.Get(NVRAMField::ERPTime);
     hw.SetLimits(u"ERPTimeout/Range/Value", limits.erpMinimum, limits.erpMaximum, limits.erpDefault);
-    if (!hw.Set(u"ERPTimeout/Range/Value", Decimal(erp)))
+    if (!hw.Set(u"ERPTimeout/Range/Value", MergedDecimal(erp)))
         LOG_ERROR_MSG(u"ApplyNvData failed to set ERPTime = %d", int{erp});
 
     const DWORD pad = nv.Get(NVRAMField::PadScanCount);
@@ -152,11 +152,11 @@ bool CScannerSettings_Engine::MergeHardwareSettings(MSXML6StoreBSTR& supported)
         LOG_ERROR_MSG(u"ApplyNvData failed to set VendorName = %s", m_strVendorName.c_str());
         return false;
     }
-    if (!hw.Set(u"ModelID", Decimal(m_dwProductID))) {
-        LOG_ERROR_MSG(u"ApplyNvData failed to set ProductID = %s", Decimal(m_dwProductID).c_str());
+    if (!hw.Set(u"ModelID", MergedDecimal(m_dwProductID))) {
+        LOG_ERROR_MSG(u"ApplyNvData failed to set ProductID = %s", MergedDecimal(m_dwProductID).c_str());
         return false;
     }
-    if (!hw.Set(u"VendorID", Decimal(m_dwVendorID))) {
+    if (!hw.Set(u"VendorID", MergedDecimal(m_dwVendorID))) {
         LOG_ERROR_MSG(u"ApplyNvData failed to set VendorID = %i", static_cast<int>(m_dwVendorID));
         return false;
     }
@@ -185,13 +185,13 @@ bool CScannerSettings_Engine::MergeHardwareSettings(MSXML6StoreBSTR& supported)
         return false;
     }
     const std::u16string made =
-        DateText(nv.Get(NVRAMField::BornYear), nv.Get(NVRAMField::BornMonth), nv.Get(NVRAMField::BornDay));
+        MergedDateText(nv.Get(NVRAMField::BornYear), nv.Get(NVRAMField::BornMonth), nv.Get(NVRAMField::BornDay));
     if (!hw.Set(u"DateOfManufacture", made)) {
         LOG_ERROR_MSG(u"ApplyNvData failed to set DateOfManufacture = %s", made.c_str());
         return false;
     }
-    const std::u16string firstScan = DateText(nv.Get(NVRAMField::FirstScanYear), nv.Get(NVRAMField::FirstScanMonth),
-                                              nv.Get(NVRAMField::FirstScanDay));
+    const std::u16string firstScan = MergedDateText(
+        nv.Get(NVRAMField::FirstScanYear), nv.Get(NVRAMField::FirstScanMonth), nv.Get(NVRAMField::FirstScanDay));
     if (!hw.Set(u"DateOfFirstScan", firstScan)) {
         LOG_ERROR_MSG(u"ApplyNvData failed to set DateOfFirstScan = %s", firstScan.c_str());
         return false;

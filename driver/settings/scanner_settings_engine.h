@@ -43,13 +43,13 @@
 
 #include "driver/device/engine_inquiry_data.h"
 #include "driver/device/engine_nvram_data.h"
+#include "driver/device/window_descriptor.h"
 #include "driver/settings/default_imprint_names.h"
 #include "driver/settings/gamma_matrix_ops.h"
 #include "driver/settings/hwip_switches.h"
 #include "driver/settings/imprinter_name_source.h"
 #include "driver/settings/imprinter_param.h"
 #include "driver/settings/pyr_scanner_settings_base.h"
-#include "driver/settings/window_descriptor.h"
 
 class CPYREngineLLD;
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "driver/xml_resources.h"
+#include "driver/common/xml_resources.h"
 
 namespace {
 

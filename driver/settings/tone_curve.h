@@ -5,7 +5,7 @@
 // curve, and the stream's black and white levels clip the result.
 #include <array>
 
-#include "driver/settings/gamma_layout.h"
+#include "driver/device/gamma_layout.h"
 
 // One channel's tone values; 128, 128 and 1.0 leave a table unchanged.
 struct ToneValues {

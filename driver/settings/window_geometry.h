@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "driver/device/engine_inquiry_data.h"
-#include "driver/settings/window_descriptor.h"
+#include "driver/device/window_descriptor.h"
 #include "platform/windows.h"
 
 // The stream's frame and what the conversion knows about the source.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/settings/window_descriptor.h"
+#include "driver/device/window_descriptor.h"
 
 BYTE JPEGQualityOf(LONG ratio, BYTE floor, BYTE ceiling)
 {

@@ -4,7 +4,7 @@
 
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_exports.h"
-#include "driver/xml_resources.h"
+#include "driver/common/xml_resources.h"
 #include "tests/common/recording_log.h"
 #include "tests/driver_exports/fake_driver.h"
 

@@ -2,7 +2,7 @@
 // user, with no console at all the thread's user too.
 #include <gtest/gtest.h>
 
-#include "driver/console_user_name.h"
+#include "driver/common/console_user_name.h"
 #include "platform/services/account_names.h"
 #include "platform/services/console_session.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "driver/power_timeout_limits.h"
+#include "driver/common/power_timeout_limits.h"
 #include "platform/registry/registry.h"
 
 namespace {

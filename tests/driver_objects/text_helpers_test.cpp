@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "driver/lld_text_helpers.h"
+#include "driver/common/lld_text_helpers.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(NorthAmericanLocale, ByGeographicId)
 
 }  // namespace
 
-#include "driver/wide_to_narrow.h"
+#include "driver/common/wide_to_narrow.h"
 #include "platform/gdi/code_page.h"
 
 namespace {

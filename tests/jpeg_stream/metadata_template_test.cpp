@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/xml_resources.h"
+#include "driver/common/xml_resources.h"
 #include "platform/base/wide_string.h"
 #include "platform/windows.h"
 

@@ -28,6 +28,20 @@ protected:
         }
         return connections;
     }
+    static std::u16string NotResponding(const std::u16string& call, DWORD wait)
+    {
+        return call + u" failed because button thread is not responding for " +
+               platform::Utf8ToUtf16(std::to_string(wait)) + u"mS";
+    }
+    bool ButtonThreadEventIsFree() const
+    {
+        HANDLE event = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, ButtonThreadEventName(Path()).c_str());
+        if (event == nullptr) return false;
+        const bool free = WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+        if (free) SetEvent(event);
+        CloseHandle(event);
+        return free;
+    }
 };
 
 TEST_F(ButtonThreadTest, TwoDriverObjectsShareOneThreadOnItsOwnHandle)
@@ -97,16 +111,37 @@ TEST_F(ButtonThreadTest, TheLastCloseStopsTheThreadWithinTheThreadWait)
     ASSERT_FALSE(context.expired());
     const DWORD start = GetTickCount();
     EXPECT_EQ(driver->CloseScanner(), LLD_ERR_OK);
-    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_LT(GetTickCount() - start, driver->ThreadWait());
     EXPECT_TRUE(context.expired());  // the thread ended and let go of it, not left behind
-    EXPECT_FALSE(Logged(u"CloseScanner failed because button thread is not responding for 1000mS"));
+    EXPECT_FALSE(Logged(NotResponding(u"CloseScanner", driver->ThreadWait())));
     // Its wait was cancelled and the event given back.
     EXPECT_TRUE(WaitUntil([&] { return device.Engine().PendingRequestCount() == 0; }, 10000));
-    HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, ButtonThreadEventName(Path()).c_str());
-    ASSERT_NE(event, nullptr);
-    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
-    SetEvent(event);
-    CloseHandle(event);
+    EXPECT_TRUE(ButtonThreadEventIsFree());
+}
+
+TEST_F(ButtonThreadTest, AThreadGivenUpByTheOpenIsWaitedForAndNotLeftRunning)
+{
+    auto driver = std::make_unique<PanelDriver>(Path());
+    // No time to connect its device handle: the open gives the thread up,
+    // tells it to end, and keeps it while it has not ended yet.
+    driver->SetThreadWait(0);
+    ASSERT_EQ(driver->OpenScanner(), LLD_ERR_OK);
+    EXPECT_FALSE(ProcessSession().buttonThreadRunning);
+    EXPECT_EQ(ProcessSession().hButtonThread, nullptr);
+    EXPECT_LE(ProcessSession().endingButtonThreads.size(), 1u);
+
+    // The last close waits for it within the thread wait.
+    driver->SetThreadWait(sessiontest::RealTimeWait(1000));
+    EXPECT_EQ(driver->CloseScanner(), LLD_ERR_OK);
+    EXPECT_TRUE(ProcessSession().endingButtonThreads.empty());
+    EXPECT_FALSE(Logged(NotResponding(u"CloseScanner", driver->ThreadWait())));
+    EXPECT_TRUE(WaitUntil([&] { return device.Engine().PendingRequestCount() == 0; }, 10000));
+    EXPECT_TRUE(ButtonThreadEventIsFree());
+
+    // The next open starts a thread of its own.
+    ASSERT_EQ(driver->OpenScanner(), LLD_ERR_OK);
+    EXPECT_TRUE(ProcessSession().buttonThreadRunning);
+    EXPECT_EQ(driver->CloseScanner(), LLD_ERR_OK);
 }
 
 TEST_F(ButtonThreadTest, RefusedWaitsReopenTheDeviceAtABoundedPace)

@@ -14,7 +14,14 @@ namespace paneltest {
 
 class PanelDriver : public sessiontest::TestDriver {
 public:
-    using sessiontest::TestDriver::TestDriver;
+    explicit PanelDriver(const std::u16string& path, bool secondGeneration = true)
+        : sessiontest::TestDriver(path, secondGeneration)
+    {
+        // The short command timeout of the indicator requests bounds one
+        // command's round trip to the simulator, real work that does not
+        // shrink with the clock: it lasts its 500 ms of real time.
+        m_dwShortTimeout = sessiontest::RealTimeWait(500);
+    }
     // Items put in front of the element whose opening tag holds `anchor`.
     void InsertBefore(const std::u16string& anchor, const std::u16string& items);
     BYTE DFDState() const { return m_byDFDButtonState; }
@@ -45,7 +52,8 @@ protected:
     // Real time: waits up to ms for pred.
     static bool WaitUntil(const std::function<bool()>& pred, int ms);
 
-    // The clock at a tenth: the thread wait of 1000 ms lasts 100 ms.
+    // The clock at a tenth: the button thread's back-off of 100 ms lasts
+    // 10 ms (the thread wait stays at its real length, see TestDriver).
     j82test::ScopedTimeScale panelScale{0.1};
     std::vector<std::unique_ptr<PanelDriver>> opened;
 };

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "driver/settings/set_window_data.h"
+#include "driver/device/set_window_data.h"
 #include "sim/engine/sense_data.h"
 #include "tests/common/device_link/link_fixture.h"
 

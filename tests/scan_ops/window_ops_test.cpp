@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/device/engine_opcodes.h"
-#include "driver/settings/window_data_new.h"
+#include "driver/device/window_data_new.h"
 #include "sim/engine/feeder_control.h"
 #include "tests/scan_ops/scan_ops_fixture.h"
 

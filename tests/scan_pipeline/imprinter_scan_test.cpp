@@ -9,10 +9,10 @@
 #include <sstream>
 #include <tuple>
 
+#include "driver/common/xml_resources.h"
 #include "driver/device/engine_opcodes.h"
 #include "driver/scanner_lld.h"
 #include "driver/settings/supported_settings_resource.h"
-#include "driver/xml_resources.h"
 #include "platform/base/bstr.h"
 #include "platform/base/resources.h"
 #include "tests/common/gdi/gdi_surface.h"

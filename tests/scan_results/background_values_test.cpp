@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "driver/scan/background_averages.h"
 #include "driver/scan/background_fill.h"
 #include "driver/scan/background_window.h"
+#include "driver/scan/state/background_averages.h"
 #include "driver/scan/trailing_background.h"
 #include "tests/common/j82_model/j82_profile.h"
 

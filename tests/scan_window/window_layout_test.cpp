@@ -3,8 +3,8 @@
 // written out by hand.
 #include <vector>
 
-#include "driver/settings/set_window_data.h"
-#include "driver/settings/window_data_new.h"
+#include "driver/device/set_window_data.h"
+#include "driver/device/window_data_new.h"
 #include "tests/common/j82_model/j82_settings_harness.h"
 
 namespace {

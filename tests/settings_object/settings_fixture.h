@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/common/xml_resources.h"
 #include "driver/settings/j82_scanner_settings.h"
 #include "driver/settings/store_text.h"
 #include "driver/settings/supported_settings_resource.h"
-#include "driver/xml_resources.h"
 #include "tests/common/j82_model/j82_profile.h"
 #include "tests/common/recording_log.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "driver/api/lld_result_codes.h"
-#include "driver/power_timeout_limits.h"
+#include "driver/common/power_timeout_limits.h"
 #include "platform/base/locale_info.h"
 #include "tests/common/j82_model/j82_settings_harness.h"
 

@@ -14,7 +14,7 @@
 
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_exports.h"
-#include "driver/xml_resources.h"
+#include "driver/common/xml_resources.h"
 #include "platform/windows.h"
 #include "tests/supported_settings/document_facts.h"
 #include "tests/supported_settings/expected_tree.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/scanner_lld.h"
+#include "platform/base/clock.h"
 #include "sim/engine/command_log.h"
 #include "sim/installed_device.h"
 #include "tests/common/recording_log.h"
@@ -21,6 +22,10 @@ namespace sessiontest {
 inline constexpr char16_t kDriverFeature[] = u"PYR J82 LLD";
 inline constexpr double kScale = 0.01;
 
+// A wait on the platform clock that lasts `ms` of real time at the clock's
+// present scale.
+inline DWORD RealTimeWait(DWORD ms) { return static_cast<DWORD>(ms / platform::TimeScale()); }
+
 // The driver object with the session's internals open to tests.
 class TestDriver : public CScannerLLD {
 public:
@@ -28,7 +33,14 @@ public:
     {
         m_bSecondGeneration = secondGeneration;
         m_pSettings->SetSecondGenerationEngine(secondGeneration);
+        // The thread wait bounds real work that does not shrink with the
+        // clock (a thread made, its own device handle connected, its first
+        // wait issued): scaled down with the session's waits, a loaded
+        // machine outlasts it and the session opens without buttons.
+        m_dwThreadWait = RealTimeWait(1000);
     }
+    DWORD ThreadWait() const { return m_dwThreadWait; }
+    void SetThreadWait(DWORD ms) { m_dwThreadWait = ms; }
     CEngineInterface& Engine() { return m_EngineScanner; }
     bool DeviceOpen() const { return m_ScannerDevice.IsOpen(); }
     void SetStatus(DWORD status) { m_ulStatus = status; }

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "driver/api/lld_result_codes.h"
-#include "driver/power_timeout_limits.h"
+#include "driver/common/power_timeout_limits.h"
 #include "driver/settings/j82_scanner_settings.h"
 #include "driver/settings/store_text.h"
 #include "platform/base/locale_info.h"

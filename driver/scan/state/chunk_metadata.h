@@ -11,7 +11,7 @@
 // counted.
 #include <string>
 
-#include "driver/settings/window_descriptor.h"
+#include "driver/device/window_descriptor.h"
 #include "platform/windows.h"
 
 struct ChunkMetadata {

@@ -17,7 +17,7 @@
 #include <array>
 #include <cstdint>
 
-#include "driver/settings/window_descriptor.h"
+#include "driver/device/window_descriptor.h"
 
 struct WindowDataNew {
     std::array<std::uint8_t, 96> bytes{};

@@ -1,4 +1,4 @@
-#include "driver/settings/window_descriptor.h"
+#include "driver/device/window_descriptor.h"
 
 std::uint32_t BytesPerLineOf(const WindowDescriptor& window)
 {

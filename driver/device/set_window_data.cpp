@@ -1,4 +1,4 @@
-#include "driver/settings/set_window_data.h"
+#include "driver/device/set_window_data.h"
 
 #include <algorithm>
 #include <array>

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "driver/device/engine_host_block.h"
-#include "driver/settings/window_descriptor.h"
+#include "driver/device/window_descriptor.h"
 
 struct SetWindowHeader : HostOrderBlock<8> {
     bool operator==(const SetWindowHeader&) const = default;

@@ -4,7 +4,7 @@
 // beside the cached raster itself: the averages and how the raster is laid
 // out. One per driver object, so scanners read side by side in one process
 // never share it.
-#include "driver/scan/background_averages.h"
+#include "driver/scan/state/background_averages.h"
 
 struct BackgroundState {
     BackgroundAverages averages;

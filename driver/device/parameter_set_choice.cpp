@@ -1,4 +1,4 @@
-#include "driver/settings/parameter_set_choice.h"
+#include "driver/device/parameter_set_choice.h"
 
 ParameterSetId GammaSetFor(const ParameterSetSelection& selection)
 {

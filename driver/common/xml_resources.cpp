@@ -1,4 +1,4 @@
-#include "driver/xml_resources.h"
+#include "driver/common/xml_resources.h"
 
 #include <cstring>
 

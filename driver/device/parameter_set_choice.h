@@ -2,7 +2,7 @@
 
 // Which of the settings object's parameter sets (front, back, third) the
 // driver's scan takes its gamma tables and colour matrix from.
-#include "driver/settings/gamma_layout.h"
+#include "driver/device/gamma_layout.h"
 
 enum class ParameterSetId {
     Front,

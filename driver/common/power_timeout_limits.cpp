@@ -1,9 +1,9 @@
-#include "driver/power_timeout_limits.h"
+#include "driver/common/power_timeout_limits.h"
 
 #include <mutex>
 
-#include "driver/lld_text_helpers.h"
-#include "driver/xml_resources.h"
+#include "driver/common/lld_text_helpers.h"
+#include "driver/common/xml_resources.h"
 #include "platform/registry/registry.h"
 #include "support/xml/xml_store.h"
 

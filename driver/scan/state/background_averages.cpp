@@ -1,4 +1,4 @@
-#include "driver/scan/background_averages.h"
+#include "driver/scan/state/background_averages.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "driver/settings/window_data_new.h"
+#include "driver/device/window_data_new.h"
 
-#include "driver/device/engine_byte_order.h"
+#include "driver/common/byte_order.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/lld_text_helpers.h"
+#include "driver/common/lld_text_helpers.h"
 
 #include "support/utilities/format_utils.h"
 

@@ -1,4 +1,4 @@
-#include "driver/wide_to_narrow.h"
+#include "driver/common/wide_to_narrow.h"
 
 #include <cstring>
 #include <vector>

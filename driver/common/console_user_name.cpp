@@ -1,4 +1,4 @@
-#include "driver/console_user_name.h"
+#include "driver/common/console_user_name.h"
 
 #include "platform/files/modules.h"
 #include "platform/services/account_names.h"

@@ -7,7 +7,7 @@
 #include <array>
 #include <span>
 
-#include "driver/settings/window_descriptor.h"
+#include "driver/device/window_descriptor.h"
 #include "platform/windows.h"
 
 struct BackgroundAverages {

@@ -1,10 +1,12 @@
 #pragma once
 
-// Byte order of the engine's data. On the wire (command blocks and payloads)
-// multi-byte numbers are big-endian. In the command layer's records they are
-// in host order, and host order is little-endian: the order of the machines
-// the driver is made for, fixed here so that a record's bytes are the same on
-// whatever machine this code runs. Every access goes byte by byte.
+// Byte order, one byte at a time, for every multi-byte number the driver
+// reads or writes in a buffer. On the engine's wire (command blocks and
+// payloads) numbers are big-endian. In the command layer's records, and in
+// the callers' input buffers, they are in host order, and host order is
+// little-endian: the order of the machines the driver is made for, fixed
+// here so that a record's bytes are the same on whatever machine this code
+// runs.
 #include <cstdint>
 
 inline std::uint16_t LoadBE16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
