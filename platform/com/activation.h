@@ -5,7 +5,9 @@
 // Global Interface Table), the class objects this process registered
 // (CoRegisterClassObject), in-process servers named by
 // HKCR\CLSID\{...}\InprocServer32 (loaded with LoadLibraryW, asked through
-// DllGetClassObject), and local servers (LocalServer32, not reachable yet).
+// DllGetClassObject), and local servers (a running server's published
+// endpoint, else the server started from its AppID's LocalService or its
+// LocalServer32 command line; local_servers.h).
 // A class none of them knows answers REGDB_E_CLASSNOTREG.
 #include "platform/base/export.h"
 #include "platform/base/win_types.h"

@@ -18,6 +18,12 @@ HRESULT InprocServerClassObject(REFCLSID clsid, DWORD context, REFIID iid, void*
 // Local servers through HKCR\CLSID\{...}\LocalServer32.
 HRESULT LocalServerClassObject(REFCLSID clsid, DWORD context, REFIID iid, void** object);
 
+// Local-server registrations as other processes reach them: the apartment
+// a published registration of the class serves its clients in (false when
+// none is published), and, run in that apartment, its class object.
+bool LocalServerApartment(REFCLSID clsid, DWORD& apartment);
+HRESULT LocalServerClassObjectForPeer(REFCLSID clsid, REFIID iid, void** object);
+
 // Unloads the in-process servers that say they may go.
 void FreeUnusedInprocServers();
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The COM stand-in, in-process part: interfaces, GUIDs, apartments,
+// The COM stand-in: interfaces, GUIDs, apartments, local servers,
 // activation, the Global Interface Table, VARIANT, SAFEARRAY and the task
 // allocator.
 #include "platform/base/win_errors.h"
@@ -12,6 +12,7 @@
 #include "platform/com/global_interface_table.h"
 #include "platform/com/guid.h"
 #include "platform/com/interface_id.h"
+#include "platform/com/local_servers.h"
 #include "platform/com/safearray.h"
 #include "platform/com/task_memory.h"
 #include "platform/com/unknown.h"

@@ -1,10 +1,13 @@
 #include "platform/sync/messages.h"
 
+#include <atomic>
+
 #include "platform/base/clock.h"
 #include "platform/base/failure_injection.h"
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
 #include "platform/sync/message_queue.h"
+#include "platform/sync/private_messages.h"
 #include "platform/sync/wait_core.h"
 #include "platform/sync/waits.h"
 
@@ -35,7 +38,13 @@ std::shared_ptr<MessageQueue> LockedCurrentQueue()
     return CurrentThreadQueue();
 }
 
+std::atomic<PrivateMessageHandler> g_apartmentCallHandler{nullptr};
+
 }  // namespace
+
+void SetApartmentCallHandler(PrivateMessageHandler handler) { g_apartmentCallHandler.store(handler); }
+
+void EnsureCurrentThreadQueue() { LockedCurrentQueue(); }
 
 }  // namespace platform::sync
 
@@ -93,7 +102,12 @@ BOOL GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax)
 
 BOOL TranslateMessage(const MSG*) { return FALSE; }
 
-LRESULT DispatchMessageW(const MSG*) { return 0; }
+LRESULT DispatchMessageW(const MSG* msg)
+{
+    if (msg == nullptr || msg->message != kApartmentCallMessage) return 0;
+    if (PrivateMessageHandler handler = g_apartmentCallHandler.load()) handler(*msg);
+    return 0;
+}
 
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask)
 {

@@ -4,7 +4,9 @@
 // looks at it (PeekMessageW, GetMessageW, MsgWaitForMultipleObjects); posting
 // to a thread without one fails with ERROR_INVALID_THREAD_ID, as on Windows.
 // The stand-in has no windows: every message is a thread message and
-// DispatchMessageW has no window procedure to call.
+// DispatchMessageW has no window procedure to call. It runs the platform's
+// own private messages: COM calls into a single-threaded apartment arrive
+// as one, so a thread's message loop serves them.
 #include "platform/base/export.h"
 #include "platform/base/win_types.h"
 

@@ -47,15 +47,17 @@ protected:
     ComApartment m_apartment;
 };
 
-TEST_F(Activation, UnknownClassesAndClassesWithOnlyALocalServerAreNotRegistered)
+TEST_F(Activation, UnknownClassesAreNotRegisteredAndALocalServerThatCannotStartSaysWhy)
 {
     void* object = nullptr;
     EXPECT_EQ(CoCreateInstance(kOtherClass, nullptr, CLSCTX_ALL, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
     EXPECT_EQ(object, nullptr);
     RegisterServer(kOtherClass, u"LocalServer32", u"C:\\Program Files\\Nowhere\\Server.exe");
-    EXPECT_EQ(CoCreateInstance(kOtherClass, nullptr, CLSCTX_ALL, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(kOtherClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(kOtherClass, nullptr, CLSCTX_ALL, IID_IUnknown, &object),
+              HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(CoGetClassObject(kOtherClass, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory, &object),
-              REGDB_E_CLASSNOTREG);
+              HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(Activation, InprocServerLoadsFromItsRegisteredPathAndUnloadsWhenItAllows)

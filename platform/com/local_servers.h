@@ -1,0 +1,77 @@
+#pragma once
+
+// Local servers: a program whose classes other processes create. It
+// registers their class objects for CLSCTX_LOCAL_SERVER (usually
+// REGCLS_SUSPENDED, then CoResumeClassObjects once all are in), and its
+// thread's message loop serves the calls of clients: a call on an object
+// of a single-threaded apartment arrives as a queued message that the
+// thread's DispatchMessageW runs. A client's objects are released when
+// its connection closes (the client ended or was killed); a call into a
+// server that went away answers RPC_E_DISCONNECTED.
+#include <cstdint>
+
+#include "platform/base/export.h"
+#include "platform/base/win_types.h"
+#include "platform/services/security_descriptor.h"
+
+constexpr DWORD RPC_C_AUTHN_LEVEL_DEFAULT = 0;
+constexpr DWORD RPC_C_AUTHN_LEVEL_NONE = 1;
+constexpr DWORD RPC_C_AUTHN_LEVEL_CONNECT = 2;
+constexpr DWORD RPC_C_AUTHN_LEVEL_CALL = 3;
+constexpr DWORD RPC_C_AUTHN_LEVEL_PKT = 4;
+constexpr DWORD RPC_C_AUTHN_LEVEL_PKT_INTEGRITY = 5;
+constexpr DWORD RPC_C_AUTHN_LEVEL_PKT_PRIVACY = 6;
+
+constexpr DWORD RPC_C_IMP_LEVEL_DEFAULT = 0;
+constexpr DWORD RPC_C_IMP_LEVEL_ANONYMOUS = 1;
+constexpr DWORD RPC_C_IMP_LEVEL_IDENTIFY = 2;
+constexpr DWORD RPC_C_IMP_LEVEL_IMPERSONATE = 3;
+constexpr DWORD RPC_C_IMP_LEVEL_DELEGATE = 4;
+
+constexpr DWORD EOAC_NONE = 0;
+
+struct SOLE_AUTHENTICATION_SERVICE {
+    DWORD dwAuthnSvc;
+    DWORD dwAuthzSvc;
+    OLECHAR* pPrincipalName;
+    HRESULT hr;
+};
+
+extern "C" {
+// The server process's reference count; a server holds one per object it
+// serves. At its last release the local-server class objects are
+// suspended (their endpoints withdrawn, so that new clients start a new
+// server); the server then ends its message loop itself.
+J82_PLATFORM_API ULONG CoAddRefServerProcess();
+J82_PLATFORM_API ULONG CoReleaseServerProcess();
+J82_PLATFORM_API HRESULT CoSuspendClassObjects();
+// Accepted once per process and recorded (the stand-in admits every caller
+// of the same user); a second call answers RPC_E_TOO_LATE.
+J82_PLATFORM_API HRESULT CoInitializeSecurity(PSECURITY_DESCRIPTOR securityDescriptor, LONG authServiceCount,
+                                              SOLE_AUTHENTICATION_SERVICE* authServices, void* reserved1,
+                                              DWORD authnLevel, DWORD impLevel, void* authList, DWORD capabilities,
+                                              void* reserved3);
+}
+
+namespace platform::com {
+
+// During a call from another process: that process's id, as the
+// connection's peer credentials give it; 0 outside such a call (an
+// in-process caller).
+J82_PLATFORM_API DWORD CallingProcessId();
+
+// What CoInitializeSecurity was given, for tests.
+struct RecordedSecurity {
+    bool initialised = false;
+    bool hadSecurityDescriptor = false;
+    LONG authServiceCount = 0;
+    DWORD authnLevel = 0;
+    DWORD impLevel = 0;
+    DWORD capabilities = 0;
+};
+J82_PLATFORM_API RecordedSecurity RecordedComSecurity();
+
+// The server process's reference count now, for tests.
+J82_PLATFORM_API ULONG ServerProcessReferences();
+
+}  // namespace platform::com

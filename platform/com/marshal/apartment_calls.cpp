@@ -1,0 +1,137 @@
+#include "platform/com/marshal/apartment_calls.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/base/clock.h"
+#include "platform/base/process_info.h"
+#include "platform/com/apartments.h"
+#include "platform/sync/events.h"
+#include "platform/sync/handles.h"
+#include "platform/sync/messages.h"
+#include "platform/sync/private_messages.h"
+#include "platform/sync/waits.h"
+
+namespace platform::com::marshal {
+
+namespace {
+
+struct PostedApartmentJobs {
+    std::mutex lock;
+    std::unordered_map<LPARAM, ApartmentJob> jobs;
+    LPARAM nextTicket = 1;
+};
+
+PostedApartmentJobs& PostedJobsTable()
+{
+    static auto* posted = new PostedApartmentJobs();  // lives to process end
+    return *posted;
+}
+
+void RunPostedApartmentJob(const MSG& msg)
+{
+    ApartmentJob job;
+    {
+        PostedApartmentJobs& posted = PostedJobsTable();
+        std::lock_guard<std::mutex> guard(posted.lock);
+        auto it = posted.jobs.find(msg.lParam);
+        if (it == posted.jobs.end()) return;
+        job = std::move(it->second);
+        posted.jobs.erase(it);
+    }
+    job();
+}
+
+void InstallApartmentCallHandler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { platform::sync::SetApartmentCallHandler(RunPostedApartmentJob); });
+}
+
+struct ThreadWake {
+    HANDLE handle = nullptr;
+    ~ThreadWake()
+    {
+        if (handle != nullptr) CloseHandle(handle);
+    }
+};
+
+thread_local ThreadWake t_threadWake;
+
+DWORD MillisecondsUntil(std::chrono::steady_clock::time_point deadline)
+{
+    if (deadline == std::chrono::steady_clock::time_point::max()) return INFINITE;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return 0;
+    // Real time left, in platform milliseconds.
+    const double real = std::chrono::duration<double, std::milli>(deadline - now).count();
+    const double scaled = real / TimeScale();
+    return scaled >= 4e9 ? 0xFFFFFFF0u : static_cast<DWORD>(scaled) + 1;
+}
+
+}  // namespace
+
+DWORD CurrentApartmentTarget()
+{
+    if (CurrentApartment() != Apartment::SingleThreaded) return 0;
+    InstallApartmentCallHandler();
+    platform::sync::EnsureCurrentThreadQueue();
+    return GetCurrentThreadId();
+}
+
+bool RunInApartment(DWORD apartment, ApartmentJob job)
+{
+    if (apartment == 0) {
+        std::thread([job = std::move(job)] {
+            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            job();
+            CoUninitialize();
+        }).detach();
+        return true;
+    }
+    InstallApartmentCallHandler();
+    PostedApartmentJobs& posted = PostedJobsTable();
+    LPARAM ticket = 0;
+    {
+        std::lock_guard<std::mutex> guard(posted.lock);
+        ticket = posted.nextTicket++;
+        posted.jobs.emplace(ticket, std::move(job));
+    }
+    if (PostThreadMessageW(apartment, platform::sync::kApartmentCallMessage, 0, ticket)) return true;
+    std::lock_guard<std::mutex> guard(posted.lock);
+    posted.jobs.erase(ticket);
+    return false;
+}
+
+HANDLE ThreadWakeEvent()
+{
+    if (t_threadWake.handle == nullptr) t_threadWake.handle = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    return t_threadWake.handle;
+}
+
+bool WaitServingCalls(const std::function<bool()>& done, HANDLE wake,
+                      std::chrono::steady_clock::time_point deadline)
+{
+    const bool serves = CurrentApartment() == Apartment::SingleThreaded;
+    for (;;) {
+        if (done()) return true;
+        const DWORD left = MillisecondsUntil(deadline);
+        if (left == 0) return false;
+        if (!serves) {
+            WaitForSingleObject(wake, left);
+            continue;
+        }
+        const DWORD woke = MsgWaitForMultipleObjects(1, &wake, FALSE, left, QS_POSTMESSAGE | QS_ALLPOSTMESSAGE);
+        if (woke == WAIT_OBJECT_0 + 1) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, platform::sync::kApartmentCallMessage,
+                                platform::sync::kApartmentCallMessage, PM_REMOVE)) {
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+}
+
+}  // namespace platform::com::marshal

@@ -1,0 +1,139 @@
+#pragma once
+
+// Internal: one connection between two COM processes. Either end may call
+// objects of the other over it: a client reaches the server's objects, and
+// the server reaches objects the client passed it (event sinks).
+//
+// Frames (each after its u32 length):
+//   call     u8 1, u32 call id, u64 object id, u16 method, the arguments
+//   reply    u8 2, u32 call id, i32 result, the results
+//   release  u8 3, u64 object id (one reference the receiver gave out)
+// Object id 0 is the activator: method 0 takes a CLSID and an IID and
+// answers with the class object. An object reference is u8 present, then
+// u64 object id and the IID it was handed out as; the id names an object of
+// the sender.
+//
+// A malformed frame closes the connection. When it closes, each end
+// releases every object it held for the other and every call waiting for
+// the other fails with RPC_E_DISCONNECTED.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/com/marshal/wire.h"
+#include "platform/com/unknown.h"
+
+namespace platform::com::marshal {
+
+enum class FrameKind : std::uint8_t { Call = 1, Reply = 2, Release = 3 };
+
+constexpr std::uint64_t kActivatorObject = 0;
+// How long a caller waits for a peer that neither answers nor goes away.
+constexpr DWORD kCallTimeoutMs = 300000;
+
+class Connection;
+
+// A reply as received: the reader stands at the callee's result.
+struct Reply {
+    std::vector<std::uint8_t> body;
+    WireReader Reader() const;
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    enum class Side { Client, Server };
+
+    // Takes the socket and starts reading it.
+    static std::shared_ptr<Connection> Open(int fd, Side side);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // A call frame to fill with the arguments.
+    WireWriter BeginCall(std::uint64_t objectId, std::uint16_t method);
+    // Sends it and waits for the reply (serving calls made back into a
+    // single-threaded caller meanwhile). RPC_E_DISCONNECTED when the
+    // connection is or goes closed, RPC_E_TIMEOUT after kCallTimeoutMs.
+    HRESULT Call(WireWriter& call, Reply& reply);
+    // A reply the caller could not read: the peer broke the protocol.
+    HRESULT RefuseReply();
+
+    // An object reference to the object, handed out as iid (object must be
+    // an iid pointer); a null object travels as absent. E_NOINTERFACE when
+    // the interface cannot cross.
+    HRESULT WriteObject(WireWriter& out, IUnknown* object, REFIID iid);
+    // A proxy of the object the reference names; it must have been handed
+    // out as iid. Null for an absent reference. False when malformed.
+    bool ReadObject(WireReader& in, REFIID iid, void** object);
+
+    // Proxies of the peer's objects count themselves; a client's connection
+    // closes when its last proxy goes.
+    void ProxyMade();
+    void ProxyGone(std::uint64_t objectId);
+    // Closes a client's connection that no proxy uses.
+    void CloseIfUnused();
+
+    // LockServer calls of the peer on an object of this end, undone when
+    // the connection closes.
+    void CountServerLock(IUnknown* object, bool lock);
+
+    void Close();
+    bool IsConnected() const;
+    std::uint32_t PeerProcessId() const { return m_peerProcess; }
+
+    // Objects this end holds for the peer.
+    size_t ExportCount() const;
+
+private:
+    struct Export {
+        IUnknown* object;  // one reference for all the peer holds
+        IID iid;
+        std::uint32_t refs;  // references the peer holds
+        DWORD apartment;     // where calls on it run
+        int serverLocks;
+    };
+    struct PendingCall {
+        bool done = false;
+        HRESULT transport = S_OK;
+        Reply reply;
+        HANDLE wake = nullptr;
+    };
+
+    Connection(int fd, Side side);
+    void ReadLoop();
+    bool HandleFrame(std::vector<std::uint8_t> body);
+    bool HandleCall(std::uint32_t callId, std::uint64_t objectId, std::uint16_t method, std::vector<std::uint8_t> body,
+                    size_t argsOffset);
+    bool HandleActivation(std::uint32_t callId, WireReader& args);
+    bool HandleRelease(std::uint64_t objectId);
+    void RunCall(std::uint32_t callId, IUnknown* object, REFIID iid, std::uint16_t method,
+                 const std::vector<std::uint8_t>& body, size_t argsOffset);
+    WireWriter BeginReply(std::uint32_t callId);
+    void SendReplyFailure(std::uint32_t callId, HRESULT hr);
+    bool Send(WireWriter& frame);
+    void Disconnect();
+    static void ReleaseExport(const Export& e);
+
+    const int m_fd;
+    const Side m_side;
+    const std::uint32_t m_peerProcess;
+
+    mutable std::mutex m_lock;
+    bool m_connected = true;
+    std::uint32_t m_nextCall = 1;
+    std::unordered_map<std::uint32_t, std::shared_ptr<PendingCall>> m_pending;
+    std::unordered_map<std::uint64_t, Export> m_exports;
+    std::uint64_t m_nextExport = 1;
+    long m_proxies = 0;
+    bool m_everUsed = false;
+
+    std::mutex m_sendLock;
+};
+
+// During an incoming call: the process that made it; 0 outside one.
+std::uint32_t CurrentCallingProcess();
+
+}  // namespace platform::com::marshal
