@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <list>
 #include <mutex>
 #include <string>
@@ -101,3 +102,54 @@ HGLOBAL LoadResource(HMODULE, HRSRC resource)
 LPVOID LockResource(HGLOBAL loaded) { return loaded; }
 
 DWORD SizeofResource(HMODULE, HRSRC resource) { return resource == nullptr ? 0 : static_cast<DWORD>(resource->size); }
+
+int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax)
+{
+    if (buffer == nullptr || bufferMax < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const HMODULE module = instance != nullptr ? instance : platform::MainModuleHandle();
+    const std::u16string type = platform::FoldCase(u"STRING");
+    const unsigned block = id / 16 + 1;
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_resourcesMutex);
+        for (const auto& r : ResourceTable()) {
+            if (r.module == module && r.id == block && r.type == type) {
+                data = r.data;
+                size = r.size;
+                break;
+            }
+        }
+    }
+    // Walk the block's sixteen counted strings to the one asked for.
+    size_t at = 0;
+    size_t length = 0;
+    for (unsigned slot = 0;; ++slot) {
+        if (data == nullptr || at + 2 > size) {
+            if (bufferMax > 0) buffer[0] = 0;
+            SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+            return 0;
+        }
+        length = static_cast<size_t>(data[at] | data[at + 1] << 8);
+        at += 2;
+        if (slot == id % 16) break;
+        at += length * 2;
+    }
+    if (length == 0 || at + length * 2 > size) {
+        if (bufferMax > 0) buffer[0] = 0;
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return 0;
+    }
+    const auto* text = reinterpret_cast<const WCHAR*>(data + at);
+    if (bufferMax == 0) {
+        *reinterpret_cast<const WCHAR**>(buffer) = text;
+        return static_cast<int>(length);
+    }
+    const size_t copied = std::min(length, static_cast<size_t>(bufferMax) - 1);
+    for (size_t i = 0; i < copied; ++i) buffer[i] = static_cast<WCHAR>(data[at + 2 * i] | data[at + 2 * i + 1] << 8);
+    buffer[copied] = 0;
+    return static_cast<int>(copied);
+}

@@ -15,6 +15,12 @@ J82_PLATFORM_API HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type)
 J82_PLATFORM_API HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 J82_PLATFORM_API LPVOID LockResource(HGLOBAL loaded);
 J82_PLATFORM_API DWORD SizeofResource(HMODULE module, HRSRC resource);
+// The string of the module's string table (string_table.h; a null module is
+// the program). With a size of 0 the buffer receives a pointer to the
+// string itself (not zero-terminated); otherwise the string is copied, cut
+// to size - 1 units, with its zero. Returns the units copied (the string's
+// length with size 0), 0 when there is no such string.
+J82_PLATFORM_API int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
 }
 
 namespace platform {

@@ -46,7 +46,7 @@ void SeedLocked(EnvironmentTable& t)
             handedPath = value;
             continue;
         }
-        if (name == files::kCommandLineVariable) continue;
+        if (name == files::kCommandLineVariable || name == files::kServiceStartVariable) continue;
         std::u16string wideName = Utf8ToUtf16(name);
         std::u16string wideValue = value;
         if (name == "PATH") {

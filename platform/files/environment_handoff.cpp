@@ -13,7 +13,7 @@ namespace {
 bool IsPlatformVariable(const std::u16string& folded)
 {
     return folded == u"J82_SYSROOT" || folded == u"J82_TIMESCALE" || folded == u"J82_WINDOWS_PATH" ||
-           folded == u"J82_COMMAND_LINE";
+           folded == u"J82_COMMAND_LINE" || folded == u"J82_SERVICE_START";
 }
 
 std::string HostFoldersOf(const std::u16string& path)

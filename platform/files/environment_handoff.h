@@ -14,6 +14,9 @@ namespace platform::files {
 
 inline constexpr const char* kHandedPathVariable = "J82_WINDOWS_PATH";
 inline constexpr const char* kCommandLineVariable = "J82_COMMAND_LINE";
+// Set by the service manager in the process it starts for a service: the
+// service's name, then a tab, then the start arguments as a command line.
+inline constexpr const char* kServiceStartVariable = "J82_SERVICE_START";
 
 // The real environment ("NAME=value" in UTF-8) of a child: the given
 // Windows variables, the system root and clock scale of this process, and

@@ -16,6 +16,8 @@ public:
     explicit ProcessObject(pid_t pid) : m_pid(pid) {}
 
     bool IsSignalled() const override { return m_ended; }
+    // Brings the ended mark up to date where it is not pushed by a watcher.
+    virtual void Refresh() {}
 
     // All with the wait lock held.
     pid_t Pid() const { return m_pid; }

@@ -19,9 +19,11 @@
 #include "platform/files/command_line.h"
 #include "platform/files/environment.h"
 #include "platform/files/environment_handoff.h"
+#include "platform/files/foreign_process.h"
 #include "platform/files/host_files.h"
 #include "platform/files/module_paths.h"
 #include "platform/files/process_object.h"
+#include "platform/files/process_start.h"
 #include "platform/sync/handle_table.h"
 
 namespace {
@@ -160,9 +162,11 @@ int Spawn(const std::string& program, const std::string& folder, std::vector<std
 
 }  // namespace
 
-BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
-                    DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW,
-                    LPPROCESS_INFORMATION processInformation)
+namespace {
+
+BOOL StartProcess(LPCWSTR applicationName, LPWSTR commandLine, DWORD creationFlags, LPVOID environment,
+                  LPCWSTR currentDirectory, LPPROCESS_INFORMATION processInformation,
+                  const std::vector<std::string>& handoff)
 {
     using namespace platform::files;
     const bool hasLine = commandLine != nullptr && commandLine[0] != 0;
@@ -189,6 +193,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
                                ? EntriesOfBlock(environment, (creationFlags & CREATE_UNICODE_ENVIRONMENT) != 0)
                                : platform::EnvironmentEntries();
     std::vector<std::string> envp = ChildEnvironment(variables, line);
+    envp.insert(envp.end(), handoff.begin(), handoff.end());
     std::vector<std::string> argv;
     for (const auto& a : arguments) argv.push_back(platform::Utf16ToUtf8(a));
 
@@ -221,6 +226,26 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
     return TRUE;
 }
 
+}  // namespace
+
+namespace platform::files {
+
+BOOL CreateProcessWithHandoff(LPWSTR commandLine, const std::vector<std::string>& handoff,
+                              LPPROCESS_INFORMATION processInformation)
+{
+    return StartProcess(nullptr, commandLine, 0, nullptr, nullptr, processInformation, handoff);
+}
+
+}  // namespace platform::files
+
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                    DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW,
+                    LPPROCESS_INFORMATION processInformation)
+{
+    return StartProcess(applicationName, commandLine, creationFlags, environment, currentDirectory, processInformation,
+                        {});
+}
+
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode)
 {
     auto object = ProcessOf(process);
@@ -229,6 +254,7 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode)
         return FALSE;
     }
     std::lock_guard<std::mutex> lock(WaitLock());
+    object->Refresh();
     *exitCode = object->ExitCode();
     return TRUE;
 }
@@ -244,7 +270,7 @@ DWORD GetProcessId(HANDLE process)
     return object->IsSelf() ? GetCurrentProcessId() : static_cast<DWORD>(object->Pid());
 }
 
-HANDLE OpenProcess(DWORD, BOOL, DWORD processId)
+HANDLE OpenProcess(DWORD desiredAccess, BOOL, DWORD processId)
 {
     DWORD injected = 0;
     if (platform::TakeInjectedFailure(platform::FailurePoint::OpenProcess, injected)) {
@@ -259,11 +285,15 @@ HANDLE OpenProcess(DWORD, BOOL, DWORD processId)
         auto it = children.byPid.find(static_cast<pid_t>(processId));
         if (it != children.byPid.end()) process = it->second.lock();
     }
-    if (!process) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
+    if (process) return platform::sync::InsertHandle(process);
+    // Another process of the system root: the handle has the rights asked for.
+    const auto pid = static_cast<pid_t>(processId);
+    if (processId != 0 && processId <= 0x7FFFFFFFu && platform::files::BelongsToSystemRoot(pid)) {
+        auto foreign = platform::files::ForeignProcessObject::Open(pid);
+        if (foreign) return platform::sync::InsertHandle(foreign, desiredAccess);
     }
-    return platform::sync::InsertHandle(process);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
 }
 
 BOOL TerminateProcess(HANDLE process, UINT exitCode)
@@ -278,13 +308,17 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    DWORD access = 0;
+    if (process != platform::sync::CurrentProcessPseudoHandle()) platform::sync::ObjectOf(process, &access);
     std::lock_guard<std::mutex> lock(WaitLock());
-    if (object->IsSelf() || object->Ended()) {
+    object->Refresh();
+    if (object->IsSelf() || object->Ended() || (access & PROCESS_TERMINATE) == 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     object->SetTerminationCode(exitCode);
-    if (kill(object->Pid(), SIGKILL) != 0) {
+    auto foreign = std::dynamic_pointer_cast<platform::files::ForeignProcessObject>(object);
+    if (foreign ? !foreign->Kill() : kill(object->Pid(), SIGKILL) != 0) {
         SetLastError(platform::files::Win32ErrorOfErrno(errno));
         return FALSE;
     }

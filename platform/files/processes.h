@@ -3,8 +3,9 @@
 // Processes the stand-in starts. CreateProcessW splits the command line as
 // CommandLineToArgvW does, starts the program with the stand-in's Windows
 // environment (environment.h) and working folder, and hands back waitable
-// handles. Only processes this process started can be opened and
-// terminated; the real processes of the host are out of reach.
+// handles. OpenProcess reaches this process, its children and the other
+// processes of the system root (those started with this root); the rest of
+// the host's processes are out of reach.
 #include "platform/base/export.h"
 #include "platform/base/security_attributes.h"
 #include "platform/base/win_types.h"
@@ -69,9 +70,13 @@ J82_PLATFORM_API BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine
 // plus the signal number.
 J82_PLATFORM_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 J82_PLATFORM_API DWORD GetProcessId(HANDLE process);
-// A process this process started (or this process itself); any other id
-// fails with ERROR_INVALID_PARAMETER.
+// This process, a process it started (handles with every right) or another
+// process of the system root (the rights asked for: SYNCHRONIZE to wait,
+// PROCESS_TERMINATE to end it; it reads exit code 0 once ended, as its exit
+// status is not known here). A process that does not exist or lies outside
+// the root fails with ERROR_INVALID_PARAMETER.
 J82_PLATFORM_API HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
-// Ends a process this process started; its exit code becomes exitCode.
+// Ends a process opened with PROCESS_TERMINATE; its exit code becomes
+// exitCode.
 J82_PLATFORM_API BOOL TerminateProcess(HANDLE process, UINT exitCode);
 }

@@ -11,6 +11,23 @@
 #include "platform/base/win_types.h"
 
 enum WTS_INFO_CLASS { WTSUserName = 5 };
+
+// Session change event types (SERVICE_CONTROL_SESSIONCHANGE) and their data.
+constexpr DWORD WTS_CONSOLE_CONNECT = 1;
+constexpr DWORD WTS_CONSOLE_DISCONNECT = 2;
+constexpr DWORD WTS_REMOTE_CONNECT = 3;
+constexpr DWORD WTS_REMOTE_DISCONNECT = 4;
+constexpr DWORD WTS_SESSION_LOGON = 5;
+constexpr DWORD WTS_SESSION_LOGOFF = 6;
+constexpr DWORD WTS_SESSION_LOCK = 7;
+constexpr DWORD WTS_SESSION_UNLOCK = 8;
+
+struct WTSSESSION_NOTIFICATION {
+    DWORD cbSize;
+    DWORD dwSessionId;
+};
+using PWTSSESSION_NOTIFICATION = WTSSESSION_NOTIFICATION*;
+static_assert(sizeof(WTSSESSION_NOTIFICATION) == 8);
 #define WTS_CURRENT_SERVER_HANDLE (static_cast<HANDLE>(nullptr))
 
 extern "C" {

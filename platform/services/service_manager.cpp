@@ -8,12 +8,23 @@
 #include <unordered_map>
 #include <vector>
 
+#include <chrono>
+
+#include "platform/base/clock.h"
 #include "platform/base/failure_injection.h"
 #include "platform/base/last_error.h"
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
+#include "platform/files/command_line.h"
+#include "platform/files/environment.h"
+#include "platform/files/environment_handoff.h"
+#include "platform/files/process_start.h"
 #include "platform/registry/registry.h"
+#include "platform/services/console_session.h"
+#include "platform/services/service_control_channel.h"
 #include "platform/services/service_status_store.h"
+#include "platform/sync/handles.h"
+#include "platform/sync/waits.h"
 
 namespace {
 
@@ -142,6 +153,110 @@ void CopyStatus(const SERVICE_STATUS_PROCESS& from, SERVICE_STATUS& to)
                         from.dwWaitHint};
 }
 
+// How long StartServiceW waits for the program to reach its dispatcher.
+constexpr DWORD kStartTimeoutMs = 30000;
+
+// %NAME% replaced by the variable's value; an unknown name stays as written.
+std::u16string ExpandVariables(const std::u16string& text)
+{
+    std::u16string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t open = text.find(u'%', at);
+        const size_t close = open == std::u16string::npos ? open : text.find(u'%', open + 1);
+        if (close == std::u16string::npos) {
+            out += text.substr(at);
+            break;
+        }
+        out += text.substr(at, open - at);
+        const std::u16string name = text.substr(open + 1, close - open - 1);
+        const DWORD size = name.empty() ? 0 : GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+        if (size == 0) {
+            out += text.substr(open, close - open + 1);
+        } else {
+            std::u16string value(size, u'\0');
+            const DWORD n = GetEnvironmentVariableW(name.c_str(), value.data(), size);
+            value.resize(n);
+            out += value;
+        }
+        at = close + 1;
+    }
+    return out;
+}
+
+bool Accepts(const SERVICE_STATUS_PROCESS& status, DWORD control)
+{
+    DWORD needed = 0;
+    switch (control) {
+    case SERVICE_CONTROL_STOP: needed = SERVICE_ACCEPT_STOP; break;
+    case SERVICE_CONTROL_PAUSE:
+    case SERVICE_CONTROL_CONTINUE: needed = SERVICE_ACCEPT_PAUSE_CONTINUE; break;
+    case SERVICE_CONTROL_SHUTDOWN: needed = SERVICE_ACCEPT_SHUTDOWN; break;
+    case SERVICE_CONTROL_PARAMCHANGE: needed = SERVICE_ACCEPT_PARAMCHANGE; break;
+    case SERVICE_CONTROL_NETBINDADD:
+    case SERVICE_CONTROL_NETBINDREMOVE:
+    case SERVICE_CONTROL_NETBINDENABLE:
+    case SERVICE_CONTROL_NETBINDDISABLE: needed = SERVICE_ACCEPT_NETBINDCHANGE; break;
+    case SERVICE_CONTROL_HARDWAREPROFILECHANGE: needed = SERVICE_ACCEPT_HARDWAREPROFILECHANGE; break;
+    case SERVICE_CONTROL_POWEREVENT: needed = SERVICE_ACCEPT_POWEREVENT; break;
+    case SERVICE_CONTROL_SESSIONCHANGE: needed = SERVICE_ACCEPT_SESSIONCHANGE; break;
+    default: return true;  // interrogate, device events, user-defined controls
+    }
+    return (status.dwControlsAccepted & needed) != 0;
+}
+
+enum class Sent { Answered, Refused, NoDispatcher };
+
+// Hands the control to the running service's dispatcher. Refused: the last
+// error says why. NoDispatcher: the service's process reports its state
+// without one.
+Sent SendToService(const std::u16string& name, const platform::services::ControlRequest& request,
+                   SERVICE_STATUS_PROCESS& current, DWORD& answer)
+{
+    HKEY key = OpenServiceKey(name);
+    if (key == nullptr) {
+        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+        return Sent::Refused;
+    }
+    current = CurrentStatus(name, key);
+    RegCloseKey(key);
+    switch (current.dwCurrentState) {
+    case SERVICE_STOPPED: SetLastError(ERROR_SERVICE_NOT_ACTIVE); return Sent::Refused;
+    case SERVICE_START_PENDING:
+    case SERVICE_STOP_PENDING: SetLastError(ERROR_SERVICE_CANNOT_ACCEPT_CTRL); return Sent::Refused;
+    default: break;
+    }
+    if (!Accepts(current, request.control)) {
+        SetLastError(ERROR_INVALID_SERVICE_CONTROL);
+        return Sent::Refused;
+    }
+    using platform::services::DeliveryResult;
+    switch (platform::services::DeliverControl(name, current.dwProcessId, request, answer)) {
+    case DeliveryResult::Answered: break;
+    case DeliveryResult::NoEndpoint: return Sent::NoDispatcher;
+    case DeliveryResult::WrongPeer:
+    case DeliveryResult::TimedOut: SetLastError(ERROR_SERVICE_REQUEST_TIMEOUT); return Sent::Refused;
+    }
+    if (HKEY again = OpenServiceKey(name)) {
+        current = CurrentStatus(name, again);
+        RegCloseKey(again);
+    }
+    return Sent::Answered;
+}
+
+bool SendSystemControl(const std::u16string& name, DWORD control, DWORD eventType, std::vector<BYTE> data,
+                       DWORD& handlerAnswer)
+{
+    platform::services::ControlRequest request{control, eventType, std::move(data)};
+    SERVICE_STATUS_PROCESS current{};
+    switch (SendToService(name, request, current, handlerAnswer)) {
+    case Sent::Answered: return true;
+    case Sent::Refused: return false;
+    case Sent::NoDispatcher: break;
+    }
+    SetLastError(ERROR_SERVICE_REQUEST_TIMEOUT);
+    return false;
+}
 }  // namespace
 
 namespace platform {
@@ -152,6 +267,28 @@ bool ReportServiceStatus(const std::u16string& serviceName, const SERVICE_STATUS
 }
 
 DWORD TakeServiceControl(const std::u16string& serviceName) { return services::TakeControl(serviceName); }
+
+bool SendServiceShutdown(const std::u16string& serviceName, DWORD& handlerAnswer)
+{
+    return SendSystemControl(serviceName, SERVICE_CONTROL_SHUTDOWN, 0, {}, handlerAnswer);
+}
+
+bool SendServicePowerEvent(const std::u16string& serviceName, DWORD powerEventType, DWORD& handlerAnswer)
+{
+    return SendSystemControl(serviceName, SERVICE_CONTROL_POWEREVENT, powerEventType, {}, handlerAnswer);
+}
+
+bool SendServiceSessionChange(const std::u16string& serviceName, DWORD sessionEventType, DWORD sessionId,
+                              DWORD& handlerAnswer)
+{
+    // WTSSESSION_NOTIFICATION, field by field.
+    std::vector<BYTE> data;
+    for (const DWORD field : {static_cast<DWORD>(sizeof(WTSSESSION_NOTIFICATION)), sessionId}) {
+        for (int i = 0; i < 4; ++i) data.push_back(static_cast<BYTE>(field >> (8 * i)));
+    }
+    return SendSystemControl(serviceName, SERVICE_CONTROL_SESSIONCHANGE, sessionEventType, std::move(data),
+                             handlerAnswer);
+}
 
 }  // namespace platform
 
@@ -289,33 +426,50 @@ BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status)
 
 BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status)
 {
-    const DWORD needed = control == SERVICE_CONTROL_STOP ? SERVICE_STOP : SERVICE_INTERROGATE;
+    DWORD needed = SERVICE_USER_DEFINED_CONTROL;
+    switch (control) {
+    case SERVICE_CONTROL_STOP: needed = SERVICE_STOP; break;
+    case SERVICE_CONTROL_INTERROGATE: needed = SERVICE_INTERROGATE; break;
+    case SERVICE_CONTROL_PAUSE:
+    case SERVICE_CONTROL_CONTINUE:
+    case SERVICE_CONTROL_PARAMCHANGE:
+    case SERVICE_CONTROL_NETBINDADD:
+    case SERVICE_CONTROL_NETBINDREMOVE:
+    case SERVICE_CONTROL_NETBINDENABLE:
+    case SERVICE_CONTROL_NETBINDDISABLE: needed = SERVICE_PAUSE_CONTINUE; break;
+    default: break;
+    }
     ScObject object;
     if (!FindService(service, needed, object)) return FALSE;
     if (status == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (control != SERVICE_CONTROL_STOP && control != SERVICE_CONTROL_INTERROGATE) {
-        SetLastError(ERROR_INVALID_SERVICE_CONTROL);
+    if (needed == SERVICE_USER_DEFINED_CONTROL && (control < 128 || control > 255)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    HKEY key = OpenServiceKey(object.name);
-    if (key == nullptr) {
-        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    SERVICE_STATUS_PROCESS current{};
+    DWORD answer = NO_ERROR;
+    const Sent sent = SendToService(object.name, platform::services::ControlRequest{control, 0, {}}, current, answer);
+    if (sent == Sent::Refused) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_SERVICE_DOES_NOT_EXIST) CopyStatus(current, *status);
+        SetLastError(error);
         return FALSE;
     }
-    const SERVICE_STATUS_PROCESS current = CurrentStatus(object.name, key);
-    RegCloseKey(key);
     CopyStatus(current, *status);
-    switch (current.dwCurrentState) {
-    case SERVICE_STOPPED: SetLastError(ERROR_SERVICE_NOT_ACTIVE); return FALSE;
-    case SERVICE_START_PENDING:
-    case SERVICE_STOP_PENDING: SetLastError(ERROR_SERVICE_CANNOT_ACCEPT_CTRL); return FALSE;
-    default: break;
+    if (sent == Sent::Answered) {
+        if (answer != NO_ERROR) {
+            SetLastError(answer);
+            return FALSE;
+        }
+        return TRUE;
     }
+    // A process without a dispatcher takes its stop from the status store
+    // and answers an interrogation by its reported state.
     if (control == SERVICE_CONTROL_INTERROGATE) return TRUE;
-    if ((current.dwControlsAccepted & SERVICE_ACCEPT_STOP) == 0) {
+    if (control != SERVICE_CONTROL_STOP) {
         SetLastError(ERROR_INVALID_SERVICE_CONTROL);
         return FALSE;
     }
@@ -337,8 +491,82 @@ BOOL CloseServiceHandle(SC_HANDLE handle)
     return TRUE;
 }
 
-BOOL StartServiceW(SC_HANDLE, DWORD, LPCWSTR*)
+BOOL StartServiceW(SC_HANDLE service, DWORD argumentCount, LPCWSTR* arguments)
 {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return FALSE;
+    ScObject object;
+    if (!FindService(service, SERVICE_START, object)) return FALSE;
+    if (argumentCount != 0 && arguments == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    HKEY key = OpenServiceKey(object.name);
+    if (key == nullptr) {
+        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    const DWORD startType = ReadDword(key, u"Start", SERVICE_DEMAND_START);
+    const DWORD serviceType = ReadDword(key, u"Type", SERVICE_WIN32_OWN_PROCESS);
+    const std::u16string image = ExpandVariables(ReadText(key, u"ImagePath"));
+    const SERVICE_STATUS_PROCESS current = CurrentStatus(object.name, key);
+    RegCloseKey(key);
+    if (startType == SERVICE_DISABLED) {
+        SetLastError(ERROR_SERVICE_DISABLED);
+        return FALSE;
+    }
+    if (current.dwCurrentState != SERVICE_STOPPED) {
+        SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
+        return FALSE;
+    }
+    if (image.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    std::u16string startArguments;
+    for (DWORD i = 0; i < argumentCount; ++i) {
+        if (i != 0) startArguments += u' ';
+        startArguments += platform::QuoteArgument(arguments[i] != nullptr ? arguments[i] : u"");
+    }
+
+    SERVICE_STATUS_PROCESS pending{serviceType, SERVICE_START_PENDING, 0, 0, 0, 0, 2000, 0, 0};
+    auto reportStopped = [&](DWORD exitCode) {
+        SERVICE_STATUS_PROCESS stopped{serviceType, SERVICE_STOPPED, 0, exitCode, 0, 0, 0, 0, 0};
+        platform::services::WriteStatus(object.name, stopped);
+    };
+    if (!platform::services::WriteStatus(object.name, pending)) {
+        SetLastError(ERROR_SERVICE_REQUEST_TIMEOUT);
+        return FALSE;
+    }
+    std::u16string line = image;
+    PROCESS_INFORMATION info{};
+    const std::string handoff = std::string(platform::files::kServiceStartVariable) + "=" +
+                                platform::Utf16ToUtf8(object.name + u"\t" + startArguments);
+    if (!platform::files::CreateProcessWithHandoff(line.data(), {handoff}, &info)) {
+        const DWORD error = GetLastError();
+        reportStopped(error);
+        SetLastError(error);
+        return FALSE;
+    }
+    platform::services::SetProcessId(object.name, info.dwProcessId);
+    CloseHandle(info.hThread);
+    // Until the program runs its dispatcher, bounded; a program that ends
+    // first (it was no service) fails the start.
+    const auto deadline = platform::DeadlineAfter(kStartTimeoutMs);
+    bool connected = false;
+    for (;;) {
+        if (platform::services::ControlEndpointListens(object.name, info.dwProcessId)) {
+            connected = true;
+            break;
+        }
+        if (WaitForSingleObject(info.hProcess, 5) != WAIT_TIMEOUT || std::chrono::steady_clock::now() >= deadline)
+            break;
+    }
+    if (!connected) {
+        // Reported stopped unless the program still runs and may yet report.
+        if (WaitForSingleObject(info.hProcess, 0) != WAIT_TIMEOUT) reportStopped(ERROR_SERVICE_REQUEST_TIMEOUT);
+        CloseHandle(info.hProcess);
+        SetLastError(ERROR_SERVICE_REQUEST_TIMEOUT);
+        return FALSE;
+    }
+    CloseHandle(info.hProcess);
+    return TRUE;
 }

@@ -86,6 +86,16 @@ bool WriteStatus(const std::u16string& serviceName, const SERVICE_STATUS_PROCESS
     return tx.Began() && s.Run() && tx.Commit();
 }
 
+bool SetProcessId(const std::u16string& serviceName, DWORD processId)
+{
+    auto db = Database();
+    if (!db) return false;
+    SqliteTransaction tx(*db, SqliteTransaction::Kind::Write);
+    SqliteStatement s(db->Handle(), "UPDATE service_status SET process_id = ?2 WHERE folded = ?1");
+    s.Bind(1, Key(serviceName)).Bind(2, static_cast<std::int64_t>(processId));
+    return tx.Began() && s.Run() && tx.Commit();
+}
+
 bool PostControl(const std::u16string& serviceName, DWORD control)
 {
     auto db = Database();

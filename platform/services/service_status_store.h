@@ -17,6 +17,9 @@ struct StoredStatus {
 
 std::optional<StoredStatus> ReadStatus(const std::u16string& serviceName);
 bool WriteStatus(const std::u16string& serviceName, const SERVICE_STATUS_PROCESS& status);
+// Names the process of a service whose state was written before it started,
+// leaving the rest of its state as it is.
+bool SetProcessId(const std::u16string& serviceName, DWORD processId);
 bool PostControl(const std::u16string& serviceName, DWORD control);
 DWORD TakeControl(const std::u16string& serviceName);
 

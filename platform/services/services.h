@@ -1,10 +1,13 @@
 #pragma once
 
 // Services, tokens and privileges, security identifiers, access-control
-// lists, security descriptors and terminal sessions.
+// lists, security descriptors, terminal sessions, console control handlers
+// and the event log.
 #include "platform/services/access_control.h"
 #include "platform/services/account_names.h"
+#include "platform/services/console_control.h"
 #include "platform/services/console_session.h"
+#include "platform/services/event_log.h"
 #include "platform/services/file_security.h"
 #include "platform/services/security_descriptor.h"
 #include "platform/services/security_ids.h"

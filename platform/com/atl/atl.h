@@ -1,8 +1,11 @@
 #pragma once
 
 // The small ATL-like layer over the COM stand-in.
+#include "platform/com/atl/com_aggregation.h"
 #include "platform/com/atl/com_bstr.h"
 #include "platform/com/atl/com_class_factory.h"
+#include "platform/com/atl/com_coclass.h"
+#include "platform/com/atl/com_connection_points.h"
 #include "platform/com/atl/com_module.h"
 #include "platform/com/atl/com_object.h"
 #include "platform/com/atl/com_ptr.h"

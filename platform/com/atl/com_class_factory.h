@@ -1,9 +1,11 @@
 #pragma once
 
-// The class object of a COM class T: makes CComObject<T> instances and
-// locks the module on LockServer(TRUE). The factory itself does not lock the
-// module, so a server whose only remaining object is its class object may
-// unload.
+// The class object of a COM class T: makes its instances and locks the
+// module on LockServer(TRUE). A class that names its creator (CComCoClass,
+// DECLARE_*_AGGREGATABLE) is made through it, plain or for an outer object;
+// any other class is made plain as CComObject<T> and refuses an outer
+// object. The factory itself does not lock the module, so a server whose
+// only remaining object is its class object may unload.
 #include "platform/com/atl/com_object.h"
 #include "platform/com/class_factory.h"
 
@@ -18,8 +20,12 @@ public:
     {
         if (object == nullptr) return E_POINTER;
         *object = nullptr;
-        if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-        return CreateComObject<CComObject<T>>(iid, object);
+        if constexpr (requires { typename T::_CreatorClass; }) {
+            return T::_CreatorClass::CreateInstance(outer, iid, object);
+        } else {
+            if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+            return CreateComObject<CComObject<T>>(iid, object);
+        }
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override
     {
