@@ -3,7 +3,7 @@
 #include "hal/service/j82hq/hal_scanner_com.h"
 #include "hal/service/j82hq/instance_selection.h"
 
-#define J82_HAL_SCANNER_ENTRY(N)                            \
+#define J82_HAL_SCANNER_ENTRY(N)                               \
     const CLSID CLSID_PYRHALJ82_##N = HalInstanceRow(N).clsid; \
     OBJECT_ENTRY_AUTO(CLSID_PYRHALJ82_##N, CPYRHALScanner_##N)
 

@@ -17,7 +17,8 @@
 
 // The advised sinks of IPYRHALEvents; the service fires no event.
 template <class T>
-class CProxy_IPYRHALEvents : public IConnectionPointImpl<T, &DIID_IPYRHALEvents> {};
+class CProxy_IPYRHALEvents : public IConnectionPointImpl<T, &DIID_IPYRHALEvents> {
+};
 
 // The owner of a COM object's scanner object.
 template <class TScanner>
@@ -138,18 +139,18 @@ public:
     }
 };
 
-#define J82_HAL_SCANNER_CLASS(N)                                                                        \
-    extern const CLSID CLSID_PYRHALJ82_##N;                                                             \
+#define J82_HAL_SCANNER_CLASS(N)                                                                       \
+    extern const CLSID CLSID_PYRHALJ82_##N;                                                            \
     class CPYRHALScanner_##N : public CPYRHALScannerClassT<CPYRHALScanner_##N, &CLSID_PYRHALJ82_##N> { \
-    public:                                                                                             \
-        BEGIN_COM_MAP(CPYRHALScanner_##N)                                                               \
-            COM_INTERFACE_ENTRY(IPYRHAL)                                                                \
-            COM_INTERFACE_ENTRY(IDispatch)                                                              \
-            COM_INTERFACE_ENTRY(IConnectionPointContainer)                                              \
-        END_COM_MAP()                                                                                   \
-        BEGIN_CONNECTION_POINT_MAP(CPYRHALScanner_##N)                                                  \
-        CONNECTION_POINT_ENTRY(DIID_IPYRHALEvents)                                                      \
-        END_CONNECTION_POINT_MAP()                                                                      \
+    public:                                                                                            \
+        BEGIN_COM_MAP(CPYRHALScanner_##N)                                                              \
+            COM_INTERFACE_ENTRY(IPYRHAL)                                                               \
+            COM_INTERFACE_ENTRY(IDispatch)                                                             \
+            COM_INTERFACE_ENTRY(IConnectionPointContainer)                                             \
+        END_COM_MAP()                                                                                  \
+        BEGIN_CONNECTION_POINT_MAP(CPYRHALScanner_##N)                                                 \
+        CONNECTION_POINT_ENTRY(DIID_IPYRHALEvents)                                                     \
+        END_CONNECTION_POINT_MAP()                                                                     \
     };
 
 J82_HAL_SCANNER_CLASS(0)

@@ -84,7 +84,8 @@ bool CPYRHALJ82ServiceModule::ParseCommandLine(LPCWSTR commandLine, HRESULT* res
 {
     *result = S_OK;
     // The switches follow the program's own name.
-    const std::vector<std::u16string> arguments = platform::SplitCommandLine(commandLine != nullptr ? commandLine : u"");
+    const std::vector<std::u16string> arguments =
+        platform::SplitCommandLine(commandLine != nullptr ? commandLine : u"");
     std::u16string rest;
     for (size_t i = 1; i < arguments.size(); ++i) rest += (i > 1 ? u" " : u"") + arguments[i];
     const HalSwitch found = FindHalSwitch(rest);
@@ -220,8 +221,8 @@ HRESULT CPYRHALJ82ServiceModule::InitializeSecurity()
     if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION)) {
         return HRESULT_FROM_WIN32(GetLastError());
     }
-    return CoInitializeSecurity(&descriptor, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT,
-                                RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
+    return CoInitializeSecurity(&descriptor, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE,
+                                nullptr, EOAC_NONE, nullptr);
 }
 
 LONG CPYRHALJ82ServiceModule::Lock()
@@ -255,9 +256,9 @@ bool CPYRHALJ82ServiceModule::RegisterHandlers()
 
     using RegisterFunction = SERVICE_STATUS_HANDLE (*)(LPCWSTR, LPHANDLER_FUNCTION_EX, LPVOID);
     HMODULE library = LoadLibraryW(u"ADVAPI32.DLL");
-    auto registerEx = library != nullptr ? reinterpret_cast<RegisterFunction>(
-                                               GetProcAddress(library, "RegisterServiceCtrlHandlerExW"))
-                                         : nullptr;
+    auto registerEx = library != nullptr
+                          ? reinterpret_cast<RegisterFunction>(GetProcAddress(library, "RegisterServiceCtrlHandlerExW"))
+                          : nullptr;
     SERVICE_STATUS_HANDLE handle = registerEx != nullptr ? registerEx(m_szServiceName, &HandlerEx, nullptr) : nullptr;
     if (handle == nullptr) {
         LogEvent(u"HandlerEx is not installed");

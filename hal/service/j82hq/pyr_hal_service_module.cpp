@@ -78,7 +78,7 @@ int CPYRHALServiceModuleT<TScanner>::InitInstanceFromPath(const std::u16string& 
 
 template <class TScanner>
 std::u16string CPYRHALServiceModuleT<TScanner>::ReadDeviceKeyString(const std::u16string& keyPath,
-                                                                     const WCHAR* valueName)
+                                                                    const WCHAR* valueName)
 {
     if (keyPath.empty()) return u"";
     HKEY key = nullptr;
@@ -204,9 +204,13 @@ void CPYRHALServiceModuleT<TScanner>::RemoveClient(TScanner* scanner)
 
 template <class TScanner>
 void CPYRHALServiceModuleT<TScanner>::NoteClientProcess(IPYRHALScannerBase* scanner, DWORD processId,
-                                                         std::uint64_t startTime)
+                                                        std::uint64_t startTime)
 {
     std::lock_guard<std::recursive_mutex> guard(m_clientLock);
+    if (startTime == 0) {
+        m_clientProcesses.erase(scanner);
+        return;
+    }
     m_clientProcesses[scanner] = ClientProcess{processId, startTime};
 }
 
@@ -219,9 +223,8 @@ bool CPYRHALServiceModuleT<TScanner>::IsClientAlive(IPYRHALScannerBase* scanner)
     const std::optional<std::uint64_t> started = platform::sync::StartTimeOf(processId);
     auto known = m_clientProcesses.find(scanner);
     if (known == m_clientProcesses.end() || known->second.processId != processId) {
-        if (!started) return false;
-        m_clientProcesses[scanner] = ClientProcess{processId, *started};
-    } else if (!started || *started != known->second.startTime) {
+        if (started) m_clientProcesses[scanner] = ClientProcess{processId, *started};
+    } else if (started && *started != known->second.startTime) {
         return false;
     }
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
@@ -234,15 +237,14 @@ bool CPYRHALServiceModuleT<TScanner>::IsClientAlive(IPYRHALScannerBase* scanner)
 template <class TScanner>
 void CPYRHALServiceModuleT<TScanner>::CheckClients()
 {
-    // Called from inside a scanner object or from another thread: the
-    // scanner objects are destroyed only on the loop's thread between two
-    // calls, never while a call is inside one of them.
+    // Called from inside a scanner object or from another thread: the walk
+    // may destroy scanner objects, so it runs on the loop's thread between
+    // two calls, never while a call is inside one of them. Without a loop
+    // the next lock, open or idle pass runs it.
     const DWORD loopThread = m_dwMessageLoopThreadId;
-    if (loopThread != 0) {
-        if (!m_bCheckPosted.exchange(true)) PostThreadMessageW(loopThread, WM_HAL_CHECK_CLIENTS, 0, 0);
-        return;
+    if (loopThread != 0 && !m_bCheckPosted.exchange(true)) {
+        PostThreadMessageW(loopThread, WM_HAL_CHECK_CLIENTS, 0, 0);
     }
-    CheckClientsNow();
 }
 
 template <class TScanner>

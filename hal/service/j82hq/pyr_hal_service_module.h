@@ -65,7 +65,8 @@ public:
     void AddClient(TScanner* scanner);
     void RemoveClient(TScanner* scanner);
     // The client process the scanner object names now, with its start, so
-    // that a later process under the same id counts as another one.
+    // that a later process under the same id counts as another one (0:
+    // not known, taken at the next check).
     void NoteClientProcess(IPYRHALScannerBase* scanner, DWORD processId, std::uint64_t startTime);
 
     // Device-key values of the instance (empty when missing or invalid).
