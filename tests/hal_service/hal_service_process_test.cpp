@@ -17,6 +17,7 @@
 #include "platform/files/files.h"
 #include "platform/files/windows_path.h"
 #include "platform/registry/registry.h"
+#include "platform/services/services.h"
 #include "platform/sync/sync.h"
 #include "sim/installed_device.h"
 #include "support/devices/device_online_event.h"
@@ -57,8 +58,7 @@ class CountingSink : public IPYRHALEvents {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDispatch) ||
-            IsEqualGUID(iid, DIID_IPYRHALEvents)) {
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDispatch) || IsEqualGUID(iid, DIID_IPYRHALEvents)) {
             *object = static_cast<IPYRHALEvents*>(this);
             AddRef();
             return S_OK;
@@ -103,8 +103,8 @@ protected:
         std::filesystem::create_symlink(ProgramFolder() + "/J82HQ", platform::HostPathOf(m_program));
 
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, HalDeviceKeyPath(u"0001").c_str(), 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, HalDeviceKeyPath(u"0001").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         const std::u16string& symbolic = m_device.InterfacePath();
         RegSetValueExW(key, u"SymbolicName", 0, REG_SZ, reinterpret_cast<const BYTE*>(symbolic.c_str()),
@@ -258,6 +258,44 @@ TEST_F(HalServiceProcess, AKilledClientReleasesItsScanner)
     for (HANDLE h : {first.hProcess, first.hThread, firstReady, second.hProcess, second.hThread, secondReady}) {
         CloseHandle(h);
     }
+}
+
+// Registered with "Service" and started by the service manager, the
+// instance runs as the service named like its file, reports running once
+// its class is registered and ends at the stop control.
+TEST_F(HalServiceProcess, RunsAsAServiceUntilStopped)
+{
+    ASSERT_EQ(Run(u"-Service"), 0u);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\J82HQ_0001_0", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::u16string image = u"\"" + m_program + u"\"";
+    RegSetValueExW(key, u"ImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(image.c_str()),
+                   static_cast<DWORD>((image.size() + 1) * 2));
+    RegCloseKey(key);
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE service = OpenServiceW(manager, u"J82HQ_0001_0", SERVICE_ALL_ACCESS);
+    ASSERT_NE(service, nullptr);
+    auto state = [service] {
+        SERVICE_STATUS status{};
+        EXPECT_TRUE(QueryServiceStatus(service, &status));
+        return status.dwCurrentState;
+    };
+    ASSERT_TRUE(StartServiceW(service, 0, nullptr)) << GetLastError();
+    EXPECT_TRUE(WaitUntil([&] { return state() != SERVICE_START_PENDING; }, 20000));
+    ASSERT_EQ(state(), static_cast<DWORD>(SERVICE_RUNNING));
+    {
+        CComPtr<IPYRHAL> hal = Create();
+        ASSERT_NE(hal, nullptr);
+        EXPECT_EQ(Send(hal, PYRHAL_CC_SET_PROCESS_ID, Dword(GetCurrentProcessId() + 1)), E_ACCESSDENIED);
+    }
+    SERVICE_STATUS status{};
+    ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status));
+    EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_STOP_PENDING));
+    EXPECT_TRUE(WaitUntil([&] { return state() == SERVICE_STOPPED; }, 20000));
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
 }
 
 }  // namespace
