@@ -17,14 +17,14 @@
 namespace {
 
 using j82test::AskSampleNumber;
-using Bytes = std::vector<std::uint8_t>;
+using FrameBytes = std::vector<std::uint8_t>;
 
-void Put(Bytes& out, std::uint64_t value, int size)
+void Put(FrameBytes& out, std::uint64_t value, int size)
 {
     for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-void PutGuid(Bytes& out, const GUID& g)
+void PutGuid(FrameBytes& out, const GUID& g)
 {
     Put(out, g.Data1, 4);
     Put(out, g.Data2, 2);
@@ -33,17 +33,17 @@ void PutGuid(Bytes& out, const GUID& g)
 }
 
 // A frame: its length, then the body.
-Bytes Framed(const Bytes& body)
+FrameBytes Framed(const FrameBytes& body)
 {
-    Bytes out;
+    FrameBytes out;
     Put(out, body.size(), 4);
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }
 
-Bytes CallBody(std::uint32_t callId, std::uint64_t object, std::uint16_t method)
+FrameBytes CallBody(std::uint32_t callId, std::uint64_t object, std::uint16_t method)
 {
-    Bytes body{1};
+    FrameBytes body{1};
     Put(body, callId, 4);
     Put(body, object, 8);
     Put(body, method, 2);
@@ -63,17 +63,17 @@ public:
     }
     ~RawPeer() { close(m_fd); }
     bool Connected() const { return m_connected; }
-    void Send(const Bytes& bytes)
+    void Send(const FrameBytes& bytes)
     {
         ASSERT_EQ(send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
     }
     // The next frame's body; empty when the peer closed (or nothing came in 5 s).
-    Bytes Receive()
+    FrameBytes Receive()
     {
         std::uint8_t header[4];
         if (!ReadExactly(header, 4)) return {};
         const std::uint32_t length = header[0] | (header[1] << 8) | (header[2] << 16) | (header[3] << 24);
-        Bytes body(length);
+        FrameBytes body(length);
         if (!ReadExactly(body.data(), length)) return {};
         return body;
     }
@@ -88,7 +88,7 @@ public:
         return got == 0 || (got < 0 && errno == ECONNRESET);
     }
     // The object id of the reference at offset in a reply.
-    static std::uint64_t ObjectAt(const Bytes& reply, size_t offset)
+    static std::uint64_t ObjectAt(const FrameBytes& reply, size_t offset)
     {
         std::uint64_t id = 0;
         for (int i = 0; i < 8; ++i) id |= static_cast<std::uint64_t>(reply.at(offset + 1 + i)) << (8 * i);
@@ -117,19 +117,19 @@ private:
 // a HAL object's id.
 void MakeHal(RawPeer& peer, std::uint64_t& factory, std::uint64_t& hal)
 {
-    Bytes activate = CallBody(1, 0, 0);
+    FrameBytes activate = CallBody(1, 0, 0);
     PutGuid(activate, CLSID_SampleLocalHal);
     PutGuid(activate, IID_IClassFactory);
     peer.Send(Framed(activate));
-    const Bytes reply = peer.Receive();
+    const FrameBytes reply = peer.Receive();
     // kind, call id, result, then the reference.
     ASSERT_GE(reply.size(), 1u + 4 + 4 + 1 + 8 + 16);
     ASSERT_EQ(reply[5], 0);  // S_OK's low byte
     factory = RawPeer::ObjectAt(reply, 9);
-    Bytes create = CallBody(2, factory, 3);
+    FrameBytes create = CallBody(2, factory, 3);
     PutGuid(create, IID_IPYRHAL);
     peer.Send(Framed(create));
-    const Bytes made = peer.Receive();
+    const FrameBytes made = peer.Receive();
     ASSERT_GE(made.size(), 1u + 4 + 4 + 1 + 8 + 16);
     hal = RawPeer::ObjectAt(made, 9);
 }
@@ -137,46 +137,46 @@ void MakeHal(RawPeer& peer, std::uint64_t& factory, std::uint64_t& hal)
 struct BadFrame {
     const char* name;
     // The frame, given the HAL object's id.
-    Bytes (*make)(std::uint64_t factory, std::uint64_t hal);
+    FrameBytes (*make)(std::uint64_t factory, std::uint64_t hal);
 };
 
 const BadFrame kBadFrames[] = {
     {"empty frame",
      [](std::uint64_t, std::uint64_t) {
-         return Bytes{0, 0, 0, 0};
+         return FrameBytes{0, 0, 0, 0};
      }},
-    {"length beyond the limit", [](std::uint64_t, std::uint64_t) { return Bytes{0xFF, 0xFF, 0xFF, 0x7F, 1, 2}; }},
+    {"length beyond the limit", [](std::uint64_t, std::uint64_t) { return FrameBytes{0xFF, 0xFF, 0xFF, 0x7F, 1, 2}; }},
     {"unknown kind",
      [](std::uint64_t, std::uint64_t) {
-         return Framed(Bytes{9, 0, 0, 0, 0});
+         return Framed(FrameBytes{9, 0, 0, 0, 0});
      }},
     {"call header cut short",
      [](std::uint64_t, std::uint64_t) {
-         return Framed(Bytes{1, 5, 0, 0, 0, 1});
+         return Framed(FrameBytes{1, 5, 0, 0, 0, 1});
      }},
     {"activator method unknown",
      [](std::uint64_t, std::uint64_t) {
-         Bytes b = CallBody(3, 0, 4);
+         FrameBytes b = CallBody(3, 0, 4);
          PutGuid(b, CLSID_SampleLocalHal);
          PutGuid(b, IID_IClassFactory);
          return Framed(b);
      }},
     {"release of an object never given",
      [](std::uint64_t, std::uint64_t) {
-         Bytes b{3};
+         FrameBytes b{3};
          Put(b, 0xABCDEF, 8);
          return Framed(b);
      }},
     {"method the interface lacks", [](std::uint64_t, std::uint64_t hal) { return Framed(CallBody(3, hal, 11)); }},
     {"IID cut short",
      [](std::uint64_t factory, std::uint64_t) {
-         Bytes b = CallBody(3, factory, 3);
+         FrameBytes b = CallBody(3, factory, 3);
          Put(b, 0x7844D642, 4);
          return Framed(b);
      }},
     {"text longer than the frame",
      [](std::uint64_t, std::uint64_t hal) {
-         Bytes b = CallBody(3, hal, 10);  // Read
+         FrameBytes b = CallBody(3, hal, 10);  // Read
          b.push_back(1);
          Put(b, 0x7FFFFFF0, 4);  // a byte length far past the end
          Put(b, 0x0041, 2);
@@ -184,11 +184,11 @@ const BadFrame kBadFrames[] = {
      }},
     {"array larger than the frame",
      [](std::uint64_t, std::uint64_t hal) {
-         Bytes b = CallBody(3, hal, 9);  // Control
-         Put(b, 0, 4);                   // code
-         b.push_back(0);                 // no input text
-         b.push_back(1);                 // output text wanted
-         b.push_back(1);                 // an input buffer:
+         FrameBytes b = CallBody(3, hal, 9);  // Control
+         Put(b, 0, 4);                        // code
+         b.push_back(0);                      // no input text
+         b.push_back(1);                      // output text wanted
+         b.push_back(1);                      // an input buffer:
          Put(b, VT_ARRAY | VT_UI1, 2);
          b.push_back(1);
          Put(b, 2, 2);  // two dimensions of 0x10000 elements each
@@ -201,13 +201,13 @@ const BadFrame kBadFrames[] = {
      }},
     {"flag neither 0 nor 1",
      [](std::uint64_t, std::uint64_t hal) {
-         Bytes b = CallBody(3, hal, 8);  // UnlockScanner
+         FrameBytes b = CallBody(3, hal, 8);  // UnlockScanner
          b.push_back(7);
          return Framed(b);
      }},
     {"trailing bytes after the arguments",
      [](std::uint64_t, std::uint64_t hal) {
-         Bytes b = CallBody(3, hal, 8);
+         FrameBytes b = CallBody(3, hal, 8);
          b.push_back(1);
          b.push_back(0);
          return Framed(b);
@@ -240,10 +240,10 @@ TEST_F(LocalServerFrames, ACallOnAnObjectNeverGivenIsAnsweredNotConnected)
     ASSERT_TRUE(hal);
     RawPeer peer(j82test::EndpointFileOf(CLSID_SampleLocalHal));
     ASSERT_TRUE(peer.Connected());
-    Bytes call = CallBody(9, 0x5555, 8);
+    FrameBytes call = CallBody(9, 0x5555, 8);
     call.push_back(0);
     peer.Send(Framed(call));
-    const Bytes reply = peer.Receive();
+    const FrameBytes reply = peer.Receive();
     ASSERT_EQ(reply.size(), 1u + 4 + 4);
     EXPECT_EQ(reply[0], 2);
     const std::uint32_t hr =
