@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/base/export.h"
+
 namespace platform::sync {
 
 struct ProcessIdentity {
@@ -17,7 +19,7 @@ ProcessIdentity CurrentProcessIdentity();
 
 // When the process started; nothing when it has ended (an unreaped zombie
 // has ended too).
-std::optional<std::uint64_t> StartTimeOf(std::uint32_t pid);
+J82_PLATFORM_API std::optional<std::uint64_t> StartTimeOf(std::uint32_t pid);
 
 // The process still runs and is the one that started at startTime.
 bool IsRunning(const ProcessIdentity& process);

@@ -1,0 +1,373 @@
+#include "hal/service/j82hq/j82_service_module.h"
+
+#include <algorithm>
+
+#include "hal/service/j82hq/command_line_switches.h"
+#include "platform/com/local_servers.h"
+#include "platform/files/command_line.h"
+#include "platform/files/modules.h"
+#include "platform/services/console_control.h"
+#include "support/diagnostics/diag_sink.h"
+
+CPYRHALJ82ServiceModule* CPYRHALJ82ServiceModule::s_this = nullptr;
+
+namespace {
+
+constexpr DWORD kAcceptedControls = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE | SERVICE_ACCEPT_SHUTDOWN |
+                                    SERVICE_ACCEPT_HARDWAREPROFILECHANGE | SERVICE_ACCEPT_POWEREVENT |
+                                    SERVICE_ACCEPT_SESSIONCHANGE;
+
+// {6BDD1FC6-810F-11D0-BEC7-08002BE2092F}
+constexpr GUID kStillImageInterfaceClass = {
+    0x6BDD1FC6, 0x810F, 0x11D0, {0xBE, 0xC7, 0x08, 0x00, 0x2B, 0xE2, 0x09, 0x2F}};
+
+bool ComUsable(HRESULT hr) { return SUCCEEDED(hr) || (hr == RPC_E_CHANGED_MODE && GetModuleHandleW(u"Mscoree.dll")); }
+
+LSTATUS SetString(HKEY root, const std::u16string& path, const WCHAR* valueName, const std::u16string& text)
+{
+    HKEY key = nullptr;
+    LSTATUS status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    if (status != ERROR_SUCCESS) return status;
+    status = RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                            static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+    return status;
+}
+
+// A string value by the device-key rules (type, 520 bytes, even, ended).
+bool ReadStrictString(HKEY key, const WCHAR* valueName, std::u16string& text)
+{
+    BYTE data[520] = {};
+    DWORD type = 0;
+    DWORD size = sizeof data;
+    if (RegQueryValueExW(key, valueName, nullptr, &type, data, &size) != ERROR_SUCCESS) return false;
+    if ((type != REG_SZ && type != REG_EXPAND_SZ) || size % 2 != 0) return false;
+    text.assign(size / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    if (!text.empty() && text.back() != u'\0') return false;
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    return true;
+}
+
+}  // namespace
+
+CPYRHALJ82ServiceModule::CPYRHALJ82ServiceModule()
+{
+    s_this = this;
+    m_dwTimeOut = 5000;
+    m_dwPause = 1000;
+    m_dwControlsAccepted = kAcceptedControls;
+}
+
+int CPYRHALJ82ServiceModule::Main()
+{
+    m_dwMainThreadID = GetCurrentThreadId();
+    const int selected = m_logic.InitInstanceFromModuleName();
+    if (selected == 0) {
+        const std::u16string name = m_logic.m_strBaseName.substr(0, 255);
+        std::copy(name.begin(), name.end(), m_szServiceName);
+        m_szServiceName[name.size()] = 0;
+    }
+    StartDiagSink(u"Lumexa", u"J82HAL");
+    const HRESULT com = CoInitialize(nullptr);
+    int exitCode = -1;
+    if (selected == 0) {
+        HRESULT result = S_OK;
+        exitCode = ParseCommandLine(GetCommandLineW(), &result) ? Start(0) : result;
+    }
+    StopDiagSink();
+    if (SUCCEEDED(com)) CoUninitialize();
+    return exitCode;
+}
+
+bool CPYRHALJ82ServiceModule::ParseCommandLine(LPCWSTR commandLine, HRESULT* result)
+{
+    *result = S_OK;
+    // The switches follow the program's own name.
+    const std::vector<std::u16string> arguments =
+        platform::SplitCommandLine(commandLine != nullptr ? commandLine : u"");
+    std::u16string rest;
+    for (size_t i = 1; i < arguments.size(); ++i) rest += (i > 1 ? u" " : u"") + arguments[i];
+    const HalSwitch found = FindHalSwitch(rest);
+    switch (found) {
+    case HalSwitch::None: return true;
+    case HalSwitch::UnregServerPerUser:
+    case HalSwitch::RegServerPerUser: m_bPerUser = true; break;
+    default: break;
+    }
+    switch (found) {
+    case HalSwitch::UnregServer:
+    case HalSwitch::UnregServerPerUser: *result = UnregisterServer(FALSE, nullptr); break;
+    case HalSwitch::RegServer:
+    case HalSwitch::RegServerPerUser:
+    case HalSwitch::Service:
+        *result = RegisterAppId(found == HalSwitch::Service);
+        if (SUCCEEDED(*result)) *result = RegisterServer(FALSE, nullptr);
+        break;
+    case HalSwitch::None: break;
+    }
+    return false;
+}
+
+HRESULT CPYRHALJ82ServiceModule::Start(int)
+{
+    HKEY appIds = nullptr;
+    LSTATUS status = RegOpenKeyExW(HKEY_CLASSES_ROOT, u"AppID", 0, KEY_READ, &appIds);
+    if (status != ERROR_SUCCESS) return static_cast<HRESULT>(status);
+    HKEY appId = nullptr;
+    status = RegOpenKeyExW(appIds, m_logic.m_strAppId.c_str(), 0, KEY_READ, &appId);
+    RegCloseKey(appIds);
+    if (status != ERROR_SUCCESS) return static_cast<HRESULT>(status);
+    std::u16string localService;
+    m_bService = ReadStrictString(appId, u"LocalService", localService);
+    RegCloseKey(appId);
+
+    if (m_bService) {
+        const SERVICE_TABLE_ENTRYW table[] = {{m_szServiceName, &ServiceMainEntry}, {nullptr, nullptr}};
+        if (!StartServiceCtrlDispatcherW(table)) return static_cast<HRESULT>(GetLastError());
+        return static_cast<HRESULT>(m_dwServiceExitCode);
+    }
+
+    const HRESULT com = CoInitialize(nullptr);
+    if (!ComUsable(com)) return com;
+    MSG peeked{};
+    PeekMessageW(&peeked, nullptr, 0, 0, PM_NOREMOVE);
+    HRESULT hr = PreMessageLoop(0);
+    if (SUCCEEDED(hr)) {
+        if (hr == S_OK) RunMessageLoop();
+        hr = PostMessageLoop();
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return hr;
+}
+
+void WINAPI CPYRHALJ82ServiceModule::ServiceMainEntry(DWORD argc, LPWSTR* argv) { s_this->ServiceMain(argc, argv); }
+
+void CPYRHALJ82ServiceModule::ServiceMain(DWORD argc, LPWSTR* argv)
+{
+    CPYRHALServiceModuleT<CPYRHALScanner>* logic = &m_logic;
+    FUNC_TRACE_OF(logic, u"CPYRHALScannerServiceModule::ServiceMain");
+    if (funcTrace_ != nullptr) {
+        funcTrace_->Trace(u"DWORD dwArgc = 0x%08X, LPTSTR* lpszArgv = %s", argc,
+                          argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : u"");
+    }
+    if (!RegisterHandlers()) return;
+    SetServiceStatus(SERVICE_START_PENDING);
+    m_dwServiceExitCode = 0;
+    m_dwThreadID = GetCurrentThreadId();
+
+    const HRESULT com = CoInitialize(nullptr);
+    if (!ComUsable(com)) {
+        // Not left pending: the service manager learns that it ended.
+        m_dwServiceExitCode = static_cast<DWORD>(com);
+        SetServiceStatus(SERVICE_STOPPED, static_cast<DWORD>(com));
+        return;
+    }
+    m_bDelayShutdown = false;
+    m_logic.CreateInternalObject();
+
+    MSG peeked{};
+    PeekMessageW(&peeked, nullptr, 0, 0, PM_NOREMOVE);
+    HRESULT hr = PreMessageLoop(0);
+    if (SUCCEEDED(hr)) {
+        if (hr == S_OK) RunMessageLoop();
+        hr = PostMessageLoop();
+    }
+    m_dwServiceExitCode = static_cast<DWORD>(hr);
+
+    if (m_logic.m_hDeviceNotify != nullptr) {
+        UnregisterDeviceNotification(m_logic.m_hDeviceNotify);
+        m_logic.m_hDeviceNotify = nullptr;
+    }
+    // The internal object holds COM pointers: it goes while COM is still up.
+    m_logic.DestroyInternalObject();
+    if (SUCCEEDED(com)) CoUninitialize();
+    SetServiceStatus(SERVICE_STOPPED, static_cast<DWORD>(hr));
+}
+
+HRESULT CPYRHALJ82ServiceModule::PreMessageLoop(int)
+{
+    if (m_bService) {
+        const HRESULT security = InitializeSecurity();
+        if (FAILED(security)) return security;
+    }
+    const HRESULT hr =
+        RegisterClassObject(m_logic.m_clsidInstance, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE | REGCLS_SUSPENDED);
+    if (FAILED(hr)) return hr;
+    if (hr == S_FALSE) {
+        m_bDelayShutdown = false;
+        return S_FALSE;
+    }
+    if (!m_bService && m_bDelayShutdown && !StartMonitor()) {
+        RevokeClassObjects();
+        return E_FAIL;
+    }
+    if (m_bService && CurrentState() == SERVICE_START_PENDING) {
+        LogEvent(u"Service started/resumed");
+        SetServiceStatus(SERVICE_RUNNING);
+    }
+    return ResumeClassObjects();
+}
+
+HRESULT CPYRHALJ82ServiceModule::PostMessageLoop() { return Base::PostMessageLoop(); }
+
+HRESULT CPYRHALJ82ServiceModule::InitializeSecurity()
+{
+    CPYRHALServiceModuleT<CPYRHALScanner>* logic = &m_logic;
+    FUNC_TRACE_OF(logic, u"CPYRHALServiceModuleT::InitializeSecurity");
+    (void)funcTrace_;
+    // No DACL: every caller is admitted.
+    SECURITY_DESCRIPTOR descriptor{};
+    if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION)) {
+        return HRESULT_FROM_WIN32(GetLastError());
+    }
+    return CoInitializeSecurity(&descriptor, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE,
+                                nullptr, EOAC_NONE, nullptr);
+}
+
+LONG CPYRHALJ82ServiceModule::Lock()
+{
+    CoAddRefServerProcess();
+    return IncrementLockCount();
+}
+
+LONG CPYRHALJ82ServiceModule::Unlock()
+{
+    const LONG left = DecrementLockCount();
+    if (m_bService) return left;
+    if (CoReleaseServerProcess() == 0) {
+        if (m_bDelayShutdown && m_hEventShutdown != nullptr) {
+            m_bActivity = true;
+            SetEvent(m_hEventShutdown);
+        } else {
+            PostThreadMessageW(m_dwMainThreadID, WM_QUIT, 0, 0);
+        }
+    }
+    return left;
+}
+
+bool CPYRHALJ82ServiceModule::RegisterHandlers()
+{
+    CPYRHALServiceModuleT<CPYRHALScanner>* logic = &m_logic;
+    FUNC_TRACE_OF(logic, u"CPYRHALServiceModuleT::RegisterHandlers");
+    (void)funcTrace_;
+    m_logic.m_hDeviceNotify = nullptr;
+    m_dwControlsAccepted = kAcceptedControls;
+
+    using RegisterFunction = SERVICE_STATUS_HANDLE (*)(LPCWSTR, LPHANDLER_FUNCTION_EX, LPVOID);
+    HMODULE library = LoadLibraryW(u"ADVAPI32.DLL");
+    auto registerEx = library != nullptr
+                          ? reinterpret_cast<RegisterFunction>(GetProcAddress(library, "RegisterServiceCtrlHandlerExW"))
+                          : nullptr;
+    SERVICE_STATUS_HANDLE handle = registerEx != nullptr ? registerEx(m_szServiceName, &HandlerEx, nullptr) : nullptr;
+    if (handle == nullptr) {
+        LogEvent(u"HandlerEx is not installed");
+        return false;
+    }
+    m_hServiceStatus = handle;
+    if (!SetConsoleCtrlHandler(&ConsoleHandlerRoutine, TRUE)) {
+        LogEvent(u"ConsoleCtrlHandler is not installed");
+        return false;
+    }
+    DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+    filter.dbcc_size = sizeof filter;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    filter.dbcc_classguid = kStillImageInterfaceClass;
+    m_logic.m_hDeviceNotify = RegisterDeviceNotificationW(handle, &filter, DEVICE_NOTIFY_SERVICE_HANDLE);
+    if (m_logic.m_hDeviceNotify == nullptr) {
+        LogEvent(u"DeviceNotificationHandler is not installed");
+        return false;
+    }
+    return true;
+}
+
+BOOL WINAPI CPYRHALJ82ServiceModule::ConsoleHandlerRoutine(DWORD dwCtrlType)
+{
+    s_this->LogEvent(u"ConsoleHandlerRoutine dwCtrlType:%08X", dwCtrlType);
+    if (dwCtrlType == CTRL_LOGOFF_EVENT) {
+        s_this->LogEvent(u"CTRL_LOGOFF_EVENT");
+        return TRUE;
+    }
+    return FALSE;
+}
+
+DWORD WINAPI CPYRHALJ82ServiceModule::HandlerEx(DWORD control, DWORD, LPVOID, LPVOID)
+{
+    switch (control) {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN:
+        s_this->SetServiceStatus(SERVICE_STOP_PENDING);
+        SetEvent(s_this->m_logic.m_hStopEvent);
+        return NO_ERROR;
+    case SERVICE_CONTROL_INTERROGATE: s_this->OnInterrogate(); return NO_ERROR;
+    default: return NO_ERROR;
+    }
+}
+
+HKEY CPYRHALJ82ServiceModule::ClassesRoot(std::u16string& prefix) const
+{
+    prefix = m_bPerUser ? u"Software\\Classes\\" : u"";
+    return m_bPerUser ? HKEY_CURRENT_USER : HKEY_CLASSES_ROOT;
+}
+
+HRESULT CPYRHALJ82ServiceModule::RegisterAppId(bool bService)
+{
+    std::u16string prefix;
+    HKEY root = ClassesRoot(prefix);
+    const std::u16string appIdKey = prefix + u"AppID\\" + m_logic.m_strAppId;
+    LSTATUS status = SetString(root, appIdKey, nullptr, m_logic.m_strBaseName);
+    if (status == ERROR_SUCCESS) {
+        status = SetString(root, prefix + u"AppID\\" + m_logic.m_strBaseName + u".EXE", u"AppID", m_logic.m_strAppId);
+    }
+    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    HKEY key = nullptr;
+    status = RegOpenKeyExW(root, appIdKey.c_str(), 0, KEY_WRITE, &key);
+    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    RegDeleteValueW(key, u"LocalService");
+    RegCloseKey(key);
+    if (bService) {
+        status = SetString(root, appIdKey, u"LocalService", m_szServiceName);
+        if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    }
+    return S_OK;
+}
+
+HRESULT CPYRHALJ82ServiceModule::RegisterServer(BOOL, const CLSID*)
+{
+    std::u16string prefix;
+    HKEY root = ClassesRoot(prefix);
+    const std::u16string className = u"PYRHALJ82_" + m_logic.m_strInstanceNumber + u" Class";
+    const std::u16string progId = u"PYRHALJ82Service.PYRHALJ82_" + m_logic.m_strInstanceNumber;
+    const std::u16string classKey = prefix + u"CLSID\\" + m_logic.m_strClsid;
+    RegDeleteTreeW(root, classKey.c_str());
+    const LSTATUS steps[] = {
+        SetString(root, prefix + progId + u".1", nullptr, className),
+        SetString(root, prefix + progId + u".1\\CLSID", nullptr, m_logic.m_strClsid),
+        SetString(root, prefix + progId, nullptr, className),
+        SetString(root, prefix + progId + u"\\CLSID", nullptr, m_logic.m_strClsid),
+        SetString(root, prefix + progId + u"\\CurVer", nullptr, progId + u".1"),
+        SetString(root, classKey, nullptr, className),
+        SetString(root, classKey, u"AppID", m_logic.m_strAppId),
+        SetString(root, classKey + u"\\ProgID", nullptr, progId + u".1"),
+        SetString(root, classKey + u"\\VersionIndependentProgID", nullptr, progId),
+        SetString(root, classKey + u"\\LocalServer32", nullptr, m_logic.m_strModulePath),
+        SetString(root, classKey + u"\\TypeLib", nullptr, m_logic.m_strTypeLibId),
+        SetString(root, classKey + u"\\Implemented Categories\\" + m_logic.m_strCategoryId, nullptr, u""),
+    };
+    for (const LSTATUS status : steps) {
+        if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    }
+    return S_OK;
+}
+
+HRESULT CPYRHALJ82ServiceModule::UnregisterServer(BOOL, const CLSID*)
+{
+    std::u16string prefix;
+    HKEY root = ClassesRoot(prefix);
+    const std::u16string progId = u"PYRHALJ82Service.PYRHALJ82_" + m_logic.m_strInstanceNumber;
+    RegDeleteTreeW(root, (prefix + progId + u".1").c_str());
+    RegDeleteTreeW(root, (prefix + progId).c_str());
+    const LSTATUS status = RegDeleteTreeW(root, (prefix + u"CLSID\\" + m_logic.m_strClsid).c_str());
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return HRESULT_FROM_WIN32(status);
+    return S_OK;
+}

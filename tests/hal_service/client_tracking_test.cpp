@@ -1,0 +1,300 @@
+// The service module's client tracking over COM objects of this process:
+// which scanner objects CheckClients drops, the button registrations and
+// the internal object's polling, the NoButtonPoll switch, and the loop.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "hal/service/j82hq/hal_scanner_com.h"
+#include "platform/registry/registry.h"
+#include "platform/sync/process_identity.h"
+#include "platform/sync/sync.h"
+#include "tests/common/scoped_time_scale.h"
+#include "tests/hal_service/hal_fixture.h"
+
+namespace j82test {
+namespace {
+
+// The id of a process that has ended (and was reaped).
+DWORD EndedProcessId()
+{
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return static_cast<DWORD>(child);
+}
+
+class ClientTracking : public HalScannerTest {
+protected:
+    void SetUp() override
+    {
+        HalScannerTest::SetUp();
+        ASSERT_EQ(m_logic.InitInstanceFromPath(u"C:\\Program Files\\Lumexa\\J82HQ_0001_0.exe"), 0);
+    }
+    void TearDown() override
+    {
+        m_objects.clear();
+        m_logic.DestroyInternalObject();
+        HalScannerTest::TearDown();
+    }
+
+    CPYRHALScanner_0* NewObject()
+    {
+        CComObject<CPYRHALScanner_0>* made = nullptr;
+        EXPECT_EQ(CComObject<CPYRHALScanner_0>::CreateInstance(&made), S_OK);
+        m_objects.emplace_back(static_cast<IPYRHAL*>(made));
+        return made;
+    }
+    static HRESULT Send(IPYRHAL* hal, LONG code, VARIANT in = VARIANT{})
+    {
+        BSTR out = nullptr;
+        VARIANT result{};
+        const HRESULT hr = hal->Control(code, nullptr, &out, &in, &result);
+        SysFreeString(out);
+        VariantClear(&result);
+        return hr;
+    }
+    static HRESULT NameProcess(IPYRHAL* hal, DWORD processId)
+    {
+        return Send(hal, PYRHAL_CC_SET_PROCESS_ID, Dword(processId));
+    }
+
+    CPYRHALServiceModuleT<CPYRHALScanner> m_logic;
+    std::vector<CComPtr<IPYRHAL>> m_objects;
+};
+
+TEST_F(ClientTracking, ObjectsListTheirScannersInCreationOrder)
+{
+    CPYRHALScanner_0* first = NewObject();
+    CPYRHALScanner_0* second = NewObject();
+    ASSERT_NE(first->Scanner(), nullptr);
+    EXPECT_EQ(m_logic.Clients(), (std::vector<CPYRHALScanner*>{first->Scanner(), second->Scanner()}));
+    m_objects.erase(m_objects.begin());
+    EXPECT_EQ(m_logic.Clients(), (std::vector<CPYRHALScanner*>{second->Scanner()}));
+}
+
+// Without a process id a client is never taken for ended; with the id of
+// an ended process its scanner object goes at the next open of any client,
+// and its COM object answers E_UNEXPECTED from then on.
+TEST_F(ClientTracking, EndedClientReleasedAtTheNextOpen)
+{
+    CPYRHALScanner_0* silent = NewObject();
+    CPYRHALScanner_0* ended = NewObject();
+    CPYRHALScanner_0* alive = NewObject();
+    ASSERT_EQ(Send(silent, PYRHAL_CC_OPEN), S_OK);
+    ASSERT_EQ(NameProcess(ended, EndedProcessId()), S_OK);
+    ASSERT_EQ(NameProcess(alive, GetCurrentProcessId()), S_OK);
+    EXPECT_EQ(m_logic.Clients().size(), 3u);
+
+    ASSERT_EQ(Send(alive, PYRHAL_CC_OPEN), S_OK);
+    EXPECT_EQ(ended->Scanner(), nullptr);
+    EXPECT_NE(silent->Scanner(), nullptr);
+    EXPECT_NE(alive->Scanner(), nullptr);
+    EXPECT_EQ(m_logic.Clients().size(), 2u);
+
+    LONG status = 0;
+    EXPECT_EQ(ended->LockScanner(1, &status, 0), E_UNEXPECTED);
+    EXPECT_EQ(ended->UnlockScanner(&status), E_UNEXPECTED);
+    EXPECT_EQ(Send(ended, PYRHAL_CC_STATUS), E_UNEXPECTED);
+    EXPECT_EQ(ended->Read(nullptr, nullptr, 0), E_UNEXPECTED);
+}
+
+TEST_F(ClientTracking, EndedClientReleasedAtTheNextLock)
+{
+    CPYRHALScanner_0* ended = NewObject();
+    CPYRHALScanner_0* alive = NewObject();
+    ASSERT_EQ(NameProcess(ended, EndedProcessId()), S_OK);
+    LONG status = 0;
+    alive->LockScanner(static_cast<LONG>(GetCurrentProcessId()), &status, 0);
+    EXPECT_EQ(ended->Scanner(), nullptr);
+    EXPECT_NE(alive->Scanner(), nullptr);
+}
+
+// A process id that a new process took over: the client that named it has
+// ended all the same.
+TEST_F(ClientTracking, RecycledProcessIdCountsAsEnded)
+{
+    CPYRHALScanner_0* client = NewObject();
+    ASSERT_EQ(NameProcess(client, GetCurrentProcessId()), S_OK);
+    m_logic.CheckClientsNow();
+    ASSERT_NE(client->Scanner(), nullptr);
+
+    const std::uint64_t started = platform::sync::StartTimeOf(GetCurrentProcessId()).value();
+    m_logic.NoteClientProcess(client->Scanner(), GetCurrentProcessId(), started + 1);
+    m_logic.CheckClientsNow();
+    EXPECT_EQ(client->Scanner(), nullptr);
+}
+
+// The idle loop checks the clients every 2000 ms.
+TEST_F(ClientTracking, EndedClientReleasedByTheIdleLoop)
+{
+    ScopedTimeScale fast(0.01);
+    CPYRHALScanner_0* ended = NewObject();
+    ASSERT_EQ(NameProcess(ended, EndedProcessId()), S_OK);
+    std::thread stopper([this] {
+        for (int i = 0; i < 2000 && !m_logic.Clients().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        SetEvent(m_logic.m_hStopEvent);
+    });
+    m_logic.RunMessageLoop();
+    stopper.join();
+    EXPECT_EQ(ended->Scanner(), nullptr);
+}
+
+TEST_F(ClientTracking, ButtonRegistrationsPauseTheInternalPolling)
+{
+    m_logic.CreateInternalObject();
+    ASSERT_NE(m_logic.m_pInternalScanner, nullptr);
+    CPYRHALScanner_0* first = NewObject();
+    CPYRHALScanner_0* second = NewObject();
+    const DWORD self = GetCurrentProcessId();
+
+    ASSERT_EQ(Send(first, PYRHAL_CC_DISABLE_BUTTON_THREAD, Dword(self)), S_OK);
+    ASSERT_EQ(Send(first, PYRHAL_CC_DISABLE_BUTTON_THREAD, Dword(self)), S_OK);
+    EXPECT_EQ(m_logic.Registered().size(), 1u);
+    EXPECT_FALSE(m_logic.m_pInternalScanner->IsPollingEnabled());
+
+    ASSERT_EQ(Send(second, PYRHAL_CC_DISABLE_BUTTON_THREAD, Dword(self)), S_OK);
+    ASSERT_EQ(Send(first, PYRHAL_CC_ENABLE_BUTTON_THREAD), S_OK);
+    EXPECT_EQ(m_logic.Registered().size(), 1u);
+    EXPECT_FALSE(m_logic.m_pInternalScanner->IsPollingEnabled());
+    ASSERT_EQ(Send(second, PYRHAL_CC_ENABLE_BUTTON_THREAD), S_OK);
+    EXPECT_TRUE(m_logic.Registered().empty());
+    EXPECT_TRUE(m_logic.m_pInternalScanner->IsPollingEnabled());
+}
+
+// An ended client's registration goes with its scanner object; so does a
+// released object's.
+TEST_F(ClientTracking, RegistrationsEndWithTheirClients)
+{
+    m_logic.CreateInternalObject();
+    CPYRHALScanner_0* ended = NewObject();
+    const DWORD gone = EndedProcessId();
+    ASSERT_EQ(NameProcess(ended, gone), S_OK);
+    ASSERT_EQ(Send(ended, PYRHAL_CC_DISABLE_BUTTON_THREAD, Dword(gone)), S_OK);
+    // Registered from inside the object: the walk waits for a safe point.
+    EXPECT_EQ(m_logic.Registered().size(), 1u);
+    m_logic.CheckClientsNow();
+    EXPECT_EQ(ended->Scanner(), nullptr);
+    EXPECT_TRUE(m_logic.Registered().empty());
+    EXPECT_TRUE(m_logic.m_pInternalScanner->IsPollingEnabled());
+
+    CPYRHALScanner_0* released = NewObject();
+    ASSERT_EQ(Send(released, PYRHAL_CC_DISABLE_BUTTON_THREAD, Dword(GetCurrentProcessId())), S_OK);
+    EXPECT_FALSE(m_logic.m_pInternalScanner->IsPollingEnabled());
+    m_objects.clear();
+    EXPECT_TRUE(m_logic.Registered().empty());
+    EXPECT_TRUE(m_logic.m_pInternalScanner->IsPollingEnabled());
+}
+
+struct NoButtonPollCase {
+    const char* name;
+    DWORD type;
+    std::vector<BYTE> data;
+    bool suppressed;
+};
+
+class NoButtonPoll : public HalScannerTest, public testing::WithParamInterface<NoButtonPollCase> {};
+
+TEST_P(NoButtonPoll, OnlyTheOneDwordSuppressesTheInternalObject)
+{
+    const NoButtonPollCase& c = GetParam();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"software\\lumexa\\PYR", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    if (c.type != REG_NONE) {
+        RegSetValueExW(key, u"NoButtonPoll", 0, c.type, c.data.data(), static_cast<DWORD>(c.data.size()));
+    }
+    RegCloseKey(key);
+    CPYRHALServiceModuleT<CPYRHALScanner> logic;
+    ASSERT_EQ(logic.InitInstanceFromPath(u"C:\\x\\J82HQ_0001_0.exe"), 0);
+    logic.CreateInternalObject();
+    EXPECT_EQ(logic.m_pInternalScanner == nullptr, c.suppressed);
+    logic.DestroyInternalObject();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NoButtonPoll,
+                         testing::Values(NoButtonPollCase{"Set", REG_DWORD, {0x13, 0x5A, 0, 0}, true},
+                                         NoButtonPollCase{"Other", REG_DWORD, {0x12, 0x5A, 0, 0}, false},
+                                         NoButtonPollCase{"Text", REG_SZ, {'1', 0, 0, 0}, false},
+                                         NoButtonPollCase{"Binary", REG_BINARY, {0x13, 0x5A, 0, 0}, false},
+                                         NoButtonPollCase{"Absent", REG_NONE, {}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class MessageLoop : public HalScannerTest {
+protected:
+    void SetUp() override
+    {
+        HalScannerTest::SetUp();
+        ASSERT_EQ(m_logic.InitInstanceFromPath(u"C:\\x\\J82HQ_0001_0.exe"), 0);
+    }
+    // Real milliseconds the loop ran.
+    long long TimedLoop()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        m_logic.RunMessageLoop();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    }
+    CPYRHALServiceModuleT<CPYRHALScanner> m_logic;
+};
+
+// Queued messages are served before the wait; a queued WM_QUIT ends the
+// loop before it waits.
+TEST_F(MessageLoop, QueuedMessagesAndQuitNeedNoWait)
+{
+    const DWORD self = GetCurrentThreadId();
+    for (int i = 0; i < 50; ++i) PostThreadMessageW(self, WM_APP + 7, 0, 0);
+    PostThreadMessageW(self, WM_HAL_CHECK_CLIENTS, 0, 0);
+    PostThreadMessageW(self, WM_QUIT, 0, 0);
+    EXPECT_LT(TimedLoop(), 1000);
+    MSG left{};
+    EXPECT_FALSE(PeekMessageW(&left, nullptr, 0, 0, PM_REMOVE));
+}
+
+// A message that arrives while the loop waits wakes it at once.
+TEST_F(MessageLoop, AMessageDuringTheWaitWakesIt)
+{
+    const DWORD self = GetCurrentThreadId();
+    std::thread poster([self] {
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            PostThreadMessageW(self, WM_APP + 7, 0, 0);
+        }
+        PostThreadMessageW(self, WM_QUIT, 0, 0);
+    });
+    const long long ran = TimedLoop();
+    poster.join();
+    EXPECT_LT(ran, 1500);
+}
+
+// Another thread's CheckClients runs on the loop's thread.
+TEST_F(MessageLoop, CheckClientsOfAnotherThreadRunsOnTheLoop)
+{
+    CComObject<CPYRHALScanner_0>* made = nullptr;
+    ASSERT_EQ(CComObject<CPYRHALScanner_0>::CreateInstance(&made), S_OK);
+    CComPtr<IPYRHAL> object(static_cast<IPYRHAL*>(made));
+    VARIANT pid = Dword(EndedProcessId());
+    VARIANT out{};
+    BSTR text = nullptr;
+    ASSERT_EQ(object->Control(PYRHAL_CC_SET_PROCESS_ID, nullptr, &text, &pid, &out), S_OK);
+    std::thread poller([this] {
+        while (m_logic.m_dwMessageLoopThreadId == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_logic.CheckClients();
+        for (int i = 0; i < 2000 && !m_logic.Clients().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        SetEvent(m_logic.m_hStopEvent);
+    });
+    EXPECT_LT(TimedLoop(), 1500);
+    poller.join();
+    EXPECT_EQ(made->Scanner(), nullptr);
+}
+
+}  // namespace
+}  // namespace j82test
