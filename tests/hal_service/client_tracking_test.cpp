@@ -238,8 +238,7 @@ protected:
     {
         const auto start = std::chrono::steady_clock::now();
         m_logic.RunMessageLoop();
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-            .count();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     }
     CPYRHALServiceModuleT<CPYRHALScanner> m_logic;
 };

@@ -25,17 +25,17 @@ TEST_P(InstanceNames, SelectByFileNameOnly)
     EXPECT_EQ(name.baseName, c.baseName);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, InstanceNames,
-    testing::Values(NameCase{u"C:\\Program Files\\Lumexa\\J82HQ_0001_3.exe", 3, u"0001", u"J82HQ_0001_3"},
-                    NameCase{u"C:\\x\\J82HQ_0001_x.exe", -1, u"0001", u"J82HQ_0001_x"},
-                    NameCase{u"C:\\x\\J82HQ.exe", -1, u"", u"J82HQ"},
-                    NameCase{u"C:\\x\\J82HQ_3.exe", -1, u"", u"J82HQ_3"},
-                    NameCase{u"C:\\x\\J82HQ_01_3.exe", 3, u"", u"J82HQ_01_3"},
-                    NameCase{u"C:\\x\\J82HQ_123456_9.exe", 9, u"1234", u"J82HQ_123456_9"},
-                    // Folders never select: neither an instance nor a device key.
-                    NameCase{u"C:\\a_1\\J82HQ.exe", -1, u"", u"J82HQ"},
-                    NameCase{u"C:\\dev_0002_5\\J82HQ.exe", -1, u"", u"J82HQ"}));
+INSTANTIATE_TEST_SUITE_P(Table, InstanceNames,
+                         testing::Values(NameCase{u"C:\\Program Files\\Lumexa\\J82HQ_0001_3.exe", 3, u"0001",
+                                                  u"J82HQ_0001_3"},
+                                         NameCase{u"C:\\x\\J82HQ_0001_x.exe", -1, u"0001", u"J82HQ_0001_x"},
+                                         NameCase{u"C:\\x\\J82HQ.exe", -1, u"", u"J82HQ"},
+                                         NameCase{u"C:\\x\\J82HQ_3.exe", -1, u"", u"J82HQ_3"},
+                                         NameCase{u"C:\\x\\J82HQ_01_3.exe", 3, u"", u"J82HQ_01_3"},
+                                         NameCase{u"C:\\x\\J82HQ_123456_9.exe", 9, u"1234", u"J82HQ_123456_9"},
+                                         // Folders never select: neither an instance nor a device key.
+                                         NameCase{u"C:\\a_1\\J82HQ.exe", -1, u"", u"J82HQ"},
+                                         NameCase{u"C:\\dev_0002_5\\J82HQ.exe", -1, u"", u"J82HQ"}));
 
 TEST(InstanceNames, TheDeviceKeyOfANumber)
 {
@@ -55,22 +55,20 @@ class Switches : public testing::TestWithParam<SwitchCase> {};
 
 TEST_P(Switches, FirstWordWinsServiceLast) { EXPECT_EQ(FindHalSwitch(GetParam().line), GetParam().found); }
 
-INSTANTIATE_TEST_SUITE_P(Table, Switches,
-                         testing::Values(SwitchCase{u"", HalSwitch::None}, SwitchCase{u"-Embedding", HalSwitch::None},
-                                         SwitchCase{u"-RegServer", HalSwitch::RegServer},
-                                         SwitchCase{u"/regserver", HalSwitch::RegServer},
-                                         SwitchCase{u"-REGSERVER\t-x", HalSwitch::RegServer},
-                                         SwitchCase{u"-UnregServer", HalSwitch::UnregServer},
-                                         SwitchCase{u"/RegServerPerUser", HalSwitch::RegServerPerUser},
-                                         SwitchCase{u"-unregserverperuser", HalSwitch::UnregServerPerUser},
-                                         // A longer word is another word.
-                                         SwitchCase{u"-RegServerX", HalSwitch::None},
-                                         SwitchCase{u"-Services", HalSwitch::None},
-                                         // In line order; "Service" only when none of the four is there.
-                                         SwitchCase{u"-UnregServer -RegServer", HalSwitch::UnregServer},
-                                         SwitchCase{u"-RegServer -UnregServer", HalSwitch::RegServer},
-                                         SwitchCase{u"-Service -RegServer", HalSwitch::RegServer},
-                                         SwitchCase{u"/service", HalSwitch::Service},
-                                         SwitchCase{u"RegServer", HalSwitch::None}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Switches,
+    testing::Values(SwitchCase{u"", HalSwitch::None}, SwitchCase{u"-Embedding", HalSwitch::None},
+                    SwitchCase{u"-RegServer", HalSwitch::RegServer}, SwitchCase{u"/regserver", HalSwitch::RegServer},
+                    SwitchCase{u"-REGSERVER\t-x", HalSwitch::RegServer},
+                    SwitchCase{u"-UnregServer", HalSwitch::UnregServer},
+                    SwitchCase{u"/RegServerPerUser", HalSwitch::RegServerPerUser},
+                    SwitchCase{u"-unregserverperuser", HalSwitch::UnregServerPerUser},
+                    // A longer word is another word.
+                    SwitchCase{u"-RegServerX", HalSwitch::None}, SwitchCase{u"-Services", HalSwitch::None},
+                    // In line order; "Service" only when none of the four is there.
+                    SwitchCase{u"-UnregServer -RegServer", HalSwitch::UnregServer},
+                    SwitchCase{u"-RegServer -UnregServer", HalSwitch::RegServer},
+                    SwitchCase{u"-Service -RegServer", HalSwitch::RegServer},
+                    SwitchCase{u"/service", HalSwitch::Service}, SwitchCase{u"RegServer", HalSwitch::None}));
 
 }  // namespace
