@@ -315,5 +315,34 @@ TEST_F(HalServiceProcess, RunsAsAServiceUntilStopped)
     CloseServiceHandle(manager);
 }
 
+// A service whose COM start fails after it reported start pending ends
+// stopped, not pending for ever.
+TEST_F(HalServiceProcess, AServiceWhoseComStartFailsEndsStopped)
+{
+    ASSERT_EQ(Run(u"-Service"), 0u);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\J82HQ_0001_0", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::u16string image = u"\"" + m_program + u"\"";
+    RegSetValueExW(key, u"ImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(image.c_str()),
+                   static_cast<DWORD>((image.size() + 1) * 2));
+    RegCloseKey(key);
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE service = OpenServiceW(manager, u"J82HQ_0001_0", SERVICE_ALL_ACCESS);
+    ASSERT_NE(service, nullptr);
+    // The started program takes the failure from its environment.
+    ASSERT_TRUE(SetEnvironmentVariableW(u"J82_INJECT_FAILURES", u"CoInitializeEx=0x8007000E"));
+    const BOOL started = StartServiceW(service, 0, nullptr);
+    SetEnvironmentVariableW(u"J82_INJECT_FAILURES", nullptr);
+    SERVICE_STATUS status{};
+    EXPECT_TRUE(WaitUntil(
+        [&] { return QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_STOPPED; }, 20000))
+        << "started " << started << ", state " << status.dwCurrentState;
+    EXPECT_TRUE(WaitUntil([] { return ProcessesOf(kInstalledName).empty(); }));
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+}
+
 }  // namespace
 }  // namespace j82test
