@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/presentation_pictures.h"
 #include "platform/com/task_memory.h"
 
 namespace {
@@ -120,10 +121,7 @@ HRESULT CJ82_Scanner::GetPresentation(ULONG index, IPicture** picon)
 {
     if (index > 2) return E_INVALIDARG;
     if (picon == nullptr) return E_POINTER;
-    *picon = nullptr;
-    // The stand-in has no image lists or pictures yet: the bitmap and the
-    // icon cannot be loaded, so no picture is handed out.
-    return E_FAIL;
+    return CreatePresentationPicture(index, picon);
 }
 
 HRESULT CJ82_Scanner::GetInterface(GUID* pVal)

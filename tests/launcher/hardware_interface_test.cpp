@@ -18,6 +18,7 @@
 #include "platform/files/known_folders.h"
 #include "platform/files/modules.h"
 #include "platform/files/windows_path.h"
+#include "platform/gdi/ole_picture.h"
 #include "platform/registry/registry.h"
 #include "tests/common/scoped_time_scale.h"
 #include "tests/launcher/fake_source_fixture.h"
@@ -424,6 +425,56 @@ TEST(CoreConfig, DerivesTheGeometryFromTheWindow)
         EXPECT_EQ(info.WidthBytes, c.widthBytes);
         EXPECT_EQ(info.PagesScanned, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The presentation pictures, read back from the icons they hold.
+TEST_F(HardwareInterfaceTest, PresentationPicturesAreTheBitmapsImagesAndTheIconAt48Pixels)
+{
+    const size_t icons = platform::gdi::LiveIconCount();
+    std::vector<platform::gdi::ImageModel> images;
+    for (ULONG index = 0; index < 3; ++index) {
+        IPicture* picture = nullptr;
+        ASSERT_EQ(m_scanner->GetPresentation(index, &picture), S_OK) << index;
+        SHORT type = 0;
+        OLE_XSIZE_HIMETRIC width = 0;
+        OLE_YSIZE_HIMETRIC height = 0;
+        OLE_HANDLE handle = 0;
+        ASSERT_EQ(picture->get_Type(&type), S_OK);
+        EXPECT_EQ(type, PICTYPE_ICON);
+        picture->get_Width(&width);
+        picture->get_Height(&height);
+        EXPECT_EQ(width, index < 2 ? 953 : 1270);
+        EXPECT_EQ(height, width);
+        picture->get_Handle(&handle);
+        const auto model = platform::gdi::IconModel(reinterpret_cast<HICON>(static_cast<ULONG_PTR>(handle)));
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->width, index < 2 ? 36 : 48);
+        EXPECT_EQ(model->height, model->width);
+        images.push_back(*model);
+        picture->Release();
+    }
+    // The corners are see-through; the scanner and its sheet (at a third
+    // of the height) are not. The two bitmap images differ (the second shows
+    // two sheets).
+    for (const auto& image : images) {
+        const auto at = [&image](int x, int y) {
+            return image
+                .transparent[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)];
+        };
+        EXPECT_EQ(image.transparent.front(), 1);
+        EXPECT_EQ(image.transparent.back(), 1);
+        EXPECT_EQ(at(image.width / 2, image.height * 2 / 3), 0);
+        EXPECT_EQ(at(image.width / 2, image.height / 3), 0);
+    }
+    EXPECT_NE(images[0].pixels, images[1].pixels);
+    EXPECT_EQ(images[2].bitsPerPixel, 32);
+    // Each picture took its icon with it.
+    EXPECT_EQ(platform::gdi::LiveIconCount(), icons);
+    EXPECT_EQ(platform::gdi::LivePictureCount(), 0u);
 }
 
 }  // namespace
