@@ -55,4 +55,42 @@ TEST(FileSystem, AttributesExistenceAndDeletion)
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+TEST(FileSystem, CopyFileCopiesTheBytesAndKeepsAnExistingTargetWhenAsked)
+{
+    std::filesystem::create_directories(Root() + "/C/Data");
+    std::ofstream(Root() + "/C/Data/Source.bin", std::ios::binary) << std::string("first\0second", 12);
+    auto text = [](const std::string& host) {
+        std::ifstream in(host, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+
+    ASSERT_TRUE(CopyFileW(u"C:\\Data\\Source.bin", u"c:\\data\\Copy.bin", TRUE));
+    EXPECT_EQ(text(Root() + "/C/Data/Copy.bin"), std::string("first\0second", 12));
+
+    std::ofstream(Root() + "/C/Data/Copy.bin", std::ios::binary | std::ios::trunc) << "kept";
+    SetLastError(0);
+    EXPECT_FALSE(CopyFileW(u"C:\\Data\\Source.bin", u"C:\\Data\\Copy.bin", TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(text(Root() + "/C/Data/Copy.bin"), "kept");
+    ASSERT_TRUE(CopyFileW(u"C:\\Data\\Source.bin", u"C:\\Data\\Copy.bin", FALSE));
+    EXPECT_EQ(text(Root() + "/C/Data/Copy.bin"), std::string("first\0second", 12));
+
+    const struct {
+        const char16_t* from;
+        const char16_t* to;
+        DWORD error;
+    } failures[] = {
+        {u"C:\\Data\\Missing.bin", u"C:\\Data\\New.bin", ERROR_FILE_NOT_FOUND},
+        {u"C:\\Nowhere\\Source.bin", u"C:\\Data\\New.bin", ERROR_PATH_NOT_FOUND},
+        {u"C:\\Data\\Source.bin", u"C:\\Nowhere\\New.bin", ERROR_PATH_NOT_FOUND},
+        {u"C:\\Data", u"C:\\Data\\New.bin", ERROR_ACCESS_DENIED},
+    };
+    for (const auto& f : failures) {
+        SetLastError(0);
+        EXPECT_FALSE(CopyFileW(f.from, f.to, TRUE)) << platform::Narrow(f.from);
+        EXPECT_EQ(GetLastError(), f.error) << platform::Narrow(f.from);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Root() + "/C/Data/New.bin"));
+}
+
 }  // namespace
