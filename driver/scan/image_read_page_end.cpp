@@ -104,7 +104,7 @@ void CPYREngineLLD::PrepareNextSheet(ImageReadCall& call)
         }
     }
 
-    if (call.window.Get(WindowField::PagesPerJob) != 0 || m_Scan.singleSheetOverride) {
+    if (call.window.Get(WindowField::PagesPerJob) != 0) {
         m_ulStatus = PYRLLD_STATUS_LOCKED;
         m_dwBoundary = PYRLLD_BOUNDARY_IDLE;
         return;

@@ -80,7 +80,6 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
         settings.SetBackSideSelected(false);
         settings.SetThirdSetSelected(false);
         m_Scan.trailingDetection = false;
-        m_Scan.singleSheetOverride = false;
         m_bImprinterStarted = false;
     }
 
@@ -187,7 +186,9 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
         }
     }
 
-    // 9: the parameter set and the single-sheet override.
+    // 9: the parameter set, and a special sheet fed as a single sheet: only
+    // this page's window copy asks for it, the batch goes on with the
+    // sheets that follow.
     if (settings.IsThirdSetValid() && m_Scan.rearPathSheet) {
         settings.SetBackSideSelected(settings.IsBackSetValid());
         freshCopy();
@@ -203,7 +204,6 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
         cap &= static_cast<BYTE>(~WindowValue::kContinuousFeeding);
         block.Desc.Set(WindowField::SetCapEx1, cap);
         block.Desc.Set(WindowField::PagesPerJob, 1);
-        m_Scan.singleSheetOverride = true;
     }
     if ((firstPage && settings.IsBackSetValid() && !pathSheet) ||
         (boundary == PYRLLD_BOUNDARY_END_OF_PAGE && settings.IsBackSetValid() && m_Scan.batchPageCount != 0 &&
