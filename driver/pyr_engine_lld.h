@@ -289,6 +289,10 @@ protected:
     // until a matching DFD button is polled.
     BYTE m_byDFDButtonState = 0;
     bool m_bImprinterStarted = false;
+    // The engine's imprinter was started and not stopped since. The started
+    // flag above alternates with the windows of a batch; this one follows
+    // what was sent, so the batch end stops an imprinter left running.
+    bool m_bImprinterRunning = false;
     DWORD m_dwBytesDelivered[2] = {0, 0};
     DWORD m_dwPreviousResolution = 0;
     BYTE m_byPreviousComposition = 0xFF;

@@ -49,6 +49,7 @@ void CPYREngineLLD::EndImage(ImageReadCall& call)
         StopImprinterOfGeneration(engine);
         ResetImprinterPageSettingOfGeneration(engine);
         m_bImprinterStarted = false;
+        m_bImprinterRunning = false;
     }
     // A double-feed stop gave unit 0 back already.
     if (!unit0Released) {

@@ -40,11 +40,12 @@ DWORD CPYREngineLLD::PrepareScan(BYTE bMediaCheck)
 
 void CPYREngineLLD::StopImprinterAfterRelease()
 {
-    if (m_pSettings->ImprinterParameters().bEnabled && m_bImprinterStarted) {
+    if (m_pSettings->ImprinterParameters().bEnabled && (m_bImprinterStarted || m_bImprinterRunning)) {
         DisableImprinterOfGeneration(m_EngineScanner);
         StopImprinterOfGeneration(m_EngineScanner);
     }
     m_bImprinterStarted = false;
+    m_bImprinterRunning = false;
 }
 
 void CPYREngineLLD::ToggleImprinterStart(CEngineInterface& engine)
@@ -56,6 +57,7 @@ void CPYREngineLLD::ToggleImprinterStart(CEngineInterface& engine)
     if (engine.m_bNewCommandSet) {
         StartImprinterOfGeneration(engine);
         EnableImprinterOfGeneration(engine);
+        m_bImprinterRunning = true;
     }
     m_bImprinterStarted = true;
 }

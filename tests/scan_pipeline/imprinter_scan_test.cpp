@@ -322,6 +322,9 @@ TEST_P(ImprinterJob, EveryWindowCarriesTheJobAndTheEngineTakesItsPayloads)
 
     const Lines timeline = ImprinterTimeline();
     EXPECT_EQ(timeline, GetParam().timeline) << "sent:\n" << Joined(timeline);
+    // Nothing is left printing into the next batch.
+    EXPECT_FALSE(device.Engine().State().imprinter.enabled);
+    EXPECT_FALSE(device.Engine().State().imprinter.printing);
 
     // Flags 0x3F: always 1, the counter, the date, mode 3.
     const std::vector<Bytes> pageSettings = Payloads(AVDT_IMPR_PAGE_SETTING);
@@ -391,8 +394,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "RELEASE UNIT 2"},               // the batch end
                 })},
         // With it the imprinter runs on: started by the first window, the
-        // next window's start is left out; the head is cleaned before
-        // every job.
+        // next window's start is left out, and the batch's end stops it; the
+        // head is cleaned before every job.
         JobCase{"SinglePageWithCleaning", u"1", u"On",
                 Hex("00 00 01 00 00 00 08 3F"),
                 Hex("00 00 01 00 00 00 08 3F"),
@@ -407,7 +410,9 @@ INSTANTIATE_TEST_SUITE_P(
                     kJob,
                     {"SET WINDOW",
                      "RELEASE UNIT 0",
-                     "RELEASE UNIT 2"},
+                     "RELEASE UNIT 2",
+                     "SEND imprinter enable 0",       // the batch end stops
+                     "SEND imprinter start 2"},       // the running imprinter
                 })}),
     [](const testing::TestParamInfo<JobCase>& info) { return info.param.name; });
 // clang-format on
