@@ -14,14 +14,6 @@ namespace {
 
 constexpr DWORD kAdfCable = 75;
 
-// The descriptor length the engine takes, by the window-format word.
-WORD DescriptorLengthOf(DWORD windowFormat)
-{
-    if ((windowFormat & 0xFF) != 0) return 71;
-    if ((windowFormat & 0xFF00) != 0) return 66;
-    return 62;
-}
-
 }  // namespace
 
 DWORD CPYREngineLLD::PrepareScan(BYTE bMediaCheck)
