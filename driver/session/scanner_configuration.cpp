@@ -171,6 +171,8 @@ bool CPYREngineLLD::SendERPTime(WORD wMinutes)
     return SendERPTimeOfGeneration(m_EngineScanner, wMinutes);
 }
 
+bool CPYREngineLLD::GetCommandFlag() { return m_EngineScanner.m_bTrayHeightSupported; }
+
 bool CPYREngineLLD::HasPowerOffTimer(const EngineInquiryData& inquiry)
 {
     return (inquiry.Get(ByteField{149}) & 0x05) == 0x05;
