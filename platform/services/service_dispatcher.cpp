@@ -310,6 +310,8 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE statusHandle, LPSERVICE_STATUS statu
         return FALSE;
     }
     if (full.dwCurrentState == SERVICE_STOPPED) {
+        // A service deleted while it ran goes now.
+        platform::services::RemoveServiceIfDeleted(name);
         std::lock_guard<std::mutex> guard(d.lock);
         d.stopped = true;
         d.Wake();

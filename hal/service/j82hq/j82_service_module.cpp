@@ -23,17 +23,6 @@ constexpr GUID kStillImageInterfaceClass = {
 
 bool ComUsable(HRESULT hr) { return SUCCEEDED(hr) || (hr == RPC_E_CHANGED_MODE && GetModuleHandleW(u"Mscoree.dll")); }
 
-LSTATUS SetString(HKEY root, const std::u16string& path, const WCHAR* valueName, const std::u16string& text)
-{
-    HKEY key = nullptr;
-    LSTATUS status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
-    if (status != ERROR_SUCCESS) return status;
-    status = RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                            static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
-    RegCloseKey(key);
-    return status;
-}
-
 // A string value by the device-key rules (type, 520 bytes, even, ended).
 bool ReadStrictString(HKEY key, const WCHAR* valueName, std::u16string& text)
 {
@@ -95,9 +84,13 @@ bool CPYRHALJ82ServiceModule::ParseCommandLine(LPCWSTR commandLine, HRESULT* res
     case HalSwitch::RegServerPerUser: m_bPerUser = true; break;
     default: break;
     }
+    if (m_bPerUser) AtlSetPerUserRegistration(true);
     switch (found) {
     case HalSwitch::UnregServer:
-    case HalSwitch::UnregServerPerUser: *result = UnregisterServer(FALSE, nullptr); break;
+    case HalSwitch::UnregServerPerUser:
+        *result = UnregisterServer(FALSE, nullptr);
+        if (SUCCEEDED(*result)) *result = UnregisterAppId();
+        break;
     case HalSwitch::RegServer:
     case HalSwitch::RegServerPerUser:
     case HalSwitch::Service:
@@ -302,72 +295,4 @@ DWORD WINAPI CPYRHALJ82ServiceModule::HandlerEx(DWORD control, DWORD, LPVOID, LP
     case SERVICE_CONTROL_INTERROGATE: s_this->OnInterrogate(); return NO_ERROR;
     default: return NO_ERROR;
     }
-}
-
-HKEY CPYRHALJ82ServiceModule::ClassesRoot(std::u16string& prefix) const
-{
-    prefix = m_bPerUser ? u"Software\\Classes\\" : u"";
-    return m_bPerUser ? HKEY_CURRENT_USER : HKEY_CLASSES_ROOT;
-}
-
-HRESULT CPYRHALJ82ServiceModule::RegisterAppId(bool bService)
-{
-    std::u16string prefix;
-    HKEY root = ClassesRoot(prefix);
-    const std::u16string appIdKey = prefix + u"AppID\\" + m_logic.m_strAppId;
-    LSTATUS status = SetString(root, appIdKey, nullptr, m_logic.m_strBaseName);
-    if (status == ERROR_SUCCESS) {
-        status = SetString(root, prefix + u"AppID\\" + m_logic.m_strBaseName + u".EXE", u"AppID", m_logic.m_strAppId);
-    }
-    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    HKEY key = nullptr;
-    status = RegOpenKeyExW(root, appIdKey.c_str(), 0, KEY_WRITE, &key);
-    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    RegDeleteValueW(key, u"LocalService");
-    RegCloseKey(key);
-    if (bService) {
-        status = SetString(root, appIdKey, u"LocalService", m_szServiceName);
-        if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    }
-    return S_OK;
-}
-
-HRESULT CPYRHALJ82ServiceModule::RegisterServer(BOOL, const CLSID*)
-{
-    std::u16string prefix;
-    HKEY root = ClassesRoot(prefix);
-    const std::u16string className = u"PYRHALJ82_" + m_logic.m_strInstanceNumber + u" Class";
-    const std::u16string progId = u"PYRHALJ82Service.PYRHALJ82_" + m_logic.m_strInstanceNumber;
-    const std::u16string classKey = prefix + u"CLSID\\" + m_logic.m_strClsid;
-    RegDeleteTreeW(root, classKey.c_str());
-    const LSTATUS steps[] = {
-        SetString(root, prefix + progId + u".1", nullptr, className),
-        SetString(root, prefix + progId + u".1\\CLSID", nullptr, m_logic.m_strClsid),
-        SetString(root, prefix + progId, nullptr, className),
-        SetString(root, prefix + progId + u"\\CLSID", nullptr, m_logic.m_strClsid),
-        SetString(root, prefix + progId + u"\\CurVer", nullptr, progId + u".1"),
-        SetString(root, classKey, nullptr, className),
-        SetString(root, classKey, u"AppID", m_logic.m_strAppId),
-        SetString(root, classKey + u"\\ProgID", nullptr, progId + u".1"),
-        SetString(root, classKey + u"\\VersionIndependentProgID", nullptr, progId),
-        SetString(root, classKey + u"\\LocalServer32", nullptr, m_logic.m_strModulePath),
-        SetString(root, classKey + u"\\TypeLib", nullptr, m_logic.m_strTypeLibId),
-        SetString(root, classKey + u"\\Implemented Categories\\" + m_logic.m_strCategoryId, nullptr, u""),
-    };
-    for (const LSTATUS status : steps) {
-        if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    }
-    return S_OK;
-}
-
-HRESULT CPYRHALJ82ServiceModule::UnregisterServer(BOOL, const CLSID*)
-{
-    std::u16string prefix;
-    HKEY root = ClassesRoot(prefix);
-    const std::u16string progId = u"PYRHALJ82Service.PYRHALJ82_" + m_logic.m_strInstanceNumber;
-    RegDeleteTreeW(root, (prefix + progId + u".1").c_str());
-    RegDeleteTreeW(root, (prefix + progId).c_str());
-    const LSTATUS status = RegDeleteTreeW(root, (prefix + u"CLSID\\" + m_logic.m_strClsid).c_str());
-    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return HRESULT_FROM_WIN32(status);
-    return S_OK;
 }
