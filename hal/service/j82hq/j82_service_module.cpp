@@ -157,7 +157,10 @@ void CPYRHALJ82ServiceModule::ServiceMain(DWORD argc, LPWSTR* argv)
         return;
     }
     m_bDelayShutdown = false;
-    m_logic.CreateInternalObject();
+    m_logic.CreateDeviceOnlineEvent();
+    const bool present = m_logic.IsOnLine();
+    if (present) m_logic.SetDeviceOnline(true);
+    m_logic.StartInternalObject(present);
 
     MSG peeked{};
     PeekMessageW(&peeked, nullptr, 0, 0, PM_NOREMOVE);
@@ -175,6 +178,7 @@ void CPYRHALJ82ServiceModule::ServiceMain(DWORD argc, LPWSTR* argv)
     // The internal object holds COM pointers: it goes while COM is still up.
     m_logic.DestroyInternalObject();
     if (SUCCEEDED(com)) CoUninitialize();
+    m_logic.CloseDeviceOnlineEvent();
     SetServiceStatus(SERVICE_STOPPED, static_cast<DWORD>(hr));
 }
 
@@ -284,15 +288,44 @@ BOOL WINAPI CPYRHALJ82ServiceModule::ConsoleHandlerRoutine(DWORD dwCtrlType)
     return FALSE;
 }
 
-DWORD WINAPI CPYRHALJ82ServiceModule::HandlerEx(DWORD control, DWORD, LPVOID, LPVOID)
+DWORD WINAPI CPYRHALJ82ServiceModule::HandlerEx(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context)
 {
+    DWORD rc = NO_ERROR;
+    CPYRHALServiceModuleT<CPYRHALScanner>* logic = &s_this->m_logic;
+    FUNC_TRACE_OF(logic, u"CPYRHALServiceModuleT::HandlerEx");
+    if (funcTrace_ != nullptr) {
+        funcTrace_->Trace(u"DWORD dwOpcode = 0x%08X,  DWORD dwEventType = 0x%08X, LPVOID lpEventData = 0x%08X, LPVOID "
+                          u"lpContext = 0x%08X",
+                          control, eventType, static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(eventData)),
+                          static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(context)));
+    }
     switch (control) {
     case SERVICE_CONTROL_STOP:
-    case SERVICE_CONTROL_SHUTDOWN:
+        logic->NotifyAllLLDs(0);
         s_this->SetServiceStatus(SERVICE_STOP_PENDING);
-        SetEvent(s_this->m_logic.m_hStopEvent);
-        return NO_ERROR;
-    case SERVICE_CONTROL_INTERROGATE: s_this->OnInterrogate(); return NO_ERROR;
-    default: return NO_ERROR;
+        if (const DWORD loop = logic->m_dwMessageLoopThreadId) PostThreadMessageW(loop, WM_QUIT, 0, 0);
+        SetEvent(logic->m_hStopEvent);
+        break;
+    case SERVICE_CONTROL_PAUSE:
+    case SERVICE_CONTROL_CONTINUE: break;
+    case SERVICE_CONTROL_INTERROGATE: s_this->OnInterrogate(); break;
+    case SERVICE_CONTROL_SHUTDOWN: SetEvent(logic->m_hStopEvent); break;
+    case SERVICE_CONTROL_PARAMCHANGE:
+    case SERVICE_CONTROL_NETBINDADD:
+    case SERVICE_CONTROL_NETBINDREMOVE:
+    case SERVICE_CONTROL_NETBINDENABLE:
+    case SERVICE_CONTROL_NETBINDDISABLE: rc = ERROR_CALL_NOT_IMPLEMENTED; break;
+    case SERVICE_CONTROL_DEVICEEVENT: logic->OnDeviceControl(eventType, eventData); break;
+    case SERVICE_CONTROL_POWEREVENT: logic->OnPowerEvent(eventType); break;
+    case SERVICE_CONTROL_SESSIONCHANGE:
+        if (const char16_t* name = logic->OnSessionChange(eventType)) s_this->LogEvent(u"%s", name);
+        break;
+    default:
+        s_this->LogEvent(u"Bad service request");
+        rc = ERROR_CALL_NOT_IMPLEMENTED;
+        break;
     }
+    if (funcTrace_ != nullptr) funcTrace_->Trace(u"rc = 0x%08X", rc);
+    FUNC_TRACE_END();
+    return rc;
 }
