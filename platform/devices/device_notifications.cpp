@@ -51,8 +51,7 @@ extern "C" HDEVNOTIFY RegisterDeviceNotificationW(HANDLE recipient, LPVOID filte
     auto made = std::make_unique<DeviceNotificationRegistration>(
         DeviceNotificationRegistration{recipient, header->dbcc_classguid, flags, {}, {}});
     if ((flags & DEVICE_NOTIFY_SERVICE_HANDLE) != 0) {
-        const auto service =
-            platform::services::DispatchedServiceName(static_cast<SERVICE_STATUS_HANDLE>(recipient));
+        const auto service = platform::services::DispatchedServiceName(static_cast<SERVICE_STATUS_HANDLE>(recipient));
         if (!service) {
             SetLastError(ERROR_INVALID_HANDLE);
             return nullptr;
@@ -65,8 +64,8 @@ extern "C" HDEVNOTIFY RegisterDeviceNotificationW(HANDLE recipient, LPVOID filte
         }
         made->valueName = platform::Widen(std::to_string(GetCurrentProcessId()) + "." + std::to_string(number));
         const auto key = platform::devices::RegistryKey::CreateMachine(kRegistrationsKey + u"\\" + made->service);
-        if (!key || key.WriteString(made->valueName.c_str(), platform::devices::GuidText(made->classGuid)) !=
-                        ERROR_SUCCESS) {
+        if (!key ||
+            key.WriteString(made->valueName.c_str(), platform::devices::GuidText(made->classGuid)) != ERROR_SUCCESS) {
             SetLastError(ERROR_CANTWRITE);
             return nullptr;
         }

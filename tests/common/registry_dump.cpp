@@ -12,7 +12,8 @@ std::string ValueText(DWORD type, const BYTE* data, DWORD size)
 {
     char buffer[16];
     if (type == REG_DWORD && size == 4) {
-        const DWORD value = static_cast<DWORD>(data[0] | data[1] << 8 | data[2] << 16) | static_cast<DWORD>(data[3]) << 24;
+        const DWORD value = static_cast<DWORD>(data[0] | data[1] << 8 | data[2] << 16) | static_cast<DWORD>(data[3])
+                                                                                             << 24;
         std::snprintf(buffer, sizeof buffer, "0x%08X", value);
         return std::string("dword:") + buffer;
     }

@@ -294,10 +294,11 @@ DWORD WINAPI CPYRHALJ82ServiceModule::HandlerEx(DWORD control, DWORD eventType, 
     CPYRHALServiceModuleT<CPYRHALScanner>* logic = &s_this->m_logic;
     FUNC_TRACE_OF(logic, u"CPYRHALServiceModuleT::HandlerEx");
     if (funcTrace_ != nullptr) {
-        funcTrace_->Trace(u"DWORD dwOpcode = 0x%08X,  DWORD dwEventType = 0x%08X, LPVOID lpEventData = 0x%08X, LPVOID "
-                          u"lpContext = 0x%08X",
-                          control, eventType, static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(eventData)),
-                          static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(context)));
+        funcTrace_->Trace(
+            u"DWORD dwOpcode = 0x%08X,  DWORD dwEventType = 0x%08X, LPVOID lpEventData = 0x%08X, LPVOID "
+            u"lpContext = 0x%08X",
+            control, eventType, static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(eventData)),
+            static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(context)));
     }
     switch (control) {
     case SERVICE_CONTROL_STOP:

@@ -7,8 +7,8 @@
 #include "hal/service/j82hq/app_id_permissions.h"
 #include "hal/service/j82hq/hal_registration_resources.h"
 #include "hal/service/j82hq/j82_service_module.h"
-#include "support/utilities/format_utils.h"
 #include "platform/windows/message_box.h"
+#include "support/utilities/format_utils.h"
 
 namespace {
 
@@ -83,8 +83,8 @@ HRESULT CPYRHALJ82ServiceModule::RegisterAppId(bool bService)
         LSTATUS status = RegOpenKeyExW(root, (prefix + u"AppID").c_str(), 0, KEY_WRITE, &appIds);
         if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
         HKEY key = nullptr;
-        status = RegCreateKeyExW(appIds, m_logic.m_strAppId.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                                 &key, nullptr);
+        status = RegCreateKeyExW(appIds, m_logic.m_strAppId.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
+                                 nullptr);
         RegCloseKey(appIds);
         if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
         RegDeleteValueW(key, u"LocalService");
@@ -254,7 +254,8 @@ BOOL CPYRHALJ82ServiceModule::Uninstall()
     SERVICE_STATUS status{};
     if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) {
         const DWORD error = GetLastError();
-        const bool stopping = error == ERROR_SERVICE_CANNOT_ACCEPT_CTRL && status.dwCurrentState == SERVICE_STOP_PENDING;
+        const bool stopping = error == ERROR_SERVICE_CANNOT_ACCEPT_CTRL &&
+                              status.dwCurrentState == SERVICE_STOP_PENDING;
         if (error != ERROR_SERVICE_NOT_ACTIVE && !stopping) {
             MessageBoxW(nullptr, u"Could not stop service", m_szServiceName, MB_OK);
         }

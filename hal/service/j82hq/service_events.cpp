@@ -26,8 +26,7 @@ std::u16string BroadcastName(const void* eventData)
     if (eventData == nullptr) return {};
     const auto* bytes = static_cast<const BYTE*>(eventData);
     const DWORD size = ReadDword(bytes);
-    if (size < kDeviceInterfaceBroadcastHeaderSize || ReadDword(bytes + 4) != DBT_DEVTYP_DEVICEINTERFACE)
-        return {};
+    if (size < kDeviceInterfaceBroadcastHeaderSize || ReadDword(bytes + 4) != DBT_DEVTYP_DEVICEINTERFACE) return {};
     GUID guid{};
     guid.Data1 = ReadDword(bytes + 12);
     guid.Data2 = static_cast<WORD>(bytes[16] | bytes[17] << 8);
@@ -206,10 +205,9 @@ void CPYRHALServiceModuleT<TScanner>::OnPowerEvent(DWORD eventType)
 template <class TScanner>
 const char16_t* CPYRHALServiceModuleT<TScanner>::OnSessionChange(DWORD eventType)
 {
-    static const char16_t* const kNames[] = {u"WTS_CONSOLE_CONNECT", u"WTS_CONSOLE_DISCONNECT",
-                                             u"WTS_REMOTE_CONNECT",  u"WTS_REMOTE_DISCONNECT",
-                                             u"WTS_SESSION_LOGON",   u"WTS_SESSION_LOGOFF",
-                                             u"WTS_SESSION_LOCK",    u"WTS_SESSION_UNLOCK"};
+    static const char16_t* const kNames[] = {u"WTS_CONSOLE_CONNECT",   u"WTS_CONSOLE_DISCONNECT", u"WTS_REMOTE_CONNECT",
+                                             u"WTS_REMOTE_DISCONNECT", u"WTS_SESSION_LOGON",      u"WTS_SESSION_LOGOFF",
+                                             u"WTS_SESSION_LOCK",      u"WTS_SESSION_UNLOCK"};
     if (eventType < 1 || eventType > 8) return nullptr;
     if (eventType != 3 && eventType != 4) NotifyAllLLDs(eventType);
     return kNames[eventType - 1];
