@@ -9,6 +9,7 @@
 #include "platform/files/files.h"
 #include "platform/files/windows_path.h"
 #include "platform/registry/registry.h"
+#include "platform/sync/sync.h"
 #include "tests/common/program_folder.h"
 
 namespace j82test {
