@@ -28,7 +28,8 @@ DWORD SystemControl(const std::u16string& service, DWORD control, DWORD eventTyp
                     const std::vector<BYTE>& data = {})
 {
     DWORD answer = 0xDEAD;
-    if (!platform::SendServiceSystemControl(service, control, eventType, data, answer)) return 0xBAD0000 + GetLastError();
+    if (!platform::SendServiceSystemControl(service, control, eventType, data, answer))
+        return 0xBAD0000 + GetLastError();
     return answer;
 }
 
@@ -52,9 +53,8 @@ TEST_F(ServiceEvents, OwnRemovalAndArrivalSwitchTheOnlineEvent)
     m_device.Replug();
     EXPECT_TRUE(OnlineEventSet());
     // A failed query-remove of the own device clears it too.
-    EXPECT_EQ(platform::devices::BroadcastDeviceInterfaceEvent(DBT_DEVICEQUERYREMOVEFAILED,
-                                                               platform::devices::kStillImageClass,
-                                                               m_device.InterfacePath()),
+    EXPECT_EQ(platform::devices::BroadcastDeviceInterfaceEvent(
+                  DBT_DEVICEQUERYREMOVEFAILED, platform::devices::kStillImageClass, m_device.InterfacePath()),
               1u);
     EXPECT_FALSE(OnlineEventSet());
     // Matched without regard to case.
@@ -170,8 +170,7 @@ protected:
 TEST_F(ButtonEvents, AShortPressOfButtonOneSignalsSimplex)
 {
     HANDLE configure = LauncherEvent(u"Global\\{72387F00-6A2E-4E02-809F-A1F58B57F390}!Stravo J82 Scanner!Configure");
-    HANDLE simplex =
-        LauncherEvent(u"Global\\{72387F00-6A2E-4E02-809F-A1F58B57F390}!Stravo J82 Scanner!SIMPLEX:F3!2");
+    HANDLE simplex = LauncherEvent(u"Global\\{72387F00-6A2E-4E02-809F-A1F58B57F390}!Stravo J82 Scanner!SIMPLEX:F3!2");
     Press(kPresses, 2, 3);
     EXPECT_TRUE(Signalled(simplex));
     EXPECT_FALSE(Signalled(configure, 0));
@@ -296,8 +295,8 @@ TEST(DisableButtons, EachBitIgnoresItsButton)
         bool longPress;
         bool button1;
         bool button2;
-    } cases[] = {{0x1, false, false, true},     {0x2, false, true, false},      {0x10000, true, false, true},
-                 {0x10000, false, true, true},  {0x20000, true, true, false},   {0x4000 | 0x8000, true, true, true}};
+    } cases[] = {{0x1, false, false, true},    {0x2, false, true, false},    {0x10000, true, false, true},
+                 {0x10000, false, true, true}, {0x20000, true, true, false}, {0x4000 | 0x8000, true, true, true}};
     for (const Case& c : cases) {
         ButtonPress press{true, true, c.longPress, 1};
         ApplyDisableButtons(c.bits, press);

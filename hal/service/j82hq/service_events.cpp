@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "hal/service/j82hq/pyr_hal_service_module.h"
+#include "hal/service/j82hq/usb_serial_number.h"
 #include "hal/service/pyr_hal_scanner.h"
 #include "platform/devices/device_notifications.h"
 #include "platform/devices/setup_api.h"
@@ -216,6 +217,40 @@ const char16_t* CPYRHALServiceModuleT<TScanner>::OnSessionChange(DWORD eventType
 template <class TScanner>
 void CPYRHALServiceModuleT<TScanner>::UpdateSerialNumber()
 {
+    WORD vendorId = 0;
+    WORD productId = 0;
+    ReadUsbIdentifiers(m_strSymbolicName, vendorId, productId);
+    const size_t brace = m_strDeviceKeyPath.find(u'{');
+    const std::u16string driverKey = brace == std::u16string::npos ? u"" : m_strDeviceKeyPath.substr(brace);
+    const std::u16string found = GetUsbDeviceSerialNumber(vendorId, productId, driverKey);
+
+    HKEY key = nullptr;
+    if (m_strDeviceKeyPath.empty() ||
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, m_strDeviceKeyPath.c_str(), 0, KEY_READ | KEY_SET_VALUE | KEY_WOW64_64KEY,
+                      &key) != ERROR_SUCCESS) {
+        return;
+    }
+    const std::u16string stored = ReadDeviceKeyString(m_strDeviceKeyPath, u"SerialNumber");
+    if (!found.empty() && !platform::EqualNoCase(found, stored)) {
+        std::u16string lower = found;
+        for (char16_t& c : lower) {
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        }
+        RegSetValueExW(key, u"SerialNumber", 0, REG_SZ, reinterpret_cast<const BYTE*>(lower.c_str()),
+                       static_cast<DWORD>((lower.size() + 1) * sizeof(char16_t)));
+    }
+    DWORD remote = 2;
+    DWORD type = 0;
+    DWORD size = sizeof remote;
+    if (RegQueryValueExW(key, u"Remote", nullptr, &type, reinterpret_cast<BYTE*>(&remote), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof remote) {
+        remote = 2;
+    }
+    const DWORD wanted = found.empty() ? 1 : 0;
+    if (remote != wanted) {
+        RegSetValueExW(key, u"Remote", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wanted), sizeof wanted);
+    }
+    RegCloseKey(key);
 }
 
 // The members defined here (the class itself is instantiated beside its
