@@ -15,6 +15,8 @@ public:
     BOOL IsFirmwareForUpdate() override { return FALSE; }
     // The button poll of the internal object.
     DWORD ScannerThread() override;
+    // At an arrival: the stale installations of the model go.
+    void DeviceEvent(DWORD dwEventType, const std::u16string& strDeviceName, const GUID& guid) override;
 
     // The instance's friendly name as the poll names the launcher's events
     // (the service module reads it from the device key, guarded there).

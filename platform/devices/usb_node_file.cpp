@@ -145,7 +145,8 @@ BOOL UsbNodeObject::Control(DWORD code, const BYTE* in, DWORD inSize, BYTE* out,
                           returned);
     }
     case IOCTL_USB_GET_DESCRIPTOR_FROM_NODE_CONNECTION: {
-        if (inSize < L::kRequestData || port.kind == UsbPortContents::Kind::Empty) return FailUsb(ERROR_INVALID_PARAMETER);
+        if (inSize < L::kRequestData || port.kind == UsbPortContents::Kind::Empty)
+            return FailUsb(ERROR_INVALID_PARAMETER);
         const WORD value = Get16(in + L::kRequestValue);
         const WORD wanted = Get16(in + L::kRequestLength);
         std::vector<BYTE> descriptor;

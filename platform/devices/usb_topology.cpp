@@ -24,7 +24,9 @@ WORD HexWord(std::u16string_view text)
 {
     WORD value = 0;
     for (const char16_t c : text) {
-        const int digit = c >= u'0' && c <= u'9' ? c - u'0' : (c | 0x20) >= u'a' && (c | 0x20) <= u'f' ? (c | 0x20) - u'a' + 10 : -1;
+        const int digit = c >= u'0' && c <= u'9'                     ? c - u'0'
+                          : (c | 0x20) >= u'a' && (c | 0x20) <= u'f' ? (c | 0x20) - u'a' + 10
+                                                                     : -1;
         if (digit < 0) return 0;
         value = static_cast<WORD>(value << 4 | digit);
     }
@@ -96,7 +98,8 @@ DWORD SetUsbPlace(const std::u16string& instanceId, const UsbPlace& place)
         u"SYSTEM\\CurrentControlSet\\Enum\\" + instanceId + u"\\Simulator", KEY_READ | KEY_WRITE);
     if (!simulator) return ERROR_FILE_NOT_FOUND;
     if (place.controller < 0) {
-        for (const char16_t* name : {u"UsbController", u"UsbHubPorts", u"UsbPort"}) RegDeleteValueW(simulator.Get(), name);
+        for (const char16_t* name : {u"UsbController", u"UsbHubPorts", u"UsbPort"})
+            RegDeleteValueW(simulator.Get(), name);
         return ERROR_SUCCESS;
     }
     const auto validPort = [](BYTE port) { return port >= 1 && port <= kUsbHubPorts; };

@@ -21,9 +21,9 @@ namespace platform::devices {
 inline constexpr BYTE kUsbHubPorts = 4;
 
 struct UsbPlace {
-    int controller = -1;        // 0 to 9; -1: on no host controller
+    int controller = -1;         // 0 to 9; -1: on no host controller
     std::vector<BYTE> hubPorts;  // the ports of the external hubs in between
-    BYTE port = 1;              // 1 to kUsbHubPorts on the last hub
+    BYTE port = 1;               // 1 to kUsbHubPorts on the last hub
 };
 
 // ERROR_FILE_NOT_FOUND when the device is not installed,

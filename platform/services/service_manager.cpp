@@ -156,31 +156,13 @@ void CopyStatus(const SERVICE_STATUS_PROCESS& from, SERVICE_STATUS& to)
 // How long StartServiceW waits for the program to reach its dispatcher.
 constexpr DWORD kStartTimeoutMs = 30000;
 
-// %NAME% replaced by the variable's value; an unknown name stays as written.
+// The image path with its environment variables expanded.
 std::u16string ExpandVariables(const std::u16string& text)
 {
-    std::u16string out;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t open = text.find(u'%', at);
-        const size_t close = open == std::u16string::npos ? open : text.find(u'%', open + 1);
-        if (close == std::u16string::npos) {
-            out += text.substr(at);
-            break;
-        }
-        out += text.substr(at, open - at);
-        const std::u16string name = text.substr(open + 1, close - open - 1);
-        const DWORD size = name.empty() ? 0 : GetEnvironmentVariableW(name.c_str(), nullptr, 0);
-        if (size == 0) {
-            out += text.substr(open, close - open + 1);
-        } else {
-            std::u16string value(size, u'\0');
-            const DWORD n = GetEnvironmentVariableW(name.c_str(), value.data(), size);
-            value.resize(n);
-            out += value;
-        }
-        at = close + 1;
-    }
+    const DWORD units = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+    std::u16string out(units, u'\0');
+    ExpandEnvironmentStringsW(text.c_str(), out.data(), units);
+    out.resize(units > 0 ? units - 1 : 0);
     return out;
 }
 

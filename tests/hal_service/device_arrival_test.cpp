@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "hal/service/j82hq/pyr_hal_service_module.h"
-#include "hal/service/j82hq/usb_serial_number.h"
 #include "hal/service/pyr_hal_scanner.h"
+#include "hal/service/usb_serial_number.h"
 #include "platform/devices/device_io.h"
 #include "platform/devices/device_tree.h"
 #include "platform/devices/usb_topology.h"
@@ -92,7 +92,8 @@ TEST(UsbTopology, ControllersAndHubsOpenByTheirNames)
     EXPECT_EQ(CreateFileW(u"\\\\.\\HCD1", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
     ASSERT_EQ(platform::devices::SetUsbPlace(installed.instanceId, UsbPlace{1, {2}, 4}), 0u);
-    HANDLE controller = CreateFileW(u"\\\\.\\HCD1", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE controller =
+        CreateFileW(u"\\\\.\\HCD1", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(controller, INVALID_HANDLE_VALUE);
     CloseHandle(controller);
     const std::u16string hub = u"\\\\.\\" + platform::devices::UsbHubName({1, {2}});

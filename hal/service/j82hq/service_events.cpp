@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "hal/service/j82hq/pyr_hal_service_module.h"
-#include "hal/service/j82hq/usb_serial_number.h"
 #include "hal/service/pyr_hal_scanner.h"
+#include "hal/service/usb_serial_number.h"
 #include "platform/devices/device_notifications.h"
 #include "platform/devices/setup_api.h"
 #include "support/devices/device_online_event.h"

@@ -1,4 +1,4 @@
-#include "hal/service/j82hq/usb_serial_number.h"
+#include "hal/service/usb_serial_number.h"
 
 #include <cstdio>
 #include <vector>
@@ -115,7 +115,8 @@ void ExamineHub(const std::u16string& hubName, Search& search, int depth)
     BYTE node[L::kNodeInformationRecord] = {};
     DWORD returned = 0;
     const DWORD ports = DeviceIoControl(hub, IOCTL_USB_GET_NODE_INFORMATION, node, sizeof node, node, sizeof node,
-                                        &returned, nullptr) && returned >= sizeof node
+                                        &returned, nullptr) &&
+                                returned >= sizeof node
                             ? node[L::kHubNumberOfPorts]
                             : 0;
     for (DWORD port = 1; port <= ports && !search.found; ++port) {
@@ -126,14 +127,14 @@ void ExamineHub(const std::u16string& hubName, Search& search, int depth)
                     returned >= sizeof info;
         if (!read) {
             Put32(info, port);
-            read = DeviceIoControl(hub, IOCTL_USB_GET_NODE_CONNECTION_INFORMATION, info, sizeof info, info,
-                                   sizeof info, &returned, nullptr) &&
+            read = DeviceIoControl(hub, IOCTL_USB_GET_NODE_CONNECTION_INFORMATION, info, sizeof info, info, sizeof info,
+                                   &returned, nullptr) &&
                    returned >= sizeof info;
         }
         if (!read || Get32(info + L::kConnectionStatus) == 0) continue;
         if (info[L::kDeviceIsHub] != 0) {
-            const std::u16string below =
-                QueryName(hub, IOCTL_USB_GET_NODE_CONNECTION_NAME, port, L::kNameActualLength, L::kName, L::kNameRecord);
+            const std::u16string below = QueryName(hub, IOCTL_USB_GET_NODE_CONNECTION_NAME, port, L::kNameActualLength,
+                                                   L::kName, L::kNameRecord);
             if (!below.empty()) ExamineHub(below, search, depth + 1);
             continue;
         }
