@@ -100,8 +100,8 @@ void RunUnregistration(const std::u16string& programFolder, const std::u16string
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        programFolder.c_str(), &startup, &started)) {
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, programFolder.c_str(),
+                        &startup, &started)) {
         LOG_ERROR_MSG_FREE(u"DeviceEvent: Cannot run %s", line.c_str());
         return;
     }

@@ -6,12 +6,16 @@
 #include <thread>
 
 #include "hal/service/buttons_document.h"
+#include "hal/service/hal_control_names.h"
 #include "hal/service/j82hq/instance_selection.h"
+#include "platform/com/atl/atl.h"
+#include "platform/com/typelibs/pyrhal.h"
 #include "platform/devices/device_notifications.h"
 #include "platform/devices/device_tree.h"
 #include "platform/registry/registry.h"
 #include "platform/services/services.h"
 #include "platform/sync/sync.h"
+#include "tests/hal_service/hal_fixture.h"
 #include "tests/hal_service/hal_program.h"
 #include "tests/hal_service/hal_service_fixture.h"
 
@@ -223,6 +227,39 @@ TEST_F(ButtonEvents, SuspendStopsThePollAndResumeRestartsIt)
     ASSERT_TRUE(platform::SendServiceSessionChange(m_serviceName, 7, 1, answer));
     Press(kPresses, 3, 6);
     EXPECT_TRUE(Signalled(press));
+}
+
+// While a client of the console session has the buttons the poll takes no
+// lock; the first poll after it gives them back is not signalled, even for a
+// press it finds.
+TEST_F(ButtonEvents, AClientTakesTheButtonsOverAndTheFirstPollAfterIsDropped)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    {
+        CComPtr<IPYRHAL> hal;
+        ASSERT_EQ(CoCreateInstance(HalInstanceRow(0).clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IPYRHAL,
+                                   reinterpret_cast<void**>(&hal.p)),
+                  S_OK);
+        auto send = [&hal](LONG code, VARIANT in) {
+            CComBSTR out;
+            VARIANT result{};
+            const HRESULT hr = hal->Control(code, nullptr, &out, &in, &result);
+            VariantClear(&result);
+            return hr;
+        };
+        HANDLE taken = LauncherEvent(LauncherFunctionEventName(m_friendlyName, false, 7));
+        HANDLE after = LauncherEvent(LauncherFunctionEventName(m_friendlyName, false, 8));
+        ASSERT_EQ(send(PYRHAL_CC_DISABLE_BUTTON_THREAD, Dword(GetCurrentProcessId())), S_OK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        Press(kPresses, 2, 7);
+        EXPECT_FALSE(Signalled(taken, 1500));
+        ASSERT_EQ(send(PYRHAL_CC_ENABLE_BUTTON_THREAD, VARIANT{}), S_OK);
+        EXPECT_FALSE(Signalled(taken, 1500));
+        Press(kPresses, 2, 8);
+        EXPECT_TRUE(Signalled(after));
+        EXPECT_FALSE(Signalled(taken, 0));
+    }
+    CoUninitialize();
 }
 
 class DisabledLongPresses : public ButtonEvents {

@@ -118,9 +118,9 @@ TEST_F(StaleInstallations, OrphanDataSourcesGoWithTheirLibraries)
 {
     const std::u16string twain64 = u"C:\\Windows\\twain_64\\J82\\";
     const std::u16string twain32 = u"C:\\Windows\\twain_32\\J82\\";
-    for (const std::u16string& path : {twain64 + u"J82_old.ds", twain64 + u"J82_old.dll", twain64 + u"J82_live.ds",
-                                       twain64 + u"J82_live.dll", twain32 + u"J82_named.ds", twain32 + u"J82_gone.ds",
-                                       twain32 + u"J82_gone.dll", twain32 + u"Other.ds"}) {
+    for (const std::u16string& path :
+         {twain64 + u"J82_old.ds", twain64 + u"J82_old.dll", twain64 + u"J82_live.ds", twain64 + u"J82_live.dll",
+          twain32 + u"J82_named.ds", twain32 + u"J82_gone.ds", twain32 + u"J82_gone.dll", twain32 + u"Other.ds"}) {
         MakeFile(path);
     }
     ASSERT_TRUE(SetEnvironmentVariableW(u"J82Windows", u"C:\\Windows"));

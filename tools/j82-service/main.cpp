@@ -26,10 +26,11 @@ namespace {
 
 int Usage()
 {
-    std::fputs("usage: j82-service install NAME PROGRAM [ARGUMENTS...] | start NAME | stop NAME | delete NAME |\n"
-               "       query NAME | control NAME CODE | device arrival|queryremovefailed|removecomplete PATH |\n"
-               "       power NAME suspend|resume|resumecritical|TYPE | session NAME TYPE [SESSION]\n",
-               stderr);
+    std::fputs(
+        "usage: j82-service install NAME PROGRAM [ARGUMENTS...] | start NAME | stop NAME | delete NAME |\n"
+        "       query NAME | control NAME CODE | device arrival|queryremovefailed|removecomplete PATH |\n"
+        "       power NAME suspend|resume|resumecritical|TYPE | session NAME TYPE [SESSION]\n",
+        stderr);
     return 2;
 }
 
@@ -50,8 +51,8 @@ bool Number(const std::string& text, DWORD& value)
 
 const char* StateName(DWORD state)
 {
-    static const char* const kNames[] = {"unknown",          "stopped",         "start-pending", "stop-pending",
-                                         "running",          "continue-pending", "pause-pending", "paused"};
+    static const char* const kNames[] = {"unknown", "stopped",          "start-pending", "stop-pending",
+                                         "running", "continue-pending", "pause-pending", "paused"};
     return state < 8 ? kNames[state] : "unknown";
 }
 
@@ -123,7 +124,8 @@ int main(int argc, char** argv)
         });
     }
     DWORD code = 0;
-    if ((command == "stop" && args.size() == 2) || (command == "control" && args.size() == 3 && Number(args[2], code))) {
+    if ((command == "stop" && args.size() == 2) ||
+        (command == "control" && args.size() == 3 && Number(args[2], code))) {
         if (command == "stop") code = SERVICE_CONTROL_STOP;
         return WithService(name, SERVICE_ALL_ACCESS, [code](SC_HANDLE s) {
             SERVICE_STATUS status{};
@@ -138,8 +140,8 @@ int main(int argc, char** argv)
         if (name == "queryremovefailed") type = DBT_DEVICEQUERYREMOVEFAILED;
         if (name == "removecomplete") type = DBT_DEVICEREMOVECOMPLETE;
         if (type == 0) return Usage();
-        const size_t reached = platform::devices::BroadcastDeviceInterfaceEvent(type, platform::devices::kStillImageClass,
-                                                                                platform::Widen(args[2]));
+        const size_t reached = platform::devices::BroadcastDeviceInterfaceEvent(
+            type, platform::devices::kStillImageClass, platform::Widen(args[2]));
         std::printf("%zu service(s) answered\n", reached);
         return 0;
     }
