@@ -8,6 +8,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/devices/device_file.h"
 #include "platform/devices/device_tree.h"
+#include "platform/devices/usb_node_file.h"
 #include "platform/sync/handle_table.h"
 
 namespace {
@@ -41,6 +42,11 @@ HANDLE CreateFileW(LPCWSTR path, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD crea
     if (path == nullptr) return FailOpen(ERROR_INVALID_PARAMETER);
     if (!IsDevicePath(path)) return FailOpen(ERROR_CALL_NOT_IMPLEMENTED);
     if (creationDisposition != OPEN_EXISTING) return FailOpen(ERROR_INVALID_PARAMETER);
+    // Host controllers and hubs of the USB topology.
+    if (auto node = platform::devices::UsbNodeObject::Open(path)) {
+        SetLastError(ERROR_SUCCESS);
+        return platform::sync::InsertHandle(std::move(node));
+    }
     const auto entry = platform::devices::FindDeviceInterface(path);
     if (!entry || !entry->present || entry->endpoint.empty()) return FailOpen(ERROR_FILE_NOT_FOUND);
     std::shared_ptr<DeviceFile> file;
@@ -73,6 +79,12 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
 BOOL DeviceIoControl(HANDLE handle, DWORD ioControlCode, LPVOID inBuffer, DWORD inBufferSize, LPVOID outBuffer,
                      DWORD outBufferSize, LPDWORD bytesReturned, LPOVERLAPPED overlapped)
 {
+    if (const auto node = platform::sync::ObjectAs<platform::devices::UsbNodeObject>(handle)) {
+        const BOOL done = node->Control(ioControlCode, static_cast<const BYTE*>(inBuffer), inBuffer ? inBufferSize : 0,
+                                        static_cast<BYTE*>(outBuffer), outBuffer ? outBufferSize : 0, bytesReturned);
+        if (done && overlapped != nullptr) overlapped->InternalHigh = bytesReturned ? *bytesReturned : 0;
+        return done;
+    }
     const auto device = FileOf(handle);
     if (!device) {
         SetLastError(ERROR_INVALID_HANDLE);

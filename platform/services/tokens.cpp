@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <mutex>
 
 #include "platform/base/failure_injection.h"
 #include "platform/base/last_error.h"
 #include "platform/base/process_info.h"
+#include "platform/base/user_identity.h"
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
 #include "platform/files/processes.h"
@@ -102,6 +105,7 @@ private:
 
 std::mutex g_lock;  // guards every token state
 std::optional<bool> g_elevationOverride;
+std::optional<std::vector<BYTE>> g_tokenUserOverride;
 
 std::shared_ptr<TokenState> MakeState()
 {
@@ -151,6 +155,12 @@ bool IsElevatedAdministrator()
 {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_elevationOverride.value_or(geteuid() == 0);
+}
+
+void SetTokenUserOverride(std::optional<std::vector<BYTE>> sid)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_tokenUserOverride = std::move(sid);
 }
 
 void SetElevationOverride(std::optional<bool> elevated)
@@ -333,6 +343,36 @@ BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges, PTOKEN_PRIVI
     return TRUE;
 }
 
+namespace {
+
+// A record holding a pointer to the SID that follows it in the buffer.
+BOOL AnswerSidRecord(const std::vector<BYTE>& sid, size_t recordSize, size_t pointerOffset, LPVOID information,
+                     DWORD length, DWORD* returnLength)
+{
+    const size_t needed = recordSize + sid.size();
+    if (returnLength != nullptr) *returnLength = static_cast<DWORD>(needed);
+    if (information == nullptr || length < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    auto* bytes = static_cast<BYTE*>(information);
+    std::memset(bytes, 0, recordSize);
+    std::memcpy(bytes + recordSize, sid.data(), sid.size());
+    PSID pointer = bytes + recordSize;
+    std::memcpy(bytes + pointerOffset, &pointer, sizeof pointer);
+    return TRUE;
+}
+
+std::vector<BYTE> PrimaryGroupSid()
+{
+    DWORD parts[5];
+    platform::CurrentUserSidParts(parts);
+    parts[4] = 513;
+    return platform::SidBytes(SECURITY_NT_AUTHORITY, std::vector<DWORD>(parts, parts + 5));
+}
+
+}  // namespace
+
 BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, LPVOID information, DWORD length,
                          DWORD* returnLength)
 {
@@ -340,6 +380,19 @@ BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass,
     if (!object) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
+    }
+    if (informationClass == TokenUser) {
+        std::vector<BYTE> sid;
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            sid = g_tokenUserOverride.value_or(platform::CurrentUserSid());
+        }
+        return AnswerSidRecord(sid, sizeof(TOKEN_USER), offsetof(TOKEN_USER, User.Sid), information, length,
+                               returnLength);
+    }
+    if (informationClass == TokenPrimaryGroup) {
+        return AnswerSidRecord(PrimaryGroupSid(), sizeof(TOKEN_PRIMARY_GROUP),
+                               offsetof(TOKEN_PRIMARY_GROUP, PrimaryGroup), information, length, returnLength);
     }
     if (informationClass != TokenElevation) {
         SetLastError(ERROR_INVALID_PARAMETER);

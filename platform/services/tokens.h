@@ -6,9 +6,11 @@
 // administrator, else those of an ordinary user. ImpersonateSelf gives the
 // calling thread a copy of it; RevertToSelf drops the copy.
 #include <optional>
+#include <vector>
 
 #include "platform/base/export.h"
 #include "platform/base/win_types.h"
+#include "platform/services/security_ids.h"
 
 struct LUID {
     DWORD LowPart;
@@ -32,6 +34,21 @@ static_assert(sizeof(TOKEN_PRIVILEGES) == 16);
 
 struct TOKEN_ELEVATION {
     DWORD TokenIsElevated;
+};
+
+struct SID_AND_ATTRIBUTES {
+    PSID Sid;
+    DWORD Attributes;
+};
+static_assert(sizeof(SID_AND_ATTRIBUTES) == (sizeof(void*) == 8 ? 16 : 8));
+
+// TokenUser and TokenPrimaryGroup: the record, then the SID it points to
+// in the same buffer.
+struct TOKEN_USER {
+    SID_AND_ATTRIBUTES User;
+};
+struct TOKEN_PRIMARY_GROUP {
+    PSID PrimaryGroup;
 };
 
 enum SECURITY_IMPERSONATION_LEVEL {
@@ -96,7 +113,8 @@ J82_PLATFORM_API BOOL LookupPrivilegeValueW(LPCWSTR systemName, LPCWSTR name, PL
 // hold a privilege it was asked to change, as on Windows.
 J82_PLATFORM_API BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges, PTOKEN_PRIVILEGES newState,
                                             DWORD bufferLength, PTOKEN_PRIVILEGES previousState, DWORD* returnLength);
-// TokenElevation only.
+// TokenUser (the host user's SID), TokenPrimaryGroup (the user's domain
+// and the users' group, RID 513) and TokenElevation.
 J82_PLATFORM_API BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, LPVOID information,
                                           DWORD length, DWORD* returnLength);
 }
@@ -108,6 +126,9 @@ J82_PLATFORM_API bool IsElevatedAdministrator();
 // Test hook: pretends to be (or not to be) an elevated administrator;
 // nothing gives the host's answer back. The process token starts afresh.
 J82_PLATFORM_API void SetElevationOverride(std::optional<bool> elevated);
+// Test hook: the bytes TokenUser answers in this process (also bytes that
+// are no SID); nothing gives the user's own back.
+J82_PLATFORM_API void SetTokenUserOverride(std::optional<std::vector<BYTE>> sid);
 // Test hook: whether the privilege is enabled in the token (the process
 // token when token is null); nothing when the token does not hold it.
 J82_PLATFORM_API std::optional<bool> PrivilegeEnabled(HANDLE token, const WCHAR* privilegeName);
