@@ -174,7 +174,7 @@ HRESULT CPYRHALScannerInProc::ApplyMetaRecord(IRasterBlocks* blocks, IUnknown* d
         }
     }
     const HRESULT unmapped = meta->Unmap(mapped);
-    return FAILED(hr) ? hr : unmapped;
+    return FAILED(hr) || SUCCEEDED(unmapped) ? hr : unmapped;
 }
 
 HRESULT CPYRHALScannerInProc::Produce(IUnknown* plData)

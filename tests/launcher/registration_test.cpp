@@ -12,42 +12,13 @@
 #include "platform/files/modules.h"
 #include "platform/registry/registry.h"
 #include "tests/common/program_folder.h"
+#include "tests/common/registry_dump.h"
 
 namespace {
 
 using RegisterFunction = HRESULT (*)();
 using InstallFunction = HRESULT (*)(BOOL, LPCWSTR);
 using GetClassObjectFunction = HRESULT (*)(REFCLSID, REFIID, void**);
-
-// Every key below root\path with its values, one line each, in order.
-void Dump(HKEY root, const std::u16string& path, const std::u16string& shown, std::vector<std::string>& lines)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-    lines.push_back(platform::Narrow(shown));
-    for (DWORD i = 0;; ++i) {
-        WCHAR name[256];
-        DWORD nameLength = 256;
-        BYTE data[1024];
-        DWORD size = sizeof data;
-        DWORD type = 0;
-        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
-        std::u16string text(reinterpret_cast<const char16_t*>(data), size / 2);
-        while (!text.empty() && text.back() == 0) text.pop_back();
-        lines.push_back("  " +
-                        (nameLength == 0 ? std::string("@") : platform::Narrow(std::u16string(name, nameLength))) +
-                        " = " + platform::Narrow(text));
-    }
-    std::vector<std::u16string> subkeys;
-    for (DWORD i = 0;; ++i) {
-        WCHAR name[256];
-        DWORD nameLength = 256;
-        if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        subkeys.emplace_back(name, nameLength);
-    }
-    RegCloseKey(key);
-    for (const std::u16string& subkey : subkeys) Dump(root, path + u"\\" + subkey, shown + u"\\" + subkey, lines);
-}
 
 std::vector<std::string> DumpClasses(HKEY root)
 {
@@ -56,7 +27,7 @@ std::vector<std::string> DumpClasses(HKEY root)
          {u"AppID\\{146BB43A-A250-4340-989B-BEC569FEE482}", u"AppID\\AKJ82.DLL", u"LumAK4.Hardware.J82",
           u"LumAK4.Hardware.J82.1", u"CLSID\\{72387F00-6A2E-4E02-809F-A1F58B57F390}",
           u"TypeLib\\{9506DBC5-E5F8-4644-83D3-1B99663FF29C}", u"Interface\\{09B12B6B-ED59-40BE-A55E-4FFCDD29197F}"})
-        Dump(root, std::u16string(u"Software\\Classes\\") + path, path, lines);
+        j82test::DumpRegistryTree(root, std::u16string(u"Software\\Classes\\") + path, path, lines);
     return lines;
 }
 
