@@ -83,7 +83,7 @@ void InProcTest::TearDown()
     m_library.reset();
 }
 
-HRESULT InProcTest::Control(IPYRHAL* hal, LONG word, const char16_t* xmlIn, std::u16string* out, VARIANT* in)
+HRESULT HalControl(IPYRHAL* hal, LONG word, const char16_t* xmlIn, std::u16string* out, VARIANT* in)
 {
     CComBSTR input(xmlIn);
     BSTR output = nullptr;

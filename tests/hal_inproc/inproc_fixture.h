@@ -27,6 +27,11 @@ CLSID ServiceClass(int instance);
 // The open request of the property pages, with its white space.
 std::u16string OpenRequest(int instance);
 
+// Control with a local output text and empty VARIANTs; the output text
+// lands in *out when given.
+HRESULT HalControl(IPYRHAL* hal, LONG word, const char16_t* xmlIn = nullptr, std::u16string* out = nullptr,
+                   VARIANT* in = nullptr);
+
 // J82IP.so, built beside the tests, as a host path.
 std::string InProcLibraryFile();
 
@@ -62,10 +67,11 @@ protected:
         EXPECT_EQ(made.CoCreateInstance(CLSID_PYRHALJ82InProc, nullptr, CLSCTX_INPROC_SERVER), S_OK);
         return made;
     }
-    // Control with a local output text and empty VARIANTs; the output text
-    // lands in *out when given.
     static HRESULT Control(IPYRHAL* hal, LONG word, const char16_t* xmlIn = nullptr, std::u16string* out = nullptr,
-                           VARIANT* in = nullptr);
+                           VARIANT* in = nullptr)
+    {
+        return HalControl(hal, word, xmlIn, out, in);
+    }
     static HRESULT Open(IPYRHAL* hal, int instance = 0);
     static HRESULT Lock(IPYRHAL* hal);
     static HRESULT Read(IPYRHAL* hal, LONG level);

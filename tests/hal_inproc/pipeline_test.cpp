@@ -46,7 +46,7 @@ void PutField(std::vector<BYTE>& bytes, size_t index, uint64_t value)
     for (size_t i = 0; i < 8; ++i) bytes[index * 8 + i] = static_cast<BYTE>(value >> (8 * i));
 }
 
-std::vector<BYTE> Bytes(size_t count, BYTE first = 1)
+std::vector<BYTE> CountingBytes(size_t count, BYTE first = 1)
 {
     std::vector<BYTE> bytes(count);
     for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<BYTE>(first + i);
@@ -216,11 +216,11 @@ TEST_F(PipelineTest, TheRecordGoesToThePayloadBySide)
         std::vector<BYTE> front;
         std::vector<BYTE> back;
     };
-    const std::vector<BYTE> data = Bytes(9);
+    const std::vector<BYTE> data = CountingBytes(9);
     const Case cases[] = {
         {0, data, {}},
         {1, {}, data},
-        {2, Bytes(4, 1), Bytes(4, 5)},  // the ninth byte is dropped
+        {2, CountingBytes(4, 1), CountingBytes(4, 5)},  // the ninth byte is dropped
         {7, {}, {}},
     };
     ASSERT_EQ(Configure(nullptr), S_OK);
@@ -262,7 +262,7 @@ TEST_F(PipelineTest, ARecordThatDoesNotFitOrIsStaleIsNotApplied)
 {
     ASSERT_EQ(Configure(nullptr), S_OK);
     OpenAndLock();
-    const std::vector<BYTE> good = MetadataRecord(kPageDocument, Bytes(8), 0);
+    const std::vector<BYTE> good = MetadataRecord(kPageDocument, CountingBytes(8), 0);
     auto with = [&good](size_t field, uint64_t value) {
         std::vector<BYTE> bytes = good;
         PutField(bytes, field, value);
@@ -291,7 +291,7 @@ TEST_F(PipelineTest, ARecordThatDoesNotFitOrIsStaleIsNotApplied)
     // A good page, then a read that writes nothing.
     ReadLeaves(good);
     EXPECT_EQ(Produce(), S_OK);
-    EXPECT_EQ(FrontData(), Bytes(8));
+    EXPECT_EQ(FrontData(), CountingBytes(8));
     ASSERT_EQ(m_set->SetFrontData(nullptr, 0), S_OK);
     Hal().OnRead(nullptr);
     m_recording.Log().Clear();
