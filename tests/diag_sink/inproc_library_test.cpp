@@ -35,13 +35,15 @@ TEST(InProcLibrarySink, TheFirstClassObjectStartsTheSinkAndTheUnloadAnswerStopsI
     auto canUnload = reinterpret_cast<CanUnloadFunction>(dlsym(library, "DllCanUnloadNow"));
     ASSERT_NE(getClassObject, nullptr);
     ASSERT_NE(canUnload, nullptr);
-    EXPECT_EQ(fake_diag::LiveObjects(), 0);
+    // Sinks of other modules this process loaded before (they stay).
+    const LONG objectsBefore = fake_diag::LiveObjects();
+    const LONG connectionsBefore = fake_diag::Connections();
 
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     IClassFactory* factory = nullptr;
     ASSERT_EQ(getClassObject(CLSID_PYRHALJ82InProc, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-    EXPECT_EQ(fake_diag::LiveObjects(), 1);
-    EXPECT_EQ(fake_diag::Connections(), 1);
+    EXPECT_EQ(fake_diag::LiveObjects(), objectsBefore + 1);
+    EXPECT_EQ(fake_diag::Connections(), connectionsBefore + 1);
     EXPECT_EQ(fake_diag::LastCompany(), u"Lumexa");
 
     IPYRHAL* hal = nullptr;
@@ -59,10 +61,10 @@ TEST(InProcLibrarySink, TheFirstClassObjectStartsTheSinkAndTheUnloadAnswerStopsI
 
     // While the object lives the module stays and so does its sink.
     EXPECT_EQ(canUnload(), S_FALSE);
-    EXPECT_EQ(fake_diag::LiveObjects(), 1);
+    EXPECT_EQ(fake_diag::LiveObjects(), objectsBefore + 1);
     hal->Release();
     EXPECT_EQ(canUnload(), S_OK);
-    EXPECT_TRUE(Eventually([] { return fake_diag::LiveObjects() == 0; }));
+    EXPECT_TRUE(Eventually([objectsBefore] { return fake_diag::LiveObjects() == objectsBefore; }));
     CoUninitialize();
 }
 
