@@ -8,8 +8,8 @@ class QMfcApp {
 public:
     // Makes the process's QApplication when none exists; true when it made
     // it (the plug-in then owns it until unplugInstance). The calling thread
-    // becomes the application's thread, and its message-pumping waits run
-    // Qt's events from then on.
+    // becomes the application's thread; on the application's thread, made
+    // here or not, message-pumping waits run Qt's events from then on.
     static bool pluginInstance(Qt::HANDLE plugin = nullptr);
     // Ends the QApplication that pluginInstance made; nothing when it made
     // none.

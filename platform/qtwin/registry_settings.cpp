@@ -1,9 +1,11 @@
 #include "platform/qtwin/registry_settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,16 @@
 
 namespace {
 
-// QSettings formats are file based: each key has a stand-in file in the
-// system root that names it and holds nothing; the values are read from
-// and written to the registry.
-QString StandInFolder() { return QString::fromStdString(platform::SystemRoot()) + QStringLiteral("/qt-settings/"); }
+// QSettings formats are file based: each settings object has a stand-in
+// file of its own in the system root, in a folder that names the key (a file
+// of its own, so that Qt's cache of files never answers for the registry);
+// the values are read from and written to the registry.
+QString StandInFolder() { return QDir::cleanPath(QString::fromStdString(platform::SystemRoot()) + "/qt-settings"); }
+
+// What a stand-in file holds: Qt reads only a file that is not empty.
+constexpr char kStandInText[] = "values in the registry\n";
+
+std::atomic<unsigned> g_nextFile{0};
 
 using platform::qtwin::ToWide;
 
@@ -43,11 +51,11 @@ QString KeyPathOf(const QIODevice& device)
 {
     const auto* file = qobject_cast<const QFileDevice*>(&device);
     if (file == nullptr) return QString();
-    QString relative = QFileInfo(file->fileName()).absoluteFilePath();
-    const QString folder = QFileInfo(StandInFolder()).absoluteFilePath() + QLatin1Char('/');
-    if (!relative.startsWith(folder) || !relative.endsWith(QLatin1String(".regkey"))) return QString();
+    const QFileInfo info(file->fileName());
+    const QString folder = StandInFolder() + QLatin1Char('/');
+    QString relative = QDir::cleanPath(info.absolutePath());
+    if (!relative.startsWith(folder) || info.suffix() != QLatin1String("regkey")) return QString();
     relative = relative.mid(folder.size());
-    relative.chop(7);
     return relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
 }
 
@@ -158,14 +166,14 @@ bool WriteToRegistry(QIODevice& device, const QSettings::SettingsMap& map)
         RegCloseKey(group);
     }
     RegCloseKey(key);
-    // The stand-in file stays empty: the registry holds the values.
+    device.write(kStandInText);
     return ok;
 }
 
 QSettings::Format RegistryFormat()
 {
     static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("regkey"), ReadFromRegistry, WriteToRegistry, Qt::CaseInsensitive);
+        QSettings::registerFormat(QStringLiteral("regkey"), ReadFromRegistry, WriteToRegistry, Qt::CaseSensitive);
     return format;
 }
 
@@ -173,21 +181,28 @@ QSettings::Format RegistryFormat()
 
 namespace platform::qtwin {
 
+RegistrySettings::RegistrySettings(const QString& fileName) : QSettings(fileName, RegistryFormat()), m_file(fileName) {}
+
+RegistrySettings::~RegistrySettings()
+{
+    sync();
+    QFile::remove(m_file);
+    QFile::remove(m_file + QStringLiteral(".lock"));
+}
+
 std::unique_ptr<QSettings> OpenRegistrySettings(const QString& keyPath)
 {
     HKEY hive = nullptr;
     QString subKey;
     if (!SplitKey(keyPath, hive, subKey)) return nullptr;
+    const QString folder = StandInFolder() + QLatin1Char('/') + QString(keyPath).replace(QLatin1Char('\\'), '/');
+    QDir().mkpath(folder);
     const QString fileName =
-        StandInFolder() + QString(keyPath).replace(QLatin1Char('\\'), QLatin1Char('/')) + QStringLiteral(".regkey");
-    // QSettings reads only a file that exists.
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
+        folder + QStringLiteral("/%1-%2.regkey").arg(QCoreApplication::applicationPid()).arg(++g_nextFile);
     QFile file(fileName);
-    if (!file.exists()) {
-        file.open(QIODevice::WriteOnly);
-        file.close();
-    }
-    return std::make_unique<QSettings>(fileName, RegistryFormat());
+    if (file.open(QIODevice::WriteOnly)) file.write(kStandInText);
+    file.close();
+    return std::make_unique<RegistrySettings>(fileName);
 }
 
 }  // namespace platform::qtwin

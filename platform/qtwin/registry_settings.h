@@ -14,6 +14,17 @@
 
 namespace platform::qtwin {
 
+// The settings object OpenRegistrySettings makes: it writes what was set
+// when it ends and takes its stand-in file with it.
+class RegistrySettings : public QSettings {
+public:
+    explicit RegistrySettings(const QString& fileName);
+    ~RegistrySettings() override;
+
+private:
+    QString m_file;
+};
+
 // Settings of the key named as Qt names it on Windows: the hive
 // ("HKEY_CURRENT_USER" or "HKEY_LOCAL_MACHINE"), a backslash and the key's
 // path. Null for another hive.

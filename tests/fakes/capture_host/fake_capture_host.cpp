@@ -13,6 +13,9 @@ FakeCaptureHost::FakeCaptureHost(const QString& pluginPath) : m_loader(pluginPat
 FakeCaptureHost::~FakeCaptureHost()
 {
     if (m_object != nullptr) disconnect(m_object, nullptr, this, nullptr);
+    // As a Qt program ends: the plug-in (and its object) goes before the
+    // application does.
+    m_loader.unload();
 }
 
 void FakeCaptureHost::OnSettingsChanged(QObject* module) { settingsChanges.push_back(module); }

@@ -18,7 +18,7 @@ namespace j82test {
 class FakeCaptureHost : public QObject {
     Q_OBJECT
 public:
-    // The plug-in's host file path.
+    // The plug-in's host file path. The host ends before its application.
     explicit FakeCaptureHost(const QString& pluginPath);
     ~FakeCaptureHost() override;
 
