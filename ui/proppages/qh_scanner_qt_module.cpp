@@ -8,6 +8,7 @@
 #include "support/xml/xml_store.h"
 #include "ui/proppages/hwprop_page_manager.h"
 #include "ui/proppages/qh_panel.h"
+#include "ui/proppages/slot_connections.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ QHScannerQTModule::QHScannerQTModule() : CQHScannerQTModuleBase(nullptr)
     CHWPropPageManager::Instance().InstallTranslators();
     m_panel0 = new QHPanel(this);
     m_panel1 = new QHPanel(this);
-    QMetaObject::connectSlotsByName(this);
+    ConnectSlotsByNameOnce(this);
     InitVars();
 }
 
