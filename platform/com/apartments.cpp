@@ -4,6 +4,7 @@
 
 #include "platform/base/failure_injection.h"
 #include "platform/base/win_errors.h"
+#include "platform/sync/private_messages.h"
 
 namespace {
 
@@ -36,6 +37,10 @@ HRESULT CoInitializeEx(LPVOID, DWORD coInit)
     }
     mine.kind = wanted;
     mine.count = 1;
+    // A single-threaded apartment has a message queue from its start (the
+    // window COM makes for it gives the thread one), so messages posted to
+    // the thread before its first look at the queue are kept.
+    if (wanted == platform::Apartment::SingleThreaded) platform::sync::EnsureCurrentThreadQueue();
     g_initialised.fetch_add(1);
     if (wanted == platform::Apartment::MultiThreaded) g_multithreaded.fetch_add(1);
     return S_OK;

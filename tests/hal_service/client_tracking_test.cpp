@@ -226,8 +226,13 @@ INSTANTIATE_TEST_SUITE_P(Table, NoButtonPoll,
                                          NoButtonPollCase{"Absent", REG_NONE, {}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The loop's idle wait is 2000 ms; on a clock slowed five times it lasts
+// 10 s real, so a loop that waited for it stands apart from one that did not
+// however loaded the machine is.
 class MessageLoop : public HalScannerTest {
 protected:
+    static constexpr long long kWithoutIdleWaitMs = 5000;
+
     void SetUp() override
     {
         HalScannerTest::SetUp();
@@ -240,6 +245,7 @@ protected:
         m_logic.RunMessageLoop();
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     }
+    ScopedTimeScale m_slowClock{5.0};
     CPYRHALServiceModuleT<CPYRHALScanner> m_logic;
 };
 
@@ -251,7 +257,7 @@ TEST_F(MessageLoop, QueuedMessagesAndQuitNeedNoWait)
     for (int i = 0; i < 50; ++i) PostThreadMessageW(self, WM_APP + 7, 0, 0);
     PostThreadMessageW(self, WM_HAL_CHECK_CLIENTS, 0, 0);
     PostThreadMessageW(self, WM_QUIT, 0, 0);
-    EXPECT_LT(TimedLoop(), 1000);
+    EXPECT_LT(TimedLoop(), kWithoutIdleWaitMs);
     MSG left{};
     EXPECT_FALSE(PeekMessageW(&left, nullptr, 0, 0, PM_REMOVE));
 }
@@ -269,7 +275,7 @@ TEST_F(MessageLoop, AMessageDuringTheWaitWakesIt)
     });
     const long long ran = TimedLoop();
     poster.join();
-    EXPECT_LT(ran, 1500);
+    EXPECT_LT(ran, kWithoutIdleWaitMs);
 }
 
 // Another thread's CheckClients runs on the loop's thread.
@@ -290,7 +296,7 @@ TEST_F(MessageLoop, CheckClientsOfAnotherThreadRunsOnTheLoop)
         }
         SetEvent(m_logic.m_hStopEvent);
     });
-    EXPECT_LT(TimedLoop(), 1500);
+    EXPECT_LT(TimedLoop(), kWithoutIdleWaitMs);
     poller.join();
     EXPECT_EQ(made->Scanner(), nullptr);
 }

@@ -2,7 +2,9 @@
 
 #include <thread>
 
+#include "platform/base/process_info.h"
 #include "platform/com/com.h"
+#include "platform/sync/sync.h"
 #include "tests/platform_com/counted_object.h"
 
 namespace {
@@ -48,6 +50,32 @@ TEST(Apartments, ThreadsWithoutOneJoinTheMultithreadedApartmentWhileItExists)
         static_cast<IUnknown*>(object)->Release();
     }
     EXPECT_EQ(OnOtherThread(), platform::Apartment::None);
+}
+
+// A thread gets its message queue when it enters a single-threaded
+// apartment: what another thread posts to it before its first look is kept.
+// The multithreaded apartment makes none.
+TEST(Apartments, ASingleThreadedOneHasAMessageQueueFromItsStart)
+{
+    auto postFromElsewhere = [](DWORD thread) {
+        BOOL posted = FALSE;
+        std::thread([&] { posted = PostThreadMessageW(thread, WM_APP + 1, 7, 0); }).join();
+        return posted;
+    };
+    std::thread([&] {
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+        EXPECT_FALSE(postFromElsewhere(GetCurrentThreadId()));
+        CoUninitialize();
+    }).join();
+    std::thread([&] {
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+        EXPECT_TRUE(postFromElsewhere(GetCurrentThreadId()));
+        MSG msg{};
+        EXPECT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP + 1));
+        EXPECT_EQ(msg.wParam, 7u);
+        CoUninitialize();
+    }).join();
 }
 
 }  // namespace
