@@ -1,11 +1,17 @@
 // The plug-in as a Qt plug-in of a capture host: its metadata, its one
 // plug-in object and the module interfaces it answers.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
+#include "tests/common/program_folder.h"
 #include "tests/fakes/capture_host/fake_capture_host.h"
 #include "tests/ui_proppages/ui_fixture.h"
 
@@ -129,6 +135,42 @@ TEST_F(CaptureHost, TheModuleTakesAHalAndDropsAnObjectThatIsNone)
     base->notifyChanged();
     EXPECT_EQ(m_hal.Count(4), 1);
     base->setModule_Instance(nullptr);
+}
+
+TEST_F(CaptureHost, AHostShowsTheModulesNameStylePicturesAndFont)
+{
+    // What a capture host puts on its tab for the module, rendered offscreen
+    // into the test run's output folder.
+    ILumModuleBase* base = m_host->Base();
+    ILumModuleScanner* scanner = m_host->Scanner();
+    QWidget tab;
+    tab.setObjectName(QStringLiteral("tab"));
+    tab.setStyleSheet(QStringLiteral("QWidget#tab ") + scanner->getStyleSheet());
+    auto* layout = new QVBoxLayout(&tab);
+    auto* title = new QLabel(scanner->getScannerDisplayName() + QStringLiteral(" \u2014 ") +
+                             m_host->CfgPanel()->getCfgPanelTabName(0).mid(1));
+    QFont brand(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
+    title->setFont(brand);
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    layout->addWidget(title);
+    auto* pictures = new QHBoxLayout();
+    std::vector<std::unique_ptr<QPixmap>> held;
+    for (unsigned index = 0; index <= 4; ++index) {
+        held.emplace_back(base->getImage(index));
+        auto* picture = new QLabel();
+        picture->setPixmap(*held.back());
+        pictures->addWidget(picture);
+    }
+    layout->addLayout(pictures);
+    tab.resize(520, 140);
+    const QPixmap shot = tab.grab();
+    ASSERT_FALSE(shot.isNull());
+    const QString folder = QString::fromStdString(ProgramFolder()) + QStringLiteral("/../ui-screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/capture-host-module.png")));
+    // The tab is the brand's orange behind the white title.
+    const QImage image = shot.toImage();
+    EXPECT_EQ(image.pixelColor(2, image.height() - 3), QColor(0xE6, 0x76, 0x00));
 }
 
 TEST_F(CaptureHost, ThePanelsReportTheirVisibility)
