@@ -25,6 +25,7 @@
 #include "support/utilities/program_folders.h"
 #include "tests/common/program_folder.h"
 #include "tests/common/rasterbuffers/raster_buffers_server.h"
+#include "tests/common/root_processes.h"
 #include "tests/hal_service/hal_fixture.h"
 #include "tests/hal_service/hal_program.h"
 
@@ -92,7 +93,7 @@ protected:
     }
     void TearDown() override
     {
-        WaitUntil([] { return ProcessesOf(kInstalledName).empty(); });
+        WaitUntil([] { return ProcessesOfThisRoot(kInstalledName).empty(); });
         if (m_online != nullptr) CloseHandle(m_online);
         CoUninitialize();
     }
@@ -170,7 +171,7 @@ TEST_F(HalServiceProcess, CallsCrossAndTheLastReleaseEndsTheServer)
     {
         CComPtr<IPYRHAL> hal = Create();
         ASSERT_NE(hal, nullptr);
-        EXPECT_EQ(ProcessesOf(kInstalledName).size(), 1u);
+        EXPECT_EQ(ProcessesOfThisRoot(kInstalledName).size(), 1u);
         LONG status = -1;
         // Without a named process no lock is granted.
         EXPECT_EQ(hal->LockScanner(static_cast<LONG>(GetCurrentProcessId()), &status, 1000), kHalInUse);
@@ -193,7 +194,7 @@ TEST_F(HalServiceProcess, CallsCrossAndTheLastReleaseEndsTheServer)
         EXPECT_EQ(point->Unadvise(cookie), S_OK);
         EXPECT_EQ(sink.calls, 0);
     }
-    EXPECT_TRUE(WaitUntil([] { return ProcessesOf(kInstalledName).empty(); }));
+    EXPECT_TRUE(WaitUntil([] { return ProcessesOfThisRoot(kInstalledName).empty(); }));
 }
 
 // A burst of calls is served without the loop's idle wait in between.
@@ -293,7 +294,7 @@ TEST_F(HalServiceProcess, AServiceWhoseComStartFailsEndsStopped)
     EXPECT_TRUE(WaitUntil(
         [&] { return QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_STOPPED; }, 20000))
         << "started " << started << ", state " << status.dwCurrentState;
-    EXPECT_TRUE(WaitUntil([] { return ProcessesOf(kInstalledName).empty(); }));
+    EXPECT_TRUE(WaitUntil([] { return ProcessesOfThisRoot(kInstalledName).empty(); }));
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
 }

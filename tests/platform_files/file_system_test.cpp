@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/devices/device_io.h"
 #include "platform/files/files.h"
+#include "platform/sync/sync.h"
 #include "platform/windows.h"
 
 namespace {
@@ -91,6 +93,63 @@ TEST(FileSystem, CopyFileCopiesTheBytesAndKeepsAnExistingTargetWhenAsked)
         EXPECT_EQ(GetLastError(), f.error) << platform::Narrow(f.from);
     }
     EXPECT_FALSE(std::filesystem::exists(Root() + "/C/Data/New.bin"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OrdinaryFiles, CreateWriteAppendReadAndTheirErrors)
+{
+    std::filesystem::create_directories(Root() + "/C/Data");
+    HANDLE file =
+        CreateFileW(u"C:\\Data\\New.ini", FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);  // made
+    EXPECT_EQ(GetFileSize(file, nullptr), 0u);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, "\xFF\xFE", 2, &written, nullptr));
+    EXPECT_EQ(written, 2u);
+    CloseHandle(file);
+
+    // Opening it again finds it; appending writes at the end.
+    file = CreateFileW(u"C:\\Data\\New.ini", FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    DWORD high = 7;
+    EXPECT_EQ(GetFileSize(file, &high), 2u);
+    EXPECT_EQ(high, 0u);
+    ASSERT_TRUE(WriteFile(file, "ab", 2, &written, nullptr));
+    CloseHandle(file);
+
+    file = CreateFileW(u"C:\\Data\\New.ini", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char bytes[8] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(file, bytes, sizeof bytes, &read, nullptr));
+    EXPECT_EQ(std::string(bytes, read), std::string("\xFF\xFE"
+                                                    "ab"));
+    EXPECT_FALSE(WriteFile(file, "x", 1, &written, nullptr));  // opened for reading only
+    CloseHandle(file);
+
+    struct Case {
+        const char16_t* path;
+        DWORD disposition;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {u"C:\\Data\\Missing.ini", OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+        {u"C:\\NoFolder\\File.ini", OPEN_ALWAYS, ERROR_PATH_NOT_FOUND},
+        {u"C:\\Data\\New.ini", CREATE_NEW, ERROR_FILE_EXISTS},
+        {u"C:\\Data", OPEN_EXISTING, ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(CreateFileW(c.path, GENERIC_WRITE, 0, nullptr, c.disposition, 0, nullptr), INVALID_HANDLE_VALUE)
+            << platform::Narrow(c.path);
+        EXPECT_EQ(GetLastError(), c.error) << platform::Narrow(c.path);
+    }
+    EXPECT_EQ(GetFileSize(nullptr, nullptr), INVALID_FILE_SIZE);
 }
 
 }  // namespace
