@@ -9,6 +9,7 @@
 // its connection closes (the client ended or was killed); a call into a
 // server that went away answers RPC_E_DISCONNECTED.
 #include <cstdint>
+#include <vector>
 
 #include "platform/base/export.h"
 #include "platform/base/win_types.h"
@@ -68,6 +69,11 @@ struct RecordedSecurity {
     DWORD authnLevel = 0;
     DWORD impLevel = 0;
     DWORD capabilities = 0;
+    // Of an absolute descriptor: whether it has a DACL, and its owner's and
+    // group's SID bytes (empty: none).
+    bool daclPresent = false;
+    std::vector<BYTE> owner;
+    std::vector<BYTE> group;
 };
 J82_PLATFORM_API RecordedSecurity RecordedComSecurity();
 

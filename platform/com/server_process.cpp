@@ -6,6 +6,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/com/local_servers.h"
 #include "platform/com/marshal/connection.h"
+#include "platform/services/security_ids.h"
 
 namespace {
 
@@ -20,6 +21,13 @@ SecuritySettings& Security()
 {
     static auto* settings = new SecuritySettings();
     return *settings;
+}
+
+std::vector<BYTE> SidBytes(PSID sid)
+{
+    if (sid == nullptr || !IsValidSid(sid)) return {};
+    const BYTE* bytes = static_cast<const BYTE*>(sid);
+    return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
 }
 
 }  // namespace
@@ -43,7 +51,20 @@ HRESULT CoInitializeSecurity(PSECURITY_DESCRIPTOR securityDescriptor, LONG authS
     SecuritySettings& settings = Security();
     std::lock_guard<std::mutex> guard(settings.lock);
     if (settings.recorded.initialised) return RPC_E_TOO_LATE;
-    settings.recorded = {true, securityDescriptor != nullptr, authServiceCount, authnLevel, impLevel, capabilities};
+    platform::com::RecordedSecurity recorded;
+    recorded.initialised = true;
+    recorded.hadSecurityDescriptor = securityDescriptor != nullptr;
+    recorded.authServiceCount = authServiceCount;
+    recorded.authnLevel = authnLevel;
+    recorded.impLevel = impLevel;
+    recorded.capabilities = capabilities;
+    const auto* descriptor = static_cast<const SECURITY_DESCRIPTOR*>(securityDescriptor);
+    if (descriptor != nullptr && (descriptor->Control & SE_SELF_RELATIVE) == 0) {
+        recorded.daclPresent = (descriptor->Control & SE_DACL_PRESENT) != 0;
+        recorded.owner = SidBytes(descriptor->Owner);
+        recorded.group = SidBytes(descriptor->Group);
+    }
+    settings.recorded = std::move(recorded);
     return S_OK;
 }
 

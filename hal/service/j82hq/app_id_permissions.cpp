@@ -1,51 +1,7 @@
 #include "hal/service/j82hq/app_id_permissions.h"
 
+#include "hal/service/j82hq/caller_token_sids.h"
 #include "platform/services/services.h"
-
-namespace {
-
-constexpr DWORD kInvalidSid = 1337;  // ERROR_INVALID_SID
-
-HANDLE OpenCallerToken()
-{
-    HANDLE token = nullptr;
-    if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) return token;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return token;
-    return nullptr;
-}
-
-// The token's user SID bytes; empty when there is none or it is not valid.
-std::vector<BYTE> TokenUserSid(HANDLE token, HRESULT& hr)
-{
-    DWORD needed = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
-    if (needed < sizeof(TOKEN_USER)) {
-        hr = HRESULT_FROM_WIN32(GetLastError());
-        return {};
-    }
-    std::vector<std::uint64_t> record((needed + 7) / 8);
-    if (!GetTokenInformation(token, TokenUser, record.data(), needed, &needed)) {
-        hr = HRESULT_FROM_WIN32(GetLastError());
-        return {};
-    }
-    const auto* user = reinterpret_cast<const TOKEN_USER*>(record.data());
-    const auto* first = reinterpret_cast<const BYTE*>(record.data());
-    const auto* sid = static_cast<const BYTE*>(user->User.Sid);
-    // The SID lies in the record's own buffer: read only what is held.
-    if (sid < first || sid >= first + needed) {
-        hr = HRESULT_FROM_WIN32(kInvalidSid);
-        return {};
-    }
-    std::vector<BYTE> bytes = platform::ReadSid(sid, static_cast<size_t>(first + needed - sid));
-    if (bytes.empty() || !IsValidSid(bytes.data())) {
-        hr = HRESULT_FROM_WIN32(kInvalidSid);
-        return {};
-    }
-    hr = S_OK;
-    return bytes;
-}
-
-}  // namespace
 
 HRESULT BuildAppIdPermissions(std::vector<BYTE>& descriptor)
 {
@@ -53,7 +9,7 @@ HRESULT BuildAppIdPermissions(std::vector<BYTE>& descriptor)
     HANDLE token = OpenCallerToken();
     if (token == nullptr) return HRESULT_FROM_WIN32(GetLastError());
     HRESULT hr = S_OK;
-    std::vector<BYTE> user = TokenUserSid(token, hr);
+    std::vector<BYTE> user = TokenSid(token, TokenUser, hr);
     CloseHandle(token);
     if (FAILED(hr)) return hr;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hal/service/j82hq/caller_token_sids.h"
 #include "hal/service/j82hq/command_line_switches.h"
 #include "platform/com/local_servers.h"
 #include "platform/files/command_line.h"
@@ -213,9 +214,21 @@ HRESULT CPYRHALJ82ServiceModule::InitializeSecurity()
     CPYRHALServiceModuleT<CPYRHALScanner>* logic = &m_logic;
     FUNC_TRACE_OF(logic, u"CPYRHALServiceModuleT::InitializeSecurity");
     (void)funcTrace_;
-    // No DACL: every caller is admitted.
+    // Owned by the user and primary group of the token the service runs
+    // under; no DACL: every caller is admitted (the imaging programs of
+    // every account on the machine are its clients).
+    HANDLE token = OpenCallerToken();
+    if (token == nullptr) return HRESULT_FROM_WIN32(GetLastError());
+    HRESULT hr = S_OK;
+    std::vector<BYTE> user = TokenSid(token, TokenUser, hr);
+    std::vector<BYTE> group;
+    if (SUCCEEDED(hr)) group = TokenSid(token, TokenPrimaryGroup, hr);
+    CloseHandle(token);
+    if (FAILED(hr)) return hr;
     SECURITY_DESCRIPTOR descriptor{};
-    if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION)) {
+    if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorOwner(&descriptor, user.data(), FALSE) ||
+        !SetSecurityDescriptorGroup(&descriptor, group.data(), FALSE)) {
         return HRESULT_FROM_WIN32(GetLastError());
     }
     return CoInitializeSecurity(&descriptor, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE,
