@@ -34,9 +34,6 @@ protected:
         FakeSourceTest::SetUp();
         Script().caps[CAP_DUPLEXENABLED] = FakeCapability{TWTY_BOOL, TWON_ONEVALUE, {1}};
         m_info = FeederScan();
-        // The launcher's thread has its message queue before it scans.
-        MSG none{};
-        PeekMessageW(&none, nullptr, 0, 0, PM_NOREMOVE);
     }
     void TearDown() override
     {
