@@ -32,14 +32,6 @@ std::u16string Lower(std::u16string text)
     return text;
 }
 
-std::u16string Upper(std::u16string text)
-{
-    for (char16_t& c : text) {
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    }
-    return text;
-}
-
 // A terminated string value of at most 260 characters; REG_EXPAND_SZ too
 // when allowed.
 bool ReadString(HKEY key, const char16_t* name, std::u16string* value, bool expandable = false)
@@ -175,7 +167,8 @@ HRESULT CAK4PYRHAL::IsInstalled(LONG* status)
         std::u16string name;
         for (int attempt = 1; !ReadDeviceKeyValues(keyPath, &name, nullptr, nullptr, nullptr, true); ++attempt) {
             name.clear();
-            if (attempt >= kReadAttempts || Upper(driver).find(kImageClassText) == std::u16string::npos) break;
+            if (attempt >= kReadAttempts || platform::FoldCase(driver).find(kImageClassText) == std::u16string::npos)
+                break;
             Sleep(kRetryMilliseconds);
         }
         if (multiScanner && !platform::EqualNoCase(name, m_friendlyName.ToString())) continue;

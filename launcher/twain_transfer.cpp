@@ -105,6 +105,10 @@ _AKSTATUS CTWAINwrap::Start(_AKSCANINFO* pinfo)
         }
         ReadPageCapabilities();
         m_transferStarted = true;
+        // The thread's message queue exists before the source may post its
+        // announcement to it.
+        MSG none{};
+        PeekMessageW(&none, nullptr, 0, 0, PM_NOREMOVE);
         const TwainResult enabled = m_session->EnableDS(nullptr);
         if (enabled != 0) return MapTwainResult(enabled);
         const _AKSTATUS waited = WaitForSource();
