@@ -2,6 +2,9 @@
 
 // The scanner object every part of the service makes: the base object with
 // the driver unloaded when the device goes away.
+#include <functional>
+#include <mutex>
+
 #include "hal/service/pyr_hal_scanner_base.h"
 
 class CPYRHALScanner : public CPYRHALScannerBase {
@@ -10,4 +13,17 @@ public:
                    const std::u16string& strDriverFileName, const std::u16string& strFirmwareUpdater, bool bInternal);
     ~CPYRHALScanner() override;
     BOOL IsFirmwareForUpdate() override { return FALSE; }
+    // The button poll of the internal object.
+    DWORD ScannerThread() override;
+    // At an arrival: the stale installations of the model go.
+    void DeviceEvent(DWORD dwEventType, const std::u16string& strDeviceName, const GUID& guid) override;
+
+    // The instance's friendly name as the poll names the launcher's events
+    // (the service module reads it from the device key, guarded there).
+    void SetFriendlyNameSource(std::function<std::u16string()> source);
+    std::u16string FriendlyName();
+
+private:
+    std::mutex m_friendlyNameLock;
+    std::function<std::u16string()> m_friendlyNameSource;
 };

@@ -41,6 +41,7 @@ public:
     HRESULT raw_UnlockScanner(LONG* lpStatus) override;
     HRESULT raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut) override;
     HRESULT raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, LONG lSessionBoundary) override;
+    DWORD SessionStateChanged(DWORD dwEventType) override;
     DWORD ScannerThread() override;
     BOOL IsFirmwareForUpdate() override { return FALSE; }
     DWORD GetClientProcessId() override { return m_dwClientProcessId.load(); }
@@ -48,6 +49,7 @@ public:
     IHALScannerParent* GetParent() override { return m_pParent; }
     BOOL IsCalibrationNeeded() override { return FALSE; }
     void EnableButtonPolling(BOOL bEnable) override { m_bPollingEnabled = bEnable != FALSE; }
+    void DeviceEvent(DWORD, const std::u16string&, const GUID&) override {}
     BOOL ServiceIdle(BOOL) override { return FALSE; }
 
     bool OpenScanner() override;
@@ -82,11 +84,14 @@ protected:
     // /Result/ErrorCode of a driver error document (1 when there is none).
     int ErrorCodeOf(BSTR strError);
     void* DeviceHandle() const { return m_pvDevHandle; }
+    bool IsInternal() const { return m_bInternal; }
+    const std::u16string& SymbolicName() const { return m_strSymbolicName; }
     // Events the scanner thread waits on or signals.
     HANDLE StopEvent() const { return m_hStopEvent; }
     HANDLE StartedEvent() const { return m_hStartedEvent; }
     // The thread gives up: it clears this before it signals the started event.
     void GiveUpThreadStart() { m_bThreadReady = false; }
+    void SetThreadReady() { m_bThreadReady = true; }
     // Tells a scanner thread still running to stop and waits for its end:
     // the class whose ScannerThread runs calls it in its destructor, before
     // its own parts go.
@@ -143,7 +148,9 @@ private:
     LLDControlFunction m_pfnControl = nullptr;
     LLDReadFunction m_pfnRead = nullptr;
     std::atomic<bool> m_bScannerOpened{false};
-    void* m_pvDevHandle = nullptr;
+    // Set by the opens and closes of the service's threads, read by the
+    // poll thread.
+    std::atomic<void*> m_pvDevHandle{nullptr};
     HANDLE m_hThread = nullptr;
     HANDLE m_hStopEvent = nullptr;
     HANDLE m_hStartedEvent = nullptr;

@@ -5,18 +5,35 @@
 #include <set>
 
 #include "platform/base/last_error.h"
+#include "platform/base/process_info.h"
+#include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
+#include "platform/devices/device_registry.h"
+#include "platform/devices/guid_text.h"
+#include "platform/registry/registry.h"
+#include "platform/services/service_dispatch_names.h"
+#include "platform/services/service_manager.h"
 
 namespace {
+
+const std::u16string kRegistrationsKey = u"SYSTEM\\CurrentControlSet\\Control\\StandIn\\DeviceNotifications";
 
 struct DeviceNotificationRegistration {
     HANDLE recipient;
     GUID classGuid;
     DWORD flags;
+    std::u16string service;  // the service whose status handle receives it
+    std::u16string valueName;
 };
 
 std::mutex g_notificationLock;
 std::set<DeviceNotificationRegistration*> g_notificationRegistrations;
+unsigned g_nextRegistration = 1;
+
+void PutDword(std::vector<BYTE>& out, DWORD value)
+{
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<BYTE>(value >> (8 * i)));
+}
 
 }  // namespace
 
@@ -31,10 +48,31 @@ extern "C" HDEVNOTIFY RegisterDeviceNotificationW(HANDLE recipient, LPVOID filte
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto* made = new DeviceNotificationRegistration{recipient, header->dbcc_classguid, flags};
+    auto made = std::make_unique<DeviceNotificationRegistration>(
+        DeviceNotificationRegistration{recipient, header->dbcc_classguid, flags, {}, {}});
+    if ((flags & DEVICE_NOTIFY_SERVICE_HANDLE) != 0) {
+        const auto service = platform::services::DispatchedServiceName(static_cast<SERVICE_STATUS_HANDLE>(recipient));
+        if (!service) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        made->service = *service;
+        unsigned number = 0;
+        {
+            std::lock_guard<std::mutex> guard(g_notificationLock);
+            number = g_nextRegistration++;
+        }
+        made->valueName = platform::Widen(std::to_string(GetCurrentProcessId()) + "." + std::to_string(number));
+        const auto key = platform::devices::RegistryKey::CreateMachine(kRegistrationsKey + u"\\" + made->service);
+        if (!key ||
+            key.WriteString(made->valueName.c_str(), platform::devices::GuidText(made->classGuid)) != ERROR_SUCCESS) {
+            SetLastError(ERROR_CANTWRITE);
+            return nullptr;
+        }
+    }
     std::lock_guard<std::mutex> guard(g_notificationLock);
-    g_notificationRegistrations.insert(made);
-    return made;
+    g_notificationRegistrations.insert(made.get());
+    return made.release();
 }
 
 extern "C" BOOL UnregisterDeviceNotification(HDEVNOTIFY handle)
@@ -50,6 +88,11 @@ extern "C" BOOL UnregisterDeviceNotification(HDEVNOTIFY handle)
         held.reset(*it);
         g_notificationRegistrations.erase(it);
     }
+    if (!held->service.empty()) {
+        const auto key = platform::devices::RegistryKey::OpenMachine(kRegistrationsKey + u"\\" + held->service,
+                                                                     KEY_READ | KEY_WRITE);
+        if (key) RegDeleteValueW(key.Get(), held->valueName.c_str());
+    }
     return TRUE;
 }
 
@@ -59,6 +102,54 @@ size_t DeviceNotificationRegistrations()
 {
     std::lock_guard<std::mutex> guard(g_notificationLock);
     return g_notificationRegistrations.size();
+}
+
+std::vector<BYTE> DeviceInterfaceBroadcast(const GUID& interfaceClass, const std::u16string& name)
+{
+    std::vector<BYTE> out;
+    PutDword(out, static_cast<DWORD>(kDeviceInterfaceBroadcastHeaderSize + (name.size() + 1) * 2));
+    PutDword(out, DBT_DEVTYP_DEVICEINTERFACE);
+    PutDword(out, 0);
+    PutDword(out, interfaceClass.Data1);
+    for (const WORD part : {interfaceClass.Data2, interfaceClass.Data3}) {
+        out.push_back(static_cast<BYTE>(part & 0xFF));
+        out.push_back(static_cast<BYTE>(part >> 8));
+    }
+    out.insert(out.end(), interfaceClass.Data4, interfaceClass.Data4 + 8);
+    for (const char16_t unit : name + std::u16string(1, u'\0')) {
+        out.push_back(static_cast<BYTE>(unit & 0xFF));
+        out.push_back(static_cast<BYTE>(unit >> 8));
+    }
+    return out;
+}
+
+size_t BroadcastDeviceInterfaceEvent(DWORD eventType, const GUID& interfaceClass, const std::u16string& name)
+{
+    const RegistryKey registrations = RegistryKey::OpenMachine(kRegistrationsKey);
+    if (!registrations) return 0;
+    const std::vector<BYTE> record = DeviceInterfaceBroadcast(interfaceClass, name);
+    size_t answered = 0;
+    for (const std::u16string& service : registrations.SubkeyNames()) {
+        const RegistryKey key = RegistryKey::OpenMachine(kRegistrationsKey + u"\\" + service);
+        bool wanted = false;
+        for (DWORD i = 0; key && !wanted; ++i) {
+            WCHAR valueName[64];
+            DWORD nameLength = 64;
+            WCHAR text[64] = {};
+            DWORD size = sizeof text - sizeof(WCHAR);
+            DWORD type = 0;
+            if (RegEnumValueW(key.Get(), i, valueName, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(text),
+                              &size) != ERROR_SUCCESS) {
+                break;
+            }
+            const auto registered = type == REG_SZ ? ParseGuidText(std::u16string(text, size / 2).c_str())
+                                                   : std::optional<GUID>{};
+            wanted = registered && IsEqualGUID(*registered, interfaceClass);
+        }
+        DWORD answer = 0;
+        if (wanted && SendServiceSystemControl(service, 11, eventType, record, answer)) ++answered;
+    }
+    return answered;
 }
 
 }  // namespace platform::devices

@@ -1,9 +1,12 @@
 #include "platform/devices/device_tree.h"
 
+#include <algorithm>
 #include <set>
 
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
+#include "platform/devices/device_nodes.h"
+#include "platform/devices/device_notifications.h"
 #include "platform/devices/device_registry.h"
 #include "platform/devices/guid_text.h"
 
@@ -11,9 +14,9 @@ namespace platform::devices {
 
 namespace {
 
-const std::u16string kEnumKey = u"SYSTEM\\CurrentControlSet\\Enum";
-const std::u16string kDeviceClassesKey = u"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses";
-const std::u16string kClassKey = u"SYSTEM\\CurrentControlSet\\Control\\Class";
+const std::u16string kEnumKey(kEnumKeyPath);
+const std::u16string kDeviceClassesKey(kDeviceClassesKeyPath);
+const std::u16string kClassKey(kClassKeyPath);
 // The device interface class of USB devices, named in their SymbolicName.
 constexpr const char16_t* kUsbDeviceInterface = u"{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 
@@ -196,6 +199,27 @@ std::u16string UsbInterfacePath(WORD vendorId, WORD productId, std::u16string_vi
                  GuidText(interfaceClass));
 }
 
+namespace {
+
+// The interfaces of a device as they are now.
+std::vector<DeviceInterfaceEntry> InterfacesOf(const std::u16string& instanceId)
+{
+    std::vector<DeviceInterfaceEntry> found;
+    for (DeviceInterfaceEntry& entry : ListDeviceInterfaces()) {
+        if (platform::EqualNoCase(entry.instanceId, instanceId)) found.push_back(std::move(entry));
+    }
+    return found;
+}
+
+void Broadcast(DWORD eventType, const std::vector<DeviceInterfaceEntry>& interfaces)
+{
+    for (const DeviceInterfaceEntry& entry : interfaces) {
+        BroadcastDeviceInterfaceEvent(eventType, entry.interfaceClass, entry.path);
+    }
+}
+
+}  // namespace
+
 DWORD InstallUsbDevice(const UsbDeviceInstallation& installation, InstalledDevice* installed)
 {
     if (!IsValidInstanceName(installation.instanceName)) return ERROR_INVALID_PARAMETER;
@@ -220,6 +244,7 @@ DWORD InstallUsbDevice(const UsbDeviceInstallation& installation, InstalledDevic
     if (status == ERROR_SUCCESS) status = WriteInterface(installation, device);
     if (status != ERROR_SUCCESS) return static_cast<DWORD>(status);
     if (installed != nullptr) *installed = device;
+    if (installation.present) Broadcast(DBT_DEVICEARRIVAL, InterfacesOf(device.instanceId));
     return ERROR_SUCCESS;
 }
 
@@ -232,12 +257,16 @@ DWORD RemoveDevice(const std::u16string& instanceId)
         if (!node) return ERROR_FILE_NOT_FOUND;
         driver = node.ReadString(u"Driver");
     }
+    std::vector<DeviceInterfaceEntry> gone = InterfacesOf(instanceId);
+    gone.erase(std::remove_if(gone.begin(), gone.end(), [](const DeviceInterfaceEntry& e) { return !e.present; }),
+               gone.end());
     LSTATUS status = ERROR_SUCCESS;
     if (driver && !driver->empty()) status = DeleteMachineTree(kClassKey + u"\\" + *driver);
     for (const auto& key : InterfaceKeysOf(instanceId)) {
         if (status == ERROR_SUCCESS) status = DeleteMachineTree(key);
     }
     if (status == ERROR_SUCCESS) status = DeleteMachineTree(enumPath);
+    if (status == ERROR_SUCCESS) Broadcast(DBT_DEVICEREMOVECOMPLETE, gone);
     return static_cast<DWORD>(status);
 }
 
@@ -246,7 +275,12 @@ DWORD SetDevicePresent(const std::u16string& instanceId, bool present)
     const RegistryKey simulator =
         RegistryKey::OpenMachine(kEnumKey + u"\\" + instanceId + u"\\Simulator", KEY_READ | KEY_WRITE);
     if (!simulator) return ERROR_FILE_NOT_FOUND;
-    return static_cast<DWORD>(simulator.WriteDword(u"Present", present ? 1 : 0));
+    const bool was = simulator.ReadDword(u"Present").value_or(0) != 0;
+    const LSTATUS status = simulator.WriteDword(u"Present", present ? 1 : 0);
+    if (status == ERROR_SUCCESS && was != present) {
+        Broadcast(present ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE, InterfacesOf(instanceId));
+    }
+    return static_cast<DWORD>(status);
 }
 
 std::vector<DeviceInterfaceEntry> ListDeviceInterfaces()

@@ -160,3 +160,39 @@ BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value)
     }
     return TRUE;
 }
+
+DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD size)
+{
+    if (source == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const std::u16string text(source, platform::WideLength(source));
+    std::u16string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t open = text.find(u'%', at);
+        const size_t close = open == std::u16string::npos ? open : text.find(u'%', open + 1);
+        if (close == std::u16string::npos) {
+            out += text.substr(at);
+            break;
+        }
+        out += text.substr(at, open - at);
+        const std::u16string name = text.substr(open + 1, close - open - 1);
+        const DWORD needed = name.empty() ? 0 : GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+        if (needed == 0) {
+            // Not a variable: the first percent sign stays, the second may
+            // open the next name.
+            out += text.substr(open, close - open);
+            at = close;
+            continue;
+        }
+        std::u16string value(needed, u'\0');
+        value.resize(GetEnvironmentVariableW(name.c_str(), value.data(), needed));
+        out += value;
+        at = close + 1;
+    }
+    const auto units = static_cast<DWORD>(out.size() + 1);
+    if (destination != nullptr && size >= units) std::memcpy(destination, out.c_str(), units * sizeof(WCHAR));
+    return units;
+}

@@ -18,6 +18,10 @@ extern "C" {
 J82_PLATFORM_API DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);
 // A null value removes the variable.
 J82_PLATFORM_API BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value);
+// Every %NAME% of a variable replaced by its value (an unknown name stays
+// as written). The units needed with the zero; when they exceed size the
+// buffer is left as it is.
+J82_PLATFORM_API DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD size);
 }
 
 namespace platform {

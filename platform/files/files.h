@@ -4,6 +4,7 @@
 #include "platform/files/command_line.h"
 #include "platform/files/environment.h"
 #include "platform/files/file_system.h"
+#include "platform/files/find_files.h"
 #include "platform/files/known_folders.h"
 #include "platform/files/modules.h"
 #include "platform/files/processes.h"

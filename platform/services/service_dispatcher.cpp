@@ -21,6 +21,7 @@
 #include "platform/files/command_line.h"
 #include "platform/files/environment_handoff.h"
 #include "platform/services/service_control_channel.h"
+#include "platform/services/service_dispatch_names.h"
 #include "platform/services/service_manager.h"
 #include "platform/services/service_status_store.h"
 
@@ -98,6 +99,15 @@ DWORD RunServiceHandler(Dispatcher& d, ControlRequest& request)
         handlerEx = d.handlerEx;
         handler = d.handler;
         context = d.context;
+    }
+    // A device event's record states its own size: one that claims more
+    // than arrived is not handed on.
+    if (request.control == SERVICE_CONTROL_DEVICEEVENT && !request.eventData.empty()) {
+        const auto& bytes = request.eventData;
+        const DWORD claimed = bytes.size() < 12 ? 0xFFFFFFFFu
+                                                : static_cast<DWORD>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) |
+                                                      static_cast<DWORD>(bytes[3]) << 24;
+        if (claimed < 12 || claimed > bytes.size()) request.eventData.clear();
     }
     // The data is handed as the system hands it: aligned, null when empty.
     std::vector<std::uint64_t> aligned((request.eventData.size() + 7) / 8);
@@ -265,6 +275,18 @@ SERVICE_STATUS_HANDLE RegisterServiceHandler(LPHANDLER_FUNCTION_EX handlerEx, LP
 
 }  // namespace
 
+namespace platform::services {
+
+std::optional<std::u16string> DispatchedServiceName(SERVICE_STATUS_HANDLE handle)
+{
+    Dispatcher& d = TheDispatcher();
+    std::lock_guard<std::mutex> guard(d.lock);
+    if (handle != kStatusHandle || !d.started) return std::nullopt;
+    return d.name;
+}
+
+}  // namespace platform::services
+
 SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(LPCWSTR, LPHANDLER_FUNCTION_EX handler, LPVOID context)
 {
     return RegisterServiceHandler(handler, nullptr, context);
@@ -310,6 +332,8 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE statusHandle, LPSERVICE_STATUS statu
         return FALSE;
     }
     if (full.dwCurrentState == SERVICE_STOPPED) {
+        // A service deleted while it ran goes now.
+        platform::services::RemoveServiceIfDeleted(name);
         std::lock_guard<std::mutex> guard(d.lock);
         d.stopped = true;
         d.Wake();

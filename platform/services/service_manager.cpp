@@ -156,31 +156,13 @@ void CopyStatus(const SERVICE_STATUS_PROCESS& from, SERVICE_STATUS& to)
 // How long StartServiceW waits for the program to reach its dispatcher.
 constexpr DWORD kStartTimeoutMs = 30000;
 
-// %NAME% replaced by the variable's value; an unknown name stays as written.
+// The image path with its environment variables expanded.
 std::u16string ExpandVariables(const std::u16string& text)
 {
-    std::u16string out;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t open = text.find(u'%', at);
-        const size_t close = open == std::u16string::npos ? open : text.find(u'%', open + 1);
-        if (close == std::u16string::npos) {
-            out += text.substr(at);
-            break;
-        }
-        out += text.substr(at, open - at);
-        const std::u16string name = text.substr(open + 1, close - open - 1);
-        const DWORD size = name.empty() ? 0 : GetEnvironmentVariableW(name.c_str(), nullptr, 0);
-        if (size == 0) {
-            out += text.substr(open, close - open + 1);
-        } else {
-            std::u16string value(size, u'\0');
-            const DWORD n = GetEnvironmentVariableW(name.c_str(), value.data(), size);
-            value.resize(n);
-            out += value;
-        }
-        at = close + 1;
-    }
+    const DWORD units = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+    std::u16string out(units, u'\0');
+    ExpandEnvironmentStringsW(text.c_str(), out.data(), units);
+    out.resize(units > 0 ? units - 1 : 0);
     return out;
 }
 
@@ -244,6 +226,33 @@ Sent SendToService(const std::u16string& name, const platform::services::Control
     return Sent::Answered;
 }
 
+bool MarkedForDelete(const std::u16string& name)
+{
+    HKEY key = OpenServiceKey(name);
+    if (key == nullptr) return false;
+    const bool marked = ReadDword(key, u"DeleteFlag", 0) != 0;
+    RegCloseKey(key);
+    return marked;
+}
+
+// The key and state of a service that is gone.
+void RemoveService(const std::u16string& name)
+{
+    HKEY services = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kServicesKey, 0, KEY_ALL_ACCESS, &services) == ERROR_SUCCESS) {
+        RegDeleteTreeW(services, name.c_str());
+        RegDeleteKeyW(services, name.c_str());
+        RegCloseKey(services);
+    }
+    platform::services::RemoveStatus(name);
+}
+
+LSTATUS SetStringValue(HKEY key, const char16_t* name, DWORD type, const std::u16string& units)
+{
+    return RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(units.data()),
+                          static_cast<DWORD>(units.size() * sizeof(char16_t)));
+}
+
 bool SendSystemControl(const std::u16string& name, DWORD control, DWORD eventType, std::vector<BYTE> data,
                        DWORD& handlerAnswer)
 {
@@ -259,6 +268,22 @@ bool SendSystemControl(const std::u16string& name, DWORD control, DWORD eventTyp
 }
 }  // namespace
 
+namespace platform::services {
+
+bool RemoveServiceIfDeleted(const std::u16string& serviceName)
+{
+    HKEY key = OpenServiceKey(serviceName);
+    if (key == nullptr) return true;
+    const bool marked = ReadDword(key, u"DeleteFlag", 0) != 0;
+    const SERVICE_STATUS_PROCESS status = CurrentStatus(serviceName, key);
+    RegCloseKey(key);
+    if (!marked || status.dwCurrentState != SERVICE_STOPPED) return false;
+    RemoveService(serviceName);
+    return true;
+}
+
+}  // namespace platform::services
+
 namespace platform {
 
 bool ReportServiceStatus(const std::u16string& serviceName, const SERVICE_STATUS_PROCESS& status)
@@ -267,6 +292,16 @@ bool ReportServiceStatus(const std::u16string& serviceName, const SERVICE_STATUS
 }
 
 DWORD TakeServiceControl(const std::u16string& serviceName) { return services::TakeControl(serviceName); }
+
+bool SendServiceSystemControl(const std::u16string& serviceName, DWORD control, DWORD eventType,
+                              const std::vector<BYTE>& eventData, DWORD& handlerAnswer)
+{
+    if (eventData.size() >= services::kMaxControlEventData) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return SendSystemControl(serviceName, control, eventType, eventData, handlerAnswer);
+}
 
 bool SendServiceShutdown(const std::u16string& serviceName, DWORD& handlerAnswer)
 {
@@ -324,6 +359,7 @@ SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR serviceName, DWORD desiredAcce
         return nullptr;
     }
     const std::u16string name(serviceName, platform::WideLength(serviceName));
+    platform::services::RemoveServiceIfDeleted(name);
     HKEY key = OpenServiceKey(name);
     if (key == nullptr) {
         SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
@@ -509,6 +545,10 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argumentCount, LPCWSTR* arguments)
     const std::u16string image = ExpandVariables(ReadText(key, u"ImagePath"));
     const SERVICE_STATUS_PROCESS current = CurrentStatus(object.name, key);
     RegCloseKey(key);
+    if (MarkedForDelete(object.name)) {
+        SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
+        return FALSE;
+    }
     if (startType == SERVICE_DISABLED) {
         SetLastError(ERROR_SERVICE_DISABLED);
         return FALSE;
@@ -568,5 +608,121 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argumentCount, LPCWSTR* arguments)
         return FALSE;
     }
     CloseHandle(info.hProcess);
+    return TRUE;
+}
+
+SC_HANDLE CreateServiceW(SC_HANDLE manager, LPCWSTR serviceName, LPCWSTR displayName, DWORD desiredAccess,
+                         DWORD serviceType, DWORD startType, DWORD errorControl, LPCWSTR binaryPathName,
+                         LPCWSTR loadOrderGroup, LPDWORD tagId, LPCWSTR dependencies, LPCWSTR serviceStartName,
+                         LPCWSTR /*password: never kept*/)
+{
+    ScObject owner;
+    if (!Find(manager, true, owner)) return nullptr;
+    if ((owner.access & SC_MANAGER_CREATE_SERVICE) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    const std::u16string name = serviceName != nullptr ? serviceName : u"";
+    if (name.empty() || name.size() > 256 || name.find_first_of(u"\\/") != std::u16string::npos) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    if (binaryPathName == nullptr || binaryPathName[0] == 0 || tagId != nullptr ||
+        (serviceType & (SERVICE_WIN32_OWN_PROCESS | SERVICE_WIN32_SHARE_PROCESS)) == 0 ||
+        startType > SERVICE_DISABLED) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (HKEY existing = OpenServiceKey(name)) {
+        RegCloseKey(existing);
+        if (!platform::services::RemoveServiceIfDeleted(name)) {
+            SetLastError(MarkedForDelete(name) ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS);
+            return nullptr;
+        }
+    }
+    const std::u16string path = std::u16string(kServicesKey) + u"\\" + name;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    // A list of zero-ended entries ended by one more zero.
+    std::u16string dependencyList;
+    for (const WCHAR* at = dependencies; at != nullptr && *at != 0;) {
+        const size_t n = platform::WideLength(at);
+        dependencyList.append(at, n);
+        dependencyList.push_back(0);
+        at += n + 1;
+    }
+    dependencyList.push_back(0);
+    auto withZero = [](const std::u16string& text) { return text + std::u16string(1, u'\0'); };
+    const DWORD numbers[] = {serviceType, startType, errorControl};
+    const char16_t* numberNames[] = {u"Type", u"Start", u"ErrorControl"};
+    LSTATUS status = ERROR_SUCCESS;
+    for (int i = 0; i < 3 && status == ERROR_SUCCESS; ++i) {
+        status = RegSetValueExW(key, numberNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&numbers[i]),
+                                sizeof numbers[i]);
+    }
+    if (status == ERROR_SUCCESS) status = SetStringValue(key, u"ImagePath", REG_EXPAND_SZ, withZero(binaryPathName));
+    if (status == ERROR_SUCCESS) {
+        status = SetStringValue(key, u"DisplayName", REG_SZ, withZero(displayName != nullptr ? displayName : name));
+    }
+    if (status == ERROR_SUCCESS && loadOrderGroup != nullptr && loadOrderGroup[0] != 0) {
+        status = SetStringValue(key, u"Group", REG_SZ, withZero(loadOrderGroup));
+    }
+    if (status == ERROR_SUCCESS && dependencyList.size() > 1) {
+        status = SetStringValue(key, u"DependOnService", REG_MULTI_SZ, dependencyList);
+    }
+    if (status == ERROR_SUCCESS) {
+        const std::u16string account = serviceStartName != nullptr && serviceStartName[0] != 0 ? serviceStartName
+                                                                                               : u"LocalSystem";
+        status = SetStringValue(key, u"ObjectName", REG_SZ, withZero(account));
+    }
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) {
+        RemoveService(name);
+        SetLastError(static_cast<DWORD>(status));
+        return nullptr;
+    }
+    DWORD access = desiredAccess;
+    if ((access & (GENERIC_ALL | MAXIMUM_ALLOWED)) != 0) access |= SERVICE_ALL_ACCESS;
+    return Insert(ScObject{false, name, access});
+}
+
+BOOL DeleteService(SC_HANDLE service)
+{
+    ScObject object;
+    if (!FindService(service, DELETE, object)) return FALSE;
+    HKEY key = OpenServiceKey(object.name);
+    if (key == nullptr) {
+        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    const bool marked = ReadDword(key, u"DeleteFlag", 0) != 0;
+    const SERVICE_STATUS_PROCESS status = CurrentStatus(object.name, key);
+    if (marked) {
+        RegCloseKey(key);
+        SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
+        return FALSE;
+    }
+    if (status.dwCurrentState == SERVICE_STOPPED) {
+        RegCloseKey(key);
+        RemoveService(object.name);
+        return TRUE;
+    }
+    RegCloseKey(key);
+    // Marked: gone once it has stopped.
+    HKEY writable = nullptr;
+    const std::u16string path = std::u16string(kServicesKey) + u"\\" + object.name;
+    const DWORD one = 1;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &writable) != ERROR_SUCCESS ||
+        RegSetValueExW(writable, u"DeleteFlag", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one) !=
+            ERROR_SUCCESS) {
+        if (writable != nullptr) RegCloseKey(writable);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    RegCloseKey(writable);
     return TRUE;
 }

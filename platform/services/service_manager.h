@@ -12,6 +12,7 @@
 // dispatcher's thread, one at a time, answering the sender with the
 // handler's result.
 #include <string>
+#include <vector>
 
 #include "platform/base/access_rights.h"
 #include "platform/base/export.h"
@@ -130,6 +131,10 @@ constexpr DWORD ERROR_SERVICE_ALREADY_RUNNING = 1056;
 constexpr DWORD ERROR_SERVICE_DISABLED = 1058;
 constexpr DWORD ERROR_FAILED_SERVICE_CONTROLLER_CONNECT = 1063;
 constexpr DWORD ERROR_SERVICE_NOT_IN_EXE = 1083;
+constexpr DWORD ERROR_SERVICE_MARKED_FOR_DELETE = 1072;
+constexpr DWORD ERROR_SERVICE_EXISTS = 1073;
+
+constexpr DWORD SERVICE_NO_CHANGE = 0xFFFFFFFF;
 
 constexpr DWORD SC_MANAGER_CONNECT = 0x0001;
 constexpr DWORD SC_MANAGER_CREATE_SERVICE = 0x0002;
@@ -177,6 +182,21 @@ J82_PLATFORM_API BOOL CloseServiceHandle(SC_HANDLE handle);
 // disabled, ERROR_SERVICE_REQUEST_TIMEOUT when the program ended or did not
 // reach its dispatcher within 30 s.
 J82_PLATFORM_API BOOL StartServiceW(SC_HANDLE service, DWORD argumentCount, LPCWSTR* arguments);
+// Writes the service's key (Type, Start, ErrorControl, ImagePath as
+// REG_EXPAND_SZ, DisplayName, DependOnService as REG_MULTI_SZ, ObjectName:
+// the account, LocalSystem when null). A password is never kept: the
+// stand-in runs every service as the host user. ERROR_SERVICE_EXISTS, or
+// ERROR_SERVICE_MARKED_FOR_DELETE while a deleted service of the name still
+// runs; the manager needs SC_MANAGER_CREATE_SERVICE.
+J82_PLATFORM_API SC_HANDLE CreateServiceW(SC_HANDLE manager, LPCWSTR serviceName, LPCWSTR displayName,
+                                          DWORD desiredAccess, DWORD serviceType, DWORD startType, DWORD errorControl,
+                                          LPCWSTR binaryPathName, LPCWSTR loadOrderGroup, LPDWORD tagId,
+                                          LPCWSTR dependencies, LPCWSTR serviceStartName, LPCWSTR password);
+// Needs DELETE access. A stopped service goes at once; a running one is
+// marked for delete: it can still be opened, controlled and stopped, while
+// creating, starting or deleting it again fails with
+// ERROR_SERVICE_MARKED_FOR_DELETE; once it has stopped it is gone.
+J82_PLATFORM_API BOOL DeleteService(SC_HANDLE service);
 
 // The service's side. The dispatcher serves the first entry of the table
 // (a process holds one service) and returns once the service reported
@@ -211,6 +231,12 @@ J82_PLATFORM_API bool SendServicePowerEvent(const std::u16string& serviceName, D
 // The event data is a WTSSESSION_NOTIFICATION naming the session.
 J82_PLATFORM_API bool SendServiceSessionChange(const std::u16string& serviceName, DWORD sessionEventType,
                                                DWORD sessionId, DWORD& handlerAnswer);
+
+// Any control with its event type and event data, as the system sends it
+// (device events: a DEV_BROADCAST_* record; hardware-profile changes: 12).
+// Answers as above.
+J82_PLATFORM_API bool SendServiceSystemControl(const std::u16string& serviceName, DWORD control, DWORD eventType,
+                                               const std::vector<BYTE>& eventData, DWORD& handlerAnswer);
 
 // A service process without a dispatcher (the tests' fake services): the
 // process reports its state...

@@ -96,6 +96,16 @@ bool SetProcessId(const std::u16string& serviceName, DWORD processId)
     return tx.Began() && s.Run() && tx.Commit();
 }
 
+bool RemoveStatus(const std::u16string& serviceName)
+{
+    auto db = Database();
+    if (!db) return false;
+    SqliteTransaction tx(*db, SqliteTransaction::Kind::Write);
+    SqliteStatement s(db->Handle(), "DELETE FROM service_status WHERE folded = ?1");
+    s.Bind(1, Key(serviceName));
+    return tx.Began() && s.Run() && tx.Commit();
+}
+
 bool PostControl(const std::u16string& serviceName, DWORD control)
 {
     auto db = Database();

@@ -1,9 +1,13 @@
 #pragma once
 
-// A registry tree as text, for comparing what a registration wrote: the key
-// (as shown), then "  name = text" for each of its values ("@" the default
-// value), then each subkey the same way, in the order the registry
-// enumerates them. Nothing when the key does not exist.
+// The registry as text, for golden comparisons: every key below a path, one
+// line for the key (as it is to be shown) and one for each of its values,
+// keys and values in the registry's order.
+//
+//     AppID\{...}
+//       @ = J82HQ_0003_3                    (strings: the text)
+//       STI_ESC = dword:0x00000000
+//       LaunchPermission = hex:01 00 04 80 ...
 #include <string>
 #include <vector>
 
@@ -11,7 +15,9 @@
 
 namespace j82test {
 
+// Nothing when the key does not open.
 void DumpRegistryTree(HKEY root, const std::u16string& path, const std::u16string& shown,
                       std::vector<std::string>& lines);
+std::vector<std::string> DumpRegistryTree(HKEY root, const std::u16string& path);
 
 }  // namespace j82test

@@ -25,50 +25,12 @@
 #include "support/utilities/program_folders.h"
 #include "tests/common/program_folder.h"
 #include "tests/common/rasterbuffers/raster_buffers_server.h"
+#include "tests/common/root_processes.h"
 #include "tests/hal_service/hal_fixture.h"
+#include "tests/hal_service/hal_program.h"
 
 namespace j82test {
 namespace {
-
-// The processes of this test's system root whose command line names the
-// program (suites running in parallel start the same program in roots of
-// their own).
-std::vector<int> ProcessesOf(const std::string& program)
-{
-    const char* root = std::getenv("J82_SYSROOT");
-    const std::string rootEntry = std::string("J82_SYSROOT=") + (root != nullptr ? root : "");
-    std::vector<int> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream file(entry.path() / "cmdline");
-        std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (line.find(program) == std::string::npos) continue;
-        std::ifstream environment(entry.path() / "environ");
-        std::string variables((std::istreambuf_iterator<char>(environment)), std::istreambuf_iterator<char>());
-        bool inRoot = false;
-        for (std::size_t at = 0; at < variables.size();) {
-            const std::size_t end = variables.find('\0', at);
-            const std::string variable = variables.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            if (variable == rootEntry) inRoot = true;
-            if (end == std::string::npos) break;
-            at = end + 1;
-        }
-        if (inRoot) found.push_back(std::stoi(name));
-    }
-    return found;
-}
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // A sink of the event interface that counts the calls it gets.
 class CountingSink : public IPYRHALEvents {
@@ -131,7 +93,7 @@ protected:
     }
     void TearDown() override
     {
-        WaitUntil([] { return ProcessesOf(kInstalledName).empty(); });
+        WaitUntil([] { return ProcessesOfThisRoot(kInstalledName).empty(); });
         if (m_online != nullptr) CloseHandle(m_online);
         CoUninitialize();
     }
@@ -186,7 +148,8 @@ TEST_F(HalServiceProcess, RegServerWritesTheLocalServerKeys)
     DWORD size = sizeof text;
     EXPECT_EQ(RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
     RegCloseKey(key);
-    EXPECT_EQ(std::u16string(text), m_program);
+    // Quoted: a program path with blanks is read whole.
+    EXPECT_EQ(std::u16string(text), u"\"" + m_program + u"\"");
     ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, classKey.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
     size = sizeof text;
     EXPECT_EQ(RegQueryValueExW(key, u"AppID", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
@@ -208,7 +171,7 @@ TEST_F(HalServiceProcess, CallsCrossAndTheLastReleaseEndsTheServer)
     {
         CComPtr<IPYRHAL> hal = Create();
         ASSERT_NE(hal, nullptr);
-        EXPECT_EQ(ProcessesOf(kInstalledName).size(), 1u);
+        EXPECT_EQ(ProcessesOfThisRoot(kInstalledName).size(), 1u);
         LONG status = -1;
         // Without a named process no lock is granted.
         EXPECT_EQ(hal->LockScanner(static_cast<LONG>(GetCurrentProcessId()), &status, 1000), kHalInUse);
@@ -231,7 +194,7 @@ TEST_F(HalServiceProcess, CallsCrossAndTheLastReleaseEndsTheServer)
         EXPECT_EQ(point->Unadvise(cookie), S_OK);
         EXPECT_EQ(sink.calls, 0);
     }
-    EXPECT_TRUE(WaitUntil([] { return ProcessesOf(kInstalledName).empty(); }));
+    EXPECT_TRUE(WaitUntil([] { return ProcessesOfThisRoot(kInstalledName).empty(); }));
 }
 
 // A burst of calls is served without the loop's idle wait in between.
@@ -283,14 +246,6 @@ TEST_F(HalServiceProcess, AKilledClientReleasesItsScanner)
 TEST_F(HalServiceProcess, RunsAsAServiceUntilStopped)
 {
     ASSERT_EQ(Run(u"-Service"), 0u);
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\J82HQ_0001_0", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const std::u16string image = u"\"" + m_program + u"\"";
-    RegSetValueExW(key, u"ImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(image.c_str()),
-                   static_cast<DWORD>((image.size() + 1) * 2));
-    RegCloseKey(key);
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     SC_HANDLE service = OpenServiceW(manager, u"J82HQ_0001_0", SERVICE_ALL_ACCESS);
     ASSERT_NE(service, nullptr);
@@ -311,6 +266,35 @@ TEST_F(HalServiceProcess, RunsAsAServiceUntilStopped)
     ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status));
     EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_STOP_PENDING));
     EXPECT_TRUE(WaitUntil([&] { return state() == SERVICE_STOPPED; }, 20000));
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+}
+
+// A service whose COM start fails after it reported start pending ends
+// stopped, not pending for ever.
+TEST_F(HalServiceProcess, AServiceWhoseComStartFailsEndsStopped)
+{
+    ASSERT_EQ(Run(u"-Service"), 0u);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\J82HQ_0001_0", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::u16string image = u"\"" + m_program + u"\"";
+    RegSetValueExW(key, u"ImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(image.c_str()),
+                   static_cast<DWORD>((image.size() + 1) * 2));
+    RegCloseKey(key);
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE service = OpenServiceW(manager, u"J82HQ_0001_0", SERVICE_ALL_ACCESS);
+    ASSERT_NE(service, nullptr);
+    // The started program takes the failure from its environment.
+    ASSERT_TRUE(SetEnvironmentVariableW(u"J82_INJECT_FAILURES", u"CoInitializeEx=0x8007000E"));
+    const BOOL started = StartServiceW(service, 0, nullptr);
+    SetEnvironmentVariableW(u"J82_INJECT_FAILURES", nullptr);
+    SERVICE_STATUS status{};
+    EXPECT_TRUE(WaitUntil(
+        [&] { return QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_STOPPED; }, 20000))
+        << "started " << started << ", state " << status.dwCurrentState;
+    EXPECT_TRUE(WaitUntil([] { return ProcessesOfThisRoot(kInstalledName).empty(); }));
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
 }

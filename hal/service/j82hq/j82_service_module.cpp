@@ -23,17 +23,6 @@ constexpr GUID kStillImageInterfaceClass = {
 
 bool ComUsable(HRESULT hr) { return SUCCEEDED(hr) || (hr == RPC_E_CHANGED_MODE && GetModuleHandleW(u"Mscoree.dll")); }
 
-LSTATUS SetString(HKEY root, const std::u16string& path, const WCHAR* valueName, const std::u16string& text)
-{
-    HKEY key = nullptr;
-    LSTATUS status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
-    if (status != ERROR_SUCCESS) return status;
-    status = RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                            static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
-    RegCloseKey(key);
-    return status;
-}
-
 // A string value by the device-key rules (type, 520 bytes, even, ended).
 bool ReadStrictString(HKEY key, const WCHAR* valueName, std::u16string& text)
 {
@@ -95,9 +84,13 @@ bool CPYRHALJ82ServiceModule::ParseCommandLine(LPCWSTR commandLine, HRESULT* res
     case HalSwitch::RegServerPerUser: m_bPerUser = true; break;
     default: break;
     }
+    if (m_bPerUser) AtlSetPerUserRegistration(true);
     switch (found) {
     case HalSwitch::UnregServer:
-    case HalSwitch::UnregServerPerUser: *result = UnregisterServer(FALSE, nullptr); break;
+    case HalSwitch::UnregServerPerUser:
+        *result = UnregisterServer(FALSE, nullptr);
+        if (SUCCEEDED(*result)) *result = UnregisterAppId();
+        break;
     case HalSwitch::RegServer:
     case HalSwitch::RegServerPerUser:
     case HalSwitch::Service:
@@ -164,7 +157,10 @@ void CPYRHALJ82ServiceModule::ServiceMain(DWORD argc, LPWSTR* argv)
         return;
     }
     m_bDelayShutdown = false;
-    m_logic.CreateInternalObject();
+    m_logic.CreateDeviceOnlineEvent();
+    const bool present = m_logic.IsOnLine();
+    if (present) m_logic.SetDeviceOnline(true);
+    m_logic.StartInternalObject(present);
 
     MSG peeked{};
     PeekMessageW(&peeked, nullptr, 0, 0, PM_NOREMOVE);
@@ -182,6 +178,7 @@ void CPYRHALJ82ServiceModule::ServiceMain(DWORD argc, LPWSTR* argv)
     // The internal object holds COM pointers: it goes while COM is still up.
     m_logic.DestroyInternalObject();
     if (SUCCEEDED(com)) CoUninitialize();
+    m_logic.CloseDeviceOnlineEvent();
     SetServiceStatus(SERVICE_STOPPED, static_cast<DWORD>(hr));
 }
 
@@ -291,83 +288,45 @@ BOOL WINAPI CPYRHALJ82ServiceModule::ConsoleHandlerRoutine(DWORD dwCtrlType)
     return FALSE;
 }
 
-DWORD WINAPI CPYRHALJ82ServiceModule::HandlerEx(DWORD control, DWORD, LPVOID, LPVOID)
+DWORD WINAPI CPYRHALJ82ServiceModule::HandlerEx(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context)
 {
+    DWORD rc = NO_ERROR;
+    CPYRHALServiceModuleT<CPYRHALScanner>* logic = &s_this->m_logic;
+    FUNC_TRACE_OF(logic, u"CPYRHALServiceModuleT::HandlerEx");
+    if (funcTrace_ != nullptr) {
+        funcTrace_->Trace(
+            u"DWORD dwOpcode = 0x%08X,  DWORD dwEventType = 0x%08X, LPVOID lpEventData = 0x%08X, LPVOID "
+            u"lpContext = 0x%08X",
+            control, eventType, static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(eventData)),
+            static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(context)));
+    }
     switch (control) {
     case SERVICE_CONTROL_STOP:
-    case SERVICE_CONTROL_SHUTDOWN:
+        logic->NotifyAllLLDs(0);
         s_this->SetServiceStatus(SERVICE_STOP_PENDING);
-        SetEvent(s_this->m_logic.m_hStopEvent);
-        return NO_ERROR;
-    case SERVICE_CONTROL_INTERROGATE: s_this->OnInterrogate(); return NO_ERROR;
-    default: return NO_ERROR;
+        if (const DWORD loop = logic->m_dwMessageLoopThreadId) PostThreadMessageW(loop, WM_QUIT, 0, 0);
+        SetEvent(logic->m_hStopEvent);
+        break;
+    case SERVICE_CONTROL_PAUSE:
+    case SERVICE_CONTROL_CONTINUE: break;
+    case SERVICE_CONTROL_INTERROGATE: s_this->OnInterrogate(); break;
+    case SERVICE_CONTROL_SHUTDOWN: SetEvent(logic->m_hStopEvent); break;
+    case SERVICE_CONTROL_PARAMCHANGE:
+    case SERVICE_CONTROL_NETBINDADD:
+    case SERVICE_CONTROL_NETBINDREMOVE:
+    case SERVICE_CONTROL_NETBINDENABLE:
+    case SERVICE_CONTROL_NETBINDDISABLE: rc = ERROR_CALL_NOT_IMPLEMENTED; break;
+    case SERVICE_CONTROL_DEVICEEVENT: logic->OnDeviceControl(eventType, eventData); break;
+    case SERVICE_CONTROL_POWEREVENT: logic->OnPowerEvent(eventType); break;
+    case SERVICE_CONTROL_SESSIONCHANGE:
+        if (const char16_t* name = logic->OnSessionChange(eventType)) s_this->LogEvent(u"%s", name);
+        break;
+    default:
+        s_this->LogEvent(u"Bad service request");
+        rc = ERROR_CALL_NOT_IMPLEMENTED;
+        break;
     }
-}
-
-HKEY CPYRHALJ82ServiceModule::ClassesRoot(std::u16string& prefix) const
-{
-    prefix = m_bPerUser ? u"Software\\Classes\\" : u"";
-    return m_bPerUser ? HKEY_CURRENT_USER : HKEY_CLASSES_ROOT;
-}
-
-HRESULT CPYRHALJ82ServiceModule::RegisterAppId(bool bService)
-{
-    std::u16string prefix;
-    HKEY root = ClassesRoot(prefix);
-    const std::u16string appIdKey = prefix + u"AppID\\" + m_logic.m_strAppId;
-    LSTATUS status = SetString(root, appIdKey, nullptr, m_logic.m_strBaseName);
-    if (status == ERROR_SUCCESS) {
-        status = SetString(root, prefix + u"AppID\\" + m_logic.m_strBaseName + u".EXE", u"AppID", m_logic.m_strAppId);
-    }
-    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    HKEY key = nullptr;
-    status = RegOpenKeyExW(root, appIdKey.c_str(), 0, KEY_WRITE, &key);
-    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    RegDeleteValueW(key, u"LocalService");
-    RegCloseKey(key);
-    if (bService) {
-        status = SetString(root, appIdKey, u"LocalService", m_szServiceName);
-        if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    }
-    return S_OK;
-}
-
-HRESULT CPYRHALJ82ServiceModule::RegisterServer(BOOL, const CLSID*)
-{
-    std::u16string prefix;
-    HKEY root = ClassesRoot(prefix);
-    const std::u16string className = u"PYRHALJ82_" + m_logic.m_strInstanceNumber + u" Class";
-    const std::u16string progId = u"PYRHALJ82Service.PYRHALJ82_" + m_logic.m_strInstanceNumber;
-    const std::u16string classKey = prefix + u"CLSID\\" + m_logic.m_strClsid;
-    RegDeleteTreeW(root, classKey.c_str());
-    const LSTATUS steps[] = {
-        SetString(root, prefix + progId + u".1", nullptr, className),
-        SetString(root, prefix + progId + u".1\\CLSID", nullptr, m_logic.m_strClsid),
-        SetString(root, prefix + progId, nullptr, className),
-        SetString(root, prefix + progId + u"\\CLSID", nullptr, m_logic.m_strClsid),
-        SetString(root, prefix + progId + u"\\CurVer", nullptr, progId + u".1"),
-        SetString(root, classKey, nullptr, className),
-        SetString(root, classKey, u"AppID", m_logic.m_strAppId),
-        SetString(root, classKey + u"\\ProgID", nullptr, progId + u".1"),
-        SetString(root, classKey + u"\\VersionIndependentProgID", nullptr, progId),
-        SetString(root, classKey + u"\\LocalServer32", nullptr, m_logic.m_strModulePath),
-        SetString(root, classKey + u"\\TypeLib", nullptr, m_logic.m_strTypeLibId),
-        SetString(root, classKey + u"\\Implemented Categories\\" + m_logic.m_strCategoryId, nullptr, u""),
-    };
-    for (const LSTATUS status : steps) {
-        if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    }
-    return S_OK;
-}
-
-HRESULT CPYRHALJ82ServiceModule::UnregisterServer(BOOL, const CLSID*)
-{
-    std::u16string prefix;
-    HKEY root = ClassesRoot(prefix);
-    const std::u16string progId = u"PYRHALJ82Service.PYRHALJ82_" + m_logic.m_strInstanceNumber;
-    RegDeleteTreeW(root, (prefix + progId + u".1").c_str());
-    RegDeleteTreeW(root, (prefix + progId).c_str());
-    const LSTATUS status = RegDeleteTreeW(root, (prefix + u"CLSID\\" + m_logic.m_strClsid).c_str());
-    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return HRESULT_FROM_WIN32(status);
-    return S_OK;
+    if (funcTrace_ != nullptr) funcTrace_->Trace(u"rc = 0x%08X", rc);
+    FUNC_TRACE_END();
+    return rc;
 }

@@ -174,11 +174,13 @@ void CPYRHALServiceModuleT<TScanner>::CreateInternalObject()
 {
     if (m_pInternalScanner != nullptr || ButtonPollSuppressed()) return;
     m_pInternalScanner = new TScanner(this, m_strSymbolicName, m_strDriverFileName, m_strFirmwareUpdater, true);
+    m_pInternalScanner->SetFriendlyNameSource([this] { return FriendlyName(); });
 }
 
 template <class TScanner>
 void CPYRHALServiceModuleT<TScanner>::DestroyInternalObject()
 {
+    if (m_pInternalScanner != nullptr) m_pInternalScanner->SessionStateChanged(0);
     TScanner* internal = m_pInternalScanner;
     m_pInternalScanner = nullptr;
     delete internal;

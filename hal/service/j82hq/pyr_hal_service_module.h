@@ -47,6 +47,34 @@ public:
 public:
     virtual void UpdateButtonPolling();
 
+    // Service events (service_events.cpp). The code to every scanner
+    // object: the internal one first, then the clients in list order.
+    virtual void NotifyAllLLDs(DWORD code);
+    // A device event for the internal object (stale installations).
+    virtual void DeviceEvent(DWORD eventType, const std::u16string& deviceName, const GUID& guid);
+    // Whether a present still-image device has the instance's SymbolicName.
+    bool IsOnLine();
+    // A device event (control 11) with its broadcast record (may be null).
+    void OnDeviceControl(DWORD eventType, const void* eventData);
+    // A power event (control 13).
+    void OnPowerEvent(DWORD eventType);
+    // A session change (control 14): the event's name to log, null for
+    // types without one.
+    const char16_t* OnSessionChange(DWORD eventType);
+    // Whether the name is the instance's own device.
+    bool IsOwnDevice(const std::u16string& deviceName) const;
+    // The device-online event: created clear (none for a SymbolicName
+    // without its marks), set and reset, closed.
+    void CreateDeviceOnlineEvent();
+    void SetDeviceOnline(bool online);
+    void CloseDeviceOnlineEvent();
+    bool DeviceOnlineEventSet() const;
+    // The own device's USB serial number into the device key (arrival).
+    void UpdateSerialNumber();
+    // At the service's start: the internal object opens and polls when the
+    // device is present; at its end it stops and goes.
+    void StartInternalObject(bool devicePresent);
+
     // 0 when the module's name selected an instance, else -1.
     int InitInstanceFromModuleName();
     // As InitInstanceFromModuleName for a given module path.

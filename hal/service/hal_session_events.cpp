@@ -1,0 +1,52 @@
+// The scanner object's reactions to the service's session, power and device
+// events: the internal object starts its button poll when the device is
+// there (start, arrival, resume) and stops it when it goes (stop, suspend,
+// removal); a client object hands every code to its driver.
+#include "driver/api/lld_control_codes.h"
+#include "hal/service/hal_results.h"
+#include "hal/service/pyr_hal_scanner_base.h"
+#include "support/logging/func_trace.h"
+
+namespace {
+
+constexpr DWORD kResumedState = 0x4112;
+
+bool StartsPolling(DWORD code) { return code == 0x4006 || code == 0x4012 || code == 0x8000; }
+bool StopsPolling(DWORD code) { return code == 0 || code == 0x4004 || code == 0x8004; }
+
+}  // namespace
+
+DWORD CPYRHALScannerBase::SessionStateChanged(DWORD dwEventType)
+{
+    FUNC_TRACE(u"CPYRHALScannerBase::SessionStateChanged");
+    if (funcTrace_ != nullptr) funcTrace_->Trace(u"dwEventType = 0x%X", dwEventType);
+    if (m_bInternal) {
+        if (StartsPolling(dwEventType) && !IsScannerThreadRunning()) StartScannerThread();
+        if (StopsPolling(dwEventType) && IsScannerThreadRunning()) StopScannerThread();
+        if ((dwEventType == 0x4006 || dwEventType == 0x4012) && m_pvDevHandle.load() != nullptr) {
+            BSTR error = nullptr;
+            const DWORD state = kResumedState;
+            CallLLD(m_pvDevHandle, PYRLLD_CC_SESSION_STATE_CHANGED, nullptr, nullptr, &state, sizeof state, nullptr,
+                    nullptr, &error);
+            SysFreeString(error);
+        }
+        FUNC_TRACE_END();
+        return 0;
+    }
+    DWORD answer = 0;
+    if (HasDriver()) {
+        std::lock_guard<std::recursive_mutex> guard(m_objectLock);
+        if (m_pvDevHandle.load() != nullptr) {
+            BSTR error = nullptr;
+            const DWORD state = dwEventType;
+            if (!CallLLD(m_pvDevHandle, PYRLLD_CC_SESSION_STATE_CHANGED, nullptr, nullptr, &state, sizeof state,
+                         nullptr, nullptr, &error)) {
+                answer = static_cast<DWORD>(kHalDriverFailed);
+                LOG_ERROR_MSG(u"ccSessionStateChanged Failed: \"%s\"", error != nullptr ? error : u"NULL");
+            }
+            SysFreeString(error);
+        }
+    }
+    FUNC_TRACE_END();
+    return answer;
+}
