@@ -60,6 +60,10 @@ HRESULT CPYRHALScannerInProc::Configure(LONG, IPYRModule* modPrecursor, IPYRModu
 
     HRESULT settings = S_OK;
     if (m_pService.load() != nullptr) {
+        {
+            std::lock_guard<std::mutex> guard(m_pipelineLock);
+            m_pendingSettings.reset();
+        }
         settings = SendHALControl(PYRHAL_CC_SET_CURRENT, strSettings);
         if (settings != S_OK) LOG_ERROR_MSG(u"Failed setting current HAL Configuration");
     } else {

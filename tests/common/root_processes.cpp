@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,10 +12,16 @@ namespace j82test {
 
 namespace {
 
+// A file of /proc; empty when the process ended meanwhile (reading a gone
+// process's file fails, and the stream library throws for that).
 std::string ReadWhole(const std::filesystem::path& path)
 {
-    std::ifstream file(path);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    try {
+        std::ifstream file(path);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 bool HasVariable(const std::string& environment, const std::string& entry)

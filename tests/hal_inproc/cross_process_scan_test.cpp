@@ -3,8 +3,10 @@
 // it, opens, locks and pulls one page per Produce into raster blocks of its
 // own; J82HQ, registered by its "RegServer" switch and started by COM,
 // drives the real driver over a simulated J82 that this process serves.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "hal/service/j82hq/instance_selection.h"
