@@ -8,6 +8,28 @@
 
 namespace j82test {
 
+namespace {
+
+// A file of /proc read whole; empty when the process is gone (it may end
+// between the look-up and the read, and the read then fails).
+std::string ReadProcFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string text;
+    char buffer[4096];
+    while (file) {
+        try {
+            file.read(buffer, sizeof buffer);
+        } catch (...) {
+            return {};
+        }
+        text.append(buffer, static_cast<size_t>(file.gcount()));
+    }
+    return file.bad() ? std::string() : text;
+}
+
+}  // namespace
+
 std::vector<int> ProcessesOf(const std::string& program)
 {
     const char* root = std::getenv("J82_SYSROOT");
@@ -17,11 +39,9 @@ std::vector<int> ProcessesOf(const std::string& program)
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream file(entry.path() / "cmdline");
-        std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string line = ReadProcFile(entry.path() / "cmdline");
         if (line.find(program) == std::string::npos) continue;
-        std::ifstream environment(entry.path() / "environ");
-        std::string variables((std::istreambuf_iterator<char>(environment)), std::istreambuf_iterator<char>());
+        const std::string variables = ReadProcFile(entry.path() / "environ");
         bool inRoot = false;
         for (std::size_t at = 0; at < variables.size();) {
             const std::size_t end = variables.find('\0', at);
