@@ -271,6 +271,10 @@ TEST_F(PageBase, AStartedProgramIsWaitedForWhileQtsEventsRun)
     QHScannerQTModule& page = Page();
     EXPECT_EQ(page.RunProcessAndWait(program, u"C:\\Tools", u"exit 3", 0, -1), 3u);
     EXPECT_EQ(page.RunProcessAndWait(program, u"C:\\Tools", u" exit 0", 0, 300), 0u);
+    // A program whose name has a blank still gets its arguments.
+    std::filesystem::create_symlink(ProgramFolder() + "/j82-process-helper",
+                                    platform::HostPathOf(u"C:\\Tools\\process helper"));
+    EXPECT_EQ(page.RunProcessAndWait(u"C:\\Tools\\process helper", u"C:\\Tools", u"exit 4", 0, -1), 4u);
 
     int ticks = 0;
     QTimer timer;

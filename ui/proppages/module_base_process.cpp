@@ -15,7 +15,10 @@ unsigned CQHScannerQTModuleBase::RunProcessAndWait(const std::u16string& program
     std::u16string args = arguments;
     if (!args.empty() && args[0] != u' ') args.insert(args.begin(), u' ');
     const size_t slash = program.rfind(u'\\');
-    std::u16string commandLine = (slash == std::u16string::npos ? program : program.substr(slash + 1)) + args;
+    // The program's name is quoted, so that a name with a blank stays one
+    // word of the command line and the arguments stay what they are.
+    std::u16string commandLine =
+        u"\"" + (slash == std::u16string::npos ? program : program.substr(slash + 1)) + u"\"" + args;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
