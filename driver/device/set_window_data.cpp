@@ -27,7 +27,7 @@ constexpr std::array<WireField, 15> kClassicWireFields{{
 
 }  // namespace
 
-std::uint16_t DescriptorLengthOf(DWORD windowFormat)
+std::uint16_t DescriptorLengthOf(std::uint32_t windowFormat)
 {
     if ((windowFormat & 0xFF) != 0) return 71;
     if ((windowFormat & 0xFF00) != 0) return 66;

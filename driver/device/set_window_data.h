@@ -44,7 +44,7 @@ inline constexpr std::size_t kSetWindowDataSize = sizeof(SetWindowData);
 
 // The descriptor length the engine takes, by the window-format word: 71
 // when its byte 0 is set, else 66 when byte 1 is, else 62.
-std::uint16_t DescriptorLengthOf(DWORD windowFormat);
+std::uint16_t DescriptorLengthOf(std::uint32_t windowFormat);
 
 // The block with the descriptor and the descriptor length given.
 SetWindowData MakeSetWindowData(const WindowDescriptor& window, std::uint16_t descriptorLength);

@@ -33,6 +33,12 @@ std::optional<PhaseFault> FaultPlan::Take(Phase phase, std::uint8_t opcode)
 
 std::optional<CheckConditionFault> FaultPlan::TakeCheckCondition(std::uint8_t opcode)
 {
+    for (CheckConditionFault& f : m_checkFaults) {
+        if ((!f.opcode || *f.opcode == opcode) && f.after > 0) {
+            --f.after;
+            return std::nullopt;
+        }
+    }
     return TakeFirst(m_checkFaults, [&](const CheckConditionFault& f) { return !f.opcode || *f.opcode == opcode; });
 }
 

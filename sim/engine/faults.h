@@ -28,8 +28,9 @@
 // read carries) is dropped, so the next command starts clean (stale data is a
 // fault of its own).
 //
-// A check-condition fault makes the next command (of an opcode, optionally)
-// end in CHECK CONDITION with the given sense; a read command first sends
+// A check-condition fault makes the next command (of an opcode, optionally;
+// after `after` such commands passed) end in CHECK CONDITION with the given
+// sense; a read command first sends
 // `partialBytes` of its data (none: a zero-length data transfer).
 #include <cstdint>
 #include <optional>
@@ -57,6 +58,8 @@ struct CheckConditionFault {
     std::uint32_t partialBytes = 0;
     std::optional<std::uint8_t> opcode;
     std::uint32_t times = 1;
+    // Commands it matches that pass before it strikes.
+    std::uint32_t after = 0;
 };
 
 // The armed faults of one device (guarded by the device's lock).

@@ -168,6 +168,36 @@ TEST_F(SettingsRequestTest, ARefusedSleepTimeLeavesThePreviousSettings)
     EXPECT_EQ(driver->CloseScanner(), LLD_ERR_OK);
 }
 
+// The sleep time went to the scanner; the power-off time that follows is
+// refused: the settings go back and the NVRAM copy is the one kept. (This
+// model's document has no ERP timer, whose refusal takes the same road.)
+TEST_F(SettingsRequestTest, ARefusedPowerOffTimeAfterTheSleepTimeLeavesThePreviousSettings)
+{
+    auto driver = OpenDriver();
+    const std::u16string before = CurrentOf(*this, *driver);
+    sim::CheckConditionFault refusal;
+    refusal.sense.senseKey = sim::kSenseHardwareError;
+    refusal.sense.asc = 0x44;
+    refusal.opcode = sim::kOpSendNew;
+    refusal.after = 1;  // the sleep time passes
+    device.Engine().InjectCheckCondition(refusal);
+
+    const std::u16string client = WithTimeout(WithTimeout(before, u"SleepTimeout", u"30"), u"OffTimeout", u"300");
+    const DWORD result = Request(*driver, PYRLLD_CC_SET_CURRENT, client.c_str()).result;
+    EXPECT_NE(result, LLD_ERR_OK);
+    EXPECT_EQ(result, driver->Engine().m_dwLastError);
+    const std::string digits = std::to_string(static_cast<int>(result));
+    EXPECT_TRUE(Logged(u"SetScannerCurrentString failed because SendPowerOffTime failed with " +
+                       std::u16string(digits.begin(), digits.end())));
+    EXPECT_EQ(Commands(sim::kOpSendNew), 2u);
+    EXPECT_EQ(WithoutOverScanMarks(CurrentOf(*this, *driver)), before);
+    EXPECT_EQ(driver->Settings()->NVRAMData().Get(NVRAMField::PowerSavingTime), 15);
+    EXPECT_EQ(driver->Settings()->NVRAMData().Get(NVRAMField::PowerOffTime), 240);
+    EXPECT_EQ(EngineWord(kOff), 240);
+    EXPECT_TRUE(sessiontest::SemaphoreIsFree(SemaphoreName()));
+    EXPECT_EQ(driver->CloseScanner(), LLD_ERR_OK);
+}
+
 // While another process holds the scanner, no timer can be sent: whichever
 // timer changed, the settings stay as they were and the lock's result is
 // answered.
