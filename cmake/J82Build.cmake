@@ -90,6 +90,19 @@ function(j82_add_text_resource target type id source)
   target_sources(${target} PRIVATE ${out})
 endfunction()
 
+# The same for a file's bytes as they are (source may be a generated file).
+function(j82_add_binary_resource target type id source)
+  get_filename_component(src ${source} ABSOLUTE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_${type}_resource_${id}.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND j82-embed-resource --binary ${src} ${out} ${type} ${id}
+    DEPENDS j82-embed-resource ${src}
+    COMMENT "Embedding ${type} resource ${id} into ${target}")
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  target_sources(${target} PRIVATE ${out})
+endfunction()
+
 # The file version every deliverable carries, four numbers.
 set(J82_FILE_VERSION "1.0.0.1" CACHE STRING "File version of the deliverables (a.b.c.d)")
 

@@ -1,14 +1,17 @@
 #include "driver/device_list.h"
 
 #include "driver/api/lld_result_codes.h"
+#include "driver/session/process_session_state.h"
 
 CDeviceList::CDeviceList() { InitializeCriticalSection(&m_lock); }
 
-// The list goes at library unload: every listed object is closed first.
+// The list goes at library unload: every listed object is closed first,
+// then the state the objects shared goes with it.
 CDeviceList::~CDeviceList()
 {
     CloseAll();
     DeleteCriticalSection(&m_lock);
+    ReleaseProcessSessionState();
 }
 
 CDeviceList::Entry* CDeviceList::FindByObject(CScannerLLD* object)

@@ -88,6 +88,10 @@ int Control(void* pvDevHandle, DWORD dwControlCode, const WCHAR* strXMLIn, BSTR*
         if (pLLD != nullptr) {
             StoreErrorDocument(pLLD, result, pstrError);
             DeviceList().Unlock(pLLD);
+        } else if (result != LLD_ERR_OK && dwControlCode == PYRLLD_CC_OPEN) {
+            // No driver object, so no error document: the caller finds the
+            // code of the failed open as the thread's last error.
+            SetLastError(result);
         }
         return result == LLD_ERR_OK ? 1 : 0;
     } catch (...) {

@@ -293,9 +293,10 @@ DWORD CPYREngineLLD::DoControlCode(DWORD dwControlCode, const WCHAR* strXMLIn, B
     FUNC_TRACE_INPUT(SetReturnDWORD, &result, u"dwControlCode = %d", dwControlCode);
 
     if (m_bReconnect && (dwControlCode & PYRLLD_CCF_DEVICE) != 0 && dwControlCode != PYRLLD_CC_SESSION_STATE_CHANGED &&
-        m_ulStatus != PYRLLD_STATUS_CLOSED && m_bClosedBySessionEvent) {
-        // A session event closed the handle, maybe beside this call: the test
-        // and the reopen hold the command lock as that close does.
+        m_ulStatus != PYRLLD_STATUS_CLOSED) {
+        // A closed handle is opened again, whoever closed it (a session
+        // event maybe beside this call): the test and the reopen hold the
+        // command lock as that close does.
         EngineCommandGuard guard;
         m_bClosedBySessionEvent = false;
         if (IsDeviceHandleClosed()) ReopenDevice();

@@ -127,6 +127,9 @@ public:
     virtual bool SendERPTime(WORD wMinutes);
     // Inquiry byte 149 has both 0x01 and 0x04; inquiry byte 164 has 0x08.
     virtual bool HasPowerOffTimer(const EngineInquiryData& inquiry);
+    // The engine reports the tray height (the command layer's flag from the
+    // second-generation identity).
+    virtual bool GetCommandFlag();
     virtual bool HasERPTimer(const EngineInquiryData& inquiry);
     virtual bool GetModelOption();
     // The scanner's identity and configuration: from the device (own mode)
@@ -139,8 +142,8 @@ public:
     virtual bool UnlockOldLLDSyncObject();
     virtual bool LockOldLLDSyncObject(DWORD dwTimeout);
 
-    // Reconnect after a session event closed the device handle: true while
-    // the device object's handle is closed.
+    // Reconnect whenever the device handle is closed (a session event, a
+    // failed reopen): true while the device object's handle is closed.
     virtual bool IsDeviceHandleClosed();
     // Reopens the device, draining stale data (its result is not used).
     virtual void ReopenDevice();
@@ -289,6 +292,10 @@ protected:
     // until a matching DFD button is polled.
     BYTE m_byDFDButtonState = 0;
     bool m_bImprinterStarted = false;
+    // The engine's imprinter was started and not stopped since. The started
+    // flag above alternates with the windows of a batch; this one follows
+    // what was sent, so the batch end stops an imprinter left running.
+    bool m_bImprinterRunning = false;
     DWORD m_dwBytesDelivered[2] = {0, 0};
     DWORD m_dwPreviousResolution = 0;
     BYTE m_byPreviousComposition = 0xFF;

@@ -30,7 +30,17 @@ CScannerLLD::~CScannerLLD() = default;
 DWORD CScannerLLD::Read(BYTE* pbyBufferOut, size_t* pstActualSizeOut, BSTR* pstrMetaOut, DWORD* pdwBoundary)
 {
     m_dwReadTimeout = 60000;
-    return CPYREngineLLD::Read(pbyBufferOut, pstActualSizeOut, pstrMetaOut, pdwBoundary);
+    DWORD result = 0;
+    FUNC_TRACE(u"CScannerLLD::Read");
+    FUNC_TRACE_INPUT(SetReturnDWORD, &result,
+                     u"pbyBufferOut = 0x%X, pstActualSizeOut = 0x%X, pstrMetaOut = 0x%X, pdwBoundary = 0x%X",
+                     static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(pbyBufferOut)),
+                     static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(pstActualSizeOut)),
+                     static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(pstrMetaOut)),
+                     static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(pdwBoundary)));
+    result = CPYREngineLLD::Read(pbyBufferOut, pstActualSizeOut, pstrMetaOut, pdwBoundary);
+    FUNC_TRACE_END();
+    return result;
 }
 
 bool CScannerLLD::ReadBackgroundRaster(const WindowDescriptor& window, BYTE* buffer, DWORD size)

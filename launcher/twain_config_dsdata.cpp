@@ -25,6 +25,19 @@ bool IsFeeder(const _AKSCANINFO* pinfo)
 
 }  // namespace
 
+_AKSTATUS CTWAINwrap::ReadDuplexState(_AKSCANINFO* pinfo)
+{
+    if (!IsFeeder(pinfo)) {
+        pinfo->Duplex = 0;
+    } else if (pinfo->ADF > 1 || pinfo->Sheetfed > 1) {
+        TwainResult result = 0;
+        bool duplex = false;
+        if (ReadBool(*m_session, CAP_DUPLEXENABLED, result, duplex)) pinfo->Duplex = duplex ? 1 : 0;
+        else if (result == kTwainBummer) return AKHARDWARE_STATUS_FAIL;
+    }
+    return AKHARDWARE_STATUS_OK;
+}
+
 _AKSTATUS CTWAINwrap::ConfigDSData(_AKSCANINFO* pinfo)
 {
     if (pinfo == nullptr || m_session == nullptr) return AKHARDWARE_STATUS_FAIL;
@@ -66,14 +79,7 @@ _AKSTATUS CTWAINwrap::ConfigDSData(_AKSCANINFO* pinfo)
             return AKHARDWARE_STATUS_FAIL;
         }
     }
-    if (!IsFeeder(pinfo)) {
-        pinfo->Duplex = 0;
-    } else if (pinfo->ADF > 1 || pinfo->Sheetfed > 1) {
-        TwainResult result = 0;
-        bool duplex = false;
-        if (ReadBool(session, CAP_DUPLEXENABLED, result, duplex)) pinfo->Duplex = duplex ? 1 : 0;
-        else if (result == kTwainBummer) return AKHARDWARE_STATUS_FAIL;
-    }
+    if (ReadDuplexState(pinfo) != AKHARDWARE_STATUS_OK) return AKHARDWARE_STATUS_FAIL;
 
     // Double-feed detection.
     pinfo->AutoBack &= ~0x300;

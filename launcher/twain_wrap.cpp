@@ -14,14 +14,16 @@ CTWAINwrap::~CTWAINwrap() { Uninitialize(); }
 
 _AKSTATUS CTWAINwrap::CloseSessionAndFail(_AKSTATUS status)
 {
+    // Out of the map first: the source's callbacks must not find a session
+    // that is going.
+    if (m_sessionId != 0) TwainSessionMap::Remove(m_sessionId);
+    m_sessionId = 0;
     if (m_session != nullptr) {
         m_session->CloseDS();
         m_session->CloseDSM();
         delete m_session;
     }
     m_session = nullptr;
-    if (m_sessionId != 0) TwainSessionMap::Remove(m_sessionId);
-    m_sessionId = 0;
     return status;
 }
 

@@ -3,6 +3,7 @@
 // The TWAIN wrapper: turns the launcher's scan-information record into the
 // data source's capabilities, starts and stops the source, and maps every
 // TWAIN outcome to the launcher's status codes. It owns one TWAIN session.
+#include <cstdint>
 #include <string>
 
 #include "launcher/ak_scan_types.h"
@@ -59,6 +60,15 @@ public:
     virtual _AKSTATUS GetADFStatus();
     virtual _AKSTATUS Config(_AKSCANINFO* pinfo);
     virtual _AKSTATUS ConfigDSData(_AKSCANINFO* pinfo);
+    // The page transfer: Start enables the source and waits for its first
+    // page (or starts the next pending one) and fills the page's geometry;
+    // Read moves one memory transfer into the caller's buffer and answers
+    // its byte count; Finish ends the page's transfer and tells in Value
+    // whether the feeder is empty; Cancel ends everything pending.
+    virtual _AKSTATUS Start(_AKSCANINFO* pinfo);
+    virtual ULONG Read(_AKSCANINFO* pinfo, BYTE* buffer, ULONG size, _AKSTATUS* status, bool* pageEnded);
+    virtual _AKSTATUS Finish(_AKSCANINFO* pinfo);
+    virtual _AKSTATUS Cancel();
     virtual bool BuildToneTable(int index, const _AKSCANINFO* pinfo, BYTE* buffer, size_t length);
     virtual _AKSTATUS MapTwainResult(TwainResult result);
 
@@ -73,8 +83,19 @@ protected:
     bool m_morePages = false;
     TW_UINT32 m_sessionId = 0;
     _AKSTATUS m_lastTransferStatus = AKHARDWARE_STATUS_OK;
+    // The source's page size, supported sizes and orientation, read for the
+    // page information at the start and the end of a page.
+    std::int64_t m_pageSize = 0;
+    std::int64_t m_supportedSizes = 0;
+    std::int64_t m_orientation = 0;
 
 private:
+    _AKSTATUS WaitForSource();
+    void ReadPageCapabilities();
+    void ReadPageInformation(_AKSCANINFO* pinfo);
+    // Duplex from the source's current CAP_DUPLEXENABLED (FAIL when the
+    // source threw).
+    _AKSTATUS ReadDuplexState(_AKSCANINFO* pinfo);
     _AKSTATUS CloseSessionAndFail(_AKSTATUS status);
     _AKSTATUS ConfigPaperSource(_AKSCANINFO* pinfo);
     _AKSTATUS ConfigCompressionPerMode(_AKSCANINFO* pinfo);

@@ -11,6 +11,7 @@
 #include "platform/base/last_error.h"
 #include "platform/base/local_memory.h"
 #include "platform/base/locale_info.h"
+#include "platform/base/os_version.h"
 #include "platform/base/process_info.h"
 #include "platform/base/processor_info.h"
 #include "platform/base/resources.h"

@@ -15,6 +15,7 @@
 #include "sim/engine/feeder_control.h"
 #include "sim/engine/simulated_device.h"
 #include "sim/sim_server.h"
+#include "sim/system_root_check.h"
 
 namespace {
 
@@ -151,6 +152,10 @@ int main(int argc, char** argv)
 {
     Options options;
     if (const int code = Parse(argc, argv, options); code != 0) return code < 0 ? 0 : code;
+    if (const std::string problem = sim::SystemRootProblem(); !problem.empty()) {
+        std::fprintf(stderr, "j82-sim: %s\n", problem.c_str());
+        return 1;
+    }
     if (options.command == "install") return Install(options);
     if (options.command == "uninstall") return Uninstall(options);
     return Serve(options);

@@ -3,11 +3,16 @@
 // g_csEngineCommand: the process-wide lock held around every command
 // transaction of every CEngineInterface (re-entrant for its owner, so the
 // automatic REQUEST SENSE runs inside the lock of the command that needs
-// it). Made once, at its first use, and kept to process end, so its creation
-// and its end race with nothing.
+// it). Made once, at its first use, and kept until the library is unloaded
+// with no command running (or to process end), so its creation and its end
+// race with nothing.
 #include "platform/windows.h"
 
 CRITICAL_SECTION& EngineCommandLock();
+
+// At the library's unload, when no engine object can send a command any
+// more: frees the lock. Nothing calls EngineCommandLock afterwards.
+void ReleaseEngineCommandLock();
 
 class EngineCommandGuard {
 public:

@@ -106,6 +106,13 @@ bool CEngineInterface::DataPhase(void* pvBuffer, DWORD dwLength, int nDirection,
         }
     } else {
         transferred = m_pUSBDevice->Read(pvBuffer, dwLength, false);
+        if (transferred == 0 && m_pUSBDevice->LastError() == 0) {
+            // The engine refused the data with an empty packet: its status
+            // follows on bulk-in and belongs to this command, so it is read
+            // here and never left for the next command to find.
+            LOG_INFO_MSG(u"Actual bytes transferred = %d", 0);
+            return true;
+        }
         if (transferred == 0) {
             m_dwLastError = InterfaceToScannerError();
             LOG_ERROR_MSG(u"Detected Read Data Phase failure");

@@ -27,6 +27,13 @@ constexpr std::array<WireField, 15> kClassicWireFields{{
 
 }  // namespace
 
+std::uint16_t DescriptorLengthOf(DWORD windowFormat)
+{
+    if ((windowFormat & 0xFF) != 0) return 71;
+    if ((windowFormat & 0xFF00) != 0) return 66;
+    return 62;
+}
+
 SetWindowData MakeSetWindowData(const WindowDescriptor& window, std::uint16_t descriptorLength)
 {
     SetWindowData block;

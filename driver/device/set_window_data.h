@@ -42,6 +42,10 @@ static_assert(sizeof(SetWindowData) == 155);
 
 inline constexpr std::size_t kSetWindowDataSize = sizeof(SetWindowData);
 
+// The descriptor length the engine takes, by the window-format word: 71
+// when its byte 0 is set, else 66 when byte 1 is, else 62.
+std::uint16_t DescriptorLengthOf(DWORD windowFormat);
+
 // The block with the descriptor and the descriptor length given.
 SetWindowData MakeSetWindowData(const WindowDescriptor& window, std::uint16_t descriptorLength);
 

@@ -9,9 +9,7 @@ namespace {
 
 // Images are larger than their identification.
 constexpr std::uint64_t kMinimumImageSizeExclusive = 32;
-// One flash transfer carries the image behind a 9-byte header and a 32-bit
-// length.
-constexpr std::uint64_t kLargestImage = 0xFFFFFFFFull - 9;
+constexpr std::uint64_t kLargestImage = kLargestFirmwareImage;
 
 // A decimal number of the attribute: none for a missing attribute or a text
 // that is not a whole number of the 64-bit range (the caller's -1).

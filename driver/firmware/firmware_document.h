@@ -9,6 +9,10 @@
 
 #include "platform/windows.h"
 
+// The largest image one flash transfer carries (behind a 9-byte header and
+// a 32-bit length).
+inline constexpr std::uint64_t kLargestFirmwareImage = 0xFFFFFFFFull - 9;
+
 struct FirmwareLayout {
     std::uint64_t masterSize = 0;
     std::uint64_t masterOffset = 0;

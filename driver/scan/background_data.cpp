@@ -4,6 +4,8 @@
 #include <new>
 
 #include "driver/api/lld_result_codes.h"
+#include "driver/device/engine_generation_ops.h"
+#include "driver/device/set_window_data.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/background_fill.h"
 #include "driver/scan/background_window.h"
@@ -67,16 +69,63 @@ DWORD CPYREngineLLD::ReadBackground(CScannerSettings_Engine& settings, BYTE* buf
         LOG_ERROR_MSG(u"ReadBackground failed because buffer size is not enough");
         return kWrongParameter;
     }
-    const WindowDescriptor window = BackgroundScanWindow(*current, settings.InquiryData(), lineBytes);
-    (void)window;
-    // PENDING the command layer's scan operations: SetWindow with this
-    // window, ReadCalibrationFormat, SendMatrix (AbilityEx3 bit 4),
-    // SendGammaTables, ReserveUnit(0), Scan (classic), then ReadImageData of
-    // lineBytes into buffer and into buffer + lineBytes, and ReleaseUnit(0)
-    // in every case. Only engines that do not report their background
-    // raster (identity AbilityEx6 bit 1 clear, never the second generation)
-    // come here.
-    return LLD_ERR_NOT_IMPLEMENTED;
+    SetWindowData block = MakeSetWindowData(BackgroundScanWindow(*current, settings.InquiryData(), lineBytes),
+                                            DescriptorLengthOf(m_dwWindowFormat));
+
+    // One duplex line over the feeder's whole width, with the tables of the
+    // set in use; the scan unit is given back however it ends.
+    CEngineInterface& engine = m_EngineScanner;
+    const EngineInquiryData& inquiry = settings.InquiryData();
+    DWORD result = 0;
+    auto step = [&](bool ok, const char16_t* text) {
+        if (result != 0 || ok) return result == 0;
+        LOG_ERROR_MSG(u"%s", text);
+        result = engine.m_dwLastError != 0 ? engine.m_dwLastError : LLD_ERR_INTERNAL;
+        return false;
+    };
+    engine.m_dwTimeout = m_dwNormalTimeout;
+    step(SetWindowOfGeneration(engine, block), u"ReadBackground failed because SetWindow() failed");
+    EngineCalibrationFormat format;
+    step(result == 0 && ReadCalibrationFormatOfGeneration(engine, format),
+         u"ReadBackground failed because ReadCalibrationFormat() failed");
+    if (result == 0 && (inquiry.Get(InquiryField::AbilityEx3) & 0x10) != 0) {
+        engine.m_dwTimeout = m_dwShortTimeout;
+        const ColourMatrix matrix = settings.IsThirdSetSelected() ? settings.ThirdMatrix() : settings.GetMartix();
+        step(SendMatrixOfGeneration(engine, matrix), u"ReadBackground failed because SendMatrix() failed");
+    }
+    if (result == 0) {
+        engine.m_dwTimeout = m_dwShortTimeout;
+        step(SendGammaTablesOfGeneration(engine, settings.GetGammaTable()),
+             u"ReadBackground failed because SendGammaTables() failed");
+    }
+    if (result != 0) return result;
+    engine.m_dwTimeout = m_dwReservationTimeout;
+    if (!step(ReserveUnitOfGeneration(engine, 0), u"ReadBackground failed because ReserveUnit() failed")) {
+        return result;
+    }
+    if (!engine.m_bNewCommandSet) {
+        engine.m_dwTimeout = m_dwShortTimeout;
+        step(engine.Scan(), u"ReadBackground failed because Scan() failed");
+    }
+    engine.m_dwTimeout = m_dwNormalTimeout;
+    auto readLine = [&](BYTE* into, const char16_t* text) {
+        if (result != 0) return;
+        DWORD read = 0;
+        bool end = false;
+        DWORD value1 = 0;
+        DWORD value2 = 0;
+        DWORD value3 = 0;
+        DWORD commandInfo = 0;
+        step(ReadImageData(into, lineBytes, read, end, value1, value2, value3, commandInfo, nullptr), text);
+    };
+    readLine(buffer, u"ReadBackground failed because ReadImageData() failed");
+    readLine(buffer + lineBytes, u"ReadBackground failed because back side ReadImageData() failed");
+    engine.m_dwTimeout = m_dwLongTimeout;
+    if (!ReleaseUnitOfGeneration(engine, 0)) {
+        LOG_ERROR_MSG(u"ReadBackground failed because ReleaseUnit() failed");
+        result = engine.m_dwLastError != 0 ? engine.m_dwLastError : LLD_ERR_INTERNAL;
+    }
+    return result;
 }
 
 bool CPYREngineLLD::ReadBackgroundRaster(const WindowDescriptor&, BYTE* buffer, DWORD size)

@@ -133,6 +133,7 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
     }
     // The preparation may have chosen another parameter set.
     TakeWindow(call, *m_pSettings->GetWindowDescription(), m_Scan.duplex);
+    call.pathSheet = m_Scan.frontPathSheet || m_Scan.rearPathSheet;
     if (m_dwBoundary == PYRLLD_BOUNDARY_END_OF_PAGE || m_dwBoundary == PYRLLD_BOUNDARY_IDLE) {
         m_Scan.bytesPerLine = BytesPerLineFromWindow(call);
     }

@@ -34,6 +34,10 @@ struct ImageReadCall {
     bool effectiveDuplex = false;
     // The engine frames the JPEG stream itself (its Exif is patched).
     bool engineFramed = false;
+    // The page's sheet came through the front or the rear path. Taken at
+    // the call's start: the next sheet's preparation at this page's end
+    // must not change how this page's last chunk is reported.
+    bool pathSheet = false;
 
     // This call's chunk: it is the first of an engine-framed image.
     bool exifPatch = false;

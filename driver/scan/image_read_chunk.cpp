@@ -168,7 +168,7 @@ void CPYREngineLLD::WriteChunkMetadata(ImageReadCall& call, DWORD lines, DWORD b
     chunk.imageNumber = m_Scan.imageNumber;
     chunk.sheetNumber = m_Scan.sheetNumber;
     chunk.specialSheetCount = m_Scan.specialSheetCount;
-    chunk.pathSheetSeen = m_Scan.frontPathSheet || m_Scan.rearPathSheet;
+    chunk.pathSheetSeen = call.pathSheet;
     chunk.backSide = m_Scan.currentSide == 1;
     chunk.blockInterleave = m_Scan.duplex.blockInterleave;
     chunk.bytesPerLine = m_Scan.bytesPerLine;

@@ -49,6 +49,7 @@ void CPYREngineLLD::EndImage(ImageReadCall& call)
         StopImprinterOfGeneration(engine);
         ResetImprinterPageSettingOfGeneration(engine);
         m_bImprinterStarted = false;
+        m_bImprinterRunning = false;
     }
     // A double-feed stop gave unit 0 back already.
     if (!unit0Released) {
@@ -104,7 +105,7 @@ void CPYREngineLLD::PrepareNextSheet(ImageReadCall& call)
         }
     }
 
-    if (call.window.Get(WindowField::PagesPerJob) != 0 || m_Scan.singleSheetOverride) {
+    if (call.window.Get(WindowField::PagesPerJob) != 0) {
         m_ulStatus = PYRLLD_STATUS_LOCKED;
         m_dwBoundary = PYRLLD_BOUNDARY_IDLE;
         return;

@@ -14,14 +14,6 @@ namespace {
 
 constexpr DWORD kAdfCable = 75;
 
-// The descriptor length the engine takes, by the window-format word.
-WORD DescriptorLengthOf(DWORD windowFormat)
-{
-    if ((windowFormat & 0xFF) != 0) return 71;
-    if ((windowFormat & 0xFF00) != 0) return 66;
-    return 62;
-}
-
 }  // namespace
 
 DWORD CPYREngineLLD::PrepareScan(BYTE bMediaCheck)
@@ -40,11 +32,12 @@ DWORD CPYREngineLLD::PrepareScan(BYTE bMediaCheck)
 
 void CPYREngineLLD::StopImprinterAfterRelease()
 {
-    if (m_pSettings->ImprinterParameters().bEnabled && m_bImprinterStarted) {
+    if (m_pSettings->ImprinterParameters().bEnabled && (m_bImprinterStarted || m_bImprinterRunning)) {
         DisableImprinterOfGeneration(m_EngineScanner);
         StopImprinterOfGeneration(m_EngineScanner);
     }
     m_bImprinterStarted = false;
+    m_bImprinterRunning = false;
 }
 
 void CPYREngineLLD::ToggleImprinterStart(CEngineInterface& engine)
@@ -56,6 +49,7 @@ void CPYREngineLLD::ToggleImprinterStart(CEngineInterface& engine)
     if (engine.m_bNewCommandSet) {
         StartImprinterOfGeneration(engine);
         EnableImprinterOfGeneration(engine);
+        m_bImprinterRunning = true;
     }
     m_bImprinterStarted = true;
 }
@@ -80,7 +74,6 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
         settings.SetBackSideSelected(false);
         settings.SetThirdSetSelected(false);
         m_Scan.trailingDetection = false;
-        m_Scan.singleSheetOverride = false;
         m_bImprinterStarted = false;
     }
 
@@ -187,7 +180,9 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
         }
     }
 
-    // 9: the parameter set and the single-sheet override.
+    // 9: the parameter set, and a special sheet fed as a single sheet: only
+    // this page's window copy asks for it, the batch goes on with the
+    // sheets that follow.
     if (settings.IsThirdSetValid() && m_Scan.rearPathSheet) {
         settings.SetBackSideSelected(settings.IsBackSetValid());
         freshCopy();
@@ -203,7 +198,6 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
         cap &= static_cast<BYTE>(~WindowValue::kContinuousFeeding);
         block.Desc.Set(WindowField::SetCapEx1, cap);
         block.Desc.Set(WindowField::PagesPerJob, 1);
-        m_Scan.singleSheetOverride = true;
     }
     if ((firstPage && settings.IsBackSetValid() && !pathSheet) ||
         (boundary == PYRLLD_BOUNDARY_END_OF_PAGE && settings.IsBackSetValid() && m_Scan.batchPageCount != 0 &&

@@ -6,6 +6,8 @@
 // waited for within the thread wait, and one that still runs after that is
 // kept among the ending threads, which every later start and stop waits for
 // again, so that no thread is left running unaccounted for.
+#include <cstdlib>
+
 #include "driver/api/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/session/button_thread_context.h"
@@ -37,11 +39,38 @@ void WaitForEndingThreads(ProcessSessionState& process, DWORD wait)
     }
 }
 
+// How long the process's end waits for each button thread.
+constexpr DWORD kExitThreadWait = 10000;
+
+// At the process's end (before the static objects the threads use are
+// destroyed): the running button thread and every thread still ending are
+// told to end and waited for, bounded.
+void EndButtonThreadsAtExit()
+{
+    EnterCriticalSection(&SessionLock());
+    ProcessSessionState& process = ProcessSession();
+    if (process.buttonThread != nullptr && process.hButtonThread != nullptr) {
+        SetEvent(process.buttonThread->hEndEvent);
+        process.endingButtonThreads.push_back(process.hButtonThread);
+        process.hButtonThread = nullptr;
+    }
+    for (HANDLE thread : process.endingButtonThreads) {
+        WaitForSingleObject(thread, kExitThreadWait);
+        CloseHandle(thread);
+    }
+    process.endingButtonThreads.clear();
+    LeaveCriticalSection(&SessionLock());
+}
+
 }  // namespace
 
 void CPYREngineLLD::StartButtonThread()
 {
     ProcessSessionState& process = ProcessSession();
+    // Registered with the first thread, so it runs before the destructors
+    // of every static object made before it.
+    static const bool exitHandlerRegistered = std::atexit(EndButtonThreadsAtExit) == 0;
+    (void)exitHandlerRegistered;
     if ((m_pSettings->InquiryData().Get(InquiryField::AbilityEx2) & InquiryBit::ReportsButtonEvents) == 0) return;
     if (process.buttonThreadRunning || m_hButtonThreadEvent == nullptr) return;
     // Taking the event is what admits one button thread per scanner.

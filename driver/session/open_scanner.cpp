@@ -8,6 +8,7 @@
 // the device is opened without draining and the cached identity is used.
 #include "driver/api/lld_result_codes.h"
 #include "driver/api/lld_status_values.h"
+#include "driver/common/wide_to_narrow.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/session/process_session_state.h"
 #include "driver/settings/scanner_identity_cache.h"
@@ -27,6 +28,7 @@ DWORD CPYREngineLLD::OpenScanner()
     m_EngineScanner.m_bNewCommandSet = m_bSecondGeneration;
     m_dwPageNumber = 1;
     m_dwBatchPageCounter = 1;
+    m_pSettings->SetFriendlyName(WideToNarrow(FriendlyName()));
 
     bool ownMode = true;
     if (m_ulStatus != PYRLLD_STATUS_CLOSED) {

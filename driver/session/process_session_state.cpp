@@ -1,9 +1,12 @@
 #include "driver/session/process_session_state.h"
 
+#include "driver/device/engine_command_lock.h"
+
 namespace {
 
-// Made at first use and kept to the end of the process, so their creation
-// and their end race with nothing.
+// Made at first use and kept until the library is unloaded (or, while a
+// button thread given up on still runs, to the end of the process), so their
+// creation and their end race with nothing.
 struct SessionLocks {
     SessionLocks()
     {
@@ -14,18 +17,44 @@ struct SessionLocks {
     CRITICAL_SECTION buttons;
 };
 
-SessionLocks& Locks()
+SessionLocks*& LocksSlot()
 {
     static SessionLocks* locks = new SessionLocks();
-    return *locks;
+    return locks;
+}
+
+SessionLocks& Locks() { return *LocksSlot(); }
+
+ProcessSessionState*& StateSlot()
+{
+    static ProcessSessionState* state = new ProcessSessionState();
+    return state;
 }
 
 }  // namespace
 
-ProcessSessionState& ProcessSession()
+ProcessSessionState& ProcessSession() { return *StateSlot(); }
+
+void ReleaseProcessSessionState()
 {
-    static ProcessSessionState* state = new ProcessSessionState();
-    return *state;
+    ProcessSessionState*& state = StateSlot();
+    SessionLocks*& locks = LocksSlot();
+    if (state == nullptr || locks == nullptr) return;
+    {
+        SessionLockGuard guard(locks->session);
+        if (state->openCount != 0 || state->buttonThreadRunning || state->hButtonThread != nullptr ||
+            !state->endingButtonThreads.empty()) {
+            return;
+        }
+    }
+    delete state;
+    state = nullptr;
+    DeleteCriticalSection(&locks->session);
+    DeleteCriticalSection(&locks->buttons);
+    delete locks;
+    locks = nullptr;
+    // No object is open and no button thread runs: no command can come.
+    ReleaseEngineCommandLock();
 }
 
 CRITICAL_SECTION& SessionLock() { return Locks().session; }

@@ -45,6 +45,13 @@ ProcessSessionState& ProcessSession();
 CRITICAL_SECTION& SessionLock();
 CRITICAL_SECTION& ButtonCriticalSection();
 
+// At the library's unload, once every driver object is closed: frees the
+// shared state and its two locks, so a process that loads and unloads the
+// library again and again (the HAL, one load a client object) loses nothing.
+// Kept while a button thread may still run; nothing calls the functions
+// above afterwards.
+void ReleaseProcessSessionState();
+
 class SessionLockGuard {
 public:
     explicit SessionLockGuard(CRITICAL_SECTION& section) : m_section(section) { EnterCriticalSection(&m_section); }

@@ -73,6 +73,8 @@ DWORD CPYREngineLLD::GetScannerCfg(bool bFromDevice)
                        !ReadImprInkRemainingOfGeneration(m_EngineScanner, m_ImprinterInkLevel)) {
                 LOG_ERROR_MSG(u"GetImprNVMData failed");
                 result = lastError();
+            } else {
+                m_pSettings->InitImprInquiry(imprInquiry, imprInfo, imprNVM);
             }
         }
         if (result == LLD_ERR_OK && (inquiry.Get(ByteField{164}) & kHasLCD) != 0) {
@@ -170,6 +172,8 @@ bool CPYREngineLLD::SendERPTime(WORD wMinutes)
     m_EngineScanner.m_dwTimeout = m_dwNormalTimeout;
     return SendERPTimeOfGeneration(m_EngineScanner, wMinutes);
 }
+
+bool CPYREngineLLD::GetCommandFlag() { return m_EngineScanner.m_bTrayHeightSupported; }
 
 bool CPYREngineLLD::HasPowerOffTimer(const EngineInquiryData& inquiry)
 {

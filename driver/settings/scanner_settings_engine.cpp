@@ -1,5 +1,6 @@
 #include "driver/settings/scanner_settings_engine.h"
 
+#include "driver/settings/imprinter_identity_cache.h"
 #include "driver/settings/model_folder.h"
 #include "driver/settings/scanner_identity_cache.h"
 
@@ -24,6 +25,17 @@ bool CScannerSettings_Engine::IsTwoByteGamma()
 }
 
 BSTR CScannerSettings_Engine::GetCurrent(const WCHAR*, const WCHAR*, MSXML6StoreBSTR&) { return GetCurrent(); }
+
+bool CScannerSettings_Engine::InitImprInquiry(const ImprInquiryRecord& inquiry, const ImprInfoRecord& info,
+                                              const ImprNVMDataRecord& nvram)
+{
+    bool result = true;
+    FUNC_TRACE(u"InitImprInquiry");
+    FUNC_TRACE_INPUT(SetReturnBool, &result);
+    CacheImprinterIdentity(ImprinterIdentity{inquiry, info, nvram});
+    FUNC_TRACE_END();
+    return result;
+}
 
 bool CScannerSettings_Engine::Init(const EngineInquiryData& inquiry, const EngineNVRAMData& nvram,
                                    const WCHAR* strTWAINDSVersion, const WCHAR* strDriverVersion,

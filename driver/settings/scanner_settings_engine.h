@@ -41,6 +41,7 @@
 // ImprinterParameters.
 #include <string>
 
+#include "driver/device/engine_imprinter_records.h"
 #include "driver/device/engine_inquiry_data.h"
 #include "driver/device/engine_nvram_data.h"
 #include "driver/device/window_descriptor.h"
@@ -104,6 +105,13 @@ public:
     // Reset fails; the blocks are this object's own either way.
     bool Init(const EngineInquiryData& inquiry, const EngineNVRAMData& nvram, const WCHAR* strTWAINDSVersion,
               const WCHAR* strDriverVersion, CPYREngineLLD* pDriver);
+
+    // The imprinter's three blocks from the driver's configuration read,
+    // kept for the imprinter job (imprinter_identity_cache.h); true.
+    bool InitImprInquiry(const ImprInquiryRecord& inquiry, const ImprInfoRecord& info, const ImprNVMDataRecord& nvram);
+    // The device's friendly name as narrow text, from the driver's open.
+    void SetFriendlyName(std::string name) { m_strFriendlyName = std::move(name); }
+    const std::string& FriendlyName() const { return m_strFriendlyName; }
 
     // The model values the driver object sets.
     void SetVendorSpecificLength(DWORD length) { m_dwVSPLength = length; }
@@ -233,5 +241,6 @@ protected:
     ImprintNameSource* m_pImprintNames = &DefaultImprintNames();
     // This object's copies of the scanner's blocks.
     EngineInquiryData m_EngineInq;
+    std::string m_strFriendlyName;
     EngineNVRAMData m_EngineNVMData;
 };

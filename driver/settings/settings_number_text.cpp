@@ -32,6 +32,41 @@ LONG ReadDecimalInteger(std::u16string_view text)
     return static_cast<LONG>(negative ? -magnitude : magnitude);
 }
 
+namespace {
+
+// The power of ten of a decimal number's first significant digit (the
+// number's sign aside): 2 for "123.4", -3 for "0.00123", 1e5 -> 5.
+long long DecimalExponentOf(std::string_view number)
+{
+    std::size_t i = 0;
+    if (i < number.size() && (number[i] == '-' || number[i] == '+')) ++i;
+    long long exponent = -1;
+    bool seen = false;  // a significant digit
+    bool point = false;
+    for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
+        if (number[i] == '.') {
+            point = true;
+        } else if (!seen && number[i] == '0') {
+            if (point) --exponent;
+        } else {
+            seen = true;
+            if (!point) ++exponent;
+        }
+    }
+    if (!seen) return -1;
+    if (i < number.size()) {
+        ++i;
+        bool negative = false;
+        if (i < number.size() && (number[i] == '-' || number[i] == '+')) negative = number[i++] == '-';
+        long long power = 0;
+        for (; i < number.size() && power < 1'000'000'000; ++i) power = power * 10 + (number[i] - '0');
+        exponent += negative ? -power : power;
+    }
+    return exponent;
+}
+
+}  // namespace
+
 double ReadCLocaleNumber(std::u16string_view text)
 {
     std::size_t i = SkipWhiteSpace(text);
@@ -47,6 +82,13 @@ double ReadCLocaleNumber(std::u16string_view text)
     double value = 0;
     const auto [end, error] =
         std::from_chars(narrow.data(), narrow.data() + narrow.size(), value, std::chars_format::general);
-    (void)end;
+    if (error == std::errc::result_out_of_range) {
+        // Beyond a double: the nearer of infinity and zero, however long
+        // the text, so a range adjusts it to its nearer bound.
+        const std::string_view number(narrow.data(), static_cast<std::size_t>(end - narrow.data()));
+        const bool negative = !number.empty() && number[0] == '-';
+        if (DecimalExponentOf(number) < 0) return negative ? -0.0 : 0.0;
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    }
     return error == std::errc() ? value : 0.0;
 }

@@ -2,7 +2,10 @@
 
 // Test hook: makes chosen platform calls fail with a chosen error, so tests
 // can walk the failure paths of code that calls them. Nothing is injected
-// unless a test asks.
+// unless a test asks, in its own process or, for a process it starts,
+// through the environment variable J82_INJECT_FAILURES
+// ("CoInitializeEx=0x8007000E,OpenProcess=5": every call at those points
+// fails).
 #include "platform/base/export.h"
 #include "platform/base/win_types.h"
 

@@ -9,6 +9,7 @@
 #include "platform/devices/device_file.h"
 #include "platform/devices/device_tree.h"
 #include "platform/devices/usb_node_file.h"
+#include "platform/files/ordinary_files.h"
 #include "platform/sync/handle_table.h"
 
 namespace {
@@ -36,11 +37,11 @@ HANDLE FailOpen(DWORD error)
 
 }  // namespace
 
-HANDLE CreateFileW(LPCWSTR path, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
+HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD, LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE)
 {
     if (path == nullptr) return FailOpen(ERROR_INVALID_PARAMETER);
-    if (!IsDevicePath(path)) return FailOpen(ERROR_CALL_NOT_IMPLEMENTED);
+    if (!IsDevicePath(path)) return platform::files::OpenOrdinaryFile(path, desiredAccess, creationDisposition);
     if (creationDisposition != OPEN_EXISTING) return FailOpen(ERROR_INVALID_PARAMETER);
     // Host controllers and hubs of the USB topology.
     if (auto node = platform::devices::UsbNodeObject::Open(path)) {
@@ -58,6 +59,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD crea
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped)
 {
+    if (const auto ordinary = platform::sync::ObjectAs<platform::files::OrdinaryFile>(file)) {
+        return ordinary->Read(buffer, bytesToRead, bytesRead);
+    }
     const auto device = FileOf(file);
     if (!device) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -68,12 +72,25 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, 
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped)
 {
+    if (const auto ordinary = platform::sync::ObjectAs<platform::files::OrdinaryFile>(file)) {
+        return ordinary->Write(buffer, bytesToWrite, bytesWritten);
+    }
     const auto device = FileOf(file);
     if (!device) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     return device->Write(buffer, bytesToWrite, bytesWritten, overlapped);
+}
+
+DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh)
+{
+    const auto ordinary = platform::sync::ObjectAs<platform::files::OrdinaryFile>(file);
+    if (!ordinary) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return INVALID_FILE_SIZE;
+    }
+    return ordinary->Size(fileSizeHigh);
 }
 
 BOOL DeviceIoControl(HANDLE handle, DWORD ioControlCode, LPVOID inBuffer, DWORD inBufferSize, LPVOID outBuffer,

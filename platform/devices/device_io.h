@@ -1,5 +1,9 @@
 #pragma once
 
+// Files: CreateFileW on a path of the drive tree opens an ordinary file (reads
+// and writes synchronous, no overlapped I/O); the device calls below are
+// for device files.
+//
 // Device files: CreateFileW on a device interface path of the device tree
 // (device_tree.h) connects to the simulator that serves the device; reads,
 // writes and I/O controls of the still-image driver (usbscan.h) go to it.
@@ -32,6 +36,10 @@
 #include "platform/base/win_types.h"
 #include "platform/files/file_system.h"
 
+constexpr DWORD FILE_READ_DATA = 0x00000001;
+constexpr DWORD FILE_WRITE_DATA = 0x00000002;
+constexpr DWORD FILE_APPEND_DATA = 0x00000004;
+
 constexpr DWORD FILE_SHARE_READ = 0x00000001;
 constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
 constexpr DWORD FILE_SHARE_DELETE = 0x00000004;
@@ -44,6 +52,8 @@ constexpr DWORD TRUNCATE_EXISTING = 5;
 
 constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000;
 constexpr DWORD FILE_FLAG_SESSION_AWARE = 0x00800000;
+
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 
 constexpr ULONG_PTR STATUS_PENDING = 0x00000103;
 
@@ -75,6 +85,8 @@ J82_PLATFORM_API BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite,
 J82_PLATFORM_API BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD inBufferSize,
                                       LPVOID outBuffer, DWORD outBufferSize, LPDWORD bytesReturned,
                                       LPOVERLAPPED overlapped);
+// The size of an ordinary file; INVALID_FILE_SIZE on failure.
+J82_PLATFORM_API DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh);
 J82_PLATFORM_API BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTransferred, BOOL wait);
 J82_PLATFORM_API BOOL CancelIo(HANDLE file);
 }

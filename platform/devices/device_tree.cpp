@@ -5,6 +5,7 @@
 
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
+#include "platform/devices/device_nodes.h"
 #include "platform/devices/device_notifications.h"
 #include "platform/devices/device_registry.h"
 #include "platform/devices/guid_text.h"
@@ -13,9 +14,9 @@ namespace platform::devices {
 
 namespace {
 
-const std::u16string kEnumKey = u"SYSTEM\\CurrentControlSet\\Enum";
-const std::u16string kDeviceClassesKey = u"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses";
-const std::u16string kClassKey = u"SYSTEM\\CurrentControlSet\\Control\\Class";
+const std::u16string kEnumKey(kEnumKeyPath);
+const std::u16string kDeviceClassesKey(kDeviceClassesKeyPath);
+const std::u16string kClassKey(kClassKeyPath);
 // The device interface class of USB devices, named in their SymbolicName.
 constexpr const char16_t* kUsbDeviceInterface = u"{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 

@@ -1,5 +1,6 @@
 #include "platform/files/file_system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,3 +94,55 @@ BOOL DeleteFileW(LPCWSTR path)
 }
 
 BOOL PathFileExistsW(LPCWSTR path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES ? TRUE : FALSE; }
+
+BOOL CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists)
+{
+    std::string source;
+    std::string target;
+    if (!HostPathOfArgument(existingFile, source) || !HostPathOfArgument(newFile, target)) return FALSE;
+    if (HostIsDirectory(source) || HostIsDirectory(target)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        SetLastError(errno == ENOENT || errno == ENOTDIR ? MissingError(source)
+                                                         : platform::files::Win32ErrorOfErrno(errno));
+        return FALSE;
+    }
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
+    const int out = open(target.c_str(), flags, 0644);
+    if (out < 0) {
+        const int error = errno;
+        close(in);
+        if (error == EEXIST) SetLastError(ERROR_FILE_EXISTS);
+        else if (error == ENOENT || error == ENOTDIR) SetLastError(ERROR_PATH_NOT_FOUND);
+        else SetLastError(platform::files::Win32ErrorOfErrno(error));
+        return FALSE;
+    }
+    char buffer[64 * 1024];
+    int error = 0;
+    for (;;) {
+        const ssize_t got = read(in, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < got && error == 0;) {
+            const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno != EINTR) error = errno;
+            if (put > 0) done += put;
+        }
+        if (error != 0) break;
+    }
+    close(in);
+    if (close(out) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        unlink(target.c_str());
+        SetLastError(platform::files::Win32ErrorOfErrno(error));
+        return FALSE;
+    }
+    return TRUE;
+}

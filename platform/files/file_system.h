@@ -23,4 +23,9 @@ J82_PLATFORM_API BOOL RemoveDirectoryW(LPCWSTR path);
 J82_PLATFORM_API DWORD GetFileAttributesW(LPCWSTR path);
 J82_PLATFORM_API BOOL DeleteFileW(LPCWSTR path);
 J82_PLATFORM_API BOOL PathFileExistsW(LPCWSTR path);
+// Copies the file's bytes to a new file. With failIfExists a target that is
+// there is left as it is (ERROR_FILE_EXISTS); otherwise it is overwritten. A
+// missing source answers ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND; a copy
+// that fails part-way leaves no target behind.
+J82_PLATFORM_API BOOL CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists);
 }

@@ -8,21 +8,23 @@
 
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_THREAD_ACP = 3;
+constexpr UINT CP_UTF8 = 65001;
 constexpr DWORD MB_PRECOMPOSED = 0x1;
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x8;
 
 extern "C" {
 // Whether the byte starts a double-byte character in the ANSI code page.
 J82_PLATFORM_API BOOL IsDBCSLeadByte(BYTE testChar);
-// Code pages: CP_ACP and CP_THREAD_ACP (both the ANSI code page), 1252 and
-// 932. Flags: MB_PRECOMPOSED (no effect) and MB_ERR_INVALID_CHARS (fail
+// Code pages: CP_ACP and CP_THREAD_ACP (both the ANSI code page), 1252,
+// 932 and CP_UTF8 (whose invalid sequences become U+FFFD). Flags: MB_PRECOMPOSED (no effect) and MB_ERR_INVALID_CHARS (fail
 // with ERROR_NO_UNICODE_TRANSLATION instead of putting the code page's default
 // character, U+30FB for 932, in place of a byte sequence that has no character).
 // A length of -1 converts up to and including the terminating zero; a buffer
 // length of 0 asks for the number of units needed.
 J82_PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int byteCount, LPWSTR wide,
                                          int wideCount);
-// The reverse: characters the code page lacks become '?' (a default
+// The reverse (CP_UTF8 too, where unpaired surrogates become U+FFFD):
+// characters the code page lacks become '?' (a default
 // character of the caller's is not used) and set *usedDefault. A length of -1 converts up to and
 // including the terminating zero; a byte count of 0 asks for the size.
 J82_PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multiByte,

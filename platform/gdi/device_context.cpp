@@ -5,6 +5,7 @@
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/images.h"
 
 using platform::gdi::BitmapObject;
 using platform::gdi::DeviceContextObject;
@@ -64,7 +65,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 BOOL DeleteObject(HGDIOBJ object)
 {
     if (platform::gdi::RemoveObject(object, ObjectKind::Font) ||
-        platform::gdi::RemoveObject(object, ObjectKind::Bitmap)) {
+        platform::gdi::RemoveObject(object, ObjectKind::Bitmap) || platform::gdi::DeleteColourBitmap(object)) {
         return TRUE;
     }
     SetLastError(ERROR_INVALID_HANDLE);

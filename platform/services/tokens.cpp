@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/base/failure_injection.h"
 #include "platform/base/last_error.h"
@@ -14,6 +15,7 @@
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
 #include "platform/files/processes.h"
+#include "platform/services/security_ids.h"
 #include "platform/sync/handle_table.h"
 
 namespace {
@@ -63,6 +65,7 @@ const Privilege kPrivileges[] = {
 // What a token holds: privilege (LUID low part) to attributes.
 struct TokenState {
     bool elevated = false;
+    platform::TokenAccount account = platform::TokenAccount::OrdinaryUser;
     std::map<DWORD, DWORD> privileges;
 };
 
@@ -104,13 +107,14 @@ private:
 };
 
 std::mutex g_lock;  // guards every token state
-std::optional<bool> g_elevationOverride;
+std::optional<platform::TokenAccount> g_accountOverride;
 std::optional<std::vector<BYTE>> g_tokenUserOverride;
 
 std::shared_ptr<TokenState> MakeState()
 {
     auto state = std::make_shared<TokenState>();
-    state->elevated = platform::IsElevatedAdministrator();
+    state->account = platform::CurrentTokenAccount();
+    state->elevated = state->account == platform::TokenAccount::ElevatedAdministrator;
     state->privileges = state->elevated ? kAdministrator : kOrdinaryUser;
     return state;
 }
@@ -147,14 +151,66 @@ std::optional<DWORD> LuidOf(const WCHAR* name)
     return std::nullopt;
 }
 
+// The groups of a token: Everyone and Users enabled, and Administrators
+// enabled for an elevated administrator or held for deny only for one whose
+// token is filtered.
+std::vector<std::pair<std::vector<BYTE>, DWORD>> GroupsOf(const TokenState& state)
+{
+    constexpr DWORD kEnabled = SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT | SE_GROUP_ENABLED;
+    std::vector<std::pair<std::vector<BYTE>, DWORD>> groups;
+    groups.emplace_back(platform::SidBytes(SECURITY_WORLD_SID_AUTHORITY, {SECURITY_WORLD_RID}), kEnabled);
+    groups.emplace_back(
+        platform::SidBytes(SECURITY_NT_AUTHORITY, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS}), kEnabled);
+    const auto admins =
+        platform::SidBytes(SECURITY_NT_AUTHORITY, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS});
+    if (state.account == platform::TokenAccount::ElevatedAdministrator) {
+        groups.emplace_back(admins, kEnabled | SE_GROUP_OWNER);
+    } else if (state.account == platform::TokenAccount::FilteredAdministrator) {
+        groups.emplace_back(admins, SE_GROUP_USE_FOR_DENY_ONLY);
+    }
+    return groups;
+}
+
+BOOL WriteTokenGroups(TokenObject& object, LPVOID information, DWORD length, DWORD* returnLength)
+{
+    std::vector<std::pair<std::vector<BYTE>, DWORD>> groups;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        groups = GroupsOf(object.State());
+    }
+    const size_t entries = offsetof(TOKEN_GROUPS, Groups) + groups.size() * sizeof(SID_AND_ATTRIBUTES);
+    size_t needed = entries;
+    for (const auto& group : groups) needed += group.first.size();
+    if (returnLength != nullptr) *returnLength = static_cast<DWORD>(needed);
+    if (information == nullptr || length < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    auto* bytes = static_cast<BYTE*>(information);
+    auto* list = static_cast<TOKEN_GROUPS*>(information);
+    list->GroupCount = static_cast<DWORD>(groups.size());
+    size_t at = entries;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        std::memcpy(bytes + at, groups[i].first.data(), groups[i].first.size());
+        SID_AND_ATTRIBUTES entry{bytes + at, groups[i].second};
+        std::memcpy(bytes + offsetof(TOKEN_GROUPS, Groups) + i * sizeof(SID_AND_ATTRIBUTES), &entry, sizeof entry);
+        at += groups[i].first.size();
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
 }  // namespace
 
 namespace platform {
 
-bool IsElevatedAdministrator()
+bool IsElevatedAdministrator() { return CurrentTokenAccount() == TokenAccount::ElevatedAdministrator; }
+
+TokenAccount CurrentTokenAccount()
 {
     std::lock_guard<std::mutex> lock(g_lock);
-    return g_elevationOverride.value_or(geteuid() == 0);
+    return g_accountOverride.value_or(geteuid() == 0 ? TokenAccount::ElevatedAdministrator
+                                                     : TokenAccount::OrdinaryUser);
 }
 
 void SetTokenUserOverride(std::optional<std::vector<BYTE>> sid)
@@ -163,15 +219,24 @@ void SetTokenUserOverride(std::optional<std::vector<BYTE>> sid)
     g_tokenUserOverride = std::move(sid);
 }
 
-void SetElevationOverride(std::optional<bool> elevated)
+void SetTokenAccountOverride(std::optional<TokenAccount> account)
 {
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        g_elevationOverride = elevated;
+        g_accountOverride = account;
     }
     auto fresh = MakeState();
     std::lock_guard<std::mutex> lock(g_lock);
     ProcessToken() = fresh;
+}
+
+void SetElevationOverride(std::optional<bool> elevated)
+{
+    if (!elevated) {
+        SetTokenAccountOverride(std::nullopt);
+        return;
+    }
+    SetTokenAccountOverride(*elevated ? TokenAccount::ElevatedAdministrator : TokenAccount::OrdinaryUser);
 }
 
 std::optional<bool> PrivilegeEnabled(HANDLE token, const WCHAR* privilegeName)
@@ -394,6 +459,7 @@ BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass,
         return AnswerSidRecord(PrimaryGroupSid(), sizeof(TOKEN_PRIMARY_GROUP),
                                offsetof(TOKEN_PRIMARY_GROUP, PrimaryGroup), information, length, returnLength);
     }
+    if (informationClass == TokenGroups) return WriteTokenGroups(*object, information, length, returnLength);
     if (informationClass != TokenElevation) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -406,5 +472,45 @@ BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass,
     std::lock_guard<std::mutex> lock(g_lock);
     TOKEN_ELEVATION elevation{object->State().elevated ? 1u : 0u};
     *static_cast<TOKEN_ELEVATION*>(information) = elevation;
+    return TRUE;
+}
+
+BOOL CheckTokenMembership(HANDLE token, void* sid, BOOL* isMember)
+{
+    if (isMember == nullptr || sid == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *isMember = FALSE;
+    const std::vector<BYTE> wanted = platform::ReadSid(sid, 8 + 4 * SID_MAX_SUB_AUTHORITIES);
+    if (wanted.empty()) {
+        SetLastError(ERROR_INVALID_SID);
+        return FALSE;
+    }
+    std::shared_ptr<TokenState> state;
+    if (token != nullptr) {
+        auto object = platform::sync::ObjectAs<TokenObject>(token);
+        if (!object) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        std::lock_guard<std::mutex> lock(g_lock);
+        state = std::make_shared<TokenState>(object->State());
+    } else if (t_threadToken) {
+        std::lock_guard<std::mutex> lock(g_lock);
+        state = std::make_shared<TokenState>(*t_threadToken);
+    } else {
+        HANDLE processToken = nullptr;
+        if (!OpenProcessToken(platform::sync::CurrentProcessPseudoHandle(), TOKEN_QUERY, &processToken)) return FALSE;
+        auto object = platform::sync::ObjectAs<TokenObject>(processToken);
+        platform::sync::RemoveHandle(processToken);
+        std::lock_guard<std::mutex> lock(g_lock);
+        state = std::make_shared<TokenState>(object->State());
+    }
+    for (const auto& [group, attributes] : GroupsOf(*state)) {
+        if (group == wanted && (attributes & SE_GROUP_ENABLED) != 0 && (attributes & SE_GROUP_USE_FOR_DENY_ONLY) == 0)
+            *isMember = TRUE;
+    }
+    SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

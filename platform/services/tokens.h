@@ -51,6 +51,19 @@ struct TOKEN_PRIMARY_GROUP {
     PSID PrimaryGroup;
 };
 
+// The group entries, then the SIDs they point at, in one buffer.
+struct TOKEN_GROUPS {
+    DWORD GroupCount;
+    SID_AND_ATTRIBUTES Groups[1];
+};
+static_assert(sizeof(TOKEN_GROUPS) == (sizeof(void*) == 8 ? 24 : 12));
+
+constexpr DWORD SE_GROUP_MANDATORY = 0x00000001;
+constexpr DWORD SE_GROUP_ENABLED_BY_DEFAULT = 0x00000002;
+constexpr DWORD SE_GROUP_ENABLED = 0x00000004;
+constexpr DWORD SE_GROUP_OWNER = 0x00000008;
+constexpr DWORD SE_GROUP_USE_FOR_DENY_ONLY = 0x00000010;
+
 enum SECURITY_IMPERSONATION_LEVEL {
     SecurityAnonymous,
     SecurityIdentification,
@@ -114,15 +127,30 @@ J82_PLATFORM_API BOOL LookupPrivilegeValueW(LPCWSTR systemName, LPCWSTR name, PL
 J82_PLATFORM_API BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges, PTOKEN_PRIVILEGES newState,
                                             DWORD bufferLength, PTOKEN_PRIVILEGES previousState, DWORD* returnLength);
 // TokenUser (the host user's SID), TokenPrimaryGroup (the user's domain
-// and the users' group, RID 513) and TokenElevation.
+// and the users' group, RID 513), TokenElevation and TokenGroups.
 J82_PLATFORM_API BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, LPVOID information,
                                           DWORD length, DWORD* returnLength);
+// Whether the SID is an enabled group of the token (a null token: the
+// thread's token, else the process's); deny-only groups do not count.
+J82_PLATFORM_API BOOL CheckTokenMembership(HANDLE token, void* sid, BOOL* isMember);
 }
 
 namespace platform {
 
+// Who the host user is to the tokens: an ordinary user (only Everyone and
+// Users), an administrator whose token User Account Control has filtered
+// (Administrators held for deny only, not elevated), or an elevated
+// administrator (Administrators enabled).
+enum class TokenAccount { OrdinaryUser, FilteredAdministrator, ElevatedAdministrator };
+
 // True when the host user counts as an elevated administrator.
 J82_PLATFORM_API bool IsElevatedAdministrator();
+// The host user's account: an elevated administrator when the effective
+// user id is 0, else an ordinary user, unless a test says otherwise.
+J82_PLATFORM_API TokenAccount CurrentTokenAccount();
+// Test hook: the account the tokens are made for (nothing: the host's);
+// the process token starts afresh.
+J82_PLATFORM_API void SetTokenAccountOverride(std::optional<TokenAccount> account);
 // Test hook: pretends to be (or not to be) an elevated administrator;
 // nothing gives the host's answer back. The process token starts afresh.
 J82_PLATFORM_API void SetElevationOverride(std::optional<bool> elevated);

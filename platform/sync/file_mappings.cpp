@@ -10,6 +10,7 @@
 
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
+#include "platform/sync/file_space.h"
 #include "platform/sync/handle_table.h"
 #include "platform/sync/mapping_object.h"
 #include "platform/sync/named_objects.h"
@@ -53,7 +54,12 @@ DWORD MakeMappingFile(const std::string& path, std::uint64_t size)
 {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return ErrorOfErrno(errno);
-    const DWORD error = ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : ErrorOfErrno(errno);
+    // Backed up front: a view's first touch of a page the file system could
+    // not give would fault the process.
+    const DWORD error = ReserveFileSpace(fd, size);
+    if (error != 0 && ftruncate(fd, 0) != 0) {
+        // The error stands; the next creation truncates the file again.
+    }
     close(fd);
     return error;
 }
@@ -89,9 +95,14 @@ NamedRequest MappingRequest(LPCWSTR name, bool create, DWORD desiredAccess, DWOR
 HANDLE LocalMapping(DWORD protect, std::uint64_t size)
 {
     const int fd = memfd_create("j82-mapping", MFD_CLOEXEC);
-    if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    if (fd < 0) {
         SetLastError(ErrorOfErrno(errno));
-        if (fd >= 0) close(fd);
+        return nullptr;
+    }
+    // Memory that cannot be had is refused here, not at a view's first touch.
+    if (const DWORD error = ReserveFileSpace(fd, size); error != 0) {
+        SetLastError(error == ERROR_DISK_FULL ? ERROR_NOT_ENOUGH_MEMORY : error);
+        close(fd);
         return nullptr;
     }
     SetLastError(ERROR_SUCCESS);

@@ -19,6 +19,7 @@
 
 #include "platform/base/system_root.h"
 #include "platform/base/win_errors.h"
+#include "platform/sync/file_space.h"
 #include "platform/sync/futex_word.h"
 #include "platform/sync/process_identity.h"
 #include "platform/sync/robust_mutex.h"
@@ -71,10 +72,9 @@ layout::Table* MapTable(const std::string& path, DWORD& error)
         close(fd);
         return nullptr;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 ||
-        (info.st_size < static_cast<off_t>(sizeof(layout::Table)) && ftruncate(fd, sizeof(layout::Table)) != 0)) {
-        error = ErrorOfErrno(errno);
+    // Every page of the table is backed before it is touched.
+    if (const DWORD reserved = ReserveFileSpace(fd, sizeof(layout::Table)); reserved != 0) {
+        error = reserved;
     } else {
         void* address = mmap(nullptr, sizeof(layout::Table), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (address == MAP_FAILED) {

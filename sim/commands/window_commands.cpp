@@ -4,7 +4,8 @@
 // header and the descriptor; second generation: 96 bytes, byte 10) and keeps
 // the parsed window as the scan's window; a block that is no window is an
 // illegal request (invalid field in the parameter list) and leaves the
-// window as it was. SCAN (classic) starts the scan; the second generation
+// window as it was. A new window gives up a page still in progress and
+// ejects its sheet. SCAN (classic) starts the scan; the second generation
 // has no SCAN: its scan starts at the first image read. OBJECT POSITION is
 // accepted and counted.
 #include "sim/commands/command_groups.h"
@@ -23,6 +24,7 @@ CommandStatus KeepWindow(CommandContext& ctx, std::optional<ScanWindow> window)
     ScanSetupState& setup = ctx.state.scanSetup;
     setup.window = std::move(*window);
     ++setup.windowsSet;
+    ImageEngineNewWindow(ctx.state);
     return std::nullopt;
 }
 

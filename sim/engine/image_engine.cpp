@@ -212,6 +212,13 @@ CommandResult ImageEngineRead(const ModelProfile& profile, EngineState& state, C
     return result;
 }
 
+void ImageEngineNewWindow(EngineState& state)
+{
+    ImageEngineState& engine = state.image;
+    engine.page.reset();
+    engine.scanStarted = false;
+}
+
 CommandStatus ImageEngineReleaseUnit(EngineState& state, std::uint8_t unit)
 {
     ImageEngineState& engine = state.image;

@@ -40,6 +40,10 @@ CommandResult ImageEngineRead(const ModelProfile& profile, EngineState& state, C
 CommandStatus ImageEngineStartScan(const ModelProfile& profile, EngineState& state);
 // What RELEASE UNIT of the unit means to the image engine.
 CommandStatus ImageEngineReleaseUnit(EngineState& state, std::uint8_t unit);
+// A new scan window: the page in progress, if any, is given up and its sheet
+// ejected, so no image data of an earlier scan (a host that went away in
+// the middle of a page) reaches the new one.
+void ImageEngineNewWindow(EngineState& state);
 
 // The image job of the window the engine holds; nullopt before any window.
 std::optional<ImageJob> ImageJobOfEngine(const EngineState& state);

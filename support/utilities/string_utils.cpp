@@ -27,3 +27,20 @@ std::u16string UpperCaseCopy(const std::u16string& text)
     }
     return out;
 }
+
+std::u16string EscapeXmlText(const std::u16string& text)
+{
+    std::u16string escaped;
+    escaped.reserve(text.size());
+    for (const WCHAR c : text) {
+        switch (c) {
+        case u'&': escaped += u"&amp;"; break;
+        case u'<': escaped += u"&lt;"; break;
+        case u'>': escaped += u"&gt;"; break;
+        case u'"': escaped += u"&quot;"; break;
+        case u'\'': escaped += u"&apos;"; break;
+        default: escaped += c; break;
+        }
+    }
+    return escaped;
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "driver/settings/item_text.h"
 #include "driver/settings/settings_number_text.h"
 
@@ -75,6 +77,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, CLocaleNumberCases,
                          testing::Values(NumberCase{u"1.0", 1.0}, NumberCase{u" 2.5", 2.5}, NumberCase{u"+0.5", 0.5},
                                          NumberCase{u"-1.5", -1.5}, NumberCase{u"4", 4.0}, NumberCase{u"1e1", 10.0},
                                          NumberCase{u"0.7abc", 0.7}, NumberCase{u"1,5", 1.0}, NumberCase{u"abc", 0.0},
-                                         NumberCase{u"", 0.0}));
+                                         NumberCase{u"", 0.0},
+                                         // Beyond a double: the nearer of infinity and zero.
+                                         NumberCase{u"1e400", std::numeric_limits<double>::infinity()},
+                                         NumberCase{u"-1e400", -std::numeric_limits<double>::infinity()},
+                                         NumberCase{u"1e-400", 0.0}, NumberCase{u"0.0000e-400", 0.0},
+                                         NumberCase{u"123.4e-401", 0.0}));
 
 }  // namespace

@@ -2,22 +2,15 @@
 
 // J82HQ as the tests run it: linked into a Windows folder of the test's
 // system root under an instance name, run with a switch and waited for, or
-// found among the processes of the root.
+// found among the processes of the root (tests/common/root_processes.h).
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/windows.h"
+#include "tests/common/root_processes.h"
 
 namespace j82test {
-
-// The processes of this test's system root whose command line names the
-// program (suites running in parallel start the same program in roots of
-// their own).
-std::vector<int> ProcessesOf(const std::string& program);
-
-// Polls until done or ms pass; whether it got done.
-bool WaitUntil(const std::function<bool()>& done, int ms = 10000);
 
 // Links the built J82HQ into the Windows folder (ending in a backslash)
 // under the file name; its Windows path.

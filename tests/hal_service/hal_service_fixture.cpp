@@ -46,7 +46,7 @@ void RunningHalService::TearDown()
     }
     CloseServiceHandle(manager);
     EXPECT_TRUE(WaitUntil([this] { return State() == SERVICE_STOPPED; }, 20000));
-    WaitUntil([this] { return ProcessesOf(platform::Narrow(m_serviceName)).empty(); });
+    WaitUntil([this] { return ProcessesOfThisRoot(platform::Narrow(m_serviceName)).empty(); });
 }
 
 DWORD RunningHalService::State()

@@ -25,6 +25,7 @@
 #include "support/utilities/program_folders.h"
 #include "tests/common/program_folder.h"
 #include "tests/common/rasterbuffers/raster_buffers_server.h"
+#include "tests/common/root_processes.h"
 #include "tests/hal_service/hal_fixture.h"
 #include "tests/hal_service/hal_program.h"
 
@@ -92,7 +93,7 @@ protected:
     }
     void TearDown() override
     {
-        WaitUntil([] { return ProcessesOf(kInstalledName).empty(); });
+        WaitUntil([] { return ProcessesOfThisRoot(kInstalledName).empty(); });
         if (m_online != nullptr) CloseHandle(m_online);
         CoUninitialize();
     }
@@ -170,7 +171,7 @@ TEST_F(HalServiceProcess, CallsCrossAndTheLastReleaseEndsTheServer)
     {
         CComPtr<IPYRHAL> hal = Create();
         ASSERT_NE(hal, nullptr);
-        EXPECT_EQ(ProcessesOf(kInstalledName).size(), 1u);
+        EXPECT_EQ(ProcessesOfThisRoot(kInstalledName).size(), 1u);
         LONG status = -1;
         // Without a named process no lock is granted.
         EXPECT_EQ(hal->LockScanner(static_cast<LONG>(GetCurrentProcessId()), &status, 1000), kHalInUse);
@@ -193,7 +194,7 @@ TEST_F(HalServiceProcess, CallsCrossAndTheLastReleaseEndsTheServer)
         EXPECT_EQ(point->Unadvise(cookie), S_OK);
         EXPECT_EQ(sink.calls, 0);
     }
-    EXPECT_TRUE(WaitUntil([] { return ProcessesOf(kInstalledName).empty(); }));
+    EXPECT_TRUE(WaitUntil([] { return ProcessesOfThisRoot(kInstalledName).empty(); }));
 }
 
 // A burst of calls is served without the loop's idle wait in between.
@@ -265,6 +266,35 @@ TEST_F(HalServiceProcess, RunsAsAServiceUntilStopped)
     ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status));
     EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_STOP_PENDING));
     EXPECT_TRUE(WaitUntil([&] { return state() == SERVICE_STOPPED; }, 20000));
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+}
+
+// A service whose COM start fails after it reported start pending ends
+// stopped, not pending for ever.
+TEST_F(HalServiceProcess, AServiceWhoseComStartFailsEndsStopped)
+{
+    ASSERT_EQ(Run(u"-Service"), 0u);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\J82HQ_0001_0", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::u16string image = u"\"" + m_program + u"\"";
+    RegSetValueExW(key, u"ImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(image.c_str()),
+                   static_cast<DWORD>((image.size() + 1) * 2));
+    RegCloseKey(key);
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE service = OpenServiceW(manager, u"J82HQ_0001_0", SERVICE_ALL_ACCESS);
+    ASSERT_NE(service, nullptr);
+    // The started program takes the failure from its environment.
+    ASSERT_TRUE(SetEnvironmentVariableW(u"J82_INJECT_FAILURES", u"CoInitializeEx=0x8007000E"));
+    const BOOL started = StartServiceW(service, 0, nullptr);
+    SetEnvironmentVariableW(u"J82_INJECT_FAILURES", nullptr);
+    SERVICE_STATUS status{};
+    EXPECT_TRUE(WaitUntil(
+        [&] { return QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_STOPPED; }, 20000))
+        << "started " << started << ", state " << status.dwCurrentState;
+    EXPECT_TRUE(WaitUntil([] { return ProcessesOfThisRoot(kInstalledName).empty(); }));
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
 }

@@ -62,10 +62,9 @@ protected:
         ASSERT_TRUE(GetCommonFilesFolder(folder));
         const std::filesystem::path target = platform::HostPathOf(folder + u"J82LD.so");
         std::filesystem::create_directories(target.parent_path());
+        // Each scanner object loads the driver and unloads it at its end: the
+        // leak check at the process's end sees what an unload left behind.
         std::filesystem::copy_file(ProgramFolder() + "/J82LD.so", target);
-        // The driver keeps process-wide state that only the process's end
-        // frees: its copy stays loaded once the HAL has let it go.
-        ASSERT_NE(LoadLibraryW((folder + u"J82LD.dll").c_str()), nullptr);
         m_scanner = std::make_unique<CPYRHALScanner>(&m_parent, m_device.InterfacePath(), u"J82LD.dll", u"", false);
         ASSERT_TRUE(m_scanner->HasDriver());
     }

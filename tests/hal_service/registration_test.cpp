@@ -77,7 +77,7 @@ protected:
     }
     void TearDown() override
     {
-        WaitUntil([] { return ProcessesOf("J82HQ_0003_3.exe").empty(); });
+        WaitUntil([] { return ProcessesOfThisRoot("J82HQ_0003_3.exe").empty(); });
         // Nothing in the registration needs an answer from a user.
         EXPECT_TRUE(platform::RecordedMessageBoxes().empty());
     }

@@ -21,9 +21,13 @@ inline std::u16string BuiltFile(const char* name) { return platform::Widen(j82te
 
 class FakeSourceTest : public testing::Test {
 protected:
+    // The file the source is loaded from (the built module, unless a test
+    // installs it somewhere).
+    virtual std::u16string SourceToLoad() { return BuiltFile("FakeTwainSource.so"); }
+
     void SetUp() override
     {
-        m_path = BuiltFile("FakeTwainSource.so");
+        m_path = SourceToLoad();
         m_module = LoadLibraryW(m_path.c_str());
         ASSERT_NE(m_module, nullptr);
         auto reset = reinterpret_cast<FakeTwainSourceResetFunction>(GetProcAddress(m_module, "FakeTwainSourceReset"));

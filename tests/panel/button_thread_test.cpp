@@ -53,7 +53,7 @@ TEST_F(ButtonThreadTest, TwoDriverObjectsShareOneThreadOnItsOwnHandle)
     ASSERT_EQ(second->OpenScanner(), LLD_ERR_OK);
     EXPECT_EQ(ProcessSession().hButtonThread, thread);
     // One wait pending: the thread's, not one per object.
-    EXPECT_TRUE(device.Engine().WaitForPendingRequests(1, 10000));
+    EXPECT_TRUE(WaitForTheEventWait());
     EXPECT_EQ(device.Engine().PendingRequestCount(), 1u);
 
     // A press reaches both objects' latch; the first poll takes it.
@@ -106,7 +106,7 @@ TEST_F(ButtonThreadTest, AThreadInAnotherProcessKeepsThisOneFromStarting)
 TEST_F(ButtonThreadTest, TheLastCloseStopsTheThreadWithinTheThreadWait)
 {
     auto driver = OpenLocked();
-    ASSERT_TRUE(device.Engine().WaitForPendingRequests(1, 10000));
+    ASSERT_TRUE(WaitForTheEventWait());
     const std::weak_ptr<ButtonThreadContext> context = ProcessSession().buttonThread;
     ASSERT_FALSE(context.expired());
     const DWORD start = GetTickCount();
@@ -154,7 +154,7 @@ TEST_F(ButtonThreadTest, RefusedWaitsReopenTheDeviceAtABoundedPace)
          {Row{"device not connected", ERROR_DEVICE_NOT_CONNECTED}, Row{"access denied", ERROR_ACCESS_DENIED}}) {
         SCOPED_TRACE(r.what);
         auto driver = OpenLocked();
-        ASSERT_TRUE(device.Engine().WaitForPendingRequests(1, 10000));
+        ASSERT_TRUE(WaitForTheEventWait());
         sim::CommandLog::Instance().Clear();
         // The wait under way ends with an event; the next 30 are refused.
         device.Engine().FailEventWaits(r.error, 30);

@@ -62,10 +62,15 @@ bool PanelTest::WaitUntil(const std::function<bool()>& pred, int ms)
     return true;
 }
 
+bool PanelTest::WaitForTheEventWait()
+{
+    return WaitUntil([&] { return device.Engine().PendingRequestCount() >= 1; }, 10000);
+}
+
 void PanelTest::RaiseEvent(BYTE flags, std::initializer_list<BYTE> buttons, BYTE function)
 {
     sim::SimulatedDevice& engine = device.Engine();
-    ASSERT_TRUE(engine.WaitForPendingRequests(1, 10000));
+    ASSERT_TRUE(WaitForTheEventWait());
     const std::uint64_t before = engine.EventWaitsIssued();
     sim::DeviceEvent event{};
     event[0] = static_cast<std::uint8_t>(flags | buttons.size());

@@ -51,6 +51,11 @@ protected:
     DWORD PollButton(PanelDriver& driver, const std::u16string& xpath, DWORD& state);
     // Real time: waits up to ms for pred.
     static bool WaitUntil(const std::function<bool()>& pred, int ms);
+    // Real time: waits up to 10 s until the button thread's event wait is
+    // pending at the engine. Not the engine's own wait: that one runs on the
+    // platform clock, which this fixture runs at a tenth, and a loaded
+    // machine takes longer than a second to schedule the thread.
+    bool WaitForTheEventWait();
 
     // The clock at a tenth: the button thread's back-off of 100 ms lasts
     // 10 ms (the thread wait stays at its real length, see TestDriver).

@@ -85,3 +85,21 @@ TEST(SystemRoot, FollowsTheEnvironmentAndMapsDrivePaths)
 }
 
 }  // namespace
+
+TEST(WindowsVersion, SixTwoUnlessATestSaysOtherwise)
+{
+    OSVERSIONINFOW version{};
+    EXPECT_FALSE(GetVersionExW(&version));  // the size must be given
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    version.dwOSVersionInfoSize = sizeof version;
+    ASSERT_TRUE(GetVersionExW(&version));
+    EXPECT_EQ(version.dwMajorVersion, 6u);
+    EXPECT_EQ(version.dwMinorVersion, 2u);
+    EXPECT_EQ(version.dwPlatformId, VER_PLATFORM_WIN32_NT);
+    platform::SetWindowsMajorVersionOverride(5);
+    ASSERT_TRUE(GetVersionExW(&version));
+    EXPECT_EQ(version.dwMajorVersion, 5u);
+    platform::SetWindowsMajorVersionOverride(std::nullopt);
+    ASSERT_TRUE(GetVersionExW(&version));
+    EXPECT_EQ(version.dwMajorVersion, 6u);
+}

@@ -45,7 +45,7 @@ TEST_F(DeviceFiles, OpenOnlyInterfacesOfPresentServedDevices)
         {u"\\\\?\\usb#vid_4a82&pid_0082#other#{6bdd1fc6-810f-11d0-bec7-08002be2092f}", ERROR_FILE_NOT_FOUND},
         {u"\\\\?\\usb#vid_4a82&pid_0082#idle0001#{6bdd1fc6-810f-11d0-bec7-08002be2092f}", ERROR_FILE_NOT_FOUND},
         {u"\\\\.\\HCD0", ERROR_FILE_NOT_FOUND},
-        {u"C:\\Windows\\win.ini", ERROR_CALL_NOT_IMPLEMENTED},
+        {u"C:\\Windows\\win.ini", ERROR_PATH_NOT_FOUND},  // an ordinary file, whose folder is missing
     };
     for (const Refused& r : refused) {
         SetLastError(0);

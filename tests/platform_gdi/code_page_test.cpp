@@ -104,3 +104,32 @@ TEST(MultiByteToWideChar, RefusesBadArgumentsAndReportsUntranslatableText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MultiByteToWideChar, ConvertsUtf8AndRefusesItsInvalidSequencesWhenAsked)
+{
+    const std::string text = "caf\xC3\xA9 \xEF\xBF\xBD \xF0\x9F\x98\x80";
+    const std::u16string expected = u"caf\u00E9 \uFFFD \U0001F600";
+    const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    ASSERT_EQ(needed, static_cast<int>(expected.size()));
+    std::u16string out(static_cast<size_t>(needed), u'\0');
+    ASSERT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), out.data(),
+                                  needed),
+              needed);
+    EXPECT_EQ(out, expected);
+
+    const std::string invalid = "a\xC3z";
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, invalid.data(), 3, out.data(), needed), 3);
+    EXPECT_EQ(out.substr(0, 3), u"a\uFFFDz");
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, invalid.data(), 3, out.data(), needed), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+
+    char back[32] = {};
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, expected.data(), static_cast<int>(expected.size()), back,
+                                          sizeof back, nullptr, nullptr);
+    EXPECT_EQ(std::string(back, static_cast<size_t>(bytes)), text);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/services/services.h"
 #include "platform/sync/sync.h"
@@ -122,6 +124,73 @@ TEST_F(Tokens, InjectedFailures)
     EXPECT_FALSE(Adjust(token, Privilege(SE_DEBUG_NAME), SE_PRIVILEGE_ENABLED));
     CloseHandle(token);
     platform::ClearInjectedFailures();
+}
+
+}  // namespace
+
+namespace {
+
+// The Administrators group of a token's group list: its attributes, or
+// nothing when the token does not list it.
+std::optional<DWORD> AdministratorsEntry(HANDLE token)
+{
+    DWORD needed = 0;
+    EXPECT_FALSE(GetTokenInformation(token, TokenGroups, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    std::vector<BYTE> buffer(needed);
+    EXPECT_TRUE(GetTokenInformation(token, TokenGroups, buffer.data(), needed, &needed));
+    const std::vector<BYTE> admins =
+        platform::SidBytes(SECURITY_NT_AUTHORITY, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS});
+    const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());
+    EXPECT_GE(groups->GroupCount, 2u);  // Everyone and Users at least
+    for (DWORD i = 0; i < groups->GroupCount; ++i) {
+        if (platform::ReadSid(groups->Groups[i].Sid, buffer.data() + buffer.size() -
+                                                         static_cast<const BYTE*>(groups->Groups[i].Sid)) == admins) {
+            return groups->Groups[i].Attributes;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(TokenAccounts, TheThreeKindsOfUserHoldTheAdministratorsGroupDifferently)
+{
+    struct Case {
+        platform::TokenAccount account;
+        bool listed;
+        bool member;
+        bool elevated;
+    };
+    const Case cases[] = {
+        {platform::TokenAccount::OrdinaryUser, false, false, false},
+        {platform::TokenAccount::FilteredAdministrator, true, false, false},
+        {platform::TokenAccount::ElevatedAdministrator, true, true, true},
+    };
+    PSID admins = nullptr;
+    ASSERT_TRUE(AllocateAndInitializeSid(&SECURITY_NT_AUTHORITY, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                         DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &admins));
+    for (const Case& c : cases) {
+        platform::SetTokenAccountOverride(c.account);
+        HANDLE token = nullptr;
+        ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+        const std::optional<DWORD> entry = AdministratorsEntry(token);
+        EXPECT_EQ(entry.has_value(), c.listed) << static_cast<int>(c.account);
+        if (entry) {
+            EXPECT_EQ((*entry & SE_GROUP_USE_FOR_DENY_ONLY) != 0, !c.member);
+        }
+        BOOL member = TRUE;
+        ASSERT_TRUE(CheckTokenMembership(nullptr, admins, &member));
+        EXPECT_EQ(member != FALSE, c.member);
+        ASSERT_TRUE(CheckTokenMembership(token, admins, &member));
+        EXPECT_EQ(member != FALSE, c.member);
+        TOKEN_ELEVATION elevation{};
+        DWORD size = 0;
+        ASSERT_TRUE(GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size));
+        EXPECT_EQ(elevation.TokenIsElevated != 0, c.elevated);
+        EXPECT_EQ(platform::IsElevatedAdministrator(), c.elevated);
+        CloseHandle(token);
+    }
+    platform::SetTokenAccountOverride(std::nullopt);
+    FreeSid(admins);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(BatchPattern, TakesOnePageNumberAndOneSideAndNothingElse)
+TEST(BatchPattern, TakesExactlyOnePageNumberAndOneSideAndNothingElse)
 {
     struct Case {
         const char* pattern;
@@ -22,9 +22,13 @@ TEST(BatchPattern, TakesOnePageNumberAndOneSideAndNothingElse)
     const Case cases[] = {
         {"page-%03d-%s.jpg", true, "page-007-back.jpg"},
         {"%d%s", true, "7back"},
-        {"scan-%5d.pnm", true, "scan-    7.pnm"},
-        {"100%%-%s", true, "100%-back"},
-        {"fixed.jpg", true, "fixed.jpg"},
+        {"scan-%5d-%s.pnm", true, "scan-    7-back.pnm"},
+        {"100%%-%s-%d", true, "100%-back-7"},
+        // One file per image: a pattern without the page or the side would
+        // write several images into one file.
+        {"scan-%5d.pnm", false, ""},
+        {"100%%-%s", false, ""},
+        {"fixed.jpg", false, ""},
         {"%d-%d", false, ""},
         {"%s-%s", false, ""},
         {"%x", false, ""},

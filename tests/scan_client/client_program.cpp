@@ -46,7 +46,8 @@ std::string NextErrorFile()
 
 }  // namespace
 
-ClientProgram::ClientProgram(std::vector<std::string> args, double timeScale) : m_errorFile(NextErrorFile())
+ClientProgram::ClientProgram(std::vector<std::string> args, double timeScale, const std::vector<std::string>& variables)
+    : m_errorFile(NextErrorFile())
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
@@ -59,6 +60,11 @@ ClientProgram::ClientProgram(std::vector<std::string> args, double timeScale) : 
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> environment = ChildEnvironment(timeScale);
+    for (const std::string& variable : variables) {
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        std::erase_if(environment, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+        environment.push_back(variable);
+    }
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -145,9 +151,9 @@ std::string ClientProgram::RestOfOutput()
 
 std::string ClientProgram::Errors() const { return j82test::ReadTextFile(m_errorFile); }
 
-ClientRun RunClient(std::vector<std::string> args, double timeScale)
+ClientRun RunClient(std::vector<std::string> args, double timeScale, const std::vector<std::string>& variables)
 {
-    ClientProgram program(std::move(args), timeScale);
+    ClientProgram program(std::move(args), timeScale, variables);
     ClientRun run;
     // The output is read before the wait, so that a full pipe cannot stall
     // the program.

@@ -12,8 +12,10 @@ namespace scanclienttest {
 
 class ClientProgram {
 public:
-    // timeScale is the child's platform clock (J82_TIMESCALE).
-    explicit ClientProgram(std::vector<std::string> args, double timeScale = 1.0);
+    // timeScale is the child's platform clock (J82_TIMESCALE); `variables`
+    // ("NAME=value") are set in its environment over the test's.
+    explicit ClientProgram(std::vector<std::string> args, double timeScale = 1.0,
+                           const std::vector<std::string>& variables = {});
     ~ClientProgram();
     ClientProgram(const ClientProgram&) = delete;
     ClientProgram& operator=(const ClientProgram&) = delete;
@@ -44,6 +46,7 @@ struct ClientRun {
 };
 
 // Runs the program to its end.
-ClientRun RunClient(std::vector<std::string> args, double timeScale = 1.0);
+ClientRun RunClient(std::vector<std::string> args, double timeScale = 1.0,
+                    const std::vector<std::string>& variables = {});
 
 }  // namespace scanclienttest

@@ -143,5 +143,50 @@ TEST_F(BatchFailure, ACancelBetweenReadsEndsTheBatchAndTheNextReadStartsANewOne)
     }
 }
 
+TEST_F(BatchFailure, AMisfeedFailsItsOwnReadWithItsCodeAndTheNextBatchReadsTheNextSheet)
+{
+    // The engine refuses the read of a sheet that does not feed with no
+    // data at all; its status is the read's own, not the next command's.
+    for (const int misfeedSheet : {1, 2}) {
+        SCOPED_TRACE(misfeedSheet);
+        Open(RawColourScan(j82scan::ScanOptions::Source::Duplex));
+        Feeder().Empty();
+        for (std::uint16_t n = 1; n <= 3; ++n) {
+            sim::Sheet sheet;
+            sheet.number = n;
+            sheet.lengthMils = 1000;
+            if (n == misfeedSheet) sheet.fault.kind = sim::SheetFaultKind::Misfeed;
+            Feeder().Load(sheet);
+        }
+        Lock();
+        const size_t bpl = WindowBytesPerLine();
+        const std::vector<Chunk> chunks = ReadBatch(20 * bpl);
+        const Chunk& failed = chunks.back();
+        ASSERT_FALSE(failed.ok);
+        EXPECT_EQ(failed.result, 78u);
+        EXPECT_NE(platform::Utf16ToUtf8(failed.metadata).find("A misfeed has occurred."), std::string::npos)
+            << platform::Utf16ToUtf8(failed.metadata);
+        EXPECT_EQ(failed.boundary, 6u);
+        LineTally before;
+        for (size_t i = 0; i + 1 < chunks.size(); ++i) before.Take(chunks[i]);
+        EXPECT_EQ(before.Images(), misfeedSheet == 1 ? 0u : 2u);
+        EXPECT_TRUE(device.Engine().State().unit.reserved.empty());
+
+        // Nothing of the refused read is left queued: a request and the
+        // next batch get their own replies.
+        EXPECT_EQ(DriverStatus(), 2u);
+        lastBoundary = 6;
+        const std::vector<Chunk> next = ReadBatch(20 * bpl);
+        ASSERT_TRUE(next.back().ok) << platform::Utf16ToUtf8(next.back().metadata);
+        LineTally tally;
+        tally.TakeAll(next);
+        const int first = misfeedSheet + 1;
+        EXPECT_EQ(tally.Lines(first, sim::SheetSide::Front), 200u);
+        EXPECT_EQ(tally.Lines(first, sim::SheetSide::Back), 200u);
+        EXPECT_EQ(tally.Images(), misfeedSheet == 1 ? 4u : 2u);
+        Restart();
+    }
+}
+
 }  // namespace
 }  // namespace pipelinetest

@@ -12,9 +12,11 @@
 #include "driver/common/xml_resources.h"
 #include "driver/device/engine_opcodes.h"
 #include "driver/scanner_lld.h"
+#include "driver/settings/imprinter_identity_cache.h"
 #include "driver/settings/supported_settings_resource.h"
 #include "platform/base/bstr.h"
 #include "platform/base/resources.h"
+#include "platform/base/wide_string.h"
 #include "tests/common/gdi/gdi_surface.h"
 #include "tests/scan_pipeline/command_sequence.h"
 #include "tests/scan_pipeline/pipeline_fixture.h"
@@ -121,6 +123,9 @@ sim::ModelProfile ImprinterProfile()
 {
     sim::ModelProfile profile = sim::J82Profile();
     profile.imprinter = true;  // the second-generation identity announces it
+    profile.imprinterValues.inquiryValue = 0x01020304;
+    profile.imprinterValues.printedCount = 4321;
+    profile.imprinterValues.nvmCount = 98765;
     return profile;
 }
 
@@ -322,6 +327,9 @@ TEST_P(ImprinterJob, EveryWindowCarriesTheJobAndTheEngineTakesItsPayloads)
 
     const Lines timeline = ImprinterTimeline();
     EXPECT_EQ(timeline, GetParam().timeline) << "sent:\n" << Joined(timeline);
+    // Nothing is left printing into the next batch.
+    EXPECT_FALSE(device.Engine().State().imprinter.enabled);
+    EXPECT_FALSE(device.Engine().State().imprinter.printing);
 
     // Flags 0x3F: always 1, the counter, the date, mode 3.
     const std::vector<Bytes> pageSettings = Payloads(AVDT_IMPR_PAGE_SETTING);
@@ -391,8 +399,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "RELEASE UNIT 2"},               // the batch end
                 })},
         // With it the imprinter runs on: started by the first window, the
-        // next window's start is left out; the head is cleaned before
-        // every job.
+        // next window's start is left out, and the batch's end stops it; the
+        // head is cleaned before every job.
         JobCase{"SinglePageWithCleaning", u"1", u"On",
                 Hex("00 00 01 00 00 00 08 3F"),
                 Hex("00 00 01 00 00 00 08 3F"),
@@ -407,10 +415,28 @@ INSTANTIATE_TEST_SUITE_P(
                     kJob,
                     {"SET WINDOW",
                      "RELEASE UNIT 0",
-                     "RELEASE UNIT 2"},
+                     "RELEASE UNIT 2",
+                     "SEND imprinter enable 0",       // the batch end stops
+                     "SEND imprinter start 2"},       // the running imprinter
                 })}),
     [](const testing::TestParamInfo<JobCase>& info) { return info.param.name; });
 // clang-format on
+
+// The open reads the imprinter's three blocks and keeps them for the
+// imprinter job; the settings object has the device's friendly name.
+TEST_F(ImprinterScan, TheOpenKeepsTheImprintersBlocksAndTheFriendlyName)
+{
+    Open(j82scan::ScanOptions{});
+    ImprinterIdentity identity;
+    ASSERT_TRUE(GetCachedImprinterIdentity(identity));
+    EXPECT_EQ(identity.inquiry.Get(DWordField{14}), 0x01020304u);
+    EXPECT_EQ(identity.info.Get(DWordField{3}), 4321u);
+    EXPECT_EQ(identity.nvram.Get(DWordField{17}), 98765u);
+    WithDriver([&](CScannerLLD& driver) {
+        EXPECT_EQ(driver.Settings()->FriendlyName(), platform::Utf16ToUtf8(driver.FriendlyName()));
+        EXPECT_FALSE(driver.Settings()->FriendlyName().empty());
+    });
+}
 
 // The same scanner and document with the imprinter item left unset: no
 // payload reaches the engine.

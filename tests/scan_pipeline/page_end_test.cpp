@@ -168,5 +168,63 @@ TEST_F(PageEnd, ABlankSideEndsItsImageMarkedBlankAndTheBatchGoesOn)
     }
 }
 
+TEST_F(PageEnd, ASpecialSheetIsOnePageOfTheBatchAndTheSheetsAfterItFollow)
+{
+    // A sheet fed through the front or the rear path is scanned as a single
+    // sheet; the tray sheets behind it are the batch's next pages, counted
+    // in the stream without it.
+    for (const sim::SheetPath path : {sim::SheetPath::FrontPath, sim::SheetPath::RearPath}) {
+        SCOPED_TRACE(path == sim::SheetPath::FrontPath ? "front path" : "rear path");
+        Open(RawColourScan(j82scan::ScanOptions::Source::Duplex));
+        Feeder().Empty();
+        for (std::uint16_t n = 1; n <= 3; ++n) {
+            sim::Sheet sheet;
+            sheet.number = n;
+            sheet.lengthMils = 1000;
+            if (n == 1) sheet.path = path;
+            Feeder().Load(sheet);
+        }
+        Lock();
+        const std::vector<Chunk> chunks = ReadBatch(20 * WindowBytesPerLine());
+        ASSERT_TRUE(chunks.back().ok) << platform::Utf16ToUtf8(chunks.back().metadata);
+        EXPECT_EQ(chunks.back().boundary, 6u);
+        // The special sheet's page: both sides whole, reported inverted
+        // (the sheet lies the other way up in its path).
+        size_t page = 0;
+        for (; page < chunks.size() && chunks[page].boundary != 3; ++page) {
+        }
+        ASSERT_LT(page, chunks.size());
+        const size_t bpl = WindowBytesPerLine();
+        size_t lines = 0;
+        for (size_t i = 0; i <= page; ++i) {
+            lines += chunks[i].data.size() / bpl;
+            const auto tag = sim::ReadLineTag(std::span<const BYTE>(chunks[i].data.data(), bpl));
+            ASSERT_TRUE(tag.has_value());
+            EXPECT_EQ(tag->sheet, 1);
+            EXPECT_EQ(MetaValue(chunks[i].metadata, u"/Result/Address/Side"),
+                      tag->side == sim::SheetSide::Back ? u"Front" : u"Back");
+        }
+        EXPECT_EQ(lines, 400u);
+        // The tray sheets after it, page by page.
+        LineTally tally;
+        tally.TakeAll(std::vector<Chunk>(chunks.begin() + static_cast<std::ptrdiff_t>(page) + 1, chunks.end()));
+        EXPECT_EQ(tally.Images(), 4u);
+        for (int sheet = 2; sheet <= 3; ++sheet) {
+            EXPECT_EQ(tally.Lines(sheet, sim::SheetSide::Front), 200u) << sheet;
+            EXPECT_EQ(tally.Lines(sheet, sim::SheetSide::Back), 200u) << sheet;
+        }
+        EXPECT_EQ(Feeder().SheetsLeft(), 0u);
+        // The first chunk of each tray sheet: its place in the stream.
+        std::vector<long> firstOfPage;
+        bool pageStart = true;
+        for (const Chunk& chunk : chunks) {
+            if (pageStart) firstOfPage.push_back(MetaNumber(chunk.metadata, u"/Result/Address/ImageFromTheStream"));
+            pageStart = chunk.boundary == 3 || chunk.boundary == 6;
+        }
+        EXPECT_EQ(firstOfPage, (std::vector<long>{1, 1, 2}));
+        Restart();
+    }
+}
+
 }  // namespace
 }  // namespace pipelinetest

@@ -87,6 +87,21 @@ TEST_F(SessionEventsTest, ArrivalClosesTheHandleAndTheNextRequestReopensIt)
     EXPECT_EQ(driver->CloseScanner(), LLD_ERR_OK);
 }
 
+TEST_F(SessionEventsTest, AHandleClosedWithoutASessionEventIsReopenedByTheNextRequestToo)
+{
+    auto driver = NewDriver();
+    ASSERT_EQ(driver->OpenScanner(), LLD_ERR_OK);
+    ASSERT_EQ(driver->Lock(1000), LLD_ERR_OK);
+    driver->CloseDeviceHandle();
+    ASSERT_FALSE(driver->DeviceOpen());
+    sim::CommandLog::Instance().Clear();
+    EXPECT_EQ(StatusRequest(*driver), LLD_ERR_OK);
+    EXPECT_TRUE(driver->DeviceOpen());
+    EXPECT_GT(PipeResets(), 0u);  // reopened with a drain
+    EXPECT_TRUE(driver->GetCommandFlag() == driver->Engine().m_bTrayHeightSupported);
+    EXPECT_EQ(driver->CloseScanner(), LLD_ERR_OK);
+}
+
 TEST_F(SessionEventsTest, RemovalStopsTheButtonThreadAndALaterOpenStartsAnother)
 {
     // The thread opens its own device handle before it reports its start:

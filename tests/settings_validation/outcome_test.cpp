@@ -52,6 +52,25 @@ TEST_F(ValidationTest, AnOffTimeoutBeforeTheSleepTimeoutIsRaisedToIt)
     EXPECT_EQ(m_settings.NVRAMData().Get(NVRAMField::PowerSavingTime), 30);
 }
 
+TEST_F(ValidationTest, AnOutOfRangeSleepTimeoutIsAdjustedToTheNearerBoundHoweverLongItsText)
+{
+    struct Case {
+        std::u16string text;
+        const char16_t* adjusted;
+    };
+    const Case cases[] = {
+        {u"99999999999999999999", u"120"},        {std::u16string(309, u'9'), u"120"},
+        {std::u16string(400, u'9'), u"120"},      {u"1e400", u"120"},
+        {u"-" + std::u16string(309, u'9'), u"1"}, {u"0", u"1"},
+    };
+    for (const Case& c : cases) {
+        MSXML6StoreBSTR& client = ClientFromSupported();
+        ASSERT_TRUE(SetText(client, kSleep, c.text.c_str()));
+        EXPECT_EQ(SendClient(), LLD_ERR_VALUE_ADJUSTED) << c.text.size();
+        EXPECT_EQ(SupportedText(kSleep), c.adjusted) << c.text.size();
+    }
+}
+
 struct FailureCase {
     const char* name;
     DWORD result;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/sync/sync.h"
+#include "platform/windows/foreign_event_pump.h"
 #include "support/utilities/utilities.h"
 #include "tests/common/scoped_time_scale.h"
 
@@ -88,6 +89,34 @@ TEST_F(MessagePump, TimeLeftShrinksAsInputArrives)
     poster.join();
     EXPECT_GE(spent, 1000u);
     EXPECT_LT(spent, 5000u);  // not 1000 ms again after every message
+}
+
+}  // namespace
+
+namespace {
+
+void CountPump(void* context) { ++*static_cast<int*>(context); }
+
+TEST_F(MessagePump, AThreadsForeignEventPumpRunsAllTheWaitLong)
+{
+    int pumped = 0;
+    platform::windows::SetThreadForeignEventPump(&CountPump, &pumped);
+    std::thread setter([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        SetEvent(m_event);
+    });
+    EXPECT_EQ(WaitWithMessagePump(m_event, INFINITE), WAIT_OBJECT_0);
+    setter.join();
+    EXPECT_GE(pumped, 4);  // every 20 ms or so while nothing else came
+    // A bounded wait still ends on time.
+    ResetEvent(m_event);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitWithMessagePump(m_event, 100), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    platform::windows::SetThreadForeignEventPump(nullptr, nullptr);
+    const int before = pumped;
+    EXPECT_EQ(WaitWithMessagePump(m_event, 30), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(pumped, before);
 }
 
 }  // namespace

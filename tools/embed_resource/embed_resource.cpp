@@ -1,6 +1,7 @@
 // Build tool: turns a UTF-8 text file into a C++ source that embeds it as a
-// module resource, UTF-16LE with a byte-order mark.
-//   j82-embed-resource <input> <output.cpp> <TYPE> <id>
+// module resource, UTF-16LE with a byte-order mark; with --binary it embeds
+// the file's bytes as they are.
+//   j82-embed-resource [--binary] <input> <output.cpp> <TYPE> <id>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -58,8 +59,13 @@ bool Utf8ToUtf16Le(const std::string& in, std::vector<unsigned char>& out)
 
 int main(int argc, char** argv)
 {
+    const bool binary = argc == 6 && std::string(argv[1]) == "--binary";
+    if (binary) {
+        --argc;
+        ++argv;
+    }
     if (argc != 5) {
-        std::fprintf(stderr, "usage: %s <input> <output.cpp> <TYPE> <id>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--binary] <input> <output.cpp> <TYPE> <id>\n", argv[0]);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -69,7 +75,9 @@ int main(int argc, char** argv)
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<unsigned char> bytes;
-    if (!Utf8ToUtf16Le(text, bytes)) {
+    if (binary) {
+        bytes.assign(text.begin(), text.end());
+    } else if (!Utf8ToUtf16Le(text, bytes)) {
         std::fprintf(stderr, "%s is not valid UTF-8\n", argv[1]);
         return 1;
     }

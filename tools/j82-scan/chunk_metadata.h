@@ -15,6 +15,9 @@ struct ChunkMetadata {
     int bitsPerPixel = 0;
     int bytesPerLine = 0;
     int width = 0;
+    // Line art sent as grey: the threshold that makes it black and white
+    // (-1 when the chunk is what it says).
+    int bwThreshold = -1;
     bool Jpeg() const { return !compression.empty() && compression != "None"; }
 };
 

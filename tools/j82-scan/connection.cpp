@@ -2,6 +2,7 @@
 
 #include "driver/api/lld_control_codes.h"
 #include "platform/base/wide_string.h"
+#include "sim/system_root_check.h"
 #include "tools/j82-scan/device_list.h"
 
 namespace j82scan {
@@ -22,6 +23,7 @@ Connection::~Connection()
 
 bool Connect(const Arguments& args, Connection& c, std::string& error, bool open)
 {
+    if (error = sim::SystemRootProblem(); !error.empty()) return false;
     if (!c.driver.Load(error)) return false;
     const auto list = c.driver.Request(nullptr, PYRLLD_CC_GET_SCANNERS);
     if (!list.ok) {

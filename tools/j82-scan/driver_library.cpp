@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "driver/api/lld_control_codes.h"
+#include "driver/common/lld_result_texts.h"
+#include "driver/device/scanner_error_text.h"
 #include "platform/base/bstr.h"
 #include "platform/base/wide_string.h"
 #include "platform/files/modules.h"
@@ -21,6 +23,16 @@ std::u16string TakeString(BSTR& text)
 }
 
 }  // namespace
+
+// "<code>: <text>" of a driver result code, by the driver's code tables.
+std::string DescribeResultCode(DWORD code)
+{
+    if (code == 0) return "the driver gave no reason";
+    const char16_t* own = GetLLDErrorText(code);
+    const std::u16string text = own != nullptr ? std::u16string(own) : GetErrorText(code);
+    return std::to_string(code) + ": " +
+           (text.empty() ? std::string("no text for this code") : platform::Utf16ToUtf8(text));
+}
 
 std::string DescribeErrorDocument(const std::u16string& document)
 {
@@ -67,10 +79,13 @@ DriverLibrary::Outcome DriverLibrary::RequestWithBuffers(void* handle, DWORD cod
     Outcome outcome;
     BSTR xmlOut = nullptr;
     BSTR errorDocument = nullptr;
+    SetLastError(ERROR_SUCCESS);
     outcome.ok =
         m_control(handle, code, xmlIn, wantsXml ? &xmlOut : nullptr, in, inSize, out, outSize, &errorDocument) != 0;
+    if (!outcome.ok) outcome.lastError = GetLastError();
     outcome.xmlOut = TakeString(xmlOut);
     const std::u16string document = TakeString(errorDocument);
+    outcome.hasDocument = !document.empty();
     if (!outcome.ok) outcome.error = DescribeErrorDocument(document);
     return outcome;
 }
@@ -81,6 +96,12 @@ void* DriverLibrary::Open(const std::u16string& devicePath, std::string& error)
     size_t size = sizeof(handleBytes);
     const Outcome outcome =
         RequestWithBuffers(nullptr, PYRLLD_CC_OPEN, devicePath.c_str(), nullptr, 0, handleBytes, &size, false);
+    if (!outcome.ok && !outcome.hasDocument) {
+        // A failed open brings no error document; its code is the thread's
+        // last error.
+        error = DescribeResultCode(outcome.lastError);
+        return nullptr;
+    }
     if (!outcome.ok || size != sizeof(handleBytes)) {
         error = outcome.ok ? "the scanner is not online" : outcome.error;
         return nullptr;

@@ -26,8 +26,10 @@ public:
 
     struct Outcome {
         bool ok = false;
-        std::u16string xmlOut;  // the request's document, when it has one
-        std::string error;      // "<code>: <description>" on failure
+        std::u16string xmlOut;     // the request's document, when it has one
+        std::string error;         // "<code>: <description>" on failure
+        bool hasDocument = false;  // the failure came with an error document
+        DWORD lastError = 0;       // the thread's last error after a failure
     };
 
     // A request without buffers; xmlIn may be null.

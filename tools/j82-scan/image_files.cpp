@@ -1,5 +1,7 @@
 #include "tools/j82-scan/image_files.h"
 
+#include "tools/j82-scan/line_art_image.h"
+
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -64,8 +66,12 @@ std::string SideName(const std::string& side)
 bool IsValidBatchPattern(const std::string& pattern)
 {
     if (pattern.empty() || pattern.find('/') != std::string::npos) return false;
+    // One name per image: the page and the side are both in it.
+    bool number = false;
+    bool text = false;
     return WalkPattern(
-        pattern, [](char) {}, [](const Conversion&) {}, [] {});
+               pattern, [](char) {}, [&](const Conversion&) { number = true; }, [&] { text = true; }) &&
+           number && text;
 }
 
 std::string BatchFileName(const std::string& pattern, int page, const std::string& side)
@@ -82,8 +88,8 @@ std::string BatchFileName(const std::string& pattern, int page, const std::strin
     return name;
 }
 
-ImageFiles::ImageFiles(std::string folder, std::string pattern)
-    : m_folder(std::move(folder)), m_pattern(std::move(pattern))
+ImageFiles::ImageFiles(std::string folder, std::string pattern, bool extensionByFormat)
+    : m_folder(std::move(folder)), m_pattern(std::move(pattern)), m_extensionByFormat(extensionByFormat)
 {
 }
 
@@ -130,8 +136,27 @@ bool ImageFiles::Write(const std::pair<int, std::string>& key, Image& image, std
     std::string name = BatchFileName(m_pattern, key.first, key.second);
     const ChunkMetadata& f = image.format;
     std::string header;
+    std::string extension = ".jpg";
     std::vector<std::uint8_t>& bytes = image.bytes;
-    if (!f.Jpeg()) {
+    if (f.bwThreshold >= 0 && (f.Jpeg() || f.bitsPerPixel == 8)) {
+        // Line art sent as grey: the bitmap the metadata asks for.
+        std::vector<std::uint8_t> pixels;
+        int width = 0;
+        int height = 0;
+        if (f.Jpeg()) {
+            std::string reason;
+            if (!DecodeGrayJpeg(bytes, pixels, width, height, reason)) {
+                error = "page " + std::to_string(key.first) + " " + key.second + ": " + reason;
+                return false;
+            }
+        } else {
+            width = f.bytesPerLine > 0 ? f.bytesPerLine : 1;
+            height = static_cast<int>(bytes.size() / static_cast<std::size_t>(width));
+            pixels = bytes;
+        }
+        bytes = ThresholdToBitmap(pixels, width, height, f.bwThreshold);
+        extension = ".pbm";
+    } else if (!f.Jpeg()) {
         const int bytesPerLine = f.bytesPerLine > 0 ? f.bytesPerLine : 1;
         const int lines = static_cast<int>(bytes.size() / static_cast<std::size_t>(bytesPerLine));
         bytes.resize(static_cast<std::size_t>(lines) * static_cast<std::size_t>(bytesPerLine));
@@ -140,16 +165,20 @@ bool ImageFiles::Write(const std::pair<int, std::string>& key, Image& image, std
                 for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) std::swap(bytes[i], bytes[i + 2]);
             }
             header = "P6\n" + std::to_string(bytesPerLine / 3) + " " + std::to_string(lines) + "\n255\n";
+            extension = ".ppm";
         } else if (f.bitsPerPixel == 8) {
             header = "P5\n" + std::to_string(bytesPerLine) + " " + std::to_string(lines) + "\n255\n";
+            extension = ".pgm";
         } else {
             // A portable bitmap's 1 is black.
             if (f.pixelGender != "WhiteIsZero") {
                 for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(~b);
             }
             header = "P4\n" + std::to_string(bytesPerLine * 8) + " " + std::to_string(lines) + "\n";
+            extension = ".pbm";
         }
     }
+    if (m_extensionByFormat) name += extension;
     const std::string path = m_folder + "/" + name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(header.data(), static_cast<std::streamsize>(header.size()));

@@ -14,15 +14,18 @@
 
 namespace j82scan {
 
-// A batch file pattern holds at most one integer conversion (%d with an
-// optional 0 flag and width) for the page and one %s for the side; "%%" is
+// A batch file pattern holds exactly one integer conversion (%d with an
+// optional 0 flag and width) for the page and exactly one %s for the side
+// (so every image has a name of its own); "%%" is
 // a percent sign. Anything else is refused.
 bool IsValidBatchPattern(const std::string& pattern);
 std::string BatchFileName(const std::string& pattern, int page, const std::string& side);
 
 class ImageFiles {
 public:
-    ImageFiles(std::string folder, std::string pattern);
+    // With extensionByFormat each name gets the extension of the format the
+    // image is written in (.jpg, .ppm, .pgm, .pbm).
+    ImageFiles(std::string folder, std::string pattern, bool extensionByFormat = false);
 
     void Add(const ChunkMetadata& metadata, const std::uint8_t* data, std::size_t size);
     // Writes the image of one side, or of every side of a page, that is
@@ -42,6 +45,7 @@ private:
 
     std::string m_folder;
     std::string m_pattern;
+    bool m_extensionByFormat = false;
     std::map<std::pair<int, std::string>, Image> m_open;
     std::vector<std::string> m_written;
 };

@@ -63,12 +63,17 @@ int ScanCommand(const Arguments& args)
     if (!TakesOnly(args, {"device", "source", "mode", "resolution", "format", "batch", "out"}, error)) {
         return RefuseArguments(error);
     }
-    if (!ParseScanOptions(args, options, error)) return Fail(error);
-    const std::string pattern = Option(args, "batch", options.jpeg ? "page-%03d-%s.jpg" : "page-%03d-%s.pnm");
-    if (!IsValidBatchPattern(pattern)) return Fail("--batch takes one %d for the page and one %s for the side");
+    if (!ParseScanOptions(args, options, error)) return RefuseArguments(error);
+    // The default names end in the extension of the format each image is
+    // written in; a pattern given is taken as it is.
+    const bool namedByFormat = args.options.count("batch") == 0;
+    const std::string pattern = Option(args, "batch", "page-%03d-%s");
+    if (!IsValidBatchPattern(pattern)) {
+        return RefuseArguments("--batch takes one %d for the page and one %s for the side");
+    }
     const std::string folder = Option(args, "out", ".");
     struct stat info {};
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return Fail("no folder " + folder);
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return RefuseArguments("no folder " + folder);
 
     Connection c;
     if (!Connect(args, c, error, true)) return Fail(error);
@@ -85,7 +90,7 @@ int ScanCommand(const Arguments& args)
 
     if (!LockScanner(c, error)) return Fail(error);
 
-    ImageFiles files(folder, pattern);
+    ImageFiles files(folder, pattern, namedByFormat);
     std::vector<BYTE> buffer(0x80000);
     DWORD boundary = PYRLLD_BOUNDARY_IDLE;
     bool started = false;

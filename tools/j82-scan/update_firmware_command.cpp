@@ -2,13 +2,18 @@
 // The file is the master image; this model has no second processor, so the
 // request's Firmware document places the master alone at the block's start.
 // The driver checks the image's identification before anything is sent.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "driver/api/lld_control_codes.h"
+#include "driver/firmware/firmware_document.h"
 #include "platform/base/wide_string.h"
 #include "tools/j82-scan/commands.h"
 #include "tools/j82-scan/connection.h"
@@ -17,23 +22,46 @@ namespace j82scan {
 
 namespace {
 
+// The whole of a regular file, no larger than the driver takes: anything
+// else (a folder, a device that reads without end) is refused before a byte
+// is read.
 bool ReadImageFile(const std::string& path, std::vector<BYTE>& image, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + path;
-        return false;
-    }
-    if (image.empty()) {
+    struct stat info {};
+    bool ok = fstat(fd, &info) == 0;
+    if (!ok) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        error = path + " is not a file";
+        ok = false;
+    } else if (info.st_size == 0) {
         error = path + " is empty";
-        return false;
+        ok = false;
+    } else if (static_cast<std::uint64_t>(info.st_size) > kLargestFirmwareImage) {
+        error = path + " is larger than a firmware image can be (" + std::to_string(kLargestFirmwareImage) + " bytes)";
+        ok = false;
     }
-    return true;
+    if (ok) {
+        image.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (ok && done < image.size()) {
+            const ssize_t n = read(fd, image.data() + done, image.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error = "cannot read " + path + (n < 0 ? std::string(": ") + std::strerror(errno) : " whole");
+                ok = false;
+            } else {
+                done += static_cast<std::size_t>(n);
+            }
+        }
+    }
+    close(fd);
+    return ok;
 }
 
 }  // namespace

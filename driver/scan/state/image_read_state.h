@@ -92,9 +92,6 @@ struct ScanReadState {
     // front path (0x20) or the rear path (0x10).
     bool frontPathSheet = false;
     bool rearPathSheet = false;
-    // The batch's first page was set up as a single sheet (its window asks
-    // the engine for one page only).
-    bool singleSheetOverride = false;
     // Unit 2 is to be reserved again at the next page (after a double-feed
     // stop at a page end).
     bool unit2Pending = false;

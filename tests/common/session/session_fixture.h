@@ -43,6 +43,9 @@ public:
     void SetThreadWait(DWORD ms) { m_dwThreadWait = ms; }
     CEngineInterface& Engine() { return m_EngineScanner; }
     bool DeviceOpen() const { return m_ScannerDevice.IsOpen(); }
+    // The handle closed as a failed transfer's recovery or an outside close
+    // would leave it, without a session event.
+    void CloseDeviceHandle() { m_ScannerDevice.Close(); }
     void SetStatus(DWORD status) { m_ulStatus = status; }
     DWORD Lock(DWORD timeout) { return LockScanner(&timeout, sizeof timeout); }
     DWORD Session(DWORD code) { return SessionStateChanged(&code, sizeof code); }

@@ -1,6 +1,7 @@
 // The scripted TWAIN data source.
 #include "tests/fakes/twain_source/fake_twain_source.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -339,14 +340,38 @@ TW_UINT16 Control(TW_UINT16 dataType, TW_UINT16 message, TW_MEMREF data)
     case DAT_EVENT: {
         auto* event = static_cast<TW_EVENT*>(data);
         const auto* msg = static_cast<const MSG*>(event->pEvent);
-        if (msg == nullptr || g_script->postedMessage == 0 || msg->message != g_script->postedMessage)
+        if (msg == nullptr || g_script->postedMessage == 0 || msg->message != g_script->postedMessage) {
+            if (g_script->onForeignEvent != nullptr) g_script->onForeignEvent(g_script->onForeignEventContext);
             return TWRC_NOTDSEVENT;
+        }
         g_script->postedMessage = 0;
         NotifyManager(MSG_XFERREADY);
         event->TWMessage = MSG_XFERREADY;
         return TWRC_DSEVENT;
     }
-    case DAT_PENDINGXFERS: Trace(message == MSG_ENDXFER ? "endxfer" : "resetxfer"); return TWRC_SUCCESS;
+    case DAT_PENDINGXFERS: {
+        auto* pending = static_cast<TW_PENDINGXFERS*>(data);
+        const size_t pages = g_script->pages.size();
+        if (message == MSG_ENDXFER) {
+            Trace("endxfer");
+            if (g_script->page < pages) ++g_script->page;
+        } else {
+            Trace("resetxfer");
+            g_script->page = pages;
+        }
+        g_script->pageOffset = 0;
+        pending->Count = static_cast<TW_UINT16>(pages - std::min(g_script->page, pages));
+        pending->EOJ = g_script->endOfJob;
+        return TWRC_SUCCESS;
+    }
+    case DAT_SETUPMEMXFER: {
+        auto* setup = static_cast<TW_SETUPMEMXFER*>(data);
+        Trace("setupmemxfer");
+        setup->MinBufSize = 1024;
+        setup->MaxBufSize = 0x100000;
+        setup->Preferred = 0x10000;
+        return TWRC_SUCCESS;
+    }
     case DAT_CUSTOMDSDATA: {
         const auto* custom = static_cast<const TW_CUSTOMDSDATA*>(data);
         Trace("customdata " + std::to_string(custom->InfoLength));
@@ -369,6 +394,76 @@ TW_UINT16 Image(TW_UINT16 dataType, TW_UINT16 message, TW_MEMREF data)
             return TWRC_SUCCESS;
         }
         return Fail(TWCC_BADPROTOCOL);
+    }
+    case DAT_IMAGEINFO: {
+        if (g_script->page >= g_script->pages.size()) return Fail(TWCC_SEQERROR);
+        const FakePage& page = g_script->pages[g_script->page];
+        auto* info = static_cast<TW_IMAGEINFO*>(data);
+        info->XResolution =
+            TW_FIX32{static_cast<TW_INT16>(page.resolution >> 16), static_cast<TW_UINT16>(page.resolution & 0xFFFF)};
+        info->YResolution = info->XResolution;
+        info->ImageWidth = page.width;
+        info->ImageLength = page.length;
+        info->SamplesPerPixel = page.pixelType == TWPT_RGB ? 3 : 1;
+        info->BitsPerPixel = page.bitsPerPixel;
+        info->PixelType = page.pixelType;
+        info->Compression = page.compression;
+        return TWRC_SUCCESS;
+    }
+    case DAT_IMAGEMEMXFER: {
+        if (g_script->page >= g_script->pages.size()) return Fail(TWCC_SEQERROR);
+        FakePage& page = g_script->pages[g_script->page];
+        auto* transfer = static_cast<TW_IMAGEMEMXFER*>(data);
+        Trace("memxfer " + std::to_string(transfer->Memory.Length) + " flags " +
+              std::to_string(transfer->Memory.Flags));
+        if (page.transferCondition != 0) return Fail(page.transferCondition);
+        if (page.cancelAfterFirstTransfer && g_script->pageOffset > 0) return TWRC_CANCEL;
+        const size_t left = page.data.size() - g_script->pageOffset;
+        const size_t count = std::min<size_t>(left, transfer->Memory.Length);
+        if (count > 0) std::memcpy(transfer->Memory.TheMem, page.data.data() + g_script->pageOffset, count);
+        g_script->pageOffset += count;
+        transfer->Compression = page.compression;
+        transfer->BytesWritten = static_cast<TW_UINT32>(count) + page.overreport;
+        return g_script->pageOffset == page.data.size() ? TWRC_XFERDONE : TWRC_SUCCESS;
+    }
+    case 0x8001: {
+        if (g_script->extInfoFails) return Fail(TWCC_BADPROTOCOL);
+        if (g_script->page >= g_script->pages.size()) return Fail(TWCC_SEQERROR);
+        const FakePage& page = g_script->pages[g_script->page];
+        auto* bytes = static_cast<unsigned char*>(data);
+        TW_UINT32 count = 0;
+        std::memcpy(&count, bytes, sizeof count);
+        Trace("extinfo " + std::to_string(count));
+        std::map<TW_UINT16, size_t> asked;
+        for (TW_UINT32 i = 0; i < count; ++i) {
+            TW_INFO info{};
+            unsigned char* at = bytes + sizeof(TW_UINT32) + i * sizeof(TW_INFO);
+            std::memcpy(&info, at, sizeof info);
+            const auto found = page.info.find(info.InfoID);
+            const size_t n = asked[info.InfoID]++;
+            if (found == page.info.end() || n >= found->second.size()) {
+                info.ReturnCode = TWRC_INFONOTSUPPORTED;
+                info.NumItems = 0;
+                info.Item = 0;
+            } else {
+                const FakeInfo& answer = found->second[n];
+                info.ReturnCode = TWRC_SUCCESS;
+                info.ItemType = answer.itemType;
+                info.NumItems = 1;
+                if (answer.itemType == TWTY_HANDLE) {
+                    const TW_HANDLE handle = Allocate(static_cast<TW_UINT32>(answer.bytes.size()));
+                    if (!answer.bytes.empty()) {
+                        std::memcpy(GlobalLock(handle), answer.bytes.data(), answer.bytes.size());
+                        GlobalUnlock(handle);
+                    }
+                    info.Item = reinterpret_cast<TW_UINTPTR>(handle);
+                } else {
+                    info.Item = static_cast<TW_UINTPTR>(static_cast<TW_UINT32>(answer.number));
+                }
+            }
+            std::memcpy(at, &info, sizeof info);
+        }
+        return TWRC_SUCCESS;
     }
     case DAT_GRAYRESPONSE:
     case DAT_RGBRESPONSE: {

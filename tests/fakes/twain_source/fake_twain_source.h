@@ -31,6 +31,31 @@ struct FakeCapability {
     bool throwOnAccess = false;
 };
 
+// One answer of the source to an extended-information item.
+struct FakeInfo {
+    TW_UINT16 itemType = TWTY_UINT32;
+    std::int64_t number = 0;
+    // For TWTY_HANDLE: the bytes of the global block the answer carries.
+    std::string bytes;
+};
+
+// A page the source hands over in memory transfers.
+struct FakePage {
+    TW_INT32 width = 0;
+    TW_INT32 length = 0;
+    TW_INT16 bitsPerPixel = 24;
+    TW_INT16 pixelType = TWPT_RGB;
+    TW_UINT16 compression = TWCP_NONE;
+    std::int64_t resolution = 300 * 65536;  // 16.16
+    std::vector<unsigned char> data;        // the image bytes, in transfer order
+    // Extended information by item id: the n-th ask of an id in one call
+    // gets the n-th answer; an id without answers is not supported.
+    std::map<TW_UINT16, std::vector<FakeInfo>> info;
+    TW_UINT16 transferCondition = 0;  // non-zero: every transfer fails with it
+    bool cancelAfterFirstTransfer = false;
+    TW_UINT32 overreport = 0;  // BytesWritten claims this many bytes more than were written
+};
+
 enum class EnableOutcome { XferReadyAtOnce, XferReadyPosted, CloseRequest, Never, Cancel, Failure };
 
 struct FakeTwainScript {
@@ -61,6 +86,17 @@ struct FakeTwainScript {
     TW_IDENTITY identity{};
     std::vector<std::string> trace;
     TW_UINT32 postedMessage = 0;  // the window message the source posts for XferReadyPosted
+    // The pages of the feeder, the one being transferred, and the end-of-job
+    // value of every end of transfer.
+    std::vector<FakePage> pages;
+    size_t page = 0;
+    size_t pageOffset = 0;
+    TW_UINT32 endOfJob = 0;
+    bool extInfoFails = false;
+    // Called while the source processes a window message that is not its
+    // own (the message is then left to the application).
+    void (*onForeignEvent)(void* context) = nullptr;
+    void* onForeignEventContext = nullptr;
 };
 
 // The script of the loaded fake (one per process), reset to its defaults.

@@ -1,0 +1,21 @@
+#pragma once
+
+// The identifiers of the in-process HAL: its class, its type library, its
+// AppID, the module category it registers under, and the interface its
+// merged proxy/stub marshals.
+#include "platform/com/guid.h"
+
+// {0E54940D-BEBE-4CF6-A215-992353136FB9}
+inline constexpr CLSID CLSID_PYRHALJ82InProc = {
+    0x0E54940D, 0xBEBE, 0x4CF6, {0xA2, 0x15, 0x99, 0x23, 0x53, 0x13, 0x6F, 0xB9}};
+// {0A4FB025-603B-47BF-97BD-083CA94269BC}
+inline constexpr GUID LIBID_PYRHALJ82InProcLib = {
+    0x0A4FB025, 0x603B, 0x47BF, {0x97, 0xBD, 0x08, 0x3C, 0xA9, 0x42, 0x69, 0xBC}};
+// {11BEE1B9-FFED-4511-9040-9E15181CE6CB}
+inline constexpr GUID APPID_PYRHALJ82InProc = {
+    0x11BEE1B9, 0xFFED, 0x4511, {0x90, 0x40, 0x9E, 0x15, 0x18, 0x1C, 0xE6, 0xCB}};
+// {8457C2BA-C251-4067-96A9-020BBA31B91B}
+inline constexpr GUID CATID_PYRModule = {0x8457C2BA, 0xC251, 0x4067, {0x96, 0xA9, 0x02, 0x0B, 0xBA, 0x31, 0xB9, 0x1B}};
+// {BEF21DE1-B883-4435-B458-1DA05514699D}
+inline constexpr IID IID_IPYRHALJ82InProc = {
+    0xBEF21DE1, 0xB883, 0x4435, {0xB4, 0x58, 0x1D, 0xA0, 0x55, 0x14, 0x69, 0x9D}};

@@ -1,0 +1,16 @@
+#include "hal/inproc/pyr_hal_j82_inproc.h"
+
+CPYRHALJ82InProc::CPYRHALJ82InProc()
+{
+    m_strModelName = u"J82";
+    // The service's classes PYRHALJ82_0 ... PYRHALJ82_9, in instance order.
+    m_strServiceClassIds = {
+        u"{13C72292-CC4F-4BAD-B085-9AEFDCF2214F}", u"{1039B621-6734-43D3-9466-C7FEC09D1501}",
+        u"{75A43AD3-7FF5-470F-BD51-8A3BD843C103}", u"{9482D2BC-0E08-4F00-BC5F-0AD57F168E18}",
+        u"{172D3F8F-ABC3-422E-A352-F438A0910EAF}", u"{B0342CF5-698E-4E78-BCAE-06EE532139AF}",
+        u"{C4AB1474-A108-470F-B355-4E2EDF324127}", u"{6940BF89-5073-4CEF-BFED-2D316CA310EB}",
+        u"{02C7541E-8C18-4D9B-AA0D-19E571B4DD78}", u"{0344456C-6309-40EE-BD8D-730127810782}",
+    };
+    m_strModuleFileName = u"J82IP.dll";
+    m_strUIModuleFileName = u"J82UI.dll";
+}

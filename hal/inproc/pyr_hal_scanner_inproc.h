@@ -1,0 +1,88 @@
+#pragma once
+
+// The in-process HAL's forwarding logic: it answers the scanner list
+// itself, connects to one HAL service object at the first open, tells it
+// this process's id and forwards every further request to it; the capture
+// pipeline's operations (configure, produce a page, named buffers, the
+// user-interface module) are built on the same forwarding.
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/com/typelibs/capture_pipeline.h"
+#include "platform/com/typelibs/pyrhal.h"
+#include "platform/windows.h"
+#include "rasterbuffers/raster_blocks_interfaces.h"
+#include "rasterbuffers/vbuffer_interfaces.h"
+#include "support/logging/log_client.h"
+
+constexpr size_t kHalServiceClassCount = 10;
+
+class CPYRHALScannerInProc {
+    J82_LOG_CLIENT_METHODS(u"CPYRHALScannerInProc Interface")
+
+public:
+    CPYRHALScannerInProc();
+    virtual ~CPYRHALScannerInProc();
+    CPYRHALScannerInProc(const CPYRHALScannerInProc&) = delete;
+    CPYRHALScannerInProc& operator=(const CPYRHALScannerInProc&) = delete;
+
+    // The object's memory-manager interface (none here).
+    virtual IPYRMemMgr* GetMemMgrInterface() { return nullptr; }
+    virtual HRESULT LockScanner(LONG lPID, LONG* lpStatus, DWORD dwTimeout);
+    virtual HRESULT UnlockScanner(LONG* lpStatus);
+    virtual HRESULT raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, LONG lSessionBoundary);
+    virtual HRESULT raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut);
+    virtual HRESULT Configure(LONG lModuleId, IPYRModule* modPrecursor, IPYRModule* modSuccessor, IUnknown* pController,
+                              BSTR strSettings);
+    virtual HRESULT Produce(IUnknown* plData);
+    virtual HRESULT CreateMMFile(BSTR strName, LONG lReqSize);
+    virtual HRESULT ReleaseMMFile(BSTR strName);
+    virtual HRESULT raw_DLLPath(BSTR* strDLLPath);
+
+    // raw_Control with the bare code, the text and local output arguments.
+    HRESULT SendHALControl(LONG lControlCode, BSTR strXMLIn);
+
+protected:
+    // Filled by the COM class.
+    std::u16string m_strModelName;
+    std::array<std::u16string, kHalServiceClassCount> m_strServiceClassIds;
+    std::u16string m_strModuleFileName;
+    std::u16string m_strUIModuleFileName;
+
+private:
+    // PYRHAL_CC_OPEN: connects at the first open, then forwards it.
+    HRESULT Connect(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut);
+    // The open request's class identifier; false (logged) when the text is
+    // no document or its root's text no class identifier.
+    bool ParseServiceClass(BSTR strXMLIn, CLSID& clsid);
+    // Creates the service object once, and names this process to it until
+    // that succeeded; the lock is held.
+    HRESULT ConnectLocked(const CLSID& clsid);
+    HRESULT SendProcessId(IPYRHAL* service);
+    HRESULT Forward(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut);
+    // The settings a Configure before the open left, sent after the open;
+    // the open's result unless they are refused.
+    HRESULT ApplyPendingSettings(HRESULT openResult);
+    std::u16string HalIdList() const;
+    // Produce's parts: the meta record's header cleared before the read,
+    // and the record applied to the payload after it.
+    HRESULT ClearMetaRecord();
+    // S_FALSE when the buffer holds no record.
+    HRESULT ApplyMetaRecord(IRasterBlocks* blocks, IUnknown* descriptor);
+
+    // Around the service's lock and unlock, and the connect.
+    std::mutex m_lock;
+    std::atomic<bool> m_bLocked{false};
+    // Written once, under the lock, by the first successful creation.
+    std::atomic<IPYRHAL*> m_pService{nullptr};
+    // Set once the service took this process's id; guarded by the lock.
+    bool m_bProcessIdSent = false;
+    IVBuffer* m_pMetaBuffer = nullptr;
+    IModuleController* m_pController = nullptr;
+    std::mutex m_pipelineLock;  // the meta buffer, the controller, the pending settings
+    std::optional<std::u16string> m_pendingSettings;
+    CLSID m_clsidService{};
+};

@@ -1,0 +1,167 @@
+// The plug-in against the real HAL service: J82HQ registered by its
+// "RegServer" switch and started by COM in its own process beside a served
+// simulated J82. The pages open its HAL object, find the device key by the
+// service's class identifier, and the page base reaches the HAL, HWProps.ini
+// and the administrator checks for the three kinds of user.
+#include <QApplication>
+#include <filesystem>
+
+#include "hal/service/hal_control_names.h"
+#include "hal/service/j82hq/instance_selection.h"
+#include "platform/files/files.h"
+#include "platform/files/windows_path.h"
+#include "platform/registry/registry.h"
+#include "platform/services/tokens.h"
+#include "platform/sync/sync.h"
+#include "sim/installed_device.h"
+#include "support/devices/device_online_event.h"
+#include "support/utilities/program_folders.h"
+#include "tests/common/program_folder.h"
+#include "tests/common/rasterbuffers/raster_buffers_server.h"
+#include "tests/common/root_processes.h"
+#include "tests/fakes/property_sheet_host/fake_property_sheet_host.h"
+#include "tests/ui_proppages/ui_fixture.h"
+#include "ui/proppages/qh_scanner_qt_module.h"
+
+namespace j82test {
+namespace {
+
+constexpr const char* kInstalledName = "J82HQ_0001_0.exe";
+
+class ServiceHal : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseOffscreenQt();
+        ASSERT_EQ(m_server.Registered(), S_OK);
+        ASSERT_EQ(m_device.Status(), 0u);
+        m_online = CreateEventW(nullptr, TRUE, TRUE, support::DeviceOnlineEventName(m_device.InterfacePath())->c_str());
+        ASSERT_NE(m_online, nullptr);
+        std::u16string folder;
+        ASSERT_TRUE(GetCommonFilesFolder(folder));
+        const std::filesystem::path driver = platform::HostPathOf(folder + u"J82LD.so");
+        std::filesystem::create_directories(driver.parent_path());
+        std::filesystem::create_symlink(ProgramFolder() + "/J82LD.so", driver);
+        m_program = folder + platform::Widen(kInstalledName);
+        std::filesystem::create_symlink(ProgramFolder() + "/J82HQ", platform::HostPathOf(m_program));
+
+        const std::u16string key = HalDeviceKeyPath(u"0001");
+        m_clsid = HalInstanceRow(0).clsidText;
+        const std::u16string instance = key.substr(key.rfind(u'\\') + 1);
+        WriteDeviceKey(instance, {{u"SymbolicName", m_device.InterfacePath()},
+                                  {u"HAL_CLSID", m_clsid},
+                                  {u"FriendlyName", u"Stravo J82 #1"},
+                                  {u"HAL_MODEL", u"J82"}});
+        ASSERT_EQ(Run(u"-RegServer"), 0u);
+    }
+    void TearDown() override
+    {
+        platform::SetTokenAccountOverride(std::nullopt);
+        EXPECT_TRUE(WaitUntil([] { return ProcessesOfThisRoot(kInstalledName).empty(); }, 20000));
+        if (m_online != nullptr) CloseHandle(m_online);
+    }
+    DWORD Run(const std::u16string& arguments)
+    {
+        std::u16string line = u"\"" + m_program + u"\" " + arguments;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+            return 0xFFFFFFFFu;
+        }
+        WaitForSingleObject(started.hProcess, 20000);
+        DWORD code = 0xFFFFFFFEu;
+        GetExitCodeProcess(started.hProcess, &code);
+        CloseHandle(started.hProcess);
+        CloseHandle(started.hThread);
+        return code;
+    }
+
+    RasterBuffersServer m_server;
+    sim::InstalledDevice m_device;
+    HANDLE m_online = nullptr;
+    std::u16string m_program;
+    std::u16string m_clsid;
+};
+
+TEST_F(ServiceHal, PagesShareTheServicesHalAndNameTheDevice)
+{
+    {
+        FakePropertySheetHost host(InstallPlugin());
+        ASSERT_TRUE(host.Loaded());
+        ASSERT_EQ(host.CreatePage(0, m_clsid, m_clsid), 1);
+        EXPECT_EQ(host.SheetTitle(), u"Stravo J82 #1 Properties");
+        ASSERT_EQ(host.CreatePage(1, m_clsid, m_clsid), 1);
+        EXPECT_EQ(ProcessesOfThisRoot(kInstalledName).size(), 1u);
+        host.DestroyPage(0);
+        host.DestroyPage(1);
+    }
+    // The last page closed and released the service's object: the local
+    // server ends, and a new page starts it again.
+    EXPECT_TRUE(WaitUntil([] { return ProcessesOfThisRoot(kInstalledName).empty(); }, 20000));
+    FakePropertySheetHost again(InstallPlugin());
+    ASSERT_EQ(again.CreatePage(0, m_clsid, m_clsid), 1);
+    again.DestroyPage(0);
+}
+
+TEST_F(ServiceHal, ThePageBaseReachesTheServiceTheDeviceKeyAndHWPropsForTheThreeUsers)
+{
+    int argc = 1;
+    char name[] = "tests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromString(m_clsid.c_str(), &clsid), S_OK);
+    IPYRHAL* hal = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPYRHAL, reinterpret_cast<void**>(&hal)), S_OK);
+    {
+        QHScannerQTModule page(nullptr, nullptr, nullptr, 0, nullptr);
+        QString text = QString::fromStdU16String(m_clsid);
+        page.setGuid(text);
+        page.setModule_Instance(hal);
+        // Key names compare without case.
+        EXPECT_EQ(QString::fromStdU16String(page.FindDeviceKey()).toLower(),
+                  QString::fromStdU16String(HalDeviceKeyPath(u"0001")).toLower());
+        EXPECT_EQ(page.ReadDeviceKeyValue(u"SymbolicName"), m_device.InterfacePath());
+        EXPECT_EQ(page.SheetTitle(), QStringLiteral("Stravo J82 #1 Properties"));
+
+        BSTR open = SysAllocString((u"<HAL_CLSID>\r\n\t" + m_clsid + u"\r\n</HAL_CLSID>").c_str());
+        EXPECT_EQ(page.SendHALControl(PYRHAL_CC_OPEN, open, nullptr, nullptr, nullptr), S_OK);
+        SysFreeString(open);
+        BSTR supported = nullptr;
+        ASSERT_EQ(page.SendHALControl(PYRHAL_CC_GET_SUPPORTED, nullptr, &supported, nullptr, nullptr), S_OK);
+        ASSERT_NE(supported, nullptr);
+        EXPECT_NE(std::u16string(supported).find(u"SleepTimeout"), std::u16string::npos);
+        SysFreeString(supported);
+        EXPECT_TRUE(page.GetScannerInfo());
+
+        struct Case {
+            platform::TokenAccount account;
+            bool admin;
+            bool inGroup;
+        };
+        const Case cases[] = {
+            {platform::TokenAccount::OrdinaryUser, false, false},
+            {platform::TokenAccount::FilteredAdministrator, false, true},
+            {platform::TokenAccount::ElevatedAdministrator, true, true},
+        };
+        const std::string ini = platform::HostPathOf(ModelIniPath());
+        for (const Case& c : cases) {
+            platform::SetTokenAccountOverride(c.account);
+            EXPECT_EQ(page.IsUserAdmin(), c.admin);
+            EXPECT_EQ(page.IsUserInAdminGroup(), c.inGroup);
+            EXPECT_EQ(page.WriteIniInt(u"MaintenanceWarning", 0), c.admin);
+            EXPECT_EQ(std::filesystem::exists(ini), c.admin);
+        }
+        EXPECT_EQ(page.GetIniInt(u"MaintenanceWarning", 1, u"TWAIN"), 0);
+        EXPECT_EQ(static_cast<unsigned char>(ReadTextFile(ini)[0]), 0xFF);
+
+        LONG status = 0;
+        hal->UnlockScanner(&status);
+        EXPECT_EQ(page.SendHALControl(PYRHAL_CC_CLOSE, nullptr, nullptr, nullptr, nullptr), S_OK);
+    }
+    hal->Release();
+}
+
+}  // namespace
+}  // namespace j82test

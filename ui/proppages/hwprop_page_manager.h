@@ -1,0 +1,77 @@
+#pragma once
+
+// The process's one page manager behind the property-sheet exports: the HAL
+// object the pages share, the Qt application the plug-in may own, the
+// translations, the page list, the sheet's sizing and the teardown with
+// the last page.
+#include <QList>
+#include <QString>
+#include <QTranslator>
+#include <string>
+
+#include "platform/com/typelibs/pyrhal.h"
+#include "ui/proppages/qh_scanner_qt_module_base.h"
+
+class QHScannerQTModule;
+class QWinWidget;
+
+class CHWPropPageManager {
+public:
+    static CHWPropPageManager& Instance();
+
+    int CreatePage(int pageIndex, HANDLE pluginInstance, HWND pageWindow, void* hostContext, LPCWSTR halClass,
+                   LPCWSTR halClsid, HWPropPageNotify notify);
+    void DestroyPage(int pageIndex);
+    bool GetPageName(int pageIndex, BSTR* name);
+    void InstallTranslators();
+    int ApplyChanges(int pageIndex);
+
+    // What a page does when it goes: the translators are installed again
+    // by the next page or name query.
+    void UninstallTranslators();
+    // The library's attach and detach.
+    void SetLanguageLetters(const QString& letters) { m_languageLetters = letters; }
+    void Detach();
+
+    int PageCount() const { return m_pageCount; }
+    size_t LivePages() const { return static_cast<size_t>(m_pages.size()); }
+    IPYRHAL* Hal() const { return m_hal; }
+    bool ApplicationCreated() const { return m_applicationCreated; }
+    const QString& LanguageLetters() const { return m_languageLetters; }
+    // The language the translators were last chosen for ("en", "de", "cn").
+    const QString& Language() const { return m_language; }
+
+    CHWPropPageManager(const CHWPropPageManager&) = delete;
+    CHWPropPageManager& operator=(const CHWPropPageManager&) = delete;
+
+private:
+    CHWPropPageManager() = default;
+    ~CHWPropPageManager() = default;
+
+    struct Page {
+        QHScannerQTModule* page;
+        QWinWidget* host;
+    };
+
+    QString ChooseLanguage() const;
+    void ReleaseHal();
+    void EndApplicationIfUnused();
+    static bool DestroyAllMode();
+
+    bool m_applicationCreated = false;
+    QList<Page> m_pages;
+    IPYRHAL* m_hal = nullptr;
+    int m_pageCount = 2;
+    QString m_languageLetters = QStringLiteral("BREFIGSKCWT");
+    QString m_language;
+    QTranslator m_driverPageTranslator;
+    QTranslator m_devicePageTranslator;
+    QTranslator m_secondDevicePageTranslator;
+    QTranslator m_qtTranslator;
+    bool m_translatorsInstalled = false;
+};
+
+// Resource bundle 2 (Qt's and the driver page's translations), registered
+// on its own.
+void RegisterTranslationBundle();
+void UnregisterTranslationBundle();
