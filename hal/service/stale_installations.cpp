@@ -113,9 +113,13 @@ void RunUnregistration(const std::u16string& programFolder, const std::u16string
     CloseHandle(started.hThread);
 }
 
-void RemoveStaleProgram(const std::u16string& programFolder, const std::u16string& fileName)
+void RemoveStaleProgram(const std::u16string& programFolder, const std::u16string& fileName,
+                        const std::u16string& runningProgram)
 {
     const std::u16string path = programFolder + fileName;
+    // The running program is never stale, also when no device key names it
+    // (it would stop, unregister and delete itself).
+    if (Normalised(path) == Normalised(runningProgram)) return;
     if (IsPathInAnyDeviceKey(u"HAL_PATH", path)) return;
     // The other installations of the same instance digit: J82HQ_0001_3.exe
     // gives J82HQ_*3.exe.
@@ -220,7 +224,7 @@ void RemoveStaleInstallationsOnArrival(const std::u16string& symbolicName, const
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programFiles))) return;
     const std::u16string programFolder = std::u16string(programFiles) + u"\\Lumexa\\" + folderName + u"\\";
     for (const std::u16string& name : FilesMatching(programFolder, folderName + u"HQ_*.exe")) {
-        RemoveStaleProgram(programFolder, name);
+        RemoveStaleProgram(programFolder, name, modulePath);
     }
     RemoveStaleDataSources(u"twain_32\\", u"TWAIN_DS_PATH", folderName);
     RemoveStaleDataSources(u"twain_64\\", u"TWAIN_64_PATH", folderName);

@@ -21,6 +21,8 @@ void RunningHalService::SetUp()
     std::u16string folder;
     ASSERT_TRUE(GetProgramFilesFolder(u"J82", folder));
     m_program = InstallHalProgram(folder, m_serviceName + u".exe");
+    // As the installation leaves it: the device key names its program.
+    WriteMachineStrings(m_device.Tree().deviceKeyPath, {{u"HAL_PATH", m_program}});
     BeforeStart();
     ASSERT_EQ(RunHalProgram(m_program, u"-Service"), 0u);
 

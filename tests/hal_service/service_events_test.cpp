@@ -2,6 +2,7 @@
 // own device's removal and arrival (through the device tree's broadcasts),
 // other devices, power and session changes, and the launcher's button
 // events its poll sets.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "platform/registry/registry.h"
 #include "platform/services/services.h"
 #include "platform/sync/sync.h"
+#include "sim/engine/command_log.h"
 #include "tests/hal_service/hal_fixture.h"
 #include "tests/hal_service/hal_program.h"
 #include "tests/hal_service/hal_service_fixture.h"
@@ -24,6 +26,7 @@ namespace {
 
 constexpr BYTE kPresses = 0x80;
 constexpr BYTE kLong = 0x40;
+constexpr std::uint8_t kResetFirmware = 0xFF;
 
 using ServiceEvents = RunningHalService;
 
@@ -223,7 +226,16 @@ TEST_F(ButtonEvents, SuspendStopsThePollAndResumeRestartsIt)
     DWORD answer = 1;
     ASSERT_TRUE(platform::SendServicePowerEvent(m_serviceName, PBT_APMSUSPEND, answer));
     EXPECT_EQ(answer, 0u);
+    auto resets = [] {
+        const auto entries = sim::CommandLog::Instance().EntriesOf("scanner0");
+        return std::count_if(entries.begin(), entries.end(), [](const sim::LogEntry& e) {
+            return e.opcode == kResetFirmware && e.phase == sim::LogPhase::Command;
+        });
+    };
+    EXPECT_EQ(resets(), 0);
     ASSERT_TRUE(platform::SendServicePowerEvent(m_serviceName, PBT_APMRESUMEAUTOMATIC, answer));
+    // The internal object's driver is told 0x4112: it resets the firmware.
+    EXPECT_EQ(resets(), 1);
     ASSERT_TRUE(platform::SendServiceSessionChange(m_serviceName, 7, 1, answer));
     Press(kPresses, 3, 6);
     EXPECT_TRUE(Signalled(press));

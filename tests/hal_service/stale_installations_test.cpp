@@ -137,6 +137,15 @@ TEST_F(StaleInstallations, OrphanDataSourcesGoWithTheirLibraries)
     EXPECT_TRUE(Exists(twain32 + u"Other.ds"));
 }
 
+// The running program goes on also when no device key names it.
+TEST_F(StaleInstallations, TheRunningProgramIsNeverStale)
+{
+    const std::u16string running = m_folder + u"J82HQ_0004_1.exe";
+    MakeFile(running);
+    RemoveStaleInstallationsOnArrival(kOwn, kArriving, running);
+    EXPECT_TRUE(Exists(running));
+}
+
 // Another model's arrival sweeps nothing; a root-enumerated device does.
 TEST_F(StaleInstallations, OnlyTheModelOrARootDeviceSweeps)
 {
