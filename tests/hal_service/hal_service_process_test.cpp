@@ -26,6 +26,7 @@
 #include "tests/common/program_folder.h"
 #include "tests/common/rasterbuffers/raster_buffers_server.h"
 #include "tests/common/root_processes.h"
+#include "tests/common/scoped_time_scale.h"
 #include "tests/hal_service/hal_fixture.h"
 #include "tests/hal_service/hal_program.h"
 
@@ -200,13 +201,17 @@ TEST_F(HalServiceProcess, CallsCrossAndTheLastReleaseEndsTheServer)
 // A burst of calls is served without the loop's idle wait in between.
 TEST_F(HalServiceProcess, ABurstOfCallsNeedsNoIdleWait)
 {
+    // The server runs on a clock slowed five times (the scale it is started
+    // with): a call that waited for the loop's 2000 ms idle check would take
+    // 10 s real, far beyond the whole burst on however loaded a machine.
+    ScopedTimeScale slowClock(5.0);
     CComPtr<IPYRHAL> hal = Create();
     ASSERT_NE(hal, nullptr);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 30; ++i) ASSERT_EQ(Send(hal, PYRHAL_CC_STATUS), Send(hal, PYRHAL_CC_STATUS));
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(took, 2000);
+    EXPECT_LT(took, 9000);
 }
 
 // A killed client's scanner object is closed and its driver lock
