@@ -87,26 +87,33 @@ bool CPYRHALServiceModuleT<TScanner>::IsOnLine()
         return false;
     }
     bool found = false;
-    SP_DEVICE_INTERFACE_DATA data{};
-    data.cbSize = sizeof data;
-    for (DWORD index = 0; !found && SetupDiEnumDeviceInterfaces(set, nullptr, &kStillImageClass, index, &data);
-         ++index) {
-        // The SymbolicName a device's key holds is its interface path.
-        DWORD needed = 0;
-        SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &needed, nullptr);
-        std::vector<std::uint64_t> buffer((needed + 7) / 8 + 1);
-        auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer.data());
-        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-        if (needed == 0 || !SetupDiGetDeviceInterfaceDetailW(set, &data, detail, needed, nullptr, nullptr)) {
-            LOG_ERROR_MSG(u"RegQueryValueEx FAILED with error %08X dwIndex = %i", GetLastError(),
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof device;
+    for (DWORD index = 0; !found && SetupDiEnumDeviceInfo(set, index, &device); ++index) {
+        HKEY key = SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_READ);
+        if (key == INVALID_HANDLE_VALUE || key == nullptr) {
+            LOG_ERROR_MSG(u"SetupDiOpenDevRegKey FAILED with error %08X dwIndex = %i", GetLastError(),
                           static_cast<int>(index));
             continue;
         }
-        const std::u16string path = detail->DevicePath;
-        LOG_INFO_MSG(u"IsOnLine compare '%s' vs '%s' dwIndex = %i", path.c_str(), m_strSymbolicName.c_str(),
+        BYTE data[2048] = {};
+        DWORD size = sizeof data - sizeof(WCHAR);
+        DWORD type = 0;
+        const LSTATUS status = RegQueryValueExW(key, u"SymbolicName", nullptr, &type, data, &size);
+        RegCloseKey(key);
+        if (status != ERROR_SUCCESS || type != REG_SZ) {
+            LOG_ERROR_MSG(u"RegQueryValueEx FAILED with error %08X dwIndex = %i",
+                          static_cast<DWORD>(status != ERROR_SUCCESS ? status : ERROR_INVALID_DATA),
+                          static_cast<int>(index));
+            continue;
+        }
+        std::u16string name(size / 2, u'\0');
+        for (size_t i = 0; i < name.size(); ++i) name[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+        name.resize(std::char_traits<char16_t>::length(name.c_str()));
+        LOG_INFO_MSG(u"IsOnLine compare '%s' vs '%s' dwIndex = %i", name.c_str(), m_strSymbolicName.c_str(),
                      static_cast<int>(index));
-        if (platform::EqualNoCase(path, m_strSymbolicName)) {
-            LOG_INFO_MSG(u"IsOnLine found our device '%s' dwIndex = %i", path.c_str(), static_cast<int>(index));
+        if (platform::EqualNoCase(name, m_strSymbolicName)) {
+            LOG_INFO_MSG(u"IsOnLine found our device '%s' dwIndex = %i", name.c_str(), static_cast<int>(index));
             found = true;
         }
     }
