@@ -6,6 +6,7 @@
 #include "launcher/hardware_interface.h"
 #include "launcher/j82_scanner.h"
 #include "platform/base/resources.h"
+#include "platform/base/string_table.h"
 #include "platform/base/thread_locale.h"
 #include "platform/base/wide_string.h"
 #include "platform/com/atl/registry_script.h"
@@ -14,6 +15,7 @@
 namespace {
 
 CAK4HALModule g_module;
+const platform::ModuleStringTable g_strings{{100, u"ScannerAK4HAL"}};
 
 constexpr DWORD kMaxModulePath = 260;
 

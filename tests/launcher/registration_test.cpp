@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "launcher/hardware_interface.h"
+#include "platform/base/resources.h"
 #include "platform/base/thread_locale.h"
 #include "platform/base/wide_string.h"
 #include "platform/com/class_factory.h"
@@ -121,6 +122,11 @@ TEST_F(AdapterModuleTest, RegistersItsAppIdClassTypeLibraryAndCategoryAndUnregis
                             0, KEY_READ, &category),
               ERROR_SUCCESS);
     RegCloseKey(category);
+
+    // The module's internal name in its string table.
+    WCHAR name[32] = {};
+    EXPECT_EQ(LoadStringW(m_module, 100, name, 32), 13);
+    EXPECT_EQ(std::u16string(name), u"ScannerAK4HAL");
 
     ASSERT_EQ(Export<RegisterFunction>("DllUnregisterServer")(), S_OK);
     EXPECT_TRUE(DumpClasses(HKEY_LOCAL_MACHINE).empty());
