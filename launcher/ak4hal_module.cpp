@@ -9,6 +9,7 @@
 #include "platform/base/string_table.h"
 #include "platform/base/thread_locale.h"
 #include "platform/base/wide_string.h"
+#include "platform/com/atl/dll_install.h"
 #include "platform/com/atl/registry_script.h"
 #include "platform/files/modules.h"
 
@@ -136,19 +137,7 @@ HRESULT CAK4HALModule::DllUnregisterServer()
 
 HRESULT CAK4HALModule::DllInstall(BOOL install, const WCHAR* commandLine)
 {
-    bool previous = false;
-    AtlGetPerUserRegistration(&previous);
-    const bool perUser = commandLine != nullptr && platform::EqualNoCase(commandLine, u"user");
-    if (perUser) AtlSetPerUserRegistration(true);
-    HRESULT hr;
-    if (install) {
-        hr = DllRegisterServer();
-        if (FAILED(hr)) DllUnregisterServer();
-    } else {
-        hr = DllUnregisterServer();
-    }
-    if (perUser) AtlSetPerUserRegistration(previous);
-    return hr;
+    return AtlDllInstall(*this, install, commandLine);
 }
 
 #define J82_AKJ82_EXPORT extern "C" __attribute__((visibility("default")))

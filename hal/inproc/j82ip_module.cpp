@@ -10,6 +10,7 @@
 #include "platform/base/resources.h"
 #include "platform/base/string_table.h"
 #include "platform/base/wide_string.h"
+#include "platform/com/atl/dll_install.h"
 #include "platform/com/atl/registry_script.h"
 #include "support/diagnostics/diag_sink.h"
 #include "support/utilities/driver_path.h"
@@ -141,20 +142,7 @@ HRESULT CPYRHALJ82InProcModule::DllUnregisterServer()
 
 HRESULT CPYRHALJ82InProcModule::DllInstall(BOOL install, LPCWSTR commandLine)
 {
-    bool previous = false;
-    AtlGetPerUserRegistration(&previous);
-    // "user", whole and in any case, registers for the current user only.
-    const bool perUser = commandLine != nullptr && platform::EqualNoCase(commandLine, u"user");
-    if (perUser) AtlSetPerUserRegistration(true);
-    HRESULT hr;
-    if (install) {
-        hr = DllRegisterServer();
-        if (FAILED(hr)) DllUnregisterServer();
-    } else {
-        hr = DllUnregisterServer();
-    }
-    if (perUser) AtlSetPerUserRegistration(previous);
-    return hr;
+    return AtlDllInstall(*this, install, commandLine);
 }
 
 #define J82_J82IP_EXPORT extern "C" __attribute__((visibility("default")))
