@@ -151,20 +151,24 @@ TEST_F(CheckCondition, AStaleCheckConditionTakesUpASecondSense)
     EXPECT_EQ(Lines(u"Calling GetLastError(): No Sense Information"), 0u);
 }
 
-TEST_F(CheckCondition, AReadThatFailsWithNoByteLeavesNoStatusForTheNextCommand)
+TEST_F(CheckCondition, AReadThatFailsWithNoByteReadsItsOwnStatusAndLeavesNothingQueued)
 {
     Bind(true);
-    // The engine fails the read before any byte: its data transfer is empty,
-    // which the transport takes as a failed data phase (no status read).
+    // The engine fails the read before any byte: after the empty data phase
+    // the transport reads the command's status, so the check condition and
+    // its sense are the read's own failure.
     ArmCheckCondition(SenseOf(2, 0x80, 0x03), 0, kTestRead);
     EXPECT_FALSE(TestRead(8));
-    EXPECT_EQ(Lines(u"Detected Read Data Phase failure"), 1u);
+    EXPECT_EQ(engine.m_dwLastError, 7u);
+    EXPECT_EQ(Lines(u"Received a check condition status byte."), 1u);
+    EXPECT_EQ(SenseCommands(0xE3).size(), 1u);
 
-    // The pipe resets ended that command: the next one reads its own status.
+    // Nothing was left on bulk-in: the next command reads its own good
+    // status and asks for no sense.
     log->Clear();
     EXPECT_TRUE(TestRead(8));
     EXPECT_EQ(engine.m_byStatus, 0);
-    EXPECT_EQ(SenseCommands(0xE3).size(), 0u);
+    EXPECT_EQ(SenseCommands(0xE3).size(), 1u);
 }
 
 }  // namespace
