@@ -47,6 +47,9 @@ constexpr DWORD kExitThreadWait = 10000;
 // told to end and waited for, bounded.
 void EndButtonThreadsAtExit()
 {
+    // At an unload the device list may have gone first and freed the state:
+    // it does so only when no button thread is left.
+    if (!ProcessSessionStateHeld()) return;
     EnterCriticalSection(&SessionLock());
     ProcessSessionState& process = ProcessSession();
     if (process.buttonThread != nullptr && process.hButtonThread != nullptr) {

@@ -35,6 +35,8 @@ ProcessSessionState*& StateSlot()
 
 ProcessSessionState& ProcessSession() { return *StateSlot(); }
 
+bool ProcessSessionStateHeld() { return StateSlot() != nullptr && LocksSlot() != nullptr; }
+
 void ReleaseProcessSessionState()
 {
     ProcessSessionState*& state = StateSlot();

@@ -51,6 +51,8 @@ CRITICAL_SECTION& ButtonCriticalSection();
 // Kept while a button thread may still run; nothing calls the functions
 // above afterwards.
 void ReleaseProcessSessionState();
+// False once ReleaseProcessSessionState has freed the state.
+bool ProcessSessionStateHeld();
 
 class SessionLockGuard {
 public:
