@@ -11,6 +11,7 @@
 #include "platform/base/wide_string.h"
 #include "platform/com/atl/dll_install.h"
 #include "platform/com/atl/registry_script.h"
+#include "platform/com/guid_text.h"
 #include "platform/files/modules.h"
 
 namespace {
@@ -19,13 +20,6 @@ CAK4HALModule g_module;
 const platform::ModuleStringTable g_strings{{100, u"ScannerAK4HAL"}};
 
 constexpr DWORD kMaxModulePath = 260;
-
-std::u16string GuidText(const GUID& guid)
-{
-    WCHAR text[kGuidTextLength + 1] = {};
-    StringFromGUID2(guid, text, kGuidTextLength + 1);
-    return text;
-}
 
 std::u16string ModulePath()
 {

@@ -1,6 +1,6 @@
 // The module and its exports.
 #include "hal/inproc/j82ip_module.h"
-#include "hal/inproc/guid_text.h"
+#include "platform/com/guid_text.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // The forwarding of the HAL interface to the service object.
 #include "hal/inproc/pyr_hal_scanner_inproc.h"
-#include "hal/inproc/guid_text.h"
+#include "platform/com/guid_text.h"
 
 #include "hal/inproc/trace_value.h"
 #include "hal/service/hal_control_names.h"

@@ -14,6 +14,7 @@
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
 #include "platform/com/class_object_routes.h"
+#include "platform/com/guid_text.h"
 #include "platform/com/marshal/connection.h"
 #include "platform/com/marshal/endpoint.h"
 #include "platform/com/marshal/interface_marshallers.h"
@@ -37,13 +38,6 @@ constexpr DWORD kServerStartTimeoutMs = 30000;
 // How often the endpoint is tried meanwhile.
 constexpr DWORD kServerPollMs = 10;
 constexpr DWORD kErrorServiceAlreadyRunning = 1056;
-
-std::u16string GuidText(REFGUID guid)
-{
-    WCHAR text[kGuidTextLength + 1];
-    StringFromGUID2(guid, text, kGuidTextLength + 1);
-    return std::u16string(text);
-}
 
 // A string value of a key under HKCR (valueName null: the default value).
 bool ReadClassesString(const std::u16string& keyName, LPCWSTR valueName, std::u16string& text)

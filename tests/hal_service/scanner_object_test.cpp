@@ -1,6 +1,7 @@
 // The scanner object: the binding of the driver, the lock table, the open
 // with its retries, the close and the destructor, the scanner thread.
 #include <filesystem>
+#include <optional>
 
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_result_codes.h"
@@ -280,7 +281,9 @@ public:
 
 TEST_F(ScannerObject, ScannerThreadStartsAndStops)
 {
-    ScopedTimeScale fast(0.001);
+    // The thread's start and end waits (60 s) last 6 s real here: a loaded
+    // machine still starts the thread well within them.
+    std::optional<ScopedTimeScale> scale(std::in_place, 0.1);
     auto scanner = MakeScanner(true);
     scanner->StartScannerThread();
     EXPECT_TRUE(scanner->IsScannerThreadRunning());
@@ -296,7 +299,10 @@ TEST_F(ScannerObject, ScannerThreadStartsAndStops)
     EXPECT_EQ(CallsOf(PYRLLD_CC_CLOSE).size(), 1u);
     EXPECT_TRUE(scanner->HasDriver());
 
-    // A thread that gives up: the scanner is closed and the driver freed.
+    // A thread that gives up: the scanner is closed and the driver freed
+    // (its start wait run out at 60 ms real).
+    scale.reset();
+    ScopedTimeScale fast(0.001);
     GivingUpScanner givingUp(&m_parent, kSymbolicName, u"J82LD.dll", u"", true);
     givingUp.StartScannerThread();
     EXPECT_FALSE(givingUp.IsScannerThreadRunning());
