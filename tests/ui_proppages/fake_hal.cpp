@@ -13,6 +13,14 @@ int FakeHalJournal::Count(LONG code) const
     return n;
 }
 
+std::u16string FakeHalJournal::LastInput(LONG code) const
+{
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+        if (it->code == code) return it->xmlIn;
+    }
+    return {};
+}
+
 namespace {
 
 class DispatchBase : public IPYRHAL {
@@ -58,8 +66,9 @@ public:
     }
     HRESULT STDMETHODCALLTYPE LockScanner(LONG, LONG* status, DWORD) override
     {
+        ++m_journal.locks;
         if (status != nullptr) *status = 0;
-        return S_OK;
+        return m_journal.lockResult;
     }
     HRESULT STDMETHODCALLTYPE UnlockScanner(LONG* status) override
     {
@@ -67,14 +76,19 @@ public:
         if (status != nullptr) *status = 0;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Control(LONG code, BSTR xmlIn, BSTR* xmlOut, VARIANT*, VARIANT*) override
+    HRESULT STDMETHODCALLTYPE Control(LONG code, BSTR xmlIn, BSTR* xmlOut, VARIANT* in, VARIANT*) override
     {
-        m_journal.controls.push_back(
-            {code, xmlIn != nullptr ? std::u16string(xmlIn, SysStringLen(xmlIn)) : std::u16string()});
+        const VARTYPE type = in != nullptr ? in->vt : static_cast<VARTYPE>(VT_EMPTY);
+        m_journal.controls.push_back({code,
+                                      xmlIn != nullptr ? std::u16string(xmlIn, SysStringLen(xmlIn)) : std::u16string(),
+                                      type, type == VT_UI4 ? in->ulVal : 0});
         const std::u16string* answer = nullptr;
         if (code == 14) return m_journal.openResult;
+        const auto result = m_journal.results.find(code);
+        if (result != m_journal.results.end() && result->second != S_OK) return result->second;
         if (code == 4) answer = &m_journal.information;
         else if (code == 6) answer = &m_journal.supported;
+        else if (code == 7 && !m_journal.current.empty()) answer = &m_journal.current;
         else if (!m_journal.orphan.empty()) answer = &m_journal.orphan;
         if (answer != nullptr && xmlOut != nullptr) {
             *xmlOut = SysAllocStringLen(answer->data(), static_cast<UINT>(answer->size()));

@@ -4,6 +4,7 @@
 // object of a class identifier, it answers the open request as scripted,
 // hands out the information and supported-settings documents it is given
 // and records every call.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,17 +17,26 @@ struct FakeHalJournal {
     HRESULT openResult = S_OK;
     std::u16string information = u"<PYRScanner><SerialNumber>ab12</SerialNumber></PYRScanner>";
     std::u16string supported = u"<Scanner/>";
-    std::u16string orphan;  // handed out for any other code when not empty
+    std::u16string current;  // the current settings (code 7)
+    std::u16string orphan;   // handed out for any other code when not empty
+    // The answer of a code (S_OK for any other), and of LockScanner.
+    std::map<LONG, HRESULT> results;
+    HRESULT lockResult = S_OK;
 
     int created = 0;
     int alive = 0;
+    int locks = 0;
     int unlocks = 0;
     struct Call {
         LONG code;
         std::u16string xmlIn;
+        VARTYPE inType;  // the input VARIANT's type and, for VT_UI4, value
+        ULONG inValue;
     };
     std::vector<Call> controls;
     int Count(LONG code) const;
+    // The input text of the last call of the code (empty when none).
+    std::u16string LastInput(LONG code) const;
 };
 
 // {5A7C1E22-3F0B-4C5E-9D61-0E2A9B7C4D11}

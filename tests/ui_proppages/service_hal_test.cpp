@@ -4,15 +4,21 @@
 // service's class identifier, and the page base reaches the HAL, HWProps.ini
 // and the administrator checks for the three kinds of user.
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
 #include <filesystem>
 
+#include "hal/inproc/j82_inproc_ids.h"
 #include "hal/service/hal_control_names.h"
 #include "hal/service/j82hq/instance_selection.h"
 #include "platform/files/files.h"
+#include "platform/files/modules.h"
 #include "platform/files/windows_path.h"
 #include "platform/registry/registry.h"
 #include "platform/services/tokens.h"
 #include "platform/sync/sync.h"
+#include "sim/engine/big_endian.h"
 #include "sim/installed_device.h"
 #include "support/devices/device_online_event.h"
 #include "support/utilities/program_folders.h"
@@ -20,7 +26,9 @@
 #include "tests/common/rasterbuffers/raster_buffers_server.h"
 #include "tests/common/root_processes.h"
 #include "tests/fakes/property_sheet_host/fake_property_sheet_host.h"
+#include "tests/ui_proppages/message_box_answers.h"
 #include "tests/ui_proppages/ui_fixture.h"
+#include "ui/proppages/device_settings_form.h"
 #include "ui/proppages/qh_scanner_qt_module.h"
 
 namespace j82test {
@@ -161,6 +169,144 @@ TEST_F(ServiceHal, ThePageBaseReachesTheServiceTheDeviceKeyAndHWPropsForTheThree
         EXPECT_EQ(page.SendHALControl(PYRHAL_CC_CLOSE, nullptr, nullptr, nullptr, nullptr), S_OK);
     }
     hal->Release();
+}
+
+// The device page over the service's object: what the simulated scanner
+// reports, and a sleep time set on the page reaches its NVRAM. The page
+// sends no process id, so the service's own object refuses its lock.
+TEST_F(ServiceHal, TheDevicePageShowsTheSimulatedScannerAndASetReachesIt)
+{
+    int argc = 1;
+    char name[] = "tests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    platform::SetTokenAccountOverride(platform::TokenAccount::ElevatedAdministrator);
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromString(m_clsid.c_str(), &clsid), S_OK);
+    IPYRHAL* hal = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPYRHAL, reinterpret_cast<void**>(&hal)), S_OK);
+    BSTR open = SysAllocString((u"<HAL_CLSID>\r\n\t" + m_clsid + u"\r\n</HAL_CLSID>").c_str());
+    BSTR out = nullptr;
+    VARIANT in;
+    VARIANT result;
+    VariantInit(&in);
+    VariantInit(&result);
+    ASSERT_EQ(hal->Control(PYRHAL_CC_OPEN, open, &out, &in, &result), S_OK);
+    SysFreeString(open);
+    SysFreeString(out);
+    {
+        QHScannerQTModule page(nullptr, nullptr, nullptr, 0, nullptr);
+        QString text = QString::fromStdU16String(m_clsid);
+        page.setGuid(text);
+        page.setModule_Instance(hal);
+        const Ui::QHScannerQTModuleConfigPanel& f = *page.DeviceForm();
+        EXPECT_NE(f.m_lblScnrCfgSerNumVal->text(), QString(23, QLatin1Char('X')));
+        EXPECT_NE(f.m_lblScnrCfgFwVersionVal->text(), QStringLiteral("X.X"));
+        // The J82's profile: 3000 simplex and 4500 duplex pages.
+        EXPECT_EQ(f.m_lblScnrCfgScanHistorySimplexVal->text(), QStringLiteral("3000"));
+        EXPECT_EQ(f.m_lblScnrCfgScanHistoryDuplexVal->text(), QStringLiteral("4500"));
+        EXPECT_TRUE(f.m_spnScnrCfgPwrSave->isEnabled());
+
+        MessageBoxAnswers answers;
+        const int sleep = f.m_spnScnrCfgPwrSave->value() == 20 ? 25 : 20;
+        f.m_spnScnrCfgPwrSave->setValue(sleep);
+        f.m_btnScnrCfgTimeoutSet->click();
+        EXPECT_TRUE(answers.Boxes().empty()) << answers.Texts().front().toStdString();
+        const auto nvram = m_device.Engine().State().nvram.written;
+        ASSERT_TRUE(nvram.has_value());
+        EXPECT_EQ(sim::LoadBE16(*nvram, 70), sleep);
+        EXPECT_EQ(f.m_spnScnrCfgPwrSave->value(), sleep);  // read back by the refresh
+
+        f.m_btnScnrCfgRollerCtReset->click();
+        EXPECT_EQ(answers.Texts(),
+                  std::vector<QString>{QStringLiteral("The scanner is in use by another application.")});
+    }
+    LONG status = 0;
+    hal->UnlockScanner(&status);
+    BSTR none = nullptr;
+    hal->Control(PYRHAL_CC_CLOSE, nullptr, &none, &in, &result);
+    SysFreeString(none);
+    hal->Release();
+}
+
+// The counter resets through the in-process HAL, which hands the service
+// the page's process id: the lock is the page's, and the reset reaches the
+// simulated scanner's NVRAM.
+TEST_F(ServiceHal, CounterResetsThroughTheInProcessHalReachTheScannersNvram)
+{
+    int argc = 1;
+    char name[] = "tests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    platform::SetTokenAccountOverride(platform::TokenAccount::ElevatedAdministrator);
+    const HMODULE inproc = LoadLibraryW(platform::Widen(ProgramFolder() + "/J82IP.so").c_str());
+    ASSERT_NE(inproc, nullptr);
+    auto registerServer = reinterpret_cast<HRESULT (*)()>(GetProcAddress(inproc, "DllRegisterServer"));
+    ASSERT_NE(registerServer, nullptr);
+    ASSERT_EQ(registerServer(), S_OK);
+    {
+        // The page manager's road: the in-process class named by the host,
+        // opened with the service's class identifier.
+        FakePropertySheetHost host(InstallPlugin());
+        ASSERT_TRUE(host.Loaded());
+        WCHAR inprocText[40] = {};
+        StringFromGUID2(CLSID_PYRHALJ82InProc, inprocText, 40);
+        ASSERT_EQ(host.CreatePage(0, inprocText, m_clsid), 1);
+        host.DestroyPage(0);
+    }
+    IPYRHAL* hal = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_PYRHALJ82InProc, nullptr, CLSCTX_INPROC_SERVER, IID_IPYRHAL,
+                               reinterpret_cast<void**>(&hal)),
+              S_OK);
+    BSTR open = SysAllocString((u"<HAL_CLSID>\r\n\t" + m_clsid + u"\r\n</HAL_CLSID>").c_str());
+    BSTR out = nullptr;
+    VARIANT in;
+    VARIANT result;
+    VariantInit(&in);
+    VariantInit(&result);
+    ASSERT_EQ(hal->Control(PYRHAL_CC_OPEN, open, &out, &in, &result), S_OK);
+    SysFreeString(open);
+    SysFreeString(out);
+    {
+        QHScannerQTModule page(nullptr, nullptr, nullptr, 0, nullptr);
+        QString text = QString::fromStdU16String(m_clsid);
+        page.setGuid(text);
+        page.setModule_Instance(hal);
+        const Ui::QHScannerQTModuleConfigPanel& f = *page.DeviceForm();
+        MessageBoxAnswers answers;
+        struct Case {
+            QPushButton* button;
+            QLabel* value;
+            size_t offset;  // of the NVRAM field the reset writes
+        };
+        const Case cases[] = {
+            {f.m_btnScnrCfgRollerCtReset, f.m_lblScnrCfgRollerCtVal, 73},
+            {f.m_btnScnrCfgFricCtReset, f.m_lblScnrCfgFricCtVal, 154},
+        };
+        for (const Case& c : cases) {
+            c.button->click();
+            EXPECT_TRUE(answers.Boxes().empty()) << answers.Texts().front().toStdString();
+            const auto nvram = m_device.Engine().State().nvram.written;
+            ASSERT_TRUE(nvram.has_value());
+            EXPECT_EQ(sim::LoadBE32(*nvram, c.offset), 0u) << c.offset;
+            EXPECT_EQ(c.value->text(), QStringLiteral("0"));
+        }
+        // The cleaning count: the scanner keeps the pages scanned so far.
+        f.m_btnScnrCfgCleanedCtReset->click();
+        EXPECT_TRUE(answers.Boxes().empty());
+        const auto nvram = m_device.Engine().State().nvram.written;
+        ASSERT_TRUE(nvram.has_value());
+        EXPECT_EQ(sim::LoadBE32(*nvram, 12), 7500u);
+        EXPECT_EQ(f.m_lblScnrCfgCleanedCtVal->text(), QStringLiteral("0"));
+    }
+    LONG status = 0;
+    hal->UnlockScanner(&status);
+    BSTR none = nullptr;
+    hal->Control(PYRHAL_CC_CLOSE, nullptr, &none, &in, &result);
+    SysFreeString(none);
+    hal->Release();
+    CoFreeUnusedLibraries();
+    FreeLibrary(inproc);
 }
 
 }  // namespace

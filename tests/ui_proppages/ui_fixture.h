@@ -27,6 +27,9 @@ std::string BuiltPluginPath();
 std::u16string WriteDeviceKey(const std::u16string& instance,
                               const std::vector<std::pair<std::u16string, std::u16string>>& values);
 
+// The HAL_CLSID of the pages' device key in the page tests.
+inline constexpr const char16_t* kPageClsid = u"{3C6F3A55-2B4E-4F38-9C3A-1D2E3F405162}";
+
 // The model folder's HWProps.ini (Windows path) of model J82.
 std::u16string ModelIniPath();
 

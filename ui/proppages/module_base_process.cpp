@@ -10,8 +10,9 @@
 
 unsigned CQHScannerQTModuleBase::RunProcessAndWait(const std::u16string& program, const std::u16string& folder,
                                                    const std::u16string& arguments, DWORD creationFlags,
-                                                   int timeoutSeconds)
+                                                   int timeoutSeconds, HANDLE* stillRunning)
 {
+    if (stillRunning != nullptr) *stillRunning = nullptr;
     std::u16string args = arguments;
     if (!args.empty() && args[0] != u' ') args.insert(args.begin(), u' ');
     const size_t slash = program.rfind(u'\\');
@@ -30,7 +31,11 @@ unsigned CQHScannerQTModuleBase::RunProcessAndWait(const std::u16string& program
                                            timeoutSeconds < 0 ? INFINITE : static_cast<DWORD>(timeoutSeconds) * 1000u);
     DWORD exitCode = 0;
     const unsigned result = GetExitCodeProcess(started.hProcess, &exitCode) ? exitCode : wait;
-    CloseHandle(started.hProcess);
+    if (stillRunning != nullptr && wait == WAIT_TIMEOUT) {
+        *stillRunning = started.hProcess;
+    } else {
+        CloseHandle(started.hProcess);
+    }
     CloseHandle(started.hThread);
     return result;
 }

@@ -1,11 +1,15 @@
 #include "ui/proppages/qh_scanner_qt_module.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFontDatabase>
+#include <QLabel>
+#include <QPushButton>
 
 #include "hal/service/hal_control_names.h"
 #include "platform/com/variant.h"
 #include "support/xml/xml_store.h"
+#include "ui/proppages/device_settings_form.h"
 #include "ui/proppages/hwprop_page_manager.h"
 #include "ui/proppages/qh_panel.h"
 #include "ui/proppages/slot_connections.h"
@@ -28,6 +32,11 @@ QHScannerQTModule::QHScannerQTModule(QTPropSheetConnector* connector, QWidget* p
     : CQHScannerQTModuleBase(connector, parent, hostContext, pageIndex, notify)
 {
     CHWPropPageManager::Instance().InstallTranslators();
+    if (pageIndex == 0) {
+        BuildDeviceForm(this);
+        ConnectSlotsByNameOnce(this);
+        AdjustSizes();
+    }
     InitVars();
 }
 
@@ -36,11 +45,34 @@ QHScannerQTModule::QHScannerQTModule() : CQHScannerQTModuleBase(nullptr)
     CHWPropPageManager::Instance().InstallTranslators();
     m_panel0 = new QHPanel(this);
     m_panel1 = new QHPanel(this);
+    BuildDeviceForm(m_panel0);
     ConnectSlotsByNameOnce(this);
     InitVars();
 }
 
-QHScannerQTModule::~QHScannerQTModule() { CHWPropPageManager::Instance().UninstallTranslators(); }
+QHScannerQTModule::~QHScannerQTModule()
+{
+    delete m_deviceForm;
+    CHWPropPageManager::Instance().UninstallTranslators();
+}
+
+void QHScannerQTModule::BuildDeviceForm(QWidget* on)
+{
+    m_deviceForm = new Ui::QHScannerQTModuleConfigPanel();
+    m_deviceForm->setupUi(on);
+    m_deviceFormContent = m_deviceForm->layoutWidget;
+    QWidget* const hidden[] = {m_deviceForm->m_btnScnrCfgScanHistorySimplexReset,
+                               m_deviceForm->m_btnScnrCfgScanHistoryDuplexReset,
+                               m_deviceForm->m_btnScnrCfgMultifeedCtReset,
+                               m_deviceForm->m_btnScnrCfgJamCtReset,
+                               m_deviceForm->m_btnUpdateFirmware,
+                               m_deviceForm->m_chkFW,
+                               m_deviceForm->m_lblScnrCfgAboutDofsVal,
+                               m_deviceForm->m_lblScnrCfgAboutDofsHdr};
+    for (QWidget* widget : hidden) widget->hide();
+    m_firmwareWatch.setInterval(200);
+    connect(&m_firmwareWatch, &QTimer::timeout, this, &QHScannerQTModule::WatchFirmwareUpdate);
+}
 
 void QHScannerQTModule::InitVars()
 {
@@ -79,33 +111,8 @@ void QHScannerQTModule::notifyChanged() { GetScannerInfo(); }
 
 QWidget* QHScannerQTModule::getCfgPanelUI(unsigned index) { return index == 0 ? m_deviceFormContent : nullptr; }
 
-bool QHScannerQTModule::GetScannerInfo()
-{
-    if (m_hal == nullptr) return false;
-    BSTR info = nullptr;
-    VARIANT in;
-    VARIANT out;
-    VariantInit(&in);
-    VariantInit(&out);
-    const HRESULT hr = m_hal->Control(PYRHAL_CC_INFO, nullptr, &info, &in, &out);
-    MSXML6StoreSTL store;
-    const bool loaded = hr == S_OK && info != nullptr && SysStringLen(info) > 0 && store.ParseXML(info);
-    SysFreeString(info);
-    VariantClear(&out);
-    return loaded;
-}
-
-void QHScannerQTModule::UpdateConfigSettings() {}
-
 void QHScannerQTModule::InitControls()
 {
     if (HasAppsSettings()) UpdateAppsSettings();
     if (HasDriverForm()) LoadDriverSettings();
-}
-
-int QHScannerQTModule::ApplyChanges()
-{
-    if (m_changed == 0) return 1;
-    if (m_pageIndex != 0) SaveDriverSettings();
-    return 1;
 }

@@ -7,6 +7,7 @@
 #include "platform/base/os_version.h"
 #include "platform/qtwin/qt_wide_text.h"
 #include "support/utilities/program_folders.h"
+#include "ui/proppages/drivers_config_form.h"
 
 using platform::qtwin::ToQString;
 
@@ -32,6 +33,7 @@ CQHScannerQTModuleBase::CQHScannerQTModuleBase(QTPropSheetConnector* connector, 
       m_vistaOrLater(WindowsVistaOrLater())
 {
     QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
+    if (m_pageIndex == 1) BuildDriverForm();
 }
 
 CQHScannerQTModuleBase::CQHScannerQTModuleBase(QWidget* parent) : QWidget(parent)
@@ -41,7 +43,11 @@ CQHScannerQTModuleBase::CQHScannerQTModuleBase(QWidget* parent) : QWidget(parent
     connect(&m_settingsTimer, &QTimer::timeout, this, &CQHScannerQTModuleBase::OnSettingsChangedTimer);
 }
 
-CQHScannerQTModuleBase::~CQHScannerQTModuleBase() { HoldHal(nullptr); }
+CQHScannerQTModuleBase::~CQHScannerQTModuleBase()
+{
+    delete m_driversForm;
+    HoldHal(nullptr);
+}
 
 void CQHScannerQTModuleBase::HoldHal(IPYRHAL* hal)
 {
@@ -54,10 +60,6 @@ void CQHScannerQTModuleBase::HoldHal(IPYRHAL* hal)
 bool CQHScannerQTModuleBase::HasAppsSettings() { return false; }
 
 void CQHScannerQTModuleBase::UpdateAppsSettings() {}
-
-void CQHScannerQTModuleBase::LoadDriverSettings() {}
-
-int CQHScannerQTModuleBase::SaveDriverSettings() { return 1; }
 
 void CQHScannerQTModuleBase::MarkPageChanged()
 {
@@ -91,5 +93,17 @@ QPixmap* CQHScannerQTModuleBase::getImage(unsigned index)
 void CQHScannerQTModuleBase::AdjustSizes()
 {
     for (QWidget* child : findChildren<QWidget*>()) child->adjustSize();
-    adjustSize();
+    if (layout() != nullptr) {
+        adjustSize();
+        return;
+    }
+    // Without a layout the page takes the room of its children with their
+    // own margins around them; a page that is not shown yet counts every
+    // child that is not hidden on purpose.
+    QRect room;
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() || (child->testAttribute(Qt::WA_WState_ExplicitShowHide) && child->isHidden())) continue;
+        room |= child->geometry();
+    }
+    if (!room.isNull()) resize(room.size() + QSize(2 * room.x(), 2 * room.y()));
 }

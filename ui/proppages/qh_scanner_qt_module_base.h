@@ -100,13 +100,19 @@ public:
 
     // Starts the program and waits for it, dispatching window messages and
     // Qt's events meanwhile; the exit code, or the wait's or start's error.
+    // With stillRunning, a program that outlives the wait is handed back
+    // there (the process's handle, the caller's to close; null otherwise).
     unsigned RunProcessAndWait(const std::u16string& program, const std::u16string& folder,
-                               const std::u16string& arguments, DWORD creationFlags, int timeoutSeconds);
+                               const std::u16string& arguments, DWORD creationFlags, int timeoutSeconds,
+                               HANDLE* stillRunning = nullptr);
 
     // The driver form's settings (page index 1).
     virtual void LoadDriverSettings();
     virtual int SaveDriverSettings();
     bool HasDriverForm() const { return m_driversForm != nullptr; }
+    Ui::DriversConfig* DriverForm() const { return m_driversForm; }
+    // The folder the driver page lists the TWAIN presets of.
+    QString PresetsFolder() const;
 
     int PageIndex() const { return m_pageIndex; }
     bool IsChanged() const { return m_changed != 0; }
@@ -127,6 +133,21 @@ public:
     };
 
 public slots:
+    // The driver form's change slots.
+    void on_m_chkDriversDefaultWIAUI_stateChanged(int state);
+    void on_m_chkDriversWIA1_stateChanged(int state);
+    void on_m_chkDriversTWAINAutoXfer_stateChanged(int state);
+    void on_m_chkDriversTWAINAutoClose_stateChanged(int state);
+    void on_m_chkDriversTWAINForceUILess_stateChanged(int state);
+    void on_m_chkDriversTWAINProfileOverrides_stateChanged(int state);
+    void on_m_chkDriversTWAINEndUserCompression_stateChanged(int state);
+    void on_m_chkDriversTWAINRememberCompression_stateChanged(int state);
+    void on_m_chkDriversTWAINFailOpenNotPresent_stateChanged(int state);
+    void on_m_chkDriversTWAINTopmost_stateChanged(int state);
+    void on_m_chkDriversTWAINUnsupportedErr_stateChanged(int state);
+    void on_m_chkDriversLock_stateChanged(int state);
+    void on_m_chkDriversTWAINSuppressEnableDSFailure_stateChanged(int state);
+    void on_m_cbxDriversProfile_currentIndexChanged(int index);
     void OnSettingsChangedTimer();
 
 protected:
@@ -161,4 +182,6 @@ protected:
 
 private:
     std::u16string IniPath() const;
+    // Builds the driver form on the page (page index 1).
+    void BuildDriverForm();
 };
