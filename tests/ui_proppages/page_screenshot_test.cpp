@@ -72,7 +72,7 @@ protected:
                        {{u"HAL_CLSID", kPageClsid}, {u"FriendlyName", u"Stravo J82 #1"}, {u"HAL_MODEL", u"J82"}});
         platform::SetTokenAccountOverride(platform::TokenAccount::ElevatedAdministrator);
         m_hal.supported =
-            u"<Scanner><HardwareSettings><SleepTimeout><Range><Value Minimum=\"1\" Maximum=\"240\" Default=\"15\">15"
+            u"<Scanner><Item Name=\"Sensor\" Type=\"Media\"/><HardwareSettings><SleepTimeout><Range><Value Minimum=\"1\" Maximum=\"240\" Default=\"15\">15"
             u"</Value></Range></SleepTimeout><OffTimeout><Range><Value Minimum=\"0\" Maximum=\"4320\" Default=\"0\">"
             u"0</Value></Range></OffTimeout></HardwareSettings></Scanner>";
         m_hal.information =

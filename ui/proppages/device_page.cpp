@@ -3,6 +3,7 @@
 // page's apply.
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -237,6 +238,7 @@ bool QHScannerQTModule::GetScannerInfo()
     }
 
     // Texts longer than their placeholders get their room.
+    InvalidateLayouts(f.m_glytScannerConfigPanel);
     if (m_deviceFormContent->sizeHint().width() > m_deviceFormContent->width() ||
         m_deviceFormContent->sizeHint().height() > m_deviceFormContent->height()) {
         m_deviceFormContent->resize(m_deviceFormContent->size().expandedTo(m_deviceFormContent->sizeHint()));

@@ -74,6 +74,7 @@ void DriversConfig::setupUi(QWidget* form)
     m_cbxDriversProfile = new CCmbBox(form);
     m_cbxDriversProfile->setObjectName(QStringLiteral("m_cbxDriversProfile"));
     m_cbxDriversProfile->setMinimumWidth(200);
+    m_cbxDriversProfile->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_lblDriversProfile->setBuddy(m_cbxDriversProfile);
     gridLayout->addWidget(m_lblDriversProfile, 0, 0);
     gridLayout->addWidget(m_cbxDriversProfile, 0, 1);

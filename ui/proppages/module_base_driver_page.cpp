@@ -168,6 +168,9 @@ void CQHScannerQTModuleBase::LoadDriverSettings()
         combo->addItem(name);
         if (name == stored) combo->setCurrentIndex(combo->count() - 1);
     }
+    // The longest name gets its room.
+    InvalidateLayouts(layout());
+    resize(size().expandedTo(sizeHint()));
 }
 
 int CQHScannerQTModuleBase::SaveDriverSettings()

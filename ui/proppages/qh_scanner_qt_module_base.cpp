@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QPixmap>
 
 #include "platform/base/os_version.h"
@@ -88,6 +89,14 @@ QPixmap* CQHScannerQTModuleBase::getImage(unsigned index)
     };
     const unsigned last = static_cast<unsigned>(std::size(kImages)) - 1;
     return new QPixmap(QString::fromLatin1(kImages[index < last ? index : last]));
+}
+
+void CQHScannerQTModuleBase::InvalidateLayouts(QLayout* layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QLayout* inner = layout->itemAt(i)->layout()) InvalidateLayouts(inner);
+    }
+    layout->invalidate();
 }
 
 void CQHScannerQTModuleBase::AdjustSizes()

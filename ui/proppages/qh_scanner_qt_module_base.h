@@ -18,6 +18,7 @@
 #include "support/logging/log_client.h"
 #include "ui/proppages/lum_module_interfaces.h"
 
+class QLayout;
 class QSpinBox;
 class QTPropSheetConnector;
 namespace Ui {
@@ -153,6 +154,9 @@ public slots:
 protected:
     // Every child, then the page, adjusts its size to its contents.
     void AdjustSizes();
+    // Drops what a layout and the layouts inside it know of their items'
+    // sizes, so that texts set since count.
+    static void InvalidateLayouts(QLayout* layout);
     // Takes a new HAL object (one reference of its own) and drops the old.
     void HoldHal(IPYRHAL* hal);
 
