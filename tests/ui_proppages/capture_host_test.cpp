@@ -126,14 +126,17 @@ TEST_F(CaptureHost, TheModuleTakesAHalAndDropsAnObjectThatIsNone)
     base->setModule_Instance(hal);
     hal->Release();
     EXPECT_EQ(m_hal.alive, 1);
-    base->notifyChanged();  // refreshes from the scanner
-    EXPECT_EQ(m_hal.Count(4), 1);
+    // The module with its form refreshes from the scanner, before and after
+    // it reads the reminder switch, and again when told of a change.
+    EXPECT_EQ(m_hal.Count(4), 2);
+    base->notifyChanged();
+    EXPECT_EQ(m_hal.Count(4), 3);
     IDispatch* other = MakeOtherDispatch();
     base->setModule_Instance(other);
     other->Release();
     EXPECT_EQ(m_hal.alive, 0);
     base->notifyChanged();
-    EXPECT_EQ(m_hal.Count(4), 1);
+    EXPECT_EQ(m_hal.Count(4), 3);
     base->setModule_Instance(nullptr);
 }
 

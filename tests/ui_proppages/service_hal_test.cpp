@@ -68,9 +68,10 @@ protected:
         EXPECT_TRUE(WaitUntil([] { return ProcessesOfThisRoot(kInstalledName).empty(); }, 20000));
         if (m_online != nullptr) CloseHandle(m_online);
     }
-    DWORD Run(const std::u16string& arguments)
+    // The service program with the arguments, or another command line.
+    DWORD Run(const std::u16string& arguments, const std::u16string& commandLine = u"")
     {
-        std::u16string line = u"\"" + m_program + u"\" " + arguments;
+        std::u16string line = commandLine.empty() ? u"\"" + m_program + u"\" " + arguments : commandLine;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
@@ -230,83 +231,31 @@ TEST_F(ServiceHal, TheDevicePageShowsTheSimulatedScannerAndASetReachesIt)
 }
 
 // The counter resets through the in-process HAL, which hands the service
-// the page's process id: the lock is the page's, and the reset reaches the
-// simulated scanner's NVRAM.
+// the page's process id, so that the lock is the page's: the page runs in a
+// client process of the system root (j82-ui-reset-probe), and each reset
+// reaches the simulated scanner's NVRAM.
 TEST_F(ServiceHal, CounterResetsThroughTheInProcessHalReachTheScannersNvram)
 {
-    int argc = 1;
-    char name[] = "tests";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    platform::SetTokenAccountOverride(platform::TokenAccount::ElevatedAdministrator);
     const HMODULE inproc = LoadLibraryW(platform::Widen(ProgramFolder() + "/J82IP.so").c_str());
     ASSERT_NE(inproc, nullptr);
     auto registerServer = reinterpret_cast<HRESULT (*)()>(GetProcAddress(inproc, "DllRegisterServer"));
     ASSERT_NE(registerServer, nullptr);
     ASSERT_EQ(registerServer(), S_OK);
-    {
-        // The page manager's road: the in-process class named by the host,
-        // opened with the service's class identifier.
-        FakePropertySheetHost host(InstallPlugin());
-        ASSERT_TRUE(host.Loaded());
-        WCHAR inprocText[40] = {};
-        StringFromGUID2(CLSID_PYRHALJ82InProc, inprocText, 40);
-        ASSERT_EQ(host.CreatePage(0, inprocText, m_clsid), 1);
-        host.DestroyPage(0);
-    }
-    IPYRHAL* hal = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_PYRHALJ82InProc, nullptr, CLSCTX_INPROC_SERVER, IID_IPYRHAL,
-                               reinterpret_cast<void**>(&hal)),
-              S_OK);
-    BSTR open = SysAllocString((u"<HAL_CLSID>\r\n\t" + m_clsid + u"\r\n</HAL_CLSID>").c_str());
-    BSTR out = nullptr;
-    VARIANT in;
-    VARIANT result;
-    VariantInit(&in);
-    VariantInit(&result);
-    ASSERT_EQ(hal->Control(PYRHAL_CC_OPEN, open, &out, &in, &result), S_OK);
-    SysFreeString(open);
-    SysFreeString(out);
-    {
-        QHScannerQTModule page(nullptr, nullptr, nullptr, 0, nullptr);
-        QString text = QString::fromStdU16String(m_clsid);
-        page.setGuid(text);
-        page.setModule_Instance(hal);
-        const Ui::QHScannerQTModuleConfigPanel& f = *page.DeviceForm();
-        MessageBoxAnswers answers;
-        struct Case {
-            QPushButton* button;
-            QLabel* value;
-            size_t offset;  // of the NVRAM field the reset writes
-        };
-        const Case cases[] = {
-            {f.m_btnScnrCfgRollerCtReset, f.m_lblScnrCfgRollerCtVal, 73},
-            {f.m_btnScnrCfgFricCtReset, f.m_lblScnrCfgFricCtVal, 154},
-        };
-        for (const Case& c : cases) {
-            c.button->click();
-            EXPECT_TRUE(answers.Boxes().empty()) << answers.Texts().front().toStdString();
-            const auto nvram = m_device.Engine().State().nvram.written;
-            ASSERT_TRUE(nvram.has_value());
-            EXPECT_EQ(sim::LoadBE32(*nvram, c.offset), 0u) << c.offset;
-            EXPECT_EQ(c.value->text(), QStringLiteral("0"));
-        }
-        // The cleaning count: the scanner keeps the pages scanned so far.
-        f.m_btnScnrCfgCleanedCtReset->click();
-        EXPECT_TRUE(answers.Boxes().empty());
-        const auto nvram = m_device.Engine().State().nvram.written;
-        ASSERT_TRUE(nvram.has_value());
-        EXPECT_EQ(sim::LoadBE32(*nvram, 12), 7500u);
-        EXPECT_EQ(f.m_lblScnrCfgCleanedCtVal->text(), QStringLiteral("0"));
-    }
-    LONG status = 0;
-    hal->UnlockScanner(&status);
-    BSTR none = nullptr;
-    hal->Control(PYRHAL_CC_CLOSE, nullptr, &none, &in, &result);
-    SysFreeString(none);
-    hal->Release();
-    CoFreeUnusedLibraries();
     FreeLibrary(inproc);
+    const std::string report = platform::SystemRoot() + "/reset-probe.txt";
+    EXPECT_EQ(Run(u"",
+                  platform::Widen(ProgramFolder() + "/j82-ui-reset-probe " + platform::Narrow(m_clsid) + " " + report)),
+              0u)
+        << ReadTextFile(report);
+    // The J82's profile: 5000 pages on the feed roller, 3000 simplex and
+    // 4500 duplex pages since the last cleaning.
+    EXPECT_EQ(ReadTextFile(report),
+              "open 0\nRollerScanCount 5000 0\nFrictionRollerCount 0 0\nClearRollerScanCount 7500 0\n");
+    const auto nvram = m_device.Engine().State().nvram.written;
+    ASSERT_TRUE(nvram.has_value());
+    EXPECT_EQ(sim::LoadBE32(*nvram, 73), 0u);     // the feed roller
+    EXPECT_EQ(sim::LoadBE32(*nvram, 154), 0u);    // the friction roller
+    EXPECT_EQ(sim::LoadBE32(*nvram, 12), 7500u);  // cleaned: the pages so far
 }
 
 }  // namespace

@@ -84,7 +84,19 @@ protected:
     }
 };
 
-TEST_F(SheetOfAPage, ASmallerPageLeavesTheSheetAsItIs) { CreateAndCheck(SheetLayout{}, false); }
+TEST_F(SheetOfAPage, ASmallerPageLeavesTheSheetAsItIs)
+{
+    // A sheet whose tab area holds the device page.
+    SheetLayout large;
+    large.sheet = RECT{100, 100, 1100, 800};
+    large.tab = RECT{7, 7, 993, 647};
+    large.page = RECT{11, 30, 989, 643};
+    for (RECT* button : {&large.ok, &large.cancel, &large.apply, &large.help}) {
+        button->top += 240;
+        button->bottom += 240;
+    }
+    CreateAndCheck(large, false);
+}
 
 TEST_F(SheetOfAPage, ALargerPageMovesTheTabTheSheetAndItsButtons)
 {

@@ -10,6 +10,11 @@
 
 namespace {
 
+// The value's name on the heap: Qt keeps the names a settings object wrote
+// in a cache of its own after the object has gone, and a literal's text
+// would go with this library when the host unloads it.
+QString NotAskingName() { return QString::fromLatin1("NotAsking"); }
+
 struct SidHolder {
     PSID sid = nullptr;
     ~SidHolder()
@@ -70,7 +75,7 @@ bool CQHScannerQTModuleBase::IsFirmwareCheckEnabled()
 {
     const auto settings = platform::qtwin::OpenRegistrySettings(QStringLiteral("HKEY_CURRENT_USER\\") +
                                                                 platform::qtwin::ToQString(FirmwareUpdaterKey()));
-    return settings == nullptr || settings->value(QStringLiteral("NotAsking"), 0).toInt() != 2;
+    return settings == nullptr || settings->value(NotAskingName(), 0).toInt() != 2;
 }
 
 void CQHScannerQTModuleBase::setNotAsking(int value)
@@ -79,6 +84,6 @@ void CQHScannerQTModuleBase::setNotAsking(int value)
     if (funcTrace_ != nullptr) funcTrace_->Trace(u"Value: %d", value);
     const auto settings = platform::qtwin::OpenRegistrySettings(QStringLiteral("HKEY_CURRENT_USER\\") +
                                                                 platform::qtwin::ToQString(FirmwareUpdaterKey()));
-    if (settings != nullptr) settings->setValue(QStringLiteral("NotAsking"), static_cast<unsigned>(value));
+    if (settings != nullptr) settings->setValue(NotAskingName(), static_cast<unsigned>(value));
     FUNC_TRACE_END();
 }
