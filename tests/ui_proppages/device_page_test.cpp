@@ -108,7 +108,7 @@ TEST_F(DevicePage, TheRefreshShowsTheScannersIdentityAndCounters)
 {
     m_hal.information = Information({{u"RollerScanCount", u"-1"},  // a 32-bit counter written signed
                                      {u"FrictionRollerCount", u"3000000000"},
-                                     {u"ClearRollerScanCount", u"0"},
+                                     {u"ClearRollerScanCount", u"-5"},
                                      {u"ADFJamCount", u"junk"}});
     QHScannerQTModule& page = Page();
     EXPECT_EQ(Form().m_lblScnrCfgSerNumVal->text(), QStringLiteral("AB12CD"));
@@ -117,7 +117,7 @@ TEST_F(DevicePage, TheRefreshShowsTheScannersIdentityAndCounters)
     EXPECT_EQ(Form().m_lblScnrCfgTwainVersionVal->text(), QStringLiteral("5, 6, 7, 8"));
     EXPECT_EQ(Form().m_lblScnrCfgRollerCtVal->text(), QStringLiteral("4294967295"));
     EXPECT_EQ(Form().m_lblScnrCfgFricCtVal->text(), QStringLiteral("3000000000"));
-    EXPECT_EQ(Form().m_lblScnrCfgCleanedCtVal->text(), QStringLiteral("0"));
+    EXPECT_EQ(Form().m_lblScnrCfgCleanedCtVal->text(), QStringLiteral("-5"));  // a difference, as it is
     EXPECT_EQ(Form().m_lblScnrCfgJamCtVal->text(), QStringLiteral("0"));
     EXPECT_EQ(Form().m_lblScnrCfgMultifeedCtVal->text(), QStringLiteral("X"));  // absent: left alone
     EXPECT_EQ(page.MaxRollerCount(), 200000);
@@ -398,6 +398,8 @@ TEST_F(DevicePage, RemindersNameTheCounterThatReachedItsLimitOncePerPage)
         {u"100", u"90000", u"100", {{replace, "Friction roller count"}}},
         {u"100", u"100", u"100", {}},
         {u"-1", u"100", u"100", {{replace, "Feed roller count"}}},  // above 2147483647
+        {u"100", u"100", u"9999999999", {{clean, "Count since last cleaned"}}},
+        {u"100", u"100", u"-5", {}},
     };
     for (const Case& c : cases) {
         m_hal.information = Information({{u"RollerScanCount", c.roller},

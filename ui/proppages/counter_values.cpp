@@ -4,8 +4,12 @@ qint64 CounterValue(const QString& text)
 {
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok, 10);
-    if (!ok) return 0;
+    return ok ? value : 0;
+}
+
+qint64 ScannerCounterValue(const QString& text)
+{
     constexpr qint64 kWrap = qint64{1} << 32;
-    if (value < 0 && value >= -(kWrap / 2)) return value + kWrap;
-    return value;
+    const qint64 value = CounterValue(text);
+    return value < 0 && value >= -(kWrap / 2) ? value + kWrap : value;
 }

@@ -187,7 +187,10 @@ bool QHScannerQTModule::GetScannerInfo()
         {u"ClearRollerScanCount", f.m_lblScnrCfgCleanedCtVal},
     };
     for (const auto& counter : counters) {
-        if (element(counter.name, text)) counter.label->setText(QString::number(CounterValue(ToQString(text))));
+        if (!element(counter.name, text)) continue;
+        const bool cleaned = counter.label == f.m_lblScnrCfgCleanedCtVal;
+        counter.label->setText(
+            QString::number(cleaned ? CounterValue(ToQString(text)) : ScannerCounterValue(ToQString(text))));
     }
 
     std::u16string folder;
