@@ -5,19 +5,16 @@
 #include <climits>
 #include <filesystem>
 
-#include "hal/service/j82hq/instance_selection.h"
 #include "platform/base/wide_string.h"
 #include "platform/files/modules.h"
 #include "platform/files/processes.h"
 #include "platform/files/windows_path.h"
-#include "platform/registry/registry.h"
 #include "platform/sync/sync.h"
 #include "support/utilities/program_folders.h"
 
 namespace j82bench {
 namespace {
 
-constexpr const char16_t* kServiceProgram = u"J82HQ_0001_0.exe";
 constexpr DWORD kRegisterWaitMs = 30000;
 
 std::string ProgramFolder()
@@ -84,23 +81,21 @@ bool HalInstallation::Install(const sim::InstalledDevice& device, std::string& e
     std::filesystem::create_directories(driver.parent_path(), failed);
     std::filesystem::copy_file(programs + "/J82LD.so", driver, std::filesystem::copy_options::overwrite_existing,
                                failed);
-    const std::u16string program = folder + kServiceProgram;
+    if (failed) {
+        error = "cannot install the driver: " + failed.message();
+        return false;
+    }
+    // The instance of the scanner's own device key, which holds its
+    // friendly name and interface path as the installation leaves them.
+    const std::u16string& driverKey = device.Tree().driverKeyName;
+    const std::u16string number = driverKey.substr(driverKey.rfind(u'\\') + 1);
+    const std::u16string program = folder + u"J82HQ_" + number + u"_0.exe";
     std::filesystem::remove(platform::HostPathOf(program), failed);
     std::filesystem::create_symlink(programs + "/J82HQ", platform::HostPathOf(program), failed);
     if (failed) {
-        error = "cannot install the driver and J82HQ: " + failed.message();
+        error = "cannot install J82HQ: " + failed.message();
         return false;
     }
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, HalDeviceKeyPath(u"0001").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS) {
-        error = "cannot make the device key";
-        return false;
-    }
-    const std::u16string& symbolic = device.InterfacePath();
-    RegSetValueExW(key, u"SymbolicName", 0, REG_SZ, reinterpret_cast<const BYTE*>(symbolic.c_str()),
-                   static_cast<DWORD>((symbolic.size() + 1) * sizeof(char16_t)));
-    RegCloseKey(key);
     if (!RunAndWait(u"\"" + program + u"\" -RegServer", error)) return false;
     m_rasterBuffers = Register(programs + "/RasterBuffers.so", error);
     if (m_rasterBuffers == nullptr) return false;

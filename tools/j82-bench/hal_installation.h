@@ -1,9 +1,9 @@
 #pragma once
 
 // The HAL layers installed in the benchmark's system root as an
-// installation leaves them: the driver in the driver folder, J82HQ as the
-// instance of device key 0001 (registered by its "RegServer" switch, so
-// that COM starts it as a local server), the raster-buffer components and
+// installation leaves them: the driver in the driver folder, J82HQ as
+// instance 0 of the scanner's device key (registered by its "RegServer"
+// switch, so that COM starts it as a local server), the raster-buffer components and
 // J82IP registered by their own DllRegisterServer, all from the folder of
 // this program.
 #include <string>
