@@ -16,11 +16,12 @@ void CRasterBlocks::FinalRelease()
 void CRasterBlocks::ReleaseLocked()
 {
     if (m_buffer != nullptr) {
-        for (BYTE* part : m_parts) m_buffer->Unmap(part);
+        if (m_blocks != nullptr) m_buffer->Unmap(m_blocks);
         if (m_header != nullptr) m_buffer->Unmap(m_header);
         m_buffer->Release();
     }
     m_parts.clear();
+    m_blocks = nullptr;
     m_header = nullptr;
     m_buffer = nullptr;
     m_geometry = BlockGeometry{};
@@ -183,10 +184,16 @@ HRESULT CRasterBlocks::MapBlockPart(LONG offset, LONG size, BYTE** pointer)
     if (offset < 0 || size < 1 ||
         static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(size) > m_geometry.blockSize)
         return E_INVALIDARG;
-    BYTE* part = nullptr;
-    hr = m_buffer->Map(static_cast<LONGLONG>(m_geometry.BlockOffset(block)) + offset, size, &part);
-    if (FAILED(hr)) return hr;
-    if (part == nullptr) return E_OUTOFMEMORY;
+    if (m_blocks == nullptr) {
+        BYTE* blocks = nullptr;
+        hr = m_buffer->Map(
+            static_cast<LONGLONG>(m_geometry.BlockOffset(0)),
+            static_cast<LONGLONG>(m_geometry.BlockOffset(m_geometry.blockCount) - m_geometry.BlockOffset(0)), &blocks);
+        if (FAILED(hr)) return hr;
+        if (blocks == nullptr) return E_OUTOFMEMORY;
+        m_blocks = blocks;
+    }
+    BYTE* part = m_blocks + (m_geometry.BlockOffset(block) - m_geometry.BlockOffset(0)) + offset;
     m_parts.insert(part);
     *pointer = part;
     return S_OK;
@@ -198,7 +205,7 @@ HRESULT CRasterBlocks::ReleaseBlockPart(BYTE* pointer)
     auto it = m_parts.find(pointer);
     if (it == m_parts.end()) return E_INVALIDARG;
     m_parts.erase(it);
-    return m_buffer->Unmap(pointer);
+    return S_OK;
 }
 
 HRESULT CRasterBlocks::GetFillLevel(LONG* fillLevel)

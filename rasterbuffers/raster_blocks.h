@@ -77,8 +77,13 @@ private:
     std::mutex m_lock;
     IVBuffer* m_buffer = nullptr;  // one reference held
     BYTE* m_header = nullptr;      // a view of the header, from m_buffer
+    // One view of every block, from m_buffer, made at the first part asked
+    // for and kept with the buffer: a part is a pointer into it, so that
+    // handing out and giving back a part maps nothing and faults no page
+    // in again.
+    BYTE* m_blocks = nullptr;
     BlockGeometry m_geometry;
-    std::set<BYTE*> m_parts;  // block parts mapped and not yet released
+    std::multiset<BYTE*> m_parts;  // block parts handed out and not yet released
 };
 
 }  // namespace rasterbuffers

@@ -9,6 +9,7 @@
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_result_codes.h"
 #include "hal/service/hal_process_locks.h"
+#include "hal/service/hal_read_metadata.h"
 #include "hal/service/hal_results.h"
 #include "hal/service/pyr_hal_scanner_base.h"
 #include "platform/com/activation.h"
@@ -205,23 +206,24 @@ HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
             firstChunk = false;
             freeSpace -= static_cast<LONG>(bytes);
 
+            // The sizes come from the driver's document: they are worked
+            // out in 64 bits, so that no product of its numbers overflows.
             LONG bytesPerLine = 0;
             chunk->GetBytesPerLine(&bytesPerLine);
             chunk->GetSide(&side);
-            if (side == 2 &&
-                freeSpace < bytesPerLine * static_cast<LONG>(result.GetInt(u"/Result/Address/LinesPerSide", 16)) * 2)
-                freeSpace = 0;
-            LONG lineSize = bytesPerLine;
+            const int64_t linesPerSide = result.GetInt(u"/Result/Address/LinesPerSide", 16);
+            if (side == 2 && freeSpace < static_cast<int64_t>(bytesPerLine) * linesPerSide * 2) freeSpace = 0;
+            int64_t lineSize = bytesPerLine;
             if (lineSize < 1) {
                 LONG width = 0;
                 LONG bitsPerPixel = 0;
                 chunk->GetWidth(&width);
                 chunk->GetBitsPerPixel(&bitsPerPixel);
-                lineSize = width * bitsPerPixel / 8;
+                lineSize = static_cast<int64_t>(width) * bitsPerPixel / 8;
             }
-            LONG needed = duplex ? lineSize * 2 : lineSize;
+            int64_t needed = duplex ? lineSize * 2 : lineSize;
             if (reserveSet) needed += headerSize;
-            lastMinimum = needed > kMinimumFreeSpace ? needed : kMinimumFreeSpace;
+            lastMinimum = needed > kMinimumFreeSpace ? ClampToLong(needed) : kMinimumFreeSpace;
             if (freeSpace < lastMinimum) freeSpace = 0;
 
             chunk->SetBoundary(static_cast<LONG>(boundary));

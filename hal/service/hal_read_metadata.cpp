@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 #include "driver/api/lld_control_codes.h"
@@ -25,6 +26,13 @@ void PutLittleEndian64(std::vector<BYTE>& out, size_t at, uint64_t value)
 }
 
 }  // namespace
+
+LONG ClampToLong(int64_t value)
+{
+    if (value > std::numeric_limits<LONG>::max()) return std::numeric_limits<LONG>::max();
+    if (value < std::numeric_limits<LONG>::min()) return std::numeric_limits<LONG>::min();
+    return static_cast<LONG>(value);
+}
 
 LONG CompressionNumber(const std::u16string& t) { return NumberOf(t, {{u"None", 0}, {u"JPG", 1}, {u"Group4", 2}}, -1); }
 LONG PixelsNumber(const std::u16string& t)
@@ -134,7 +142,8 @@ bool CPYRHALScannerBase::CopyMetaToRasterBlock(MSXML6StoreSTL& store, IRasterBlo
     } else {
         LONG sofar = 0;
         pDescriptor->GetNumberOfLines(&sofar);
-        pDescriptor->SetNumberOfLines(sofar + lines);
+        // The documents' counts are the driver's: their sum is held in range.
+        pDescriptor->SetNumberOfLines(ClampToLong(static_cast<int64_t>(sofar) + lines));
     }
     return true;
 }

@@ -17,6 +17,10 @@ uint64_t MetadataSideCode(const std::u16string& scanMode, const std::u16string& 
 
 std::vector<BYTE> MetadataRecord(const std::u16string& text, const std::vector<BYTE>& background, uint64_t sideCode);
 
+// A number of the driver's documents worked out wider than a LONG (line
+// sizes, line counts), held at the nearest LONG.
+LONG ClampToLong(int64_t value);
+
 // The descriptor's number for an enumerated text of the metadata document;
 // -1 for any other text (2 for the interleave).
 LONG CompressionNumber(const std::u16string& text);

@@ -257,6 +257,47 @@ TEST_F(HalRead, DuplexSidesGoIntoBlocksOfTheirOwnAndTheReserveIsSet)
     EXPECT_EQ(m_raster->reserveSizes, (std::vector<LONG>{200, 200}));
 }
 
+TEST_F(HalRead, LineSizesAndLineCountsAtTheEdgeOfTheirRangeCloseTheBlockAndStayInRange)
+{
+    // Numbers of the driver's documents whose products or sums leave the
+    // range of a LONG: a line pair, a line worked out from width and depth,
+    // a duplex line, and the lines of two chunks added up.
+    constexpr int kMost = 2147483647;
+    ChunkMeta widePair;
+    widePair.scanMode = u"Duplex";
+    widePair.side = u"Both";
+    widePair.bytesPerLine = 2000000000;
+    widePair.linesPerSide = 2;
+    ChunkMeta wideFromWidth;
+    wideFromWidth.bytesPerLine = 0;
+    wideFromWidth.width = 2000000000;
+    wideFromWidth.bitsPerPixel = 24;
+    ChunkMeta wideDuplexLine;
+    wideDuplexLine.scanMode = u"Duplex";
+    wideDuplexLine.bytesPerLine = 2000000000;
+    for (const ChunkMeta& meta : {widePair, wideFromWidth, wideDuplexLine}) {
+        SCOPED_TRACE(platform::Narrow(MetaDocument(meta)));
+        fake_lld::Reset();
+        hal_doubles::CreateBlockBuffer(u"Raster", 1000, 4).swap(m_raster);
+        fake_lld::QueueReads({Chunk(100, meta, 1), Chunk(100, {}, 6)});
+        EXPECT_EQ(Read(6), S_OK);
+        // No line of that size fits: the block ends with its chunk.
+        EXPECT_EQ(BlockAt(0).fillLevel, 100);
+        EXPECT_EQ(BlockAt(1).fillLevel, 100);
+    }
+
+    fake_lld::Reset();
+    hal_doubles::CreateBlockBuffer(u"Raster", 1000, 4).swap(m_raster);
+    ChunkMeta manyLines;
+    manyLines.bytesPerLine = 1;
+    manyLines.width = 1;
+    manyLines.numberOfLines = kMost;
+    fake_lld::QueueReads({Chunk(100, manyLines, 1), Chunk(100, manyLines, 6)});
+    EXPECT_EQ(Read(6), S_OK);
+    EXPECT_EQ(BlockAt(0).fillLevel, 200);
+    EXPECT_EQ(BlockAt(0).description.numberOfLines, kMost);
+}
+
 TEST_F(HalRead, NoDataIsNoErrorAndGivesTheMappedPartBack)
 {
     fake_lld::QueueReads({FailedRead(LLD_RESULT_NO_DATA, 6)});

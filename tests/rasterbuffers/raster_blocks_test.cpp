@@ -177,6 +177,42 @@ TEST_F(RasterBlocks, MapBlockPartRefusesWhatLiesOutsideTheBlock)
     EXPECT_EQ(m_set->SetFillLevel(70000), S_OK);
 }
 
+TEST_F(RasterBlocks, PartsArePointersIntoOneViewOfTheBlocks)
+{
+    // However many parts are out, the buffer holds two views: the header and
+    // the blocks (a read hands out a part a chunk).
+    std::vector<BYTE*> parts;
+    ASSERT_EQ(m_set->FirstBlock(), S_OK);
+    for (LONG block = 0; block < 3; ++block) {
+        if (block > 0) {
+            ASSERT_EQ(m_set->NextBlock(), S_OK);
+        }
+        for (LONG offset : {0, 69000}) {
+            BYTE* part = nullptr;
+            ASSERT_EQ(m_set->MapBlockPart(offset, 1000, &part), S_OK);
+            part[0] = static_cast<BYTE>(0x10 + block);
+            parts.push_back(part);
+        }
+    }
+    CComPtr<IVBuffer> buffer;
+    ASSERT_EQ(m_set->GetBuffer(&buffer), S_OK);
+    CComQIPtr<IVBufferName> named(buffer.p);
+    ASSERT_TRUE(named);
+    LONG views = 0;
+    ASSERT_EQ(named->GetMappedViewCount(&views), S_OK);
+    EXPECT_EQ(views, 2);
+    EXPECT_EQ(parts[2] - parts[0], 70000) << "the blocks lie one after the other in the view";
+    for (BYTE* part : parts) EXPECT_EQ(m_set->ReleaseBlockPart(part), S_OK);
+
+    // What went through a part is in the block when it is mapped again.
+    ASSERT_EQ(m_set->FirstBlock(), S_OK);
+    ASSERT_EQ(m_set->NextBlock(), S_OK);
+    BYTE* again = nullptr;
+    ASSERT_EQ(m_set->MapBlockPart(69000, 1, &again), S_OK);
+    EXPECT_EQ(again[0], 0x11);
+    EXPECT_EQ(m_set->ReleaseBlockPart(again), S_OK);
+}
+
 TEST_F(RasterBlocks, ABlockSetAttachedInAnotherProcessWalksTheSameBlocks)
 {
     FillBlock(0, "page one, front", 2, 1);

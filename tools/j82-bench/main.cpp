@@ -12,7 +12,9 @@
 #include "platform/base/clock.h"
 #include "sim/engine/command_log.h"
 #include "support/xml/msxml6_store_stl.h"
+#include "tools/j82-bench/bench_table.h"
 #include "tools/j82-bench/driver_run.h"
+#include "tools/j82-bench/hal_layers.h"
 #include "tools/j82-bench/page_making.h"
 #include "tools/j82-bench/plain_copy.h"
 #include "tools/j82-scan/chunk_metadata.h"
@@ -21,7 +23,7 @@ namespace j82bench {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: j82-bench [--sheets N] [--runs N] [--case jpeg|raw|all]\n"
+    "usage: j82-bench [--sheets N] [--runs N] [--case jpeg|raw|all] [--layers driver|hal|all]\n"
     "\n"
     "Reads batches of A4 test sheets at 300 dpi from a simulated J82 served in\n"
     "this process, through the Read export of J82LD, and times them. Each case\n"
@@ -31,6 +33,9 @@ constexpr const char* kUsage =
     "  --sheets N  sheets in each batch (default 10)\n"
     "  --runs N    timed repetitions (default 5)\n"
     "  --case      jpeg: colour JPEG, duplex; raw: raw grey, duplex; all (default)\n"
+    "  --layers    driver: the driver's Read loop; hal: the HAL scanner object,\n"
+    "              J82HQ across processes and J82IP with Produce, and the status\n"
+    "              request's round trip; all (default)\n"
     "\n"
     "J82_SYSROOT must name the system root to install the simulated scanner in.\n";
 
@@ -38,6 +43,7 @@ struct Arguments {
     std::size_t sheets = 10;
     std::size_t runs = 5;
     std::string cases = "all";
+    std::string layers = "all";
 };
 
 bool Count(const char* text, std::size_t most, std::size_t& value)
@@ -62,37 +68,14 @@ bool Parse(int argc, char** argv, Arguments& args)
         } else if (name == "--case") {
             args.cases = value;
             if (args.cases != "jpeg" && args.cases != "raw" && args.cases != "all") return false;
+        } else if (name == "--layers") {
+            args.layers = value;
+            if (args.layers != "driver" && args.layers != "hal" && args.layers != "all") return false;
         } else {
             return false;
         }
     }
     return true;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-// The median seconds of `runs` calls; negative when one fails.
-double MedianOf(std::size_t runs, const std::function<double()>& run)
-{
-    std::vector<double> seconds;
-    for (std::size_t i = 0; i < runs; ++i) {
-        const double s = run();
-        if (s < 0) return s;
-        seconds.push_back(s);
-    }
-    return Median(seconds);
-}
-
-void Row(const char* what, std::size_t pages, std::uint64_t bytes, double seconds)
-{
-    const double mb = static_cast<double>(bytes) / 1e6;
-    std::printf("  %-44s %6zu %9.1f %9.4f %10.1f %10.1f\n", what, pages, mb, seconds,
-                static_cast<double>(pages) / seconds, mb / seconds);
 }
 
 std::string Describe(const std::u16string& metadata)
@@ -197,11 +180,18 @@ int Main(int argc, char** argv)
         "image data\n\n",
         args.sheets, args.runs);
     std::printf("  %-44s %6s %9s %9s %10s %10s\n", "", "pages", "MB", "seconds", "pages/s", "MB/s");
-    bool ok = true;
+    const bool driverLayer = args.layers != "hal";
+    const bool halLayers = args.layers != "driver" && PrepareHalLayers(device);
+    bool ok = args.layers == "driver" || halLayers;
     for (const Case& c : cases) {
         if (args.cases != "all" && args.cases != c.key) continue;
-        ok = RunCase(c, args, device) && ok;
+        if (driverLayer) ok = RunCase(c, args, device) && ok;
+        if (halLayers) {
+            if (!driverLayer) std::printf("%s\n", c.title);
+            ok = RunHalLayers(c.title, c.options, args.sheets, args.runs, device) && ok;
+        }
     }
+    if (halLayers) ok = RunHalRoundTrips(2000, device) && ok;
     return ok ? 0 : 1;
 }
 

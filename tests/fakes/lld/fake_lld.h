@@ -69,6 +69,9 @@ struct ReadStep {
     std::vector<BYTE> data;         // copied up to the buffer's size
     std::u16string meta;            // into *pstrMetaOut (metadata or error document)
     std::optional<DWORD> boundary;  // left unwritten without one
+    // What *pstActualSizeOut receives; without it the bytes copied (a
+    // driver that claims more than it was given room for).
+    std::optional<size_t> sizeReported;
 };
 
 struct ReadCall {
@@ -89,6 +92,9 @@ inline constexpr ULONGLONG kHandle = 0x0000C0DE00000042ull;
 J82_FAKE_API std::u16string ErrorDocument(DWORD code, const std::u16string& text = u"Scripted error");
 
 J82_FAKE_API void SetAnswer(DWORD code, const ControlAnswer& answer);
+// The answer of every code with neither a queued nor a standing answer of
+// its own (in place of success with nothing, or the open's handle).
+J82_FAKE_API void SetDefaultAnswer(const ControlAnswer& answer);
 J82_FAKE_API void QueueAnswer(DWORD code, const ControlAnswer& answer);
 J82_FAKE_API void QueueReads(const std::vector<ReadStep>& steps);
 // Runs inside every Control call, after it was recorded.

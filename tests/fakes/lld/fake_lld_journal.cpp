@@ -15,6 +15,7 @@ struct Journal {
     std::vector<ReadCall> readCalls;
     std::map<DWORD, std::deque<ControlAnswer>> queued;
     std::map<DWORD, ControlAnswer> standing;
+    std::optional<ControlAnswer> fallback;
     std::deque<ReadStep> reads;
     std::function<void(const ControlCall&)> hook;
     LONG loaded = 0;
@@ -57,6 +58,7 @@ void Reset()
     j.readCalls.clear();
     j.queued.clear();
     j.standing.clear();
+    j.fallback.reset();
     j.reads.clear();
     j.hook = nullptr;
     j.extractions.clear();
@@ -72,6 +74,13 @@ void SetAnswer(DWORD code, const ControlAnswer& answer)
     Journal& j = TheJournal();
     std::lock_guard<std::mutex> guard(j.lock);
     j.standing[code] = answer;
+}
+
+void SetDefaultAnswer(const ControlAnswer& answer)
+{
+    Journal& j = TheJournal();
+    std::lock_guard<std::mutex> guard(j.lock);
+    j.fallback = answer;
 }
 
 void QueueAnswer(DWORD code, const ControlAnswer& answer)
@@ -172,6 +181,8 @@ int RunControl(void* handle, DWORD code, const WCHAR* xmlIn, BSTR* xmlOut, const
             queue->second.pop_front();
         } else if (auto standing = j.standing.find(code); standing != j.standing.end()) {
             answer = standing->second;
+        } else if (j.fallback) {
+            answer = *j.fallback;
         } else {
             answer = DefaultAnswer(code);
         }
@@ -223,7 +234,7 @@ int RunRead(void* handle, BYTE* buffer, size_t* size, BSTR* meta, DWORD* boundar
         copied = std::min(*size, step.data.size());
         if (copied != 0) std::memcpy(buffer, step.data.data(), copied);
     }
-    if (size != nullptr) *size = copied;
+    if (size != nullptr) *size = step.sizeReported.value_or(copied);
     if (meta != nullptr) *meta = SysAllocString(step.meta.c_str());
     if (boundary != nullptr && step.boundary) *boundary = *step.boundary;
     call.copied = copied;
