@@ -11,10 +11,10 @@
 #include "driver/device/engine_interface.h"
 #include "driver/device/usb_device.h"
 #include "driver/pyr_base_lld.h"
-#include "driver/scan/side_document_text.h"
 #include "driver/scan/state/background_state.h"
 #include "driver/scan/state/chunk_metadata.h"
 #include "driver/scan/state/image_read_state.h"
+#include "driver/scan/state/side_document_text.h"
 #include "driver/settings/scanner_settings_engine.h"
 
 class MSXML6StoreSTL;

@@ -1,4 +1,4 @@
-#include "driver/scan/side_document_text.h"
+#include "driver/scan/state/side_document_text.h"
 
 #include <algorithm>
 #include <utility>
