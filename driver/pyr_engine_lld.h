@@ -14,6 +14,7 @@
 #include "driver/scan/state/background_state.h"
 #include "driver/scan/state/chunk_metadata.h"
 #include "driver/scan/state/image_read_state.h"
+#include "driver/scan/state/side_document_text.h"
 #include "driver/settings/scanner_settings_engine.h"
 
 class MSXML6StoreSTL;
@@ -156,6 +157,10 @@ public:
     virtual bool GenerateMetaData(CScannerSettings_Engine& settings, const ChunkMetadata& chunk, BSTR* pstrMetaData);
     virtual bool GenerateMetaDataBothSides(CScannerSettings_Engine& settings, const ChunkMetadata& chunk,
                                            BSTR* pstrMetaData);
+    // The chunk's document as GenerateMetaData writes it: from the side's
+    // kept document when only the chunk's place in the side changed
+    // (side_document_text.h), else written anew and kept for the side.
+    bool WriteSideMetaData(CScannerSettings_Engine& settings, const ChunkMetadata& chunk, BSTR* pstrMetaData);
     // Replaces the metadata document cached with the background raster.
     void CacheChunkMetadata(const WCHAR* strMetaData);
     // Reads the background raster into the cache at the first page of a
@@ -305,6 +310,8 @@ protected:
     BackgroundState m_Background;
     // The batch's read state (image_read_state.h).
     ScanReadState m_Scan;
+    // The last document kept of each side (front, back).
+    SideDocumentText m_SideDocument[2];
 
 private:
     // The handlers of the control-code table (pyr_engine_lld.cpp).

@@ -181,7 +181,7 @@ void CPYREngineLLD::WriteChunkMetadata(ImageReadCall& call, DWORD lines, DWORD b
         chunk.doubleFeedCode = m_dwDoubleFeedRestartCode;
         GetLastErrorString(chunk.doubleFeedText, m_dwDoubleFeedRestartCode);
     }
-    if (!GenerateMetaData(settings, chunk, call.meta)) {
+    if (!WriteSideMetaData(settings, chunk, call.meta)) {
         LOG_ERROR_MSG(u"Read failed because GenerateMetaData() failed");
         throw LLDError{LLD_ERR_INTERNAL};
     }

@@ -110,6 +110,7 @@ bool CPYRScannerSettingsBase::UpdateCurrentWith(MSXML6StoreBSTR& workingCopy)
     }
     SysFreeString(m_strCurrentSettings);
     m_strCurrentSettings = current;
+    ++m_dwCurrentSettingsRevision;
     return true;
 }
 

@@ -68,6 +68,9 @@ public:
     // A copy of the current-settings text; null before the first successful
     // UpdateCurrent.
     BSTR GetCurrent();
+    // Counts the current-settings texts put in force: a text handed out by
+    // GetCurrent holds while the revision stays.
+    DWORD CurrentSettingsRevision() const { return m_dwCurrentSettingsRevision; }
 
     // The pruning rule, applied to the children of the store's context node
     // and, recursively, below: List and Enum keep only the children marked
@@ -133,6 +136,7 @@ protected:
     std::u16string m_strTWAINDSVersion = u"X, X, X, X";
     MSXML6StoreBSTR m_Supported;
     BSTR m_strCurrentSettings = nullptr;
+    DWORD m_dwCurrentSettingsRevision = 0;
     bool m_bBackSetValid = false;
     bool m_bTwoSourceTypes = false;
     bool m_bBackSideSelected = false;

@@ -13,7 +13,12 @@ namespace {
 constexpr std::uint8_t kStatusGood = 0;
 constexpr std::uint8_t kStatusCheckCondition = 2;
 
-std::vector<std::uint8_t> Copy(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
+// The bytes a log entry keeps: only the first CommandLog::kLoggedBytesLimit.
+std::vector<std::uint8_t> Copy(std::span<const std::uint8_t> bytes)
+{
+    const std::span<const std::uint8_t> kept = bytes.first(std::min(bytes.size(), CommandLog::kLoggedBytesLimit));
+    return {kept.begin(), kept.end()};
+}
 
 CommandBlock BlockOf(CommandGeneration generation, std::span<const std::uint8_t> bytes)
 {
@@ -260,8 +265,12 @@ void SimulatedDevice::Abandon(std::uint64_t command)
 
 void SimulatedDevice::Deliver(const PendingRead& read, BulkInTransfer& transfer, std::size_t count, bool dropRest)
 {
+    // A read that takes the whole transfer takes its bytes as they are.
+    const bool whole = transfer.offset == 0 && count == transfer.bytes.size();
     const auto begin = transfer.bytes.begin() + static_cast<std::ptrdiff_t>(transfer.offset);
-    std::vector<std::uint8_t> bytes(begin, begin + static_cast<std::ptrdiff_t>(count));
+    std::vector<std::uint8_t> bytes =
+        whole ? std::move(transfer.bytes)
+              : std::vector<std::uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(count));
     transfer.offset += count;
     LogPhase phase = LogPhase::StaleIn;
     if (transfer.kind == BulkInTransfer::Kind::Data) phase = LogPhase::DataIn;
@@ -271,8 +280,8 @@ void SimulatedDevice::Deliver(const PendingRead& read, BulkInTransfer& transfer,
                  .opcode = transfer.opcode,
                  .pipe = kReadPipe,
                  .length = count,
-                 .bytes = bytes});
-    if (dropRest || transfer.Remaining() == 0) m_bulkIn.pop_front();
+                 .bytes = Copy(bytes)});
+    if (dropRest || whole || transfer.Remaining() == 0) m_bulkIn.pop_front();
     Complete(read.connection, read.request, ERROR_SUCCESS, static_cast<std::uint32_t>(count), std::move(bytes));
 }
 
@@ -287,7 +296,7 @@ void SimulatedDevice::HoldDelayed(const PendingRead& read, BulkInTransfer& trans
                              .opcode = transfer.opcode,
                              .pipe = kReadPipe,
                              .length = count,
-                             .bytes = held.bytes};
+                             .bytes = Copy(held.bytes)};
     Log(LogEntry{.connection = read.connection,
                  .phase = phase,
                  .opcode = transfer.opcode,

@@ -6,6 +6,7 @@
 
 #include "sim/feeder/line_tag.h"
 #include "sim/feeder/pnm_content.h"
+#include "sim/feeder/side_content.h"
 
 namespace {
 
@@ -61,6 +62,60 @@ TEST(PnmContent, BitmapAndScaledGrey)
     Bytes two(2);
     grey15->RenderLine(0, sim::LineFormat{sim::LineKind::Gray, 2, 2}, two);
     EXPECT_EQ(two, (Bytes{255, 85}));
+}
+
+// The test page's line pixel by pixel: every byte 0 but the pixels' own
+// (a line art pixel below 128 sets its bit), then the tag at the start.
+Bytes TestPageLine(std::uint16_t sheet, sim::SheetSide side, std::uint32_t y, const sim::LineFormat& format,
+                   std::size_t size)
+{
+    Bytes line(size, 0);
+    for (std::uint32_t x = 0; x < format.pixels; ++x) {
+        switch (format.kind) {
+        case sim::LineKind::Color:
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t at = std::size_t{x} * 3 + static_cast<std::size_t>(c);
+                if (at < size) line[at] = sim::TestPagePixel(side, x, y, c);
+            }
+            break;
+        case sim::LineKind::Gray:
+            if (x < size) line[x] = sim::TestPagePixel(side, x, y, 0);
+            break;
+        case sim::LineKind::LineArt:
+            if (x / 8 < size && sim::TestPagePixel(side, x, y, 0) < 128) {
+                line[x / 8] = static_cast<std::uint8_t>(line[x / 8] | (0x80 >> (x % 8)));
+            }
+            break;
+        }
+    }
+    sim::WriteLineTag(sim::LineTag{sheet, side, y}, line);
+    return line;
+}
+
+TEST(TestPage, EveryLineIsThePatternWithItsTagInEveryFormAndSize)
+{
+    struct Form {
+        sim::LineFormat format;
+        std::size_t size;  // the buffer handed to RenderLine
+    };
+    const Form forms[] = {
+        {{sim::LineKind::Color, 37, 111}, 111}, {{sim::LineKind::Color, 37, 111}, 128},  // padded line
+        {{sim::LineKind::Color, 37, 111}, 100},                                          // shorter than the pixels
+        {{sim::LineKind::Gray, 501, 501}, 501}, {{sim::LineKind::Gray, 501, 501}, 520},
+        {{sim::LineKind::LineArt, 77, 10}, 10}, {{sim::LineKind::LineArt, 77, 10}, 12},
+    };
+    for (const sim::SheetSide side : {sim::SheetSide::Front, sim::SheetSide::Back}) {
+        const auto page = sim::TestPage(7, side);
+        for (const Form& form : forms) {
+            SCOPED_TRACE(testing::Message() << "kind " << int(form.format.kind) << ", size " << form.size);
+            // The pattern repeats every 1200 lines.
+            for (std::uint32_t y = 0; y < 1300; ++y) {
+                Bytes line(form.size, 0xEE);
+                page->RenderLine(y, form.format, line);
+                ASSERT_EQ(line, TestPageLine(7, side, y, form.format, form.size)) << "line " << y;
+            }
+        }
+    }
 }
 
 TEST(PnmContent, MalformedFilesAreRefused)

@@ -65,4 +65,6 @@ struct ChunkMetadata {
     // action, else 0; the device error text of that code.
     DWORD doubleFeedCode = 0;
     std::u16string doubleFeedText;
+
+    bool operator==(const ChunkMetadata&) const = default;
 };
