@@ -116,7 +116,11 @@ TEST_F(ServiceEvents, StopEndsTheServiceAndItsNotifications)
     SC_HANDLE service = OpenServiceW(manager, m_serviceName.c_str(), SERVICE_ALL_ACCESS);
     SERVICE_STATUS status{};
     ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status));
-    EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_STOP_PENDING));
+    // The handler reports a pending stop; on a busy machine the service's
+    // main thread may already have reported the stop itself by the time the
+    // manager reads the status back.
+    EXPECT_TRUE(status.dwCurrentState == SERVICE_STOP_PENDING || status.dwCurrentState == SERVICE_STOPPED)
+        << status.dwCurrentState;
     EXPECT_TRUE(WaitUntil([this] { return State() == SERVICE_STOPPED; }, 20000));
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
