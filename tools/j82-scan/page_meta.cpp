@@ -34,7 +34,14 @@ PageMeta ParsePageMeta(const std::u16string& operationDocument)
         if (!store.GetString((result + u"/ErrorCode").c_str(), code)) break;
         std::u16string description;
         store.GetString((result + u"/Description").c_str(), description);
-        meta.errors.push_back(platform::Utf16ToUtf8(code) + ": " + platform::Utf16ToUtf8(description));
+        // A chunk's own error says its page and side.
+        std::u16string side;
+        store.GetString((result + u"/Address/Side").c_str(), side);
+        const int page = store.GetInt((result + u"/Address/Page").c_str(), 0);
+        const std::string where =
+            page > 0 ? "page " + std::to_string(page) + (side.empty() ? "" : " " + platform::Utf16ToUtf8(side)) + ": "
+                     : "";
+        meta.errors.push_back(where + platform::Utf16ToUtf8(code) + ": " + platform::Utf16ToUtf8(description));
     }
     return meta;
 }

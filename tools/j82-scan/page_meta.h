@@ -12,8 +12,9 @@ namespace j82scan {
 struct PageMeta {
     bool found = false;    // the buffer held a record
     int bwThreshold = -1;  // line art sent as grey: the threshold it asks for
-    // "<code>: <description>" of every result that carries an error code,
-    // the chunk's own (a double feed) and a failed read's.
+    // "<code>: <description>" of every result that carries an error code:
+    // a chunk's own (a double feed), led by "page N Side: ", and a failed
+    // read's.
     std::vector<std::string> errors;
 };
 
