@@ -25,7 +25,8 @@ std::vector<std::string> NamedObjectsLeftBehind()
     std::vector<std::string> left;
     const std::string folder = platform::SystemRoot() + "/named-objects";
     const int file = open((folder + "/table").c_str(), O_RDONLY);
-    if (file < 0) return left;
+    // Every run of the stack names objects, so the table is there.
+    if (file < 0) return {"the named-object table cannot be opened"};
     void* mapped = mmap(nullptr, sizeof(layout::Table), PROT_READ, MAP_SHARED, file, 0);
     close(file);
     if (mapped == MAP_FAILED) return {"the named-object table cannot be read"};
