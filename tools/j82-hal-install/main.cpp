@@ -60,7 +60,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.mode = value;
         } else if (name == "--instance" && value.size() == 1 && value[0] >= '0' && value[0] <= '9') {
             options.instance = value[0] - '0';
-        } else if (name == "--device-key" && value.size() == 4) {
+        } else if (name == "--device-key" && value.size() == 4 &&
+                   value.find_first_not_of("0123456789") == std::string::npos) {
             options.deviceKey = value;
         } else {
             return false;
@@ -78,7 +79,8 @@ std::string ProgramFolder()
     return std::filesystem::path(buffer).parent_path().string();
 }
 
-// The first device key of the image class that names its device.
+// The first device key (four digits) of the image class that names its
+// device.
 std::u16string FirstDeviceKey()
 {
     HKEY classKey = nullptr;
@@ -89,9 +91,11 @@ std::u16string FirstDeviceKey()
         DWORD length = 256;
         if (RegEnumKeyExW(classKey, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
         HKEY key = nullptr;
+        const std::u16string number(name, length);
+        if (number.size() != 4 || number.find_first_not_of(u"0123456789") != std::u16string::npos) continue;
         if (RegOpenKeyExW(classKey, name, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
         if (RegQueryValueExW(key, u"SymbolicName", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
-            found.assign(name, length);
+            found = number;
         }
         RegCloseKey(key);
     }
