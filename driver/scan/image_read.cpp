@@ -164,7 +164,18 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
         if (m_dwBoundary == PYRLLD_BOUNDARY_IDLE) m_Scan.firstPagePrepared = true;
         return LLD_RESULT_NO_DATA;
     }
-    ReadChunk(call);
+    if (m_dwDoubleFeedRestartCode != 0 && m_dwBoundary < PYRLLD_BOUNDARY_END_OF_PAGE) {
+        // The sheet stopped on a double feed has left the scanner: the side
+        // it did not finish ends with what came (unit 0 is given back
+        // already), and the engine's next data, which is the next sheet's,
+        // is left for the batch's resumption.
+        call.bytes = 0;
+        call.endFlag = true;
+        call.pageEnded = true;
+        call.unit0Held = false;
+    } else {
+        ReadChunk(call);
+    }
 
     // 11 to 14: accounting, markers, the image's end and filling's start.
     AccountChunk(call);

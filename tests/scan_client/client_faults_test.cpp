@@ -120,37 +120,43 @@ TEST_F(ClientWithScanner, AFailedOpenSaysTheDriversCodeAndText)
     holder.Wait();
 }
 
-TEST_F(ClientWithScanner, LineArtIsWrittenAsABitmapNamedByItsFormat)
+TEST_F(ClientWithScanner, LineArtIsWrittenAsABitmapNamedByItsFormatOnBothRoads)
 {
-    sim::FeederControl feeder(device.Engine());
-    feeder.Empty();
-    sim::Sheet sheet;
-    sheet.lengthMils = 1000;
-    feeder.Load(sheet);
-    const std::string folder = MakeFolder("lineart");
-    const ClientRun run =
-        RunClient({"scan", "--mode", "lineart", "--source", "simplex", "--resolution", "200", "--out", folder});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    std::istringstream lines(run.out);
-    std::string path;
-    ASSERT_TRUE(std::getline(lines, path)) << run.err;
-    EXPECT_EQ(path, folder + "/page-001-front.pbm");
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int width = 0;
-    int height = 0;
-    in >> magic >> width >> height;
-    in.get();
-    EXPECT_EQ(magic, "P4");
-    EXPECT_GT(width, 1000);
-    EXPECT_GT(height, 0);
-    const std::vector<unsigned char> bits((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_EQ(bits.size(), static_cast<size_t>((width + 7) / 8 * height));
-    // The test page is mid-grey and darker: both black and white come out.
-    size_t black = 0;
-    for (const unsigned char b : bits) black += static_cast<size_t>(__builtin_popcount(b));
-    EXPECT_GT(black, 0u);
-    EXPECT_LT(black, static_cast<size_t>(width) * static_cast<size_t>(height));
+    // The HAL road learns the threshold from the page's metadata in the
+    // pipeline's meta buffer, the driver's road from the chunk's.
+    ASSERT_EQ(InstallHal(), 0);
+    for (const char* road : {"driver", "hal"}) {
+        sim::FeederControl feeder(device.Engine());
+        feeder.Empty();
+        sim::Sheet sheet;
+        sheet.lengthMils = 1000;
+        feeder.Load(sheet);
+        const std::string folder = MakeFolder(std::string("lineart-") + road);
+        const ClientRun run = RunClient({"scan", "--road", road, "--mode", "lineart", "--source", "simplex",
+                                         "--resolution", "200", "--out", folder});
+        ASSERT_EQ(run.exitCode, 0) << road << ": " << run.err;
+        EXPECT_TRUE(Contains(run.err, "page 1 done")) << run.err;
+        std::istringstream lines(run.out);
+        std::string path;
+        ASSERT_TRUE(std::getline(lines, path)) << run.err;
+        EXPECT_EQ(path, folder + "/page-001-front.pbm");
+        std::ifstream in(path, std::ios::binary);
+        std::string magic;
+        int width = 0;
+        int height = 0;
+        in >> magic >> width >> height;
+        in.get();
+        EXPECT_EQ(magic, "P4") << road;
+        EXPECT_GT(width, 1000) << road;
+        EXPECT_GT(height, 0) << road;
+        const std::vector<unsigned char> bits((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_EQ(bits.size(), static_cast<size_t>((width + 7) / 8 * height)) << road;
+        // The test page is mid-grey and darker: both black and white come out.
+        size_t black = 0;
+        for (const unsigned char b : bits) black += static_cast<size_t>(__builtin_popcount(b));
+        EXPECT_GT(black, 0u) << road;
+        EXPECT_LT(black, static_cast<size_t>(width) * static_cast<size_t>(height)) << road;
+    }
 }
 
 }  // namespace

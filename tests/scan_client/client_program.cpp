@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -161,6 +162,13 @@ ClientRun RunClient(std::vector<std::string> args, double timeScale, const std::
     run.exitCode = program.Wait();
     run.err = program.Errors();
     return run;
+}
+
+int InstallHal(const std::string& hostSwitch)
+{
+    const std::string command = std::string(J82_HAL_INSTALL_PROGRAM) + " --switch " + hostSwitch + " >/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace scanclienttest

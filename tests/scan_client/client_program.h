@@ -49,4 +49,9 @@ struct ClientRun {
 ClientRun RunClient(std::vector<std::string> args, double timeScale = 1.0,
                     const std::vector<std::string>& variables = {});
 
+// Installs the HAL into the test's system root with the real
+// j82-hal-install (the HAL service instance 0 registered by the switch,
+// "RegServer" or "Service"); its exit code.
+int InstallHal(const std::string& hostSwitch = "RegServer");
+
 }  // namespace scanclienttest

@@ -1,5 +1,6 @@
 // A scanning client killed in the middle of a batch, as the real j82-scan
-// against a simulated J82 served by this process: the sheet in flight may be
+// on the driver's road against a simulated J82 served by this process (the
+// HAL road's case is in hal_fault_soak_test.cpp): the sheet in flight may be
 // lost, but the next client's images are each one whole side of its own
 // sheet, in the feeder's order.
 #include <gtest/gtest.h>
@@ -93,8 +94,8 @@ protected:
 
     static std::vector<std::string> ScanArgs(const std::string& folder)
     {
-        return {"scan", "--source",     "duplex", "--mode", "gray", "--format",
-                "raw",  "--resolution", "200",    "--out",  folder};
+        return {"scan",     "--road", "driver",       "--source", "duplex", "--mode", "gray",
+                "--format", "raw",    "--resolution", "200",      "--out",  folder};
     }
 
     // Waits until `ready` holds for the engine, then holds the client's next

@@ -192,5 +192,46 @@ TEST_F(RawBatch, ADoubleFeedStopsTheImageAndAnEmptyFeederThenEndsTheBatchWith69)
     EXPECT_EQ(resumed.boundary, 6u);
 }
 
+TEST_F(RawBatch, ADoubleFeedOnADuplexPageEndsBothItsSidesAndTheNextSheetIsTheNextPage)
+{
+    // The sheet that stopped on the double feed has left the scanner: the
+    // side it did not finish ends with what came, and nothing of the next
+    // sheet is read into it.
+    Open(RawColour(j82scan::ScanOptions::Source::Duplex));
+    WithDriver([](CScannerLLD& driver) {
+        driver.Settings()->GetWindowDescription()->OrBits(WindowField::MFDenable, WindowValue::kStopAndContinue);
+    });
+    for (int n = 0; n < 2; ++n) {
+        sim::Sheet sheet;
+        sheet.lengthMils = 2000;  // 400 lines at 200 dpi
+        if (n == 0) sheet.fault = {sim::SheetFaultKind::DoubleFeedInRead, sim::SheetSide::Front, 100};
+        Feeder().Load(sheet);
+    }
+    Lock();
+    const size_t bpl = WindowBytesPerLine();
+    std::vector<Chunk> stopped;
+    do {
+        stopped.push_back(Read(20 * bpl));
+    } while (stopped.back().ok && stopped.back().boundary < 3 && stopped.size() < 200);
+    ASSERT_TRUE(stopped.back().ok) << platform::Utf16ToUtf8(stopped.back().metadata);
+    EXPECT_EQ(stopped.back().boundary, 3u);
+    int withCode = 0;
+    for (const Chunk& chunk : stopped) withCode += MetaNumber(chunk.metadata, u"/Result/ErrorCode") == 70 ? 1 : 0;
+    EXPECT_EQ(withCode, 2) << "each side's last chunk says the double feed";
+    std::map<std::pair<int, int>, std::uint32_t> next;
+    ExpectLinesInOrder(stopped, next);
+    EXPECT_EQ((next[{1, 0}]), 100u);
+    EXPECT_EQ(next.count({2, 0}) + next.count({2, 1}), 0u) << "the next sheet was read into the stopped page";
+
+    std::vector<Chunk> resumed;
+    do {
+        resumed.push_back(Read(20 * bpl));
+    } while (resumed.back().ok && resumed.back().boundary < 3 && resumed.size() < 200);
+    ASSERT_TRUE(resumed.back().ok) << platform::Utf16ToUtf8(resumed.back().metadata);
+    ExpectLinesInOrder(resumed, next);
+    EXPECT_EQ((next[{2, 0}]), 400u);
+    EXPECT_EQ((next[{2, 1}]), 400u);
+}
+
 }  // namespace
 }  // namespace pipelinetest

@@ -14,6 +14,7 @@
 #include "tools/j82-scan/image_files.h"
 #include "tools/j82-scan/read_results.h"
 #include "tools/j82-scan/scan_options.h"
+#include "tools/j82-scan/scan_request.h"
 
 namespace j82scan {
 
@@ -58,23 +59,48 @@ bool ParseScanOptions(const Arguments& args, ScanOptions& options, std::string& 
 
 int ScanCommand(const Arguments& args)
 {
-    ScanOptions options;
+    ScanRequest request;
     std::string error;
-    if (!TakesOnly(args, {"device", "source", "mode", "resolution", "format", "batch", "out"}, error)) {
+    if (!TakesOnly(args, {"device", "source", "mode", "resolution", "format", "batch", "out", "road", "instance"},
+                   error)) {
         return RefuseArguments(error);
     }
-    if (!ParseScanOptions(args, options, error)) return RefuseArguments(error);
+    if (!ParseScanOptions(args, request.options, error)) return RefuseArguments(error);
+    const std::string road = Option(args, "road", "hal");
+    if (road != "hal" && road != "driver") return RefuseArguments("--road is hal or driver");
+    if (road == "hal" && args.options.count("device") != 0) {
+        return RefuseArguments("--device is for --road driver; the HAL road scans its service instance's scanner");
+    }
+    if (road == "driver" && args.options.count("instance") != 0) {
+        return RefuseArguments("--instance is for the HAL road");
+    }
+    const std::string instance = Option(args, "instance", "0");
+    if (instance.size() != 1 || instance[0] < '0' || instance[0] > '9') {
+        return RefuseArguments("--instance is a digit from 0 to 9");
+    }
+    request.instance = instance[0] - '0';
     // The default names end in the extension of the format each image is
     // written in; a pattern given is taken as it is.
-    const bool namedByFormat = args.options.count("batch") == 0;
-    const std::string pattern = Option(args, "batch", "page-%03d-%s");
-    if (!IsValidBatchPattern(pattern)) {
+    request.namedByFormat = args.options.count("batch") == 0;
+    request.pattern = Option(args, "batch", "page-%03d-%s");
+    if (!IsValidBatchPattern(request.pattern)) {
         return RefuseArguments("--batch takes one %d for the page and one %s for the side");
     }
-    const std::string folder = Option(args, "out", ".");
+    request.folder = Option(args, "out", ".");
     struct stat info {};
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return RefuseArguments("no folder " + folder);
+    if (stat(request.folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return RefuseArguments("no folder " + request.folder);
+    }
+    return road == "hal" ? ScanThroughHal(request) : ScanThroughDriver(args, request);
+}
 
+int ScanThroughDriver(const Arguments& args, const ScanRequest& request)
+{
+    std::string error;
+    const ScanOptions& options = request.options;
+    const std::string& folder = request.folder;
+    const std::string& pattern = request.pattern;
+    const bool namedByFormat = request.namedByFormat;
     Connection c;
     if (!Connect(args, c, error, true)) return Fail(error);
 
@@ -115,6 +141,11 @@ int ScanCommand(const Arguments& args)
             if (!files.FinishPage(metadata.page, error)) return Fail(error);
             std::fprintf(stderr, "page %d done\n", metadata.page);
         } else if (boundary == PYRLLD_BOUNDARY_IDLE && (started || chunk.size == 0)) {
+            // The batch ended, with its last page when one was read.
+            if (described && started) {
+                if (!files.FinishPage(metadata.page, error)) return Fail(error);
+                std::fprintf(stderr, "page %d done\n", metadata.page);
+            }
             break;
         } else if (boundary != PYRLLD_BOUNDARY_DATA && boundary != PYRLLD_BOUNDARY_IDLE) {
             break;

@@ -1,0 +1,344 @@
+// The fault soak of the whole stack across real processes: the real
+// j82-scan scanning through the in-process HAL (J82IP) and the HAL service
+// (J82HQ, installed by the real j82-hal-install and started by COM) over
+// the driver library and a simulated J82 served by this process, while the
+// feeder, the device or a process fails in the middle of a batch. Each case
+// checks that no page is lost, duplicated or reordered (every line of every
+// image carries its sheet, side and line), that a failure is reported with
+// its code, that the scanner opens again (the next client scans) within a
+// bound, and that nothing named is left in the system root once every
+// process of the run has ended.
+//
+// Bounds of a case: 4 sheets of 200 lines a side (gray, raw, 200 dpi,
+// duplex), one fault, at most two clients after it; every client must end
+// within 60 s, the service within 20 s of its last client.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+#include "platform/base/system_root.h"
+#include "sim/engine/feeder_control.h"
+#include "sim/feeder/line_tag.h"
+#include "sim/installed_device.h"
+#include "tests/common/root_processes.h"
+#include "tests/scan_client/client_program.h"
+#include "tests/scan_client/named_leftovers.h"
+
+namespace scanclienttest::halsoak {
+namespace {
+
+constexpr std::uint16_t kSheets = 4;
+constexpr std::uint32_t kSheetMils = 1000;  // 200 lines at 200 dpi
+constexpr std::uint32_t kLinesPerSide = 200;
+constexpr int kServiceEndMs = 20000;
+// A client that has to wait for nothing scans the 4 sheets well within this.
+constexpr auto kScanBound = std::chrono::seconds(60);
+constexpr const char* kService = "J82HQ_";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// What a client said of the fault, for the run's log: its lines that begin
+// with "j82-scan:".
+void Say(const std::string& fault, const std::string& errors)
+{
+    for (size_t at = 0; (at = errors.find("j82-scan: ", at)) != std::string::npos; ++at) {
+        std::printf("%s: %s\n", fault.c_str(), errors.substr(at, errors.find('\n', at) - at).c_str());
+    }
+}
+
+struct SideImage {
+    std::uint16_t sheet = 0;
+    sim::SheetSide side = sim::SheetSide::Front;
+    bool pure = false;   // every line the next line of the same side from its first
+    bool whole = false;  // pure, and all 200 of them
+};
+
+// The sheet side a grey anymap holds.
+SideImage ReadSideFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    std::size_t width = 0;
+    std::size_t height = 0;
+    int maxValue = 0;
+    in >> magic >> width >> height >> maxValue;
+    in.get();
+    const std::vector<std::uint8_t> pixels((std::istreambuf_iterator<char>(in)), {});
+    SideImage image;
+    if (magic != "P5" || width == 0 || height == 0 || pixels.size() != width * height) return image;
+    for (std::size_t line = 0; line < height; ++line) {
+        const auto tag = sim::ReadLineTag(std::span<const std::uint8_t>(pixels.data() + line * width, width));
+        if (!tag) return image;
+        if (line == 0) {
+            image.sheet = tag->sheet;
+            image.side = tag->side;
+        }
+        if (tag->sheet != image.sheet || tag->side != image.side || tag->line != line) return image;
+    }
+    image.pure = true;
+    image.whole = height == kLinesPerSide;
+    return image;
+}
+
+// The images of a folder in the order of their names (page, then side).
+std::vector<SideImage> ImagesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) names.push_back(entry.path());
+    // page-001-front before page-001-back.
+    auto key = [](std::string name) {
+        const size_t at = name.rfind("-front.");
+        if (at != std::string::npos) name.replace(at, 7, "-0.");
+        return name;
+    };
+    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
+    std::vector<SideImage> images;
+    for (const std::string& name : names) images.push_back(ReadSideFile(name));
+    return images;
+}
+
+// Sheets as front-and-back pairs, in order, each whole (or, for the sheet
+// that stopped on a double feed, each side pure: what came of it); their
+// numbers.
+std::vector<std::uint16_t> WholeSheets(const std::vector<SideImage>& images, const std::string& what,
+                                       std::uint16_t stopped = 0)
+{
+    std::vector<std::uint16_t> sheets;
+    EXPECT_EQ(images.size() % 2, 0u) << what;
+    for (std::size_t i = 0; i + 1 < images.size(); i += 2) {
+        if (images[i].sheet == stopped && stopped != 0) {
+            EXPECT_TRUE(images[i].pure && images[i + 1].pure) << what << ": image " << i;
+        } else {
+            EXPECT_TRUE(images[i].whole && images[i + 1].whole) << what << ": image " << i;
+        }
+        EXPECT_EQ(images[i].sheet, images[i + 1].sheet) << what << ": image " << i;
+        EXPECT_EQ(images[i].side, sim::SheetSide::Front) << what << ": image " << i;
+        EXPECT_EQ(images[i + 1].side, sim::SheetSide::Back) << what << ": image " << i;
+        sheets.push_back(images[i].sheet);
+    }
+    return sheets;
+}
+
+class HalFaultSoak : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(device.Status(), 0u);
+        sim::FeederControl feeder(device.Engine());
+        feeder.Empty();
+        for (std::uint16_t n = 1; n <= kSheets; ++n) {
+            sim::Sheet sheet;
+            sheet.number = n;
+            sheet.lengthMils = kSheetMils;
+            feeder.Load(sheet);
+        }
+        // The installation: raster buffers and J82IP registered, J82LD in
+        // the driver folder, J82HQ_NNNN_0.exe registered as a local server.
+        ASSERT_EQ(InstallHal(), 0);
+    }
+
+    void TearDown() override
+    {
+        // The service ends with its last client, and leaves nothing named.
+        EXPECT_TRUE(j82test::WaitUntil([] { return j82test::ProcessesOfThisRoot(kService).empty(); }, kServiceEndMs))
+            << "the HAL service did not end after its last client";
+        for (const std::string& left : NamedObjectsLeftBehind()) ADD_FAILURE() << "left behind: " << left;
+    }
+
+    std::string Folder(const std::string& name)
+    {
+        const std::string folder = platform::SystemRoot() + "/" + name;
+        mkdir(folder.c_str(), 0700);
+        return folder;
+    }
+
+    static std::vector<std::string> ScanArgs(const std::string& folder)
+    {
+        return {"scan", "--source",     "duplex", "--mode", "gray", "--format",
+                "raw",  "--resolution", "200",    "--out",  folder};
+    }
+
+    // A client run to its end, timed.
+    ClientRun Scan(const std::string& folder, std::chrono::milliseconds* took = nullptr)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        ClientRun run = RunClient(ScanArgs(Folder(folder)), 0.2);
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        if (took != nullptr) *took = elapsed;
+        EXPECT_LT(elapsed, kScanBound) << folder;
+        return run;
+    }
+
+    // Waits until the engine has handed over the first page and is on the
+    // next one; false when it never got there.
+    bool WaitForSecondPage()
+    {
+        return j82test::WaitUntil(
+            [this] {
+                const sim::EngineState state = device.Engine().State();
+                return state.image.pagesDone >= 1 && state.image.page.has_value();
+            },
+            60000);
+    }
+
+    // What all clients of the case wrote covers the batch: every sheet at
+    // most once, in the feeder's order, each whole; the sheets not in
+    // `lost` all there.
+    void ExpectTheBatch(const std::vector<std::vector<SideImage>>& runs, const std::vector<std::uint16_t>& lost,
+                        std::uint16_t stopped = 0)
+    {
+        std::vector<std::uint16_t> sheets;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const std::vector<std::uint16_t> of = WholeSheets(runs[i], "client " + std::to_string(i + 1), stopped);
+            sheets.insert(sheets.end(), of.begin(), of.end());
+        }
+        std::vector<std::uint16_t> expected;
+        for (std::uint16_t n = 1; n <= kSheets; ++n) {
+            if (std::find(lost.begin(), lost.end(), n) == lost.end()) expected.push_back(n);
+        }
+        EXPECT_EQ(sheets, expected);
+    }
+
+    sim::InstalledDevice device;
+};
+
+TEST_F(HalFaultSoak, WithoutAFaultTheBatchArrivesWholeThroughTheService)
+{
+    const ClientRun run = Scan("scan");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err, "page 4 done")) << run.err;
+    ExpectTheBatch({ImagesIn(platform::SystemRoot() + "/scan")}, {});
+}
+
+TEST_F(HalFaultSoak, AnEmptyFeederFailsWithItsCodeAndTheNextBatchScans)
+{
+    sim::FeederControl(device.Engine()).Empty();
+    const ClientRun empty = Scan("empty");
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_TRUE(Contains(empty.err, "the scan failed: 7:")) << empty.err;
+    Say("empty feeder", empty.err);
+    EXPECT_TRUE(ImagesIn(platform::SystemRoot() + "/empty").empty());
+
+    sim::FeederControl feeder(device.Engine());
+    for (std::uint16_t n = 1; n <= kSheets; ++n) {
+        sim::Sheet sheet;
+        sheet.number = n;
+        sheet.lengthMils = kSheetMils;
+        feeder.Load(sheet);
+    }
+    const ClientRun next = Scan("next");
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    ExpectTheBatch({ImagesIn(platform::SystemRoot() + "/next")}, {});
+}
+
+TEST_F(HalFaultSoak, AJamEndsTheBatchWithItsCodeAndTheNextBatchTakesTheSheetsBehindIt)
+{
+    sim::FeederControl(device.Engine()).ArmFault(1, {sim::SheetFaultKind::Jam, sim::SheetSide::Back, 100});
+    const ClientRun jammed = Scan("jammed");
+    EXPECT_EQ(jammed.exitCode, 1);
+    EXPECT_TRUE(Contains(jammed.err, "the scan failed: ")) << jammed.err;
+    Say("jam", jammed.err);
+    const ClientRun next = Scan("next");
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    // The jammed sheet is taken out by hand: it is the one page missing.
+    ExpectTheBatch({ImagesIn(platform::SystemRoot() + "/jammed"), ImagesIn(platform::SystemRoot() + "/next")}, {2});
+}
+
+TEST_F(HalFaultSoak, ADoubleFeedIsSaidWithItsCodeAndTheBatchGoesOnWithTheNextSheet)
+{
+    // Stop and continue: the sheet fed double ends its page with what came
+    // of it, the batch resumes with the next sheet.
+    sim::FeederControl(device.Engine())
+        .ArmFault(1, {sim::SheetFaultKind::DoubleFeedInRead, sim::SheetSide::Front, 100});
+    const ClientRun fed = Scan("fed");
+    ASSERT_EQ(fed.exitCode, 0) << fed.err;
+    EXPECT_TRUE(Contains(fed.err, "page 2 Front: 70: ")) << fed.err;
+    Say("double feed", fed.err);
+    ExpectTheBatch({ImagesIn(platform::SystemRoot() + "/fed")}, {}, 2);
+}
+
+TEST_F(HalFaultSoak, AnUnplugMidBatchFailsWithACodeAndAfterTheReplugTheRestScans)
+{
+    ClientProgram client(ScanArgs(Folder("unplugged")), 0.2);
+    ASSERT_TRUE(WaitForSecondPage());
+    device.Unplug();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.Wait(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kScanBound);
+    EXPECT_TRUE(Contains(client.Errors(), "the scan failed: ")) << client.Errors();
+    Say("unplug", client.Errors());
+    device.Replug();
+
+    // The scanner starts afresh with an empty feeder: the sheets not
+    // scanned yet go back in, the one that was in it included.
+    const std::vector<SideImage> before = ImagesIn(platform::SystemRoot() + "/unplugged");
+    const std::uint16_t scanned = static_cast<std::uint16_t>(WholeSheets(before, "before").size());
+    sim::FeederControl feeder(device.Engine());
+    for (std::uint16_t n = scanned + 1; n <= kSheets; ++n) {
+        sim::Sheet sheet;
+        sheet.number = n;
+        sheet.lengthMils = kSheetMils;
+        feeder.Load(sheet);
+    }
+    const ClientRun next = Scan("next");
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    ExpectTheBatch({before, ImagesIn(platform::SystemRoot() + "/next")}, {});
+}
+
+TEST_F(HalFaultSoak, AClientKilledMidBatchIsReleasedAndTheNextClientScansTheRest)
+{
+    ClientProgram client(ScanArgs(Folder("killed")), 0.2);
+    ASSERT_TRUE(WaitForSecondPage());
+    client.Signal(SIGKILL);
+    EXPECT_EQ(client.Wait(), -1);
+
+    std::chrono::milliseconds took{};
+    const ClientRun next = Scan("next", &took);
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    const std::vector<SideImage> before = ImagesIn(platform::SystemRoot() + "/killed");
+    const std::vector<SideImage> after = ImagesIn(platform::SystemRoot() + "/next");
+    const std::uint16_t inFlight = static_cast<std::uint16_t>(WholeSheets(before, "killed").size() + 1);
+    const std::vector<std::uint16_t> rest = WholeSheets(after, "after");
+    ExpectTheBatch({before, after}, rest.empty() || rest.front() == inFlight ? std::vector<std::uint16_t>{}
+                                                                             : std::vector<std::uint16_t>{inFlight});
+    std::printf("client killed: the next client scanned in %lld ms\n", static_cast<long long>(took.count()));
+}
+
+TEST_F(HalFaultSoak, AKilledServiceFailsItsClientAndTheNextCreationStartsANewOne)
+{
+    ClientProgram client(ScanArgs(Folder("orphaned")), 0.2);
+    ASSERT_TRUE(WaitForSecondPage());
+    const std::vector<int> services = j82test::ProcessesOfThisRoot(kService);
+    ASSERT_EQ(services.size(), 1u);
+    ::kill(services.front(), SIGKILL);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.Wait(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kScanBound);
+    EXPECT_TRUE(Contains(client.Errors(), "the scan failed: 0x")) << client.Errors();
+    Say("service killed", client.Errors());
+
+    const ClientRun next = Scan("next");
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    const std::vector<int> now = j82test::ProcessesOfThisRoot(kService);
+    EXPECT_TRUE(now.empty() || now.front() != services.front());
+    const std::vector<SideImage> before = ImagesIn(platform::SystemRoot() + "/orphaned");
+    const std::vector<SideImage> after = ImagesIn(platform::SystemRoot() + "/next");
+    const std::uint16_t inFlight = static_cast<std::uint16_t>(WholeSheets(before, "orphaned").size() + 1);
+    const std::vector<std::uint16_t> rest = WholeSheets(after, "after");
+    ExpectTheBatch({before, after}, rest.empty() || rest.front() == inFlight ? std::vector<std::uint16_t>{}
+                                                                             : std::vector<std::uint16_t>{inFlight});
+}
+
+}  // namespace
+}  // namespace scanclienttest::halsoak
