@@ -156,7 +156,10 @@ HRESULT StartProgram(const std::u16string& localServer, StartedServer& started)
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    // COM starts a server on its own, not as a child of the client's
+    // console: the server has none.
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &startup,
+                        &info)) {
         return HRESULT_FROM_WIN32(GetLastError());
     }
     if (info.hThread != nullptr) CloseHandle(info.hThread);

@@ -12,6 +12,6 @@
 namespace platform::files {
 
 BOOL CreateProcessWithHandoff(LPWSTR commandLine, const std::vector<std::string>& handoff,
-                              LPPROCESS_INFORMATION processInformation);
+                              LPPROCESS_INFORMATION processInformation, DWORD creationFlags = 0);
 
 }  // namespace platform::files

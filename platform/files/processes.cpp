@@ -1,5 +1,6 @@
 #include "platform/files/processes.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -133,15 +134,22 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts)
 }
 
 // posix_spawn with the child's folder, no inherited descriptors beyond the
-// standard three, and default signal handling.
+// standard three, and default signal handling. A detached child has no
+// console: it reads nothing and its output goes nowhere, so a pipe of its
+// starter's output does not stay open while it runs; its standard error
+// stays, so that a runtime's or sanitizer's report still reaches a person.
 int Spawn(const std::string& program, const std::string& folder, std::vector<std::string>& argv,
-          std::vector<std::string>& envp, pid_t& pid)
+          std::vector<std::string>& envp, bool detached, pid_t& pid)
 {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (detached) {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     sigset_t none;
     sigemptyset(&none);
@@ -203,7 +211,7 @@ BOOL StartProcess(LPCWSTR applicationName, LPWSTR commandLine, DWORD creationFla
     {
         // Held across the start so the watcher never sees an unknown child.
         std::lock_guard<std::mutex> lock(children.lock);
-        const int rc = Spawn(program, folder, argv, envp, pid);
+        const int rc = Spawn(program, folder, argv, envp, (creationFlags & DETACHED_PROCESS) != 0, pid);
         if (rc != 0) {
             SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : Win32ErrorOfErrno(rc));
             return FALSE;
@@ -231,9 +239,9 @@ BOOL StartProcess(LPCWSTR applicationName, LPWSTR commandLine, DWORD creationFla
 namespace platform::files {
 
 BOOL CreateProcessWithHandoff(LPWSTR commandLine, const std::vector<std::string>& handoff,
-                              LPPROCESS_INFORMATION processInformation)
+                              LPPROCESS_INFORMATION processInformation, DWORD creationFlags)
 {
-    return StartProcess(nullptr, commandLine, 0, nullptr, nullptr, processInformation, handoff);
+    return StartProcess(nullptr, commandLine, creationFlags, nullptr, nullptr, processInformation, handoff);
 }
 
 }  // namespace platform::files

@@ -580,7 +580,8 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argumentCount, LPCWSTR* arguments)
     PROCESS_INFORMATION info{};
     const std::string handoff = std::string(platform::files::kServiceStartVariable) + "=" +
                                 platform::Utf16ToUtf8(object.name + u"\t" + startArguments);
-    if (!platform::files::CreateProcessWithHandoff(line.data(), {handoff}, &info)) {
+    // A service has no console of its own, nor its starter's.
+    if (!platform::files::CreateProcessWithHandoff(line.data(), {handoff}, &info, DETACHED_PROCESS)) {
         const DWORD error = GetLastError();
         reportStopped(error);
         SetLastError(error);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +57,39 @@ protected:
         return out;
     }
 };
+
+// A detached child (a COM server, a service) must not keep its starter's
+// output open: a pipe of the starter's standard output ends when the starter
+// lets go of it, while the child still runs.
+TEST_F(Processes, ADetachedChildHoldsNoneOfItsStartersOutput)
+{
+    for (const bool detached : {false, true}) {
+        SCOPED_TRACE(detached ? "detached" : "attached");
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        const int savedOut = dup(1);
+        ASSERT_GE(savedOut, 0);
+        ASSERT_EQ(dup2(pipeEnds[1], 1), 1);
+        close(pipeEnds[1]);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        std::u16string line = u"j82-process-helper sleep 3000";
+        const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                                            detached ? DETACHED_PROCESS : 0, nullptr, nullptr, &startup, &info);
+        dup2(savedOut, 1);
+        close(savedOut);
+        ASSERT_TRUE(started);
+        pollfd reader{pipeEnds[0], POLLIN, 0};
+        // With no writer left, the pipe reads its end at once (POLLHUP); the
+        // attached child still holds its copy of the writing end.
+        const int ready = poll(&reader, 1, 500);
+        EXPECT_EQ(ready == 1 && (reader.revents & POLLHUP) != 0, detached);
+        close(pipeEnds[0]);
+        TerminateProcess(info.hProcess, 1);
+        WaitAndClose(info);
+    }
+}
 
 TEST_F(Processes, ExitCodeIsStillActiveUntilTheProcessEndsAndTheHandlesAreWaitable)
 {
