@@ -3,9 +3,11 @@
 function(j82_apply_sanitizers)
   if(J82_FUZZ)
     # Every library instrumented for coverage; the shared platform library
-    # takes the sanitizers' runtime from its shared form.
+    # takes the sanitizers' runtime from its shared form. Optimised as far
+    # as fuzzing wants it (assertions and debug information kept): unoptimised
+    # code with the coverage and sanitizer checks runs several times slower.
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                        -fno-sanitize-recover=undefined)
+                        -fno-sanitize-recover=undefined -O1)
     add_link_options(-fsanitize=address,undefined -shared-libasan)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
                     OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)

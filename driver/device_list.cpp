@@ -123,15 +123,24 @@ DWORD CDeviceList::Close(CScannerLLD*& pLLD, bool& listNowEmpty)
     return LLD_ERR_OK;
 }
 
+// Every object is closed; one that no call holds is destroyed as well, so
+// that a library loaded and unloaded again and again (a client that leaves
+// its objects open) does not leave them behind each time. One a call still
+// holds is left as it is: that call may still be using it.
 void CDeviceList::CloseAll()
 {
+    std::vector<std::unique_ptr<CScannerLLD>> retired;
     EnterCriticalSection(&m_lock);
     for (auto& e : m_entries) {
         if (!e.closed && e.object) e.object->CloseScanner();
     }
-    for (auto& e : m_entries) e.object.release();  // closed, not destroyed
+    for (auto& e : m_entries) {
+        if (e.holders == 0) retired.push_back(std::move(e.object));
+        else e.object.release();
+    }
     m_entries.clear();
     LeaveCriticalSection(&m_lock);
+    retired.clear();
 }
 
 CDeviceList& DeviceList()

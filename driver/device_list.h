@@ -27,7 +27,8 @@ public:
     // CloseLLDInstance: closes and removes an object this call holds; it is
     // destroyed once no other holder remains. True when the list is empty now.
     DWORD Close(CScannerLLD*& pLLD, bool& listNowEmpty);
-    // Library unload: every listed object is closed (not destroyed).
+    // Library unload: every listed object is closed, and destroyed unless a
+    // call still holds it.
     void CloseAll();
 
     CDeviceList(const CDeviceList&) = delete;

@@ -96,8 +96,9 @@ DWORD CPYREngineLLD::ResetCurrentSettings(BSTR* pstrXMLOut)
 //
 // When the lock cannot be taken or the scanner refuses a timer, the settings
 // go back to the document in force before the call and the NVRAM copy to
-// the one kept before it, whichever timer changed: the caller gets the
-// failure and the scanner, the documents and the copy stay as they were.
+// the one kept before it, whichever timer changed, and a timer the scanner
+// took before the refusal is sent back with its kept value: the caller gets
+// the failure and the scanner, the documents and the copy stay as they were.
 DWORD CPYREngineLLD::SetScannerCurrentString(const WCHAR* strXMLIn)
 {
     DWORD result = LLD_ERR_OK;
@@ -157,14 +158,22 @@ DWORD CPYREngineLLD::SetScannerCurrentString(const WCHAR* strXMLIn)
         automaticLock = failure == LLD_ERR_OK;
         if (failure != LLD_ERR_OK) failureLine = u"SetScannerCurrentString failed because LockScanner failed with %d";
     }
+    bool sleepSent = false;
+    bool offSent = false;
     if (sleepChanged) {
-        if (failure == LLD_ERR_OK && !SendPowerSavingTime(sleep)) failure = lastError();
+        if (failure == LLD_ERR_OK) {
+            sleepSent = SendPowerSavingTime(sleep);
+            if (!sleepSent) failure = lastError();
+        }
         if (failure != LLD_ERR_OK)
             failureLine = u"SetScannerCurrentString failed because SendPowerSavingTime failed with %d";
     }
-    if (failure == LLD_ERR_OK && offChanged && !SendPowerOffTime(off)) {
-        failure = lastError();
-        failureLine = u"SetScannerCurrentString failed because SendPowerOffTime failed with %d";
+    if (failure == LLD_ERR_OK && offChanged) {
+        offSent = SendPowerOffTime(off);
+        if (!offSent) {
+            failure = lastError();
+            failureLine = u"SetScannerCurrentString failed because SendPowerOffTime failed with %d";
+        }
     }
     if (failure == LLD_ERR_OK && erpChanged && !SendERPTime(erp)) {
         failure = lastError();
@@ -172,6 +181,17 @@ DWORD CPYREngineLLD::SetScannerCurrentString(const WCHAR* strXMLIn)
     }
     if (failure != LLD_ERR_OK) {
         LOG_ERROR_MSG(failureLine, static_cast<int>(failure));
+        // A timer the scanner took before a later one was refused goes back
+        // to the kept value, so that the scanner holds what the restored
+        // copy says.
+        if (sleepSent && !SendPowerSavingTime(keptNVRAM.Get(NVRAMField::PowerSavingTime))) {
+            LOG_ERROR_MSG(u"SetScannerCurrentString failed to send the previous sleep time back with %d",
+                          static_cast<int>(lastError()));
+        }
+        if (offSent && !SendPowerOffTime(keptNVRAM.Get(NVRAMField::PowerOffTime))) {
+            LOG_ERROR_MSG(u"SetScannerCurrentString failed to send the previous power-off time back with %d",
+                          static_cast<int>(lastError()));
+        }
         // The previous document first (it writes its own timers into the
         // copy), then the kept copy itself.
         if (!keptCurrent.empty()) {

@@ -73,7 +73,8 @@ DWORD CPYREngineLLD::ReadBackground(CScannerSettings_Engine& settings, BYTE* buf
                                             DescriptorLengthOf(m_dwWindowFormat));
 
     // One duplex line over the feeder's whole width, with the tables of the
-    // set in use; the scan unit is given back however it ends.
+    // set in use; once the window is on its way the scan unit is released
+    // however the scan ends, also when its reservation was what failed.
     CEngineInterface& engine = m_EngineScanner;
     const EngineInquiryData& inquiry = settings.InquiryData();
     DWORD result = 0;
@@ -98,12 +99,11 @@ DWORD CPYREngineLLD::ReadBackground(CScannerSettings_Engine& settings, BYTE* buf
         step(SendGammaTablesOfGeneration(engine, settings.GetGammaTable()),
              u"ReadBackground failed because SendGammaTables() failed");
     }
-    if (result != 0) return result;
-    engine.m_dwTimeout = m_dwReservationTimeout;
-    if (!step(ReserveUnitOfGeneration(engine, 0), u"ReadBackground failed because ReserveUnit() failed")) {
-        return result;
+    if (result == 0) {
+        engine.m_dwTimeout = m_dwReservationTimeout;
+        step(ReserveUnitOfGeneration(engine, 0), u"ReadBackground failed because ReserveUnit() failed");
     }
-    if (!engine.m_bNewCommandSet) {
+    if (result == 0 && !engine.m_bNewCommandSet) {
         engine.m_dwTimeout = m_dwShortTimeout;
         step(engine.Scan(), u"ReadBackground failed because Scan() failed");
     }
@@ -121,9 +121,14 @@ DWORD CPYREngineLLD::ReadBackground(CScannerSettings_Engine& settings, BYTE* buf
     readLine(buffer, u"ReadBackground failed because ReadImageData() failed");
     readLine(buffer + lineBytes, u"ReadBackground failed because back side ReadImageData() failed");
     engine.m_dwTimeout = m_dwLongTimeout;
+    const DWORD firstFailure = result;
     if (!ReleaseUnitOfGeneration(engine, 0)) {
         LOG_ERROR_MSG(u"ReadBackground failed because ReleaseUnit() failed");
         result = engine.m_dwLastError != 0 ? engine.m_dwLastError : LLD_ERR_INTERNAL;
+    } else if (firstFailure != 0) {
+        // The release succeeded: the command layer's last error is again
+        // the failure's.
+        engine.m_dwLastError = firstFailure;
     }
     return result;
 }

@@ -117,6 +117,7 @@ std::vector<std::uint8_t> ClassicIdentity(const ModelProfile& p)
     StoreBE16(r, 87, p.adfMaxLength);
     StoreBE16(r, 89, Hundreds(p.opticalResolution));
     r[92] = p.buttonCount;
+    r[95] = Bit(p.engineBackgroundRaster, 1);
     r[130] = static_cast<std::uint8_t>(p.adfHardMaxLength >> 16);
     StoreBE16(r, 131, static_cast<std::uint16_t>(p.adfHardMaxLength));
     r[133] = Bit(p.doubleFeedButtons, 7);

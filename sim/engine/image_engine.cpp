@@ -22,8 +22,50 @@ std::shared_ptr<const SideContent> ContentOf(const Sheet& sheet, SheetSide side)
     return given ? given : TestPage(sheet.number, side);
 }
 
+// A window of one line over both sides is the driver scanning the
+// background: the engine reads it with no sheet fed, the front line first
+// (of the background raster when the test set one, else the background
+// level).
+bool IsBackgroundLineWindow(const EngineState& state)
+{
+    const std::optional<ScanWindow>& window = state.scanSetup.window;
+    return !state.image.job && window && window->lines == 1 && window->Duplex() && window->bytesPerLine > 0;
+}
+
+void StartBackgroundLine(EngineState& state)
+{
+    const ScanSetupState& setup = state.scanSetup;
+    const std::uint32_t bytes = setup.window->bytesPerLine;
+    ActivePage page;
+    page.background = true;
+    page.job.sides = SideSelection::Duplex;
+    page.job.linesPerSide = 1;
+    for (const SheetSide side : {SheetSide::Front, SheetSide::Back}) {
+        SideImage line;
+        line.bytes.assign(bytes, setup.backgroundLevel);
+        if (setup.backgroundRaster) {
+            const std::size_t from = side == SheetSide::Front ? 0 : bytes;
+            for (std::size_t i = 0; i < bytes && from + i < setup.backgroundRaster->size(); ++i) {
+                line.bytes[i] = (*setup.backgroundRaster)[from + i];
+            }
+        }
+        line.segments.push_back({line.bytes.size(), 1});
+        line.widthPixels = setup.window->pixelsPerLine;
+        line.lines = 1;
+        ImageRead read;
+        read.side = side;
+        read.image = std::make_shared<const SideImage>(std::move(line));
+        page.images.push_back(std::move(read));
+    }
+    state.image.page = std::move(page);
+}
+
 std::optional<SenseData> StartPage(const ModelProfile& profile, EngineState& state)
 {
+    if (IsBackgroundLineWindow(state)) {
+        StartBackgroundLine(state);
+        return std::nullopt;
+    }
     const std::optional<ImageJob> job = ImageJobOfEngine(state);
     if (!job) return ScanSequenceSense();
     if (state.feeder.sheets.empty()) return NoDocumentSense();
@@ -107,7 +149,7 @@ void FinishPage(EngineState& state)
 {
     ImageEngineState& engine = state.image;
     engine.doubleFeedAtRelease = engine.page->sheet.fault.kind == SheetFaultKind::DoubleFeedAtRelease;
-    ++engine.pagesDone;
+    if (!engine.page->background) ++engine.pagesDone;
     engine.page.reset();
     engine.scanStarted = false;
 }

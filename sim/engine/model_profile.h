@@ -109,6 +109,12 @@ struct ModelProfile {
     // reply carries it (its bit lies beyond what INQUIRY delivers).
     bool erpTimer = false;
     bool trayHeight = false;
+    // The engine reports its background raster (READ 0x9B). The
+    // second-generation identity always says so; the classic identity says
+    // so in AbilityEx6 bit 1 (byte 95) only with this set. Without it the
+    // driver scans the background itself: a one-line duplex window, read
+    // with no sheet fed.
+    bool engineBackgroundRaster = true;
 
     // The background reference of the second-generation identity (front
     // values first, back values last); a mean of at most 128 marks a dark

@@ -30,6 +30,7 @@ struct ActivePage {
     ImageJob job;
     std::vector<ImageRead> images;  // one, or front and back
     std::size_t current = 0;        // the image the next read serves
+    bool background = false;        // the background line, no sheet fed
 };
 
 struct ImageEngineState {

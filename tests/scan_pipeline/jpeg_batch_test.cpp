@@ -38,6 +38,13 @@ TEST_F(JpegBatch, EachSimplexImageIsAStreamThatDecodesWithoutWarnings)
         EXPECT_EQ(decoded.warnings, 0);
         EXPECT_EQ(decoded.components, mode == j82scan::ScanOptions::Mode::Color ? 3 : 1);
         EXPECT_EQ(static_cast<long>(decoded.height), MetaNumber(chunks.back().metadata, u"/Result/EstimateLength"));
+        // The scanner scans 200 dpi at 300 across: the image is 300 dpi
+        // wide and 200 dpi long, as its metadata says.
+        EXPECT_EQ(MetaNumber(chunks.back().metadata, u"/Result/Resolutions/X"), 300);
+        EXPECT_EQ(MetaNumber(chunks.back().metadata, u"/Result/Resolutions/Y"), 200);
+        EXPECT_EQ(static_cast<long>(decoded.width),
+                  MetaNumber(chunks.back().metadata, u"/Result/ImageDimensions/Width"));
+        EXPECT_EQ(decoded.width, 8500 * 300 / 1000);
         TearDown();
         handle = nullptr;
         SetUp();

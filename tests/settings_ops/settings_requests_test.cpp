@@ -169,9 +169,11 @@ TEST_F(SettingsRequestTest, ARefusedSleepTimeLeavesThePreviousSettings)
 }
 
 // The sleep time went to the scanner; the power-off time that follows is
-// refused: the settings go back and the NVRAM copy is the one kept. (This
-// model's document has no ERP timer, whose refusal takes the same road.)
-TEST_F(SettingsRequestTest, ARefusedPowerOffTimeAfterTheSleepTimeLeavesThePreviousSettings)
+// refused: the settings go back, the NVRAM copy is the one kept, and the
+// scanner gets its previous sleep time back, so that it holds what the copy
+// says. (This model's document has no ERP timer, whose refusal takes the
+// same road.)
+TEST_F(SettingsRequestTest, ARefusedPowerOffTimeAfterTheSleepTimeLeavesThePreviousSettingsOnBothSides)
 {
     auto driver = OpenDriver();
     const std::u16string before = CurrentOf(*this, *driver);
@@ -184,15 +186,17 @@ TEST_F(SettingsRequestTest, ARefusedPowerOffTimeAfterTheSleepTimeLeavesThePrevio
 
     const std::u16string client = WithTimeout(WithTimeout(before, u"SleepTimeout", u"30"), u"OffTimeout", u"300");
     const DWORD result = Request(*driver, PYRLLD_CC_SET_CURRENT, client.c_str()).result;
+    // The refusal's code (the sends after it succeed).
     EXPECT_NE(result, LLD_ERR_OK);
-    EXPECT_EQ(result, driver->Engine().m_dwLastError);
     const std::string digits = std::to_string(static_cast<int>(result));
     EXPECT_TRUE(Logged(u"SetScannerCurrentString failed because SendPowerOffTime failed with " +
                        std::u16string(digits.begin(), digits.end())));
-    EXPECT_EQ(Commands(sim::kOpSendNew), 2u);
+    // The new sleep time, the refused power-off time, the previous sleep time.
+    EXPECT_EQ(Commands(sim::kOpSendNew), 3u);
     EXPECT_EQ(WithoutOverScanMarks(CurrentOf(*this, *driver)), before);
     EXPECT_EQ(driver->Settings()->NVRAMData().Get(NVRAMField::PowerSavingTime), 15);
     EXPECT_EQ(driver->Settings()->NVRAMData().Get(NVRAMField::PowerOffTime), 240);
+    EXPECT_EQ(EngineWord(kSleep), 15);
     EXPECT_EQ(EngineWord(kOff), 240);
     EXPECT_TRUE(sessiontest::SemaphoreIsFree(SemaphoreName()));
     EXPECT_EQ(driver->CloseScanner(), LLD_ERR_OK);

@@ -3,6 +3,14 @@
 // object must be left with either new, convertible current settings
 // (0 or the adjusted code) or exactly the documents and NVRAM copy it had.
 //
+// One settings object serves every input. It is set up once (Init reads the
+// resource, the installation's switches and the scanner's blocks, which
+// takes far longer than a call); its documents and NVRAM copy are kept as
+// the defaults, which every input starts from: a failed call must have left
+// them as they were, and after an accepted one the kept supported document
+// is parsed back and the current settings derived from it again, as the
+// object does when it takes new settings.
+//
 // Each input's bytes are read as Latin-1 text. With J82_FUZZ_WRITE_SEEDS set
 // to a folder, the program writes the current and the supported settings
 // there as seed inputs and ends.
@@ -41,6 +49,33 @@ public:
         static constexpr DWORD kAlignments[4] = {16, 16, 8, 8};
         SetLineAlignments(kAlignments);
     }
+
+    // Keeps the documents and the NVRAM copy in force as the defaults.
+    void KeepDefaults()
+    {
+        m_defaultSupported = Take(GetSupported());
+        m_defaultCurrent = Take(GetCurrent());
+        m_defaultNVRAM = NVRAMData();
+    }
+    // Back to the defaults after an accepted call.
+    void RestoreDefaults()
+    {
+        m_Supported.Close();
+        Require(m_Supported.Initialize());
+        Require(m_Supported.ParseXML(m_defaultSupported.c_str()));
+        Require(UpdateCurrent());
+        SetNVRAMData(m_defaultNVRAM);
+    }
+    bool HoldsDefaults()
+    {
+        return NVRAMData().bytes == m_defaultNVRAM.bytes && Take(GetCurrent()) == m_defaultCurrent &&
+               Take(GetSupported()) == m_defaultSupported;
+    }
+
+private:
+    std::u16string m_defaultSupported;
+    std::u16string m_defaultCurrent;
+    EngineNVRAMData m_defaultNVRAM;
 };
 
 FuzzSettings* g_settings = nullptr;
@@ -70,6 +105,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         WriteSeed(folder, "supported.xml", Take(g_settings->GetSupported()));
         std::exit(0);
     }
+    g_settings->KeepDefaults();
+    // The restored defaults are the ones Init made.
+    g_settings->RestoreDefaults();
+    Require(g_settings->HoldsDefaults());
     return 0;
 }
 
@@ -78,22 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzSettings& settings = *g_settings;
     std::u16string text(data, data + size);
 
-    const std::u16string supportedBefore = Take(settings.GetSupported());
-    const std::u16string currentBefore = Take(settings.GetCurrent());
-    const EngineNVRAMData nvramBefore = settings.NVRAMData();
-
     const DWORD result = settings.SetCurrent(text.c_str());
     if (result == LLD_ERR_OK || result == LLD_ERR_VALUE_ADJUSTED) {
         const std::u16string current = Take(settings.GetCurrent());
         Require(!current.empty());
         Require(settings.ConvertXmlToSettings(current.c_str()));
-        // Back to the defaults for the next input.
-        Require(settings.Init(j82test::J82Inquiry(), j82test::J82NVRAM(), u"2.0.0.1", u"1.0.0.1", nullptr));
+        settings.RestoreDefaults();
     } else {
         Require(result == LLD_ERR_INTERNAL || result == LLD_ERR_INVALID_XML || result == LLD_ERR_INVALID_VALUE);
-        Require(Take(settings.GetSupported()) == supportedBefore);
-        Require(Take(settings.GetCurrent()) == currentBefore);
-        Require(settings.NVRAMData().bytes == nvramBefore.bytes);
+        Require(settings.HoldsDefaults());
     }
     return 0;
 }
