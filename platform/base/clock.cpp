@@ -67,6 +67,12 @@ std::chrono::nanoseconds DeviceWaitFloorFor(DWORD ms)
     return std::chrono::milliseconds(std::min(ms, floorMs));
 }
 
+std::chrono::steady_clock::time_point DeviceRequestDeadline(DWORD ms)
+{
+    const auto now = std::chrono::steady_clock::now();
+    return std::max(DeadlineAfter(ms), now + DeviceWaitFloorFor(ms));
+}
+
 std::chrono::system_clock::time_point WallClockNow()
 {
     std::lock_guard<std::mutex> lock(g_wallMutex);
