@@ -1,9 +1,13 @@
 #include "platform/base/clock.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+
+#include "platform/base/device_wait_floor.h"
 
 namespace platform {
 
@@ -18,6 +22,10 @@ std::atomic<double>& ScaleSlot()
     }();
     return scale;
 }
+
+// The device wait floor, both halves in one word: floorMs in the high 32
+// bits, shortestMs in the low ones.
+std::atomic<std::uint64_t> g_deviceWaitFloor{0};
 
 const std::chrono::steady_clock::time_point g_start = std::chrono::steady_clock::now();
 
@@ -41,6 +49,28 @@ std::chrono::steady_clock::time_point DeadlineAfter(DWORD ms)
 {
     if (ms == INFINITE) return std::chrono::steady_clock::time_point::max();
     return std::chrono::steady_clock::now() + ScaledWait(ms);
+}
+
+DeviceWaitFloor SetDeviceWaitFloor(DeviceWaitFloor floor)
+{
+    const std::uint64_t word = (static_cast<std::uint64_t>(floor.floorMs) << 32) | floor.shortestMs;
+    const std::uint64_t old = g_deviceWaitFloor.exchange(word);
+    return DeviceWaitFloor{static_cast<DWORD>(old >> 32), static_cast<DWORD>(old)};
+}
+
+std::chrono::nanoseconds DeviceWaitFloorFor(DWORD ms)
+{
+    const std::uint64_t word = g_deviceWaitFloor.load();
+    const auto floorMs = static_cast<DWORD>(word >> 32);
+    const auto shortestMs = static_cast<DWORD>(word);
+    if (floorMs == 0 || ms == INFINITE || ms < shortestMs) return std::chrono::nanoseconds::zero();
+    return std::chrono::milliseconds(std::min(ms, floorMs));
+}
+
+std::chrono::steady_clock::time_point DeviceRequestDeadline(DWORD ms)
+{
+    const auto now = std::chrono::steady_clock::now();
+    return std::max(DeadlineAfter(ms), now + DeviceWaitFloorFor(ms));
 }
 
 std::chrono::system_clock::time_point WallClockNow()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/clock.h"
+#include "platform/base/device_wait_floor.h"
 #include "platform/base/win_errors.h"
 
 namespace platform::devices {
@@ -267,7 +268,7 @@ std::optional<PipeResult> DeviceEndpointClient::Wait(RequestId id, DWORD timeout
     auto it = m_requests.find(id);
     if (it == m_requests.end() || it->second.callback) return PipeResult{ERROR_NOT_FOUND};
     ++m_waiting;
-    const bool settled = WaitSettled(lock, id, platform::DeadlineAfter(timeoutMs));
+    const bool settled = WaitSettled(lock, id, platform::DeviceRequestDeadline(timeoutMs));
     --m_waiting;
     if (ReceiverNeeded()) m_receiverWanted.notify_one();
     if (!settled) return std::nullopt;
@@ -396,7 +397,7 @@ PipeResult DeviceEndpointClient::Call(WireMessage message, DWORD timeoutMs)
     lock.lock();
     PipeResult result{started.error};
     if (started.error == 0) {
-        const bool settled = WaitSettled(lock, started.id, platform::DeadlineAfter(timeoutMs));
+        const bool settled = WaitSettled(lock, started.id, platform::DeviceRequestDeadline(timeoutMs));
         if (!settled) CancelLocked(lock, started.id);
         const auto it = m_requests.find(started.id);
         if (it != m_requests.end()) {

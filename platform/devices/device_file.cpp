@@ -10,7 +10,9 @@
 #include "platform/base/process_info.h"
 #include "platform/base/win_errors.h"
 #include "platform/devices/usbscan.h"
+#include "platform/sync/event_object.h"
 #include "platform/sync/events.h"
+#include "platform/sync/handle_table.h"
 
 namespace platform::devices {
 
@@ -48,6 +50,8 @@ struct DeviceFile::Request {
     DWORD capacity = 0;
     bool receives = false;
     HANDLE event = nullptr;
+    // The event's object while the request is counted on it as pending.
+    std::shared_ptr<sync::EventObject> pendingOn;
     DWORD thread = 0;
     RequestId id = 0;
     bool started = false;
@@ -62,9 +66,23 @@ struct DeviceFile::Book {
     std::condition_variable changed;
     std::vector<std::shared_ptr<Request>> pending;
 
+    // A wait on a pending request's event keeps the clock's device wait
+    // floor (device_wait_floor.h): the event counts the requests pending on
+    // it.
+    static void CountPending(Request& request, int change)
+    {
+        if (!request.pendingOn) return;
+        {
+            std::lock_guard<std::mutex> guard(sync::WaitLock());
+            request.pendingOn->CountDeviceRequest(change);
+        }
+        if (change < 0) request.pendingOn.reset();
+    }
+
     // With the lock held.
     void Settle(Request& request, DWORD error, DWORD transferred)
     {
+        CountPending(request, -1);
         request.done = true;
         request.error = error;
         request.transferred = transferred;
@@ -148,7 +166,11 @@ BOOL DeviceFile::Submit(OVERLAPPED* overlapped, void* buffer, DWORD capacity, DW
     request->receives = buffer != nullptr;
     request->event = request->overlapped != nullptr ? request->overlapped->hEvent : nullptr;
     request->thread = GetCurrentThreadId();
-    if (request->event != nullptr) ResetEvent(request->event);
+    if (request->event != nullptr) {
+        ResetEvent(request->event);
+        request->pendingOn = sync::ObjectAs<sync::EventObject>(request->event);
+        Book::CountPending(*request, +1);
+    }
     {
         std::lock_guard<std::mutex> lock(m_book->lock);
         if (request->overlapped != nullptr) {

@@ -14,6 +14,14 @@ public:
     // With the wait lock held; the Windows error, 0 when done.
     virtual DWORD Set() = 0;
     virtual DWORD Reset() = 0;
+
+    // The device requests pending with this event as their OVERLAPPED
+    // event (device_file.cpp counts them).
+    void CountDeviceRequest(int change) { m_deviceRequests += change; }
+    bool AwaitsDeviceRequest() const override { return m_deviceRequests > 0; }
+
+private:
+    int m_deviceRequests = 0;
 };
 
 class LocalEvent : public EventObject {

@@ -77,6 +77,9 @@ public:
     // The domain that IsSignalled and Consume also need held; none for
     // objects local to the process.
     virtual LockDomain* Domain() const { return nullptr; }
+    // True while a device request that sets this object when it completes
+    // is pending: a wait on it keeps the clock's device wait floor.
+    virtual bool AwaitsDeviceRequest() const { return false; }
 
     // After a change that may satisfy a wait.
     void NotifyWaiters();

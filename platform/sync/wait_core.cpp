@@ -1,9 +1,11 @@
 #include "platform/sync/wait_core.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/base/access_rights.h"
 #include "platform/base/clock.h"
+#include "platform/base/device_wait_floor.h"
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
 #include "platform/sync/handle_table.h"
@@ -102,6 +104,19 @@ Step TrySatisfy(const WaitableList& objects, bool waitAll, const std::shared_ptr
     return Step::NotYet;
 }
 
+// With the wait lock held: the real time a wait of `milliseconds` on these
+// objects lasts at least, the clock's device wait floor when one of them is
+// the event of a pending device request.
+std::chrono::nanoseconds DeviceWaitFloorFor(const WaitableList& objects, DWORD milliseconds)
+{
+    const auto floor = platform::DeviceWaitFloorFor(milliseconds);
+    if (floor == std::chrono::nanoseconds::zero()) return floor;
+    for (const auto& object : objects) {
+        if (object->AwaitsDeviceRequest()) return floor;
+    }
+    return std::chrono::nanoseconds::zero();
+}
+
 }  // namespace
 
 bool HasDuplicates(const WaitableList& objects)
@@ -133,13 +148,15 @@ bool ResolveWaitables(const HANDLE* handles, DWORD count, WaitableList& objects)
 DWORD WaitForObjects(const WaitableList& objects, bool waitAll, DWORD milliseconds,
                      const std::shared_ptr<WaitableObject>& input)
 {
-    const auto deadline = platform::DeadlineAfter(milliseconds);
+    const auto start = std::chrono::steady_clock::now();
+    auto deadline = platform::DeadlineAfter(milliseconds);
     Waiter waiter;
     std::unique_lock<std::mutex> lock(WaitLock());
     DWORD result = WAIT_TIMEOUT;
     Step step = TrySatisfy(objects, waitAll, input, result);
     if (step == Step::NotYet && milliseconds == 0) return WAIT_TIMEOUT;
     if (step != Step::NotYet) return step == Step::Satisfied ? result : LockFailure();
+    deadline = std::max(deadline, start + DeviceWaitFloorFor(objects, milliseconds));
 
     for (const auto& object : objects) object->Subscribe(&waiter);
     if (input) input->Subscribe(&waiter);

@@ -1,6 +1,9 @@
 #pragma once
 
-// Runs a test on a faster platform clock and puts the old scale back.
+// Runs a test on a faster platform clock and puts the old scale back; keeps
+// a floor of real time under the time-outs of device requests and puts the
+// old floor back.
+#include "platform/base/device_wait_floor.h"
 #include "platform/windows.h"
 
 namespace j82test {
@@ -14,6 +17,24 @@ public:
 
 private:
     double m_saved;
+};
+
+// While it lives, a wait for a pending device request with a time-out of at
+// least shortestMs lasts at least min(time-out, floorMs) of real time,
+// whatever the scale (platform/base/clock.h). { 0, 0 } turns the floor off,
+// for a test that waits for such a time-out to fire.
+class ScopedDeviceWaitFloor {
+public:
+    ScopedDeviceWaitFloor(DWORD floorMs, DWORD shortestMs)
+        : m_saved(platform::SetDeviceWaitFloor(platform::DeviceWaitFloor{floorMs, shortestMs}))
+    {
+    }
+    ~ScopedDeviceWaitFloor() { platform::SetDeviceWaitFloor(m_saved); }
+    ScopedDeviceWaitFloor(const ScopedDeviceWaitFloor&) = delete;
+    ScopedDeviceWaitFloor& operator=(const ScopedDeviceWaitFloor&) = delete;
+
+private:
+    platform::DeviceWaitFloor m_saved;
 };
 
 }  // namespace j82test

@@ -55,7 +55,7 @@ const std::u16string kMasterAlone = u"<Firmware><Master Size=\"1000\" Offset=\"0
 
 TEST_F(FirmwareWrite, TheMasterAndItsTrailerGoToTheScanner)
 {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     const Bytes master = FirmwareImage("master firmware", 1000, 0x5A);
     ASSERT_EQ(Write(master, kMasterAlone), LLD_ERR_OK);
     EXPECT_EQ(Flash().payloads, (std::vector<Bytes>{master, TrailerOf(master)}));
@@ -84,7 +84,7 @@ TEST_F(FirmwareWrite, RefusalsComeBeforeAnySend)
         {"master firmware", u"<Firmware>", u"WriteFirmware failed because ParseXML failed"},
         {"master firmwarf", kMasterAlone, u"WriteFirmware failed because, master buffers has bad ID"},
     };
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.document.begin(), c.document.end()));
         EXPECT_EQ(Write(FirmwareImage(c.text, 1000, 0), c.document), LLD_ERR_INVALID_VALUE);
@@ -95,7 +95,7 @@ TEST_F(FirmwareWrite, RefusalsComeBeforeAnySend)
 
 TEST_F(FirmwareWrite, OnlyALockedSession)
 {
-    Open(false);
+    ASSERT_NO_FATAL_FAILURE(Open(false));
     EXPECT_EQ(Write(FirmwareImage("master firmware", 1000, 0), kMasterAlone), LLD_ERR_WRONG_SEQUENCE);
     EXPECT_TRUE(Logged(u"WriteFirmware failed because m_ulStatus is 1"));
     EXPECT_EQ(Flash().sends, 0u);
@@ -103,7 +103,7 @@ TEST_F(FirmwareWrite, OnlyALockedSession)
 
 TEST_F(FirmwareWrite, WithASlaveImageAllFourPartsGoInOrder)
 {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     SetDefaultFirmwareIds(0, 7);  // a model with a slave processor
     Bytes block = FirmwareImage("master firmware", 600, 0x01);
     const Bytes slave = FirmwareImage("slave firmware", 400, 0x02);
@@ -118,7 +118,7 @@ TEST_F(FirmwareWrite, WithASlaveImageAllFourPartsGoInOrder)
 
 TEST_F(FirmwareWrite, AFailedTrailerStopsTheSequence)
 {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     SetDefaultFirmwareIds(0, 7);  // a model with a slave processor
     device.Engine().ChangeState([](sim::EngineState& s) {
         s.flash.failAtSend = 2;  // the master's trailer
@@ -143,7 +143,7 @@ TEST_F(FirmwareWrite, AFailedTrailerStopsTheSequence)
 
 TEST_F(FirmwareWrite, TheDefaultFirmwareIsNotOfferedOnThisModel)
 {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_EQ(driver->WriteDefaultFirmware(), LLD_ERR_NOT_IMPLEMENTED);
     EXPECT_EQ(Flash().sends, 0u);
 }

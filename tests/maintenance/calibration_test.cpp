@@ -55,7 +55,7 @@ TEST_F(Calibration, StepsRaiseTheProgressThenCompleteOnce)
 {
     // Each step's second lasts 50 ms: long enough to see every value.
     j82test::ScopedTimeScale slower(0.05);
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     DWORD result = 0;
     EXPECT_EQ(Start(*driver, &result),
               u"<PYRMaintenanceStatus Code=\"2\"><CancelAbility>Off</CancelAbility>\n"
@@ -107,7 +107,7 @@ TEST_F(Calibration, StepsRaiseTheProgressThenCompleteOnce)
 
 TEST_F(Calibration, ASecondCalibrationRunsAgain)
 {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         DWORD result = 0;
@@ -121,7 +121,7 @@ TEST_F(Calibration, ASecondCalibrationRunsAgain)
 
 TEST_F(Calibration, AFailedStepEndsWithTheScannerError)
 {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     // The engine refuses the calibration's start: the first step fails.
     device.Engine().ChangeState([](sim::EngineState& s) {
         sim::SenseData lamp;
@@ -149,7 +149,7 @@ TEST_F(Calibration, AFailedStepEndsWithTheScannerError)
 
 TEST_F(Calibration, WithoutACalibrationTheStatusIsAnErrorNotAnEmptySuccess)
 {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     const CalibrationStatus s = Status();
     EXPECT_NE(s.result, LLD_ERR_OK);
     EXPECT_TRUE(s.document.empty());
@@ -160,7 +160,7 @@ TEST_F(Calibration, WithoutACalibrationTheStatusIsAnErrorNotAnEmptySuccess)
 
 TEST_F(Calibration, StatusArgumentsAreCheckedBeforeAnythingIsWritten)
 {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     BSTR doc = nullptr;
     DWORD in = 0;
     EXPECT_EQ(driver->GetCalibrationStatus(&in, nullptr, 4, &doc), LLD_ERR_INVALID_PARAMETER);
@@ -181,7 +181,7 @@ protected:
 
 TEST_F(CalibrationWithoutSteps, EndsAtOnce)
 {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     DWORD result = 0;
     Start(*driver, &result);
     ASSERT_EQ(result, LLD_ERR_OK);
@@ -204,7 +204,7 @@ TEST_F(LongCalibration, CloseAndDestructionEndTheThreadFirst)
     j82test::ScopedTimeScale realTime(1.0);
     for (const bool closeFirst : {true, false}) {
         SCOPED_TRACE(closeFirst);
-        Open();
+        ASSERT_NO_FATAL_FAILURE(Open());
         DWORD result = 0;
         Start(*driver, &result);
         ASSERT_EQ(result, LLD_ERR_OK);

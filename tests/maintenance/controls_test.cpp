@@ -94,7 +94,7 @@ TEST_F(Controls, EachTypeSendsWhatItShould)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id, c.id + 2) + " " + std::to_string(c.value));
-        OpenWithControls();
+        ASSERT_NO_FATAL_FAILURE(OpenWithControls());
         SheetLoaded(true);
         const size_t before = Engine().scanSetup.paperControls.size();
         EXPECT_EQ(Control(c.id, c.value), c.result);
@@ -114,7 +114,7 @@ TEST_F(Controls, EachTypeSendsWhatItShould)
 TEST_F(Controls, AFailedMediaCheckIsAnsweredAndMovesNothing)
 {
     for (const char16_t* id : {u"C1", u"C2", u"C3"}) {
-        OpenWithControls();
+        ASSERT_NO_FATAL_FAILURE(OpenWithControls());
         sim::CheckConditionFault fault;
         fault.sense.senseKey = 3;  // medium error: a paper jam
         fault.sense.asc = 0x3A;
@@ -130,7 +130,7 @@ TEST_F(Controls, AFailedMediaCheckIsAnsweredAndMovesNothing)
 
 TEST_F(Controls, EjectGivesBackUnit2First)
 {
-    OpenWithControls();
+    ASSERT_NO_FATAL_FAILURE(OpenWithControls());
     SheetLoaded(true);
     ASSERT_TRUE(static_cast<ControlDriver&>(*driver).Engine().ReserveUnitNew(2));
     static_cast<ControlDriver&>(*driver).SetUnit2Reserved(true);
@@ -142,7 +142,7 @@ TEST_F(Controls, EjectGivesBackUnit2First)
 
 TEST_F(Controls, OnlyALockedSessionWithAFullSwitch)
 {
-    OpenWithControls(false);
+    ASSERT_NO_FATAL_FAILURE(OpenWithControls(false));
     EXPECT_EQ(Control(u"C2", 1), LLD_ERR_WRONG_SEQUENCE);
     ASSERT_EQ(driver->Lock(1000), LLD_ERR_OK);
     EXPECT_EQ(Control(u"C2", 1, 2), LLD_ERR_INVALID_PARAMETER);
@@ -151,7 +151,7 @@ TEST_F(Controls, OnlyALockedSessionWithAFullSwitch)
 
 TEST_F(Controls, TheJ82DocumentNamesNoControls)
 {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     const DWORD value = 1;
     EXPECT_EQ(driver->ExecControl(&value, 4, u"//Item[@ID='Button2']"), LLD_ERR_INVALID_VALUE);
     EXPECT_TRUE(Logged(u"ExecControl failed because of unsupported function - Button"));
@@ -171,7 +171,7 @@ protected:
 
 TEST_F(Tray, TheHeightGoesToTheScanner)
 {
-    Open(false);  // no state test
+    ASSERT_NO_FATAL_FAILURE(Open(false));  // no state test
     EXPECT_EQ(driver->SetTrayHeight(120), LLD_ERR_OK);
     EXPECT_EQ(Engine().panel.trayHeight, std::optional<std::uint16_t>(120));
     bool present = true;
@@ -183,7 +183,7 @@ using TrayOfTheJ82 = MaintenanceTest;
 
 TEST_F(TrayOfTheJ82, ARefusedHeightIsTheScannersError)
 {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     const DWORD result = driver->SetTrayHeight(120);
     EXPECT_NE(result, LLD_ERR_OK);
     EXPECT_FALSE(Engine().panel.trayHeight.has_value());

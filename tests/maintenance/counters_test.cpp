@@ -56,7 +56,7 @@ TEST_F(Counters, EachNameSetsItsFieldOfTheBlockTheScannerReceives)
         {u"/PYRScanner/FrictionRollerCount", 154, u"<FrictionRollerCount>"},
         {u"/PYRScanner/CleanCounter", 163, u"<CleanCounter>"},
     };
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     DWORD value = 11;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
@@ -82,7 +82,7 @@ TEST_F(Counters, EachNameSetsItsFieldOfTheBlockTheScannerReceives)
 
 TEST_F(Counters, TheJamCounterGoesToZero)
 {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_EQ(Reset(*driver, u"/PYRScanner/ADFJamCount", 0), LLD_ERR_OK);
     EXPECT_EQ(LoadBE32(*Engine().nvram.written, 81), 0u);
     EXPECT_NE(InfoDocument(*driver).find(u"<ADFJamCount>0<"), std::u16string::npos);
@@ -107,7 +107,7 @@ TEST_F(Counters, RefusalsSendNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
-        Open(c.lock);
+        ASSERT_NO_FATAL_FAILURE(Open(c.lock));
         const EngineNVRAMData cached = driver->Settings()->NVRAMData();
         const auto before = Engine().nvram.written;
         EXPECT_EQ(Reset(*driver, c.path, c.value, c.size), c.result);
@@ -121,7 +121,7 @@ TEST_F(Counters, RefusalsSendNothing)
 
 TEST_F(Counters, ClearingTheRollerCountStoresTheADFCountAsFlatbedCount)
 {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     // The J82's profile: 3000 simplex and 4500 duplex pages.
     ASSERT_EQ(Reset(*driver, u"/PYRScanner/ClearRollerScanCount", 0), LLD_ERR_OK);
     EXPECT_EQ(LoadBE32(*Engine().nvram.written, 12), 7500u);
@@ -130,7 +130,7 @@ TEST_F(Counters, ClearingTheRollerCountStoresTheADFCountAsFlatbedCount)
 
 TEST_F(Counters, AWriteTheScannerRefusesIsAnswered)
 {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     // The scanner answers the block's SEND with a hardware error.
     sim::CheckConditionFault fault;
     fault.sense.senseKey = 4;

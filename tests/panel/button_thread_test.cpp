@@ -57,7 +57,7 @@ TEST_F(ButtonThreadTest, TwoDriverObjectsShareOneThreadOnItsOwnHandle)
     EXPECT_EQ(device.Engine().PendingRequestCount(), 1u);
 
     // A press reaches both objects' latch; the first poll takes it.
-    RaiseEvent(kPresses, {3}, 0);
+    ASSERT_NO_FATAL_FAILURE(RaiseEvent(kPresses, {3}, 0));
     EXPECT_EQ(second->Lock(0), LLD_ERR_IN_USE);  // the lock is first's
     DWORD state = 0;
     EXPECT_EQ(PollButton(*first, u"/Scanner/Buttons/List/Item[@ID=\"Button3\"]", state), LLD_ERR_OK);
@@ -67,7 +67,7 @@ TEST_F(ButtonThreadTest, TwoDriverObjectsShareOneThreadOnItsOwnHandle)
     EXPECT_EQ(first->CloseScanner(), LLD_ERR_OK);
     first.reset();
     EXPECT_TRUE(ProcessSession().buttonThreadRunning);
-    RaiseEvent(kPresses, {2}, 0);
+    ASSERT_NO_FATAL_FAILURE(RaiseEvent(kPresses, {2}, 0));
     EXPECT_EQ(ButtonLatchCopy()[2], 1);
     EXPECT_EQ(second->CloseScanner(), LLD_ERR_OK);
     EXPECT_FALSE(ProcessSession().buttonThreadRunning);
@@ -159,7 +159,7 @@ TEST_F(ButtonThreadTest, RefusedWaitsReopenTheDeviceAtABoundedPace)
         // The wait under way ends with an event; the next 30 are refused.
         device.Engine().FailEventWaits(r.error, 30);
         const std::uint64_t before = device.Engine().EventWaitsIssued();
-        RaiseEvent(0, {}, 0);
+        ASSERT_NO_FATAL_FAILURE(RaiseEvent(0, {}, 0));
         // 30 refusals with a 100 ms back-off each take 3000 ms (300 ms real):
         // a thread that spun would have used them up at once.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -169,7 +169,7 @@ TEST_F(ButtonThreadTest, RefusedWaitsReopenTheDeviceAtABoundedPace)
         ASSERT_TRUE(WaitUntil([&] { return device.Engine().EventWaitsIssued() - before >= 31; }, 20000));
         // Then it is back on the device: a press is latched again.
         ASSERT_TRUE(WaitUntil([&] { return device.Engine().EventWaitsIssued() - before >= 30; }, 20000));
-        RaiseEvent(kPresses, {2}, 0);
+        ASSERT_NO_FATAL_FAILURE(RaiseEvent(kPresses, {2}, 0));
         EXPECT_EQ(ButtonLatchCopy()[2], 1);
         const auto events = EventConnections();
         ASSERT_EQ(events.size(), 2u);

@@ -18,7 +18,7 @@ TEST_F(ButtonsTest, ALatchedPressIsHandedOutOnceAsTheButtonsDocument)
 {
     auto driver = OpenLocked();
     ASSERT_TRUE(ProcessSession().buttonThreadRunning);
-    RaiseEvent(kPressesFlag | kLongFlag, {2}, 5);
+    ASSERT_NO_FATAL_FAILURE(RaiseEvent(kPressesFlag | kLongFlag, {2}, 5));
 
     DWORD result = 0;
     EXPECT_EQ(PollButtons(*driver, result),
@@ -34,7 +34,7 @@ TEST_F(ButtonsTest, ALatchedPressIsHandedOutOnceAsTheButtonsDocument)
 
     // Two short presses in one event, in ascending order; 16 and above are
     // not buttons of the latch.
-    RaiseEvent(kPressesFlag, {16, 3, 200, 2}, 7);
+    ASSERT_NO_FATAL_FAILURE(RaiseEvent(kPressesFlag, {16, 3, 200, 2}, 7));
     EXPECT_EQ(ButtonLatchCopy(), (std::array<BYTE, 16>{0, 0, 1, 1}));
     const std::u16string both = PollButtons(*driver, result);
     EXPECT_NE(both.find(u"<Button ID=\"2\">\r\n<Event Function=\"7\">Short</Event>"), std::u16string::npos);
@@ -46,8 +46,8 @@ TEST_F(ButtonsTest, ALatchedPressIsHandedOutOnceAsTheButtonsDocument)
 TEST_F(ButtonsTest, AnEventWithoutPressesClearsTheLatch)
 {
     auto driver = OpenLocked();
-    RaiseEvent(kPressesFlag, {2, 3}, 1);
-    RaiseEvent(0x00 | kLongFlag, {2}, 9);
+    ASSERT_NO_FATAL_FAILURE(RaiseEvent(kPressesFlag, {2, 3}, 1));
+    ASSERT_NO_FATAL_FAILURE(RaiseEvent(0x00 | kLongFlag, {2}, 9));
     EXPECT_EQ(ButtonLatchCopy(), (std::array<BYTE, 16>{}));
     DWORD result = 0;
     EXPECT_EQ(PollButtons(*driver, result), u"<Buttons>\r\n</Buttons>");
@@ -124,7 +124,7 @@ TEST_F(ButtonsTest, PollButtonByKindOfButton)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        RaiseEvent(r.flags, r.buttons, 0);
+        ASSERT_NO_FATAL_FAILURE(RaiseEvent(r.flags, r.buttons, 0));
         DWORD state = 0;
         EXPECT_EQ(PollButton(*driver, ItemPath(r.id), state), r.result);
         EXPECT_EQ(state, r.state);
@@ -139,7 +139,7 @@ TEST_F(ButtonsTest, UnlockedOrdinaryButtonsAreRefusedWhileDFDButtonsAnswer)
 {
     auto driver = std::make_unique<PanelDriver>(Path());
     ASSERT_EQ(driver->OpenScanner(), LLD_ERR_OK);
-    RaiseEvent(kPressesFlag | kLongFlag, {2}, 0);
+    ASSERT_NO_FATAL_FAILURE(RaiseEvent(kPressesFlag | kLongFlag, {2}, 0));
     DWORD state = 0;
     EXPECT_EQ(PollButton(*driver, ItemPath(u"Button2"), state), LLD_ERR_WRONG_SEQUENCE);
     EXPECT_EQ(state, 0u);

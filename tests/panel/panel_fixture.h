@@ -17,10 +17,6 @@ public:
     explicit PanelDriver(const std::u16string& path, bool secondGeneration = true)
         : sessiontest::TestDriver(path, secondGeneration)
     {
-        // The short command timeout of the indicator requests bounds one
-        // command's round trip to the simulator, real work that does not
-        // shrink with the clock: it lasts its 500 ms of real time.
-        m_dwShortTimeout = sessiontest::RealTimeWait(500);
     }
     // Items put in front of the element whose opening tag holds `anchor`.
     void InsertBefore(const std::u16string& anchor, const std::u16string& items);
@@ -58,7 +54,9 @@ protected:
     bool WaitForTheEventWait();
 
     // The clock at a tenth: the button thread's back-off of 100 ms lasts
-    // 10 ms (the thread wait stays at its real length, see TestDriver).
+    // 10 ms (the thread wait stays at its real length, see TestDriver, and
+    // the indicator requests' 500 ms short timeout keeps the session's
+    // device wait floor: 500 ms of real time).
     j82test::ScopedTimeScale panelScale{0.1};
     std::vector<std::unique_ptr<PanelDriver>> opened;
 };

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "platform/base/wide_string.h"
 #include "sim/device_installation.h"
 #include "sim/engine/command_log.h"
+#include "tests/common/scoped_time_scale.h"
 #include "tests/platform_devices/device_files.h"
 
 namespace devtest {
@@ -89,6 +91,50 @@ TEST_F(DeviceFiles, ARequestGoesPendingAndCompletesThroughItsRecord)
     EXPECT_FALSE(ReadFile(file, buffer.data(), 8, &count, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     CloseHandle(plain);
+    CloseHandle(file);
+}
+
+TEST_F(DeviceFiles, TheDeviceWaitFloorHoldsOnlyLongWaitsForPendingRequests)
+{
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
+    // At a hundredth a 3000 ms wait lasts 30 ms: under the floor, one that
+    // a pending request's event ends lasts 1.5 s of real time.
+    j82test::ScopedTimeScale fast(0.01);
+    j82test::ScopedDeviceWaitFloor floor(1500, 500);
+    const auto realWait = [](HANDLE event, DWORD ms) {
+        const auto start = steady_clock::now();
+        EXPECT_EQ(WaitForSingleObject(event, ms), static_cast<DWORD>(WAIT_TIMEOUT));
+        return steady_clock::now() - start;
+    };
+    HANDLE file = OpenDevice(device.InterfacePath());
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::array<BYTE, 8> buffer{};
+    Overlapped io;
+    Overlapped idle;  // no request on it
+    DWORD count = 0;
+    ASSERT_FALSE(ReadFile(file, buffer.data(), 8, &count, &io.record));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+
+    EXPECT_GE(realWait(io.record.hEvent, 3000), milliseconds(1500));
+    // A wait shorter than the floor's shortest, and a wait on an event
+    // without a request, keep the scale (1 and 30 ms; far below the floor).
+    EXPECT_LT(realWait(io.record.hEvent, 100), milliseconds(1000));
+    EXPECT_LT(realWait(idle.record.hEvent, 3000), milliseconds(1000));
+    // An answer ends the held wait at once.
+    std::thread answer([&] {
+        std::this_thread::sleep_for(milliseconds(20));
+        device.Engine().QueueStaleData({1, 2, 3});
+    });
+    const auto start = steady_clock::now();
+    EXPECT_EQ(WaitForSingleObject(io.record.hEvent, 3000), WAIT_OBJECT_0);
+    EXPECT_LT(steady_clock::now() - start, milliseconds(1500));
+    answer.join();
+    ASSERT_TRUE(GetOverlappedResult(file, &io.record, &count, FALSE));
+    EXPECT_EQ(count, 3u);
+    // Once the request completed the event holds no wait.
+    ResetEvent(io.record.hEvent);
+    EXPECT_LT(realWait(io.record.hEvent, 3000), milliseconds(1000));
     CloseHandle(file);
 }
 

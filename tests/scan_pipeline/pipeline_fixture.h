@@ -13,6 +13,7 @@
 #include "sim/engine/command_log.h"
 #include "sim/engine/feeder_control.h"
 #include "sim/installed_device.h"
+#include "tests/common/command_wait_floor.h"
 #include "tests/common/recording_log.h"
 #include "tests/common/scoped_time_scale.h"
 #include "tools/j82-scan/scan_options.h"
@@ -63,8 +64,10 @@ protected:
     void ClearLog() { sim::CommandLog::Instance().Clear(); }
 
     // Timeouts only (nothing here sleeps): a scale that leaves the 500 ms
-    // command timeouts room on a loaded machine.
+    // command timeouts room on a loaded machine, and the floor that keeps
+    // them at their real length.
     j82test::ScopedTimeScale scale{0.5};
+    j82test::CommandWaitFloor commandWaits;
     sim::InstalledDevice device;
     j82test::InstalledRecordingLog log;
     HANDLE onlineEvent = nullptr;

@@ -50,7 +50,9 @@ TEST_F(SessionEventsTest, ResumeResetsTheFirmwareAndClearsTheButtonLatch)
     EXPECT_EQ(driver->Engine().m_dwTimeout, 4321u);
     EXPECT_EQ(driver->Status(), 1u);
 
-    // The reset's own timeout is 1000 ms, not the running call's.
+    // The reset's own timeout is 1000 ms, not the running call's: the
+    // time-out this part waits for keeps the scale.
+    j82test::ScopedDeviceWaitFloor quickTimeouts{0, 0};
     sim::PhaseFault stall;
     stall.phase = sim::Phase::Command;
     stall.kind = sim::FaultKind::NeverComplete;

@@ -146,7 +146,7 @@ TEST_F(InfoRequestTest, WhileAnotherProcessHoldsTheScannerTheCopyAnswersWithoutA
 {
     auto driver = OpenDriver();
     SetEngineCounter(sim::nvram_offset::kPadScanCount, 1300);
-    HoldScannerElsewhere();
+    ASSERT_NO_FATAL_FAILURE(HoldScannerElsewhere());
     sim::CommandLog::Instance().Clear();
     Answer info = Request(*driver, PYRLLD_CC_INFO);
     ASSERT_EQ(info.result, LLD_ERR_OK);

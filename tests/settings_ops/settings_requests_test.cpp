@@ -218,7 +218,7 @@ TEST_F(SettingsRequestTest, ALockThatCannotBeTakenLeavesThePreviousSettings)
     auto driver = OpenDriver();
     const std::u16string before = CurrentOf(*this, *driver);
     const EngineNVRAMData copy = driver->Settings()->NVRAMData();
-    HoldScannerElsewhere();
+    ASSERT_NO_FATAL_FAILURE(HoldScannerElsewhere());
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.timer, r.timer + std::char_traits<char16_t>::length(r.timer)));
         sim::CommandLog::Instance().Clear();

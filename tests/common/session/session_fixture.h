@@ -3,7 +3,8 @@
 // A simulated J82 installed and served in the test's process, the HAL
 // service's device-online event set for it, the driver's log recorded, and
 // the platform clock at a hundredth: the session's 10000 ms waits last
-// 100 ms.
+// 100 ms. The driver's command time-outs keep a floor of real time (see
+// tests/common/command_wait_floor.h).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "platform/base/clock.h"
 #include "sim/engine/command_log.h"
 #include "sim/installed_device.h"
+#include "tests/common/command_wait_floor.h"
 #include "tests/common/recording_log.h"
 #include "tests/common/scoped_time_scale.h"
 
@@ -72,6 +74,7 @@ protected:
     bool Logged(const std::u16string& text) const;
 
     j82test::ScopedTimeScale scale{kScale};
+    j82test::CommandWaitFloor commandWaits;
     sim::InstalledDevice device;
     j82test::InstalledRecordingLog log;
     HANDLE onlineEvent = nullptr;
