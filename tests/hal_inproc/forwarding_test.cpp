@@ -2,6 +2,7 @@
 // here, the open that connects to one service object and names this
 // process to it, the control words forwarded or refused, and the lock flag
 // that guards the read.
+#include <cstdio>
 #include <thread>
 
 #include "tests/hal_inproc/inproc_fixture.h"
@@ -76,8 +77,11 @@ TEST_F(ForwardingTest, ControlWordsBeforeAndAfterTheOpen)
         std::u16string out;
         EXPECT_EQ(Control(hal, c.word, u"<In/>", &out), c.connected) << std::hex << c.word;
         if (c.forwarded) {
-            EXPECT_THAT(HalCalls(),
-                        ElementsAre(capture_pipeline::ControlKey(c.word).replace(7, 1, "(") + ", \"<In/>\")"));
+            // Formatted whole: an in-place replace in the key draws a false
+            // -Wstringop-overflow from g++ 12 at -O3.
+            char call[64];
+            std::snprintf(call, sizeof call, "Control(0x%08X, \"<In/>\")", static_cast<unsigned>(c.word));
+            EXPECT_THAT(HalCalls(), ElementsAre(std::string(call)));
             EXPECT_EQ(out, u"<Answered/>");
         } else {
             EXPECT_THAT(HalCalls(), IsEmpty());

@@ -269,7 +269,10 @@ TEST_F(HalServiceProcess, RunsAsAServiceUntilStopped)
     }
     SERVICE_STATUS status{};
     ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status));
-    EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_STOP_PENDING));
+    // A pending stop, or the stop itself when the service's main thread
+    // reported it before the manager read the status back.
+    EXPECT_TRUE(status.dwCurrentState == SERVICE_STOP_PENDING || status.dwCurrentState == SERVICE_STOPPED)
+        << status.dwCurrentState;
     EXPECT_TRUE(WaitUntil([&] { return state() == SERVICE_STOPPED; }, 20000));
     CloseServiceHandle(service);
     CloseServiceHandle(manager);

@@ -58,12 +58,17 @@ std::vector<BYTE> ExpectedPermissions()
                                // allowed, no flags, 20 bytes, right 1, S-1-1-0
                                0x00, 0x00, 0x14, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
                                0x01, 0x00, 0x00, 0x00, 0x00};
+    // Reserved first: without it g++ 12 at -O2 falsely reports the inlined
+    // second insert's copy as out of bounds (-Warray-bounds).
+    bytes.reserve(bytes.size() + 2 * user.size());
     bytes.insert(bytes.end(), user.begin(), user.end());
     bytes.insert(bytes.end(), user.begin(), user.end());
     return bytes;
 }
 
-std::string Quoted(const std::u16string& path) { return "\"" + platform::Narrow(path) + "\""; }
+// Joined by append: a literal + temporary string draws a false -Wrestrict
+// from g++ 12 at -O2 and above.
+std::string Quoted(const std::u16string& path) { return std::string("\"").append(platform::Narrow(path)).append("\""); }
 
 class Registration : public testing::Test {
 protected:

@@ -36,8 +36,10 @@ void SetClassesString(const std::u16string& keyName, LPCWSTR valueName, const st
 std::u16string SampleServerCommand(const std::string& mode, bool quoted)
 {
     const std::u16string program = platform::Widen(ProgramFolder() + "/" + kSampleLocalServerProgram);
-    std::u16string line = quoted ? u"\"" + program + u"\"" : program;
-    if (!mode.empty()) line += u" " + platform::Widen(mode);
+    // Joined by append: a literal + temporary string draws a false
+    // -Wstringop-overflow from g++ 12 at -O2 and above.
+    std::u16string line = quoted ? std::u16string(u"\"").append(program).append(u"\"") : program;
+    if (!mode.empty()) line.append(u" ").append(platform::Widen(mode));
     return line;
 }
 

@@ -36,6 +36,9 @@ void PutGuid(FrameBytes& out, const GUID& g)
 FrameBytes Framed(const FrameBytes& body)
 {
     FrameBytes out;
+    // Reserved first: without it g++ 12 at -O2 falsely reports the inlined
+    // first push_back as reading from an empty region (-Wstringop-overread).
+    out.reserve(4 + body.size());
     Put(out, body.size(), 4);
     out.insert(out.end(), body.begin(), body.end());
     return out;

@@ -37,7 +37,9 @@ TEST(CommandLine, QuotedArgumentsSplitBackUnchanged)
     const std::vector<std::u16string> arguments = {u"plain",      u"two words",       u"",       u"quote\"inside",
                                                    u"trailing\\", u"C:\\path with\\", u"\\\\\"x"};
     std::u16string line = u"prog";
-    for (const auto& a : arguments) line += u" " + platform::QuoteArgument(a);
+    // Joined by append: a literal + temporary string draws a false
+    // -Wstringop-overflow from g++ 12 at -O2 and above.
+    for (const auto& a : arguments) line.append(u" ").append(platform::QuoteArgument(a));
     std::vector<std::u16string> expected = {u"prog"};
     expected.insert(expected.end(), arguments.begin(), arguments.end());
     EXPECT_EQ(platform::SplitCommandLine(line), expected);

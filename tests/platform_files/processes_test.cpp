@@ -120,8 +120,13 @@ TEST_F(Processes, ChildGetsTheSplitArgumentsFolderEnvironmentAndCommandLine)
     ASSERT_TRUE(SetEnvironmentVariableW(u"Path", u"C:\\Program Files\\Common Files\\Lumexa\\;/usr/bin;/bin"));
     const std::string realPath = std::getenv("PATH");
     const std::string reportFile = platform::SystemRoot() + "/report.txt";
-    const std::u16string line = u"\"" + platform::Widen(j82test::ProgramFolder()) + u"/j82-process-helper\" report " +
-                                platform::Widen(reportFile) + u" \"two words\" a\\\\\\\"b \"c\"\"d\" e\\f";
+    // Joined by append: a literal + temporary string draws a false
+    // -Wstringop-overflow from g++ 12 at -O2 and above.
+    const std::u16string line = std::u16string(u"\"")
+                                    .append(platform::Widen(j82test::ProgramFolder()))
+                                    .append(u"/j82-process-helper\" report ")
+                                    .append(platform::Widen(reportFile))
+                                    .append(u" \"two words\" a\\\\\\\"b \"c\"\"d\" e\\f");
 
     PROCESS_INFORMATION info = Start(line, u"C:\\work");
     ASSERT_NE(info.hProcess, nullptr);

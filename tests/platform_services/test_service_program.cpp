@@ -85,7 +85,9 @@ DWORD Handler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context)
 void WINAPI ServiceMain(DWORD argc, LPWSTR* argv)
 {
     std::string args;
-    for (DWORD i = 0; i < argc; ++i) args += " " + platform::Utf16ToUtf8(argv[i]);
+    // Joined by append: a literal + temporary string draws a false -Wrestrict
+    // from g++ 12 at -O2 and above.
+    for (DWORD i = 0; i < argc; ++i) args.append(" ").append(platform::Utf16ToUtf8(argv[i]));
     Log("main" + args + (GetCurrentThreadId() == g_dispatcherThread ? " on-dispatcher" : " elsewhere"));
     g_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     // Looked up as a service finds it in the system library.

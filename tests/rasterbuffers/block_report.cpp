@@ -49,7 +49,9 @@ std::string DescribeBlocks(IRasterBlocks* set)
              SUCCEEDED(rasterbuffers::ReadDescriptor(descriptor, values));
         if (!ok) break;
         text += "block " + std::to_string(index) + " fill " + std::to_string(fill) + " values";
-        for (LONG v : values) text += " " + std::to_string(v);
+        // Joined by append: a literal + temporary string draws a false
+        // -Wrestrict from g++ 12 at -O2 and above.
+        for (LONG v : values) text.append(" ").append(std::to_string(v));
         if (fill > 0) {
             ok = SUCCEEDED(set->MapBlockPart(0, fill, &part));
             if (!ok) break;

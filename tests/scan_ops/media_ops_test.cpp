@@ -104,7 +104,7 @@ TEST_F(MediaOpsTest, DoubleFeedResetPaperControlAndUltrasonicSensors)
     // The 16-bit value goes as the host holds it: low byte first.
     EXPECT_EQ(seen[3].dataOut, (Bytes{0, 0, 1, 7, 0x02, 0x01, 0x03}));
 
-    const auto setup = Setup();
+    const auto setup = EngineSetup();
     EXPECT_EQ(setup.dfdSelectionResets, 1u);
     EXPECT_EQ(setup.paperControls, (Bytes{1, 2}));
     ASSERT_TRUE(setup.ultrasonicSensors.has_value());

@@ -36,7 +36,9 @@ protected:
 
     // The commands of the engine's timeline, in order.
     std::vector<SeenCommand> Commands() const;
-    sim::ScanSetupState Setup() const { return device.Engine().ScanSetup(); }
+    // The engine's scan setup as it stands (not named Setup, which hides
+    // GoogleTest's guard against a misspelt SetUp).
+    sim::ScanSetupState EngineSetup() const { return device.Engine().ScanSetup(); }
 };
 
 // A sheet-feeder colour window: 300 dpi, duplex, JPEG; the caller changes

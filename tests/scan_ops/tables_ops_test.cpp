@@ -54,7 +54,7 @@ TEST_F(TablesOpsTest, GammaTablesOfBothGenerations)
                 EXPECT_EQ(seen[channel].block, (Bytes{0x2A, 0, 0x81, 0, 0, channel, 0, 0x01, 0x00, 0}));
                 EXPECT_EQ(seen[channel].dataOut, table);
             }
-            EXPECT_EQ(Setup().gammaTables[channel], table);
+            EXPECT_EQ(EngineSetup().gammaTables[channel], table);
         }
     }
 }
@@ -118,8 +118,8 @@ TEST_F(TablesOpsTest, ColourMatrixOfBothGenerationsLeavesTheCallersMatrix)
                                               0x00, 0x10, 0x00, 0x01, 0x0F, 0xFF}));
         }
         EXPECT_EQ(seen[1].dataOut, seen[0].dataOut);
-        ASSERT_TRUE(Setup().colourMatrix.has_value());
-        EXPECT_EQ(*Setup().colourMatrix, matrix);
+        ASSERT_TRUE(EngineSetup().colourMatrix.has_value());
+        EXPECT_EQ(*EngineSetup().colourMatrix, matrix);
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F(TablesOpsTest, JPEGQuantisationTablesOfBothGenerations)
             EXPECT_EQ(seen[0].block, (Bytes{0x2A, 0, 0x8B, 0, 0x0A, 0x0D, 0, 0, 128, 0}));
             EXPECT_EQ(seen[0].dataOut, expected);
         }
-        const auto kept = Setup().jpegTables;
+        const auto kept = EngineSetup().jpegTables;
         ASSERT_TRUE(kept.has_value());
         EXPECT_EQ(Bytes(kept->luminance.begin(), kept->luminance.end()), Head(expected, 64));
         EXPECT_EQ(Bytes(kept->chrominance.begin(), kept->chrominance.end()), Tail(expected, 64));
@@ -183,7 +183,7 @@ TEST_F(TablesOpsTest, TruncationLengths)
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].block, c.block);
         EXPECT_EQ(seen[0].dataOut, c.payload);
-        const auto setup = Setup();
+        const auto setup = EngineSetup();
         EXPECT_EQ(c.flag ? setup.truncationLengthB : setup.truncationLengthA, std::optional<std::uint32_t>(c.kept));
         EXPECT_FALSE((c.flag ? setup.truncationLengthA : setup.truncationLengthB).has_value());
     }
@@ -204,7 +204,7 @@ TEST_F(TablesOpsTest, ImageProcessingParametersOnlyInTheSecondGeneration)
     expected[4] = 0;
     expected[5] = 0;
     EXPECT_EQ(seen[0].dataOut, expected);
-    EXPECT_EQ(Setup().imageProcessing, expected);
+    EXPECT_EQ(EngineSetup().imageProcessing, expected);
     EXPECT_EQ(record[2], 0x42);  // the caller's record as it was
 
     Bind(false);

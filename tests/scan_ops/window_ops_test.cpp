@@ -69,7 +69,7 @@ TEST_F(WindowOpsTest, ClassicWindowGoesOutBigEndianAndComesBackUnchanged)
             EXPECT_EQ(Slice(wire, 76, 2), (Bytes{0x11, 0x22}));  // the extension as the record holds it
         }
 
-        const auto setup = Setup();
+        const auto setup = EngineSetup();
         ASSERT_TRUE(setup.window.has_value());
         const sim::ScanWindow& w = *setup.window;
         EXPECT_EQ(w.generation, sim::ScanWindow::Generation::Classic);
@@ -110,7 +110,7 @@ TEST_F(WindowOpsTest, SecondGenerationWindowIsTheBlockTheEngineParses)
     EXPECT_EQ(seen[0].dataOut, Bytes(expected.bytes.begin(), expected.bytes.end()));
     EXPECT_EQ(seen[0].dataOut[66], 0x80);  // double feed on with ability 7
 
-    const auto setup = Setup();
+    const auto setup = EngineSetup();
     ASSERT_TRUE(setup.window.has_value());
     const sim::ScanWindow& w = *setup.window;
     EXPECT_EQ(w.generation, sim::ScanWindow::Generation::Second);
@@ -162,7 +162,7 @@ TEST_F(WindowOpsTest, SecondGenerationWindowCleansDropOutInTheCallersBlockAndSet
         ASSERT_TRUE(engine.SetWindowNew(block));
         EXPECT_EQ(block, expected);
         EXPECT_EQ(engine.m_bBackgroundCheck, c.backgroundCheck);
-        EXPECT_EQ(Setup().window->source, c.source);
+        EXPECT_EQ(EngineSetup().window->source, c.source);
     }
 }
 
@@ -175,8 +175,8 @@ TEST_F(WindowOpsTest, MalformedWindowIsRefusedAndTheLastWindowStays)
     bad.Desc.Set(XRes, 600);
     EXPECT_FALSE(engine.SetWindow(bad));
     EXPECT_EQ(engine.m_dwLastError, 12u);  // invalid field in parameter list
-    EXPECT_EQ(Setup().window->xResolution, 300);
-    EXPECT_EQ(Setup().windowsSet, 1u);
+    EXPECT_EQ(EngineSetup().window->xResolution, 300);
+    EXPECT_EQ(EngineSetup().windowsSet, 1u);
 }
 
 TEST_F(WindowOpsTest, ScanStartsTheClassicScanAndObjectPositionOnlyInTheClassicGeneration)
@@ -195,9 +195,9 @@ TEST_F(WindowOpsTest, ScanStartsTheClassicScanAndObjectPositionOnlyInTheClassicG
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].block, (Bytes{0x1B, 0, 0, 0, 0, 0x80, 0, 0, 0, 0}));
     EXPECT_EQ(seen[1].block, (Bytes{0x31, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_TRUE(Setup().scanStarted);
-    EXPECT_EQ(Setup().scanStarts, 1u);
-    EXPECT_EQ(Setup().objectPositions, 1u);
+    EXPECT_TRUE(EngineSetup().scanStarted);
+    EXPECT_EQ(EngineSetup().scanStarts, 1u);
+    EXPECT_EQ(EngineSetup().objectPositions, 1u);
 
     Bind(true);
     sim::CommandLog::Instance().Clear();

@@ -140,6 +140,9 @@ Bytes Framed(const Bytes& body)
                    static_cast<std::uint8_t>(length >> 16),
                    static_cast<std::uint8_t>(length >> 8),
                    static_cast<std::uint8_t>(length)};
+    // Reserved first: without it g++ 12 at -O3 falsely reports the inlined
+    // insert's copy as out of bounds (-Warray-bounds).
+    bytes.reserve(length);
     bytes.insert(bytes.end(), body.begin(), body.end());
     return bytes;
 }

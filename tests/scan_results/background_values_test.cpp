@@ -19,10 +19,16 @@ WindowDescriptor WindowOf(BYTE imageComp, DWORD bytesPerLine = 12)
 }
 
 // A colour line of pixels that all hold the same three channel values.
+// (Sized first and filled: a growing insert draws false -Warray-bounds and
+// -Wstringop-overflow warnings from g++ 12 at -O3.)
 std::vector<BYTE> ColourLine(size_t pixels, BYTE r, BYTE g, BYTE b)
 {
-    std::vector<BYTE> line;
-    for (size_t i = 0; i < pixels; ++i) line.insert(line.end(), {r, g, b});
+    std::vector<BYTE> line(3 * pixels);
+    for (size_t i = 0; i < pixels; ++i) {
+        line[3 * i] = r;
+        line[3 * i + 1] = g;
+        line[3 * i + 2] = b;
+    }
     return line;
 }
 
@@ -77,9 +83,8 @@ TEST(TrailingBackground, TheLastLineThatIsNotBackground)
     const WindowDescriptor lineArt = WindowOf(WindowValue::kLineArt, 4);
 
     // 30 lines: ten of content, then twenty within 200 +- 5.
-    std::vector<BYTE> values(10, 180);
+    std::vector<BYTE> values(30, 180);
     values[9] = 194;  // darker by 6
-    values.insert(values.end(), 20, 0);
     for (size_t i = 10; i < 30; ++i) values[i] = static_cast<BYTE>(i % 2 ? 205 : 195);
     const std::vector<BYTE> grayCut = GrayChunk(values, kBpl);
     const std::vector<BYTE> grayBackground = GrayChunk(std::vector<BYTE>(30, 203), kBpl);

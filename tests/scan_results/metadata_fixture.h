@@ -35,7 +35,9 @@ protected:
         chunk.window.Set(WindowField::CompressType, WindowValue::kNoCompression);
         chunk.window.Set(WindowField::SetCapEx1,
                          static_cast<BYTE>(chunk.window.Get(WindowField::SetCapEx1) & ~WindowValue::kDuplex));
-        chunk.documentSourceID = u"ADF";
+        // Moved in from a string of its own: assigning the literal draws a
+        // false -Wstringop-overread from g++ 12 at -O3.
+        chunk.documentSourceID = std::u16string(u"ADF");
         chunk.bytesPerLine = BytesPerLineOf(chunk.window);
         chunk.lines = 10;
         chunk.bytes = 10 * chunk.bytesPerLine;

@@ -58,10 +58,15 @@ TEST_F(ValidationTest, AnOutOfRangeSleepTimeoutIsAdjustedToTheNearerBoundHowever
         std::u16string text;
         const char16_t* adjusted;
     };
+    // The negative text is joined by append: a literal + temporary string
+    // draws a false -Wstringop-overflow from g++ 12 at -O3.
     const Case cases[] = {
-        {u"99999999999999999999", u"120"},        {std::u16string(309, u'9'), u"120"},
-        {std::u16string(400, u'9'), u"120"},      {u"1e400", u"120"},
-        {u"-" + std::u16string(309, u'9'), u"1"}, {u"0", u"1"},
+        {u"99999999999999999999", u"120"},
+        {std::u16string(309, u'9'), u"120"},
+        {std::u16string(400, u'9'), u"120"},
+        {u"1e400", u"120"},
+        {std::u16string(u"-").append(309, u'9'), u"1"},
+        {u"0", u"1"},
     };
     for (const Case& c : cases) {
         MSXML6StoreBSTR& client = ClientFromSupported();

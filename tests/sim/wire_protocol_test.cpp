@@ -140,6 +140,9 @@ Bytes Frame(std::uint16_t kind, std::uint16_t flags, std::uint64_t id, const Byt
             std::optional<std::uint32_t> announcedBody = std::nullopt)
 {
     Bytes f(wire::kHeaderSize);
+    // Reserved first: without it g++ 12 at -O3 falsely reports the inlined
+    // insert's copy as out of bounds (-Warray-bounds).
+    f.reserve(wire::kHeaderSize + body.size());
     wire::StoreLE16(f, 0, kind);
     wire::StoreLE16(f, 2, flags);
     wire::StoreLE32(f, 4, announcedBody.value_or(static_cast<std::uint32_t>(body.size())));

@@ -104,7 +104,9 @@ TEST(CreateDirectoryTree, WithoutGrantAndForExistingOrFileNamedPaths)
 
     std::ofstream(platform::HostPathOf(u"C:\\Tree") + "/Blocked") << "a file";
     EXPECT_FALSE(CreateDirectoryTree(u"C:\\Tree\\Blocked\\Below\\", false));
-    EXPECT_FALSE(CreateDirectoryTree(u"C:\\" + std::u16string(260, u'x') + u"\\", false));
+    // Joined by append: a literal + temporary string draws a false
+    // -Warray-bounds from g++ 12 at -O3.
+    EXPECT_FALSE(CreateDirectoryTree(std::u16string(u"C:\\").append(260, u'x').append(u"\\"), false));
 }
 
 TEST(GrantUsersFullAccess, FailsForMissingPathsAndFailedWrites)

@@ -56,12 +56,20 @@ ExpectedNode& Child(ExpectedNode& parent, const std::string& name)
     return added;
 }
 
-std::string Numbered(std::string text, int number)
+// Built afresh rather than replaced in place: g++ 12 at -O3 falsely reports
+// the inlined replace's copy as too large (-Wstringop-overflow).
+std::string Numbered(const std::string& text, int number)
 {
-    for (size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at)) {
-        text.replace(at, 1, std::to_string(number));
+    const std::string digits = std::to_string(number);
+    std::string numbered;
+    for (const char c : text) {
+        if (c == '#') {
+            numbered.append(digits);
+        } else {
+            numbered.push_back(c);
+        }
     }
-    return text;
+    return numbered;
 }
 
 void Apply(ExpectedNode& scope, const Fact& fact, int number)

@@ -268,7 +268,10 @@ TEST(SupportedSettingsResource, EveryGammaAndMatrixTextParses)
         EXPECT_EQ(*table, identity) << where;
         // Upper-case items, one blank apart, sixteen to a line, the first at the very start.
         std::string expectedLayout;
-        for (int line = 0; line < 16; ++line) expectedLayout += (line == 0 ? "" : "\n") + IdentityGammaLine(line);
+        // (Joined by append: a literal + temporary string draws a false
+        // -Wstringop-overflow from g++ 12 at -O3.)
+        for (int line = 0; line < 16; ++line)
+            expectedLayout.append(line == 0 ? "" : "\n").append(IdentityGammaLine(line));
         EXPECT_EQ(text, expectedLayout) << where;
         // The reader is exact about the count: one item less is refused.
         EXPECT_FALSE(j82test::ReadGammaText(text.substr(0, text.size() - 5)).has_value());

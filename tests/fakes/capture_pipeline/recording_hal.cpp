@@ -76,7 +76,12 @@ std::string ControlKey(LONG controlWord)
 
 namespace {
 
-std::string Quoted(BSTR text) { return text == nullptr ? "null" : "\"" + platform::Narrow(text) + "\""; }
+// Joined by append: a literal + temporary string draws a false -Wrestrict
+// from g++ 12 at -O2 and above.
+std::string Quoted(BSTR text)
+{
+    return text == nullptr ? "null" : std::string("\"").append(platform::Narrow(text)).append("\"");
+}
 
 std::string GuidName(REFCLSID clsid)
 {

@@ -191,24 +191,30 @@ TW_UINT16 SetCapability(const TW_CAPABILITY& capability)
     std::int64_t raw = 0;
     std::string value;
     bool empty = false;
+    // The line is joined by append: a literal + temporary string draws a false
+    // -Wrestrict from g++ 12 at -O2 and above.
     if (capability.ConType == TWON_ONEVALUE) {
         if (text) {
             const char* start = reinterpret_cast<const char*>(bytes + kTwOneValueItem);
             value = std::string(start, strnlen(start, ItemBytes(type)));
             const SIZE_T size = GlobalSize(capability.hContainer);
-            line += " \"" + value + "\" size " + std::to_string(size);
+            line.append(" \"").append(value).append("\" size ").append(std::to_string(size));
         } else {
             raw = ReadRaw(bytes + kTwOneValueItem, type);
-            line += " " + NumberText(type, raw);
+            line.append(" ").append(NumberText(type, raw));
         }
     } else if (capability.ConType == TWON_ARRAY) {
         const TW_UINT32 count = TwReadUInt32(bytes, kTwArrayNumItems);
         empty = count == 0;
         if (!empty) raw = ReadRaw(bytes + kTwArrayItems, type);
-        line += empty ? " []" : " [" + NumberText(type, raw) + "]";
+        if (empty) {
+            line += " []";
+        } else {
+            line.append(" [").append(NumberText(type, raw)).append("]");
+        }
     } else if (capability.ConType == TWON_ENUMERATION) {
         raw = ReadRaw(bytes + kTwEnumItems, type);
-        line += " {" + NumberText(type, raw) + "}";
+        line.append(" {").append(NumberText(type, raw)).append("}");
     }
     GlobalUnlock(capability.hContainer);
     Trace(line);
@@ -470,8 +476,14 @@ TW_UINT16 Image(TW_UINT16 dataType, TW_UINT16 message, TW_MEMREF data)
         const auto* response = static_cast<const TW_ELEMENT8*>(data);
         std::string line = dataType == DAT_GRAYRESPONSE ? "grayresponse" : "rgbresponse";
         for (const int i : {0, 128, 255})
-            line += " " + std::to_string(response[i].Index) + ":" + std::to_string(response[i].Channel1) + "," +
-                    std::to_string(response[i].Channel2) + "," + std::to_string(response[i].Channel3);
+            line.append(" ")
+                .append(std::to_string(response[i].Index))
+                .append(":")
+                .append(std::to_string(response[i].Channel1))
+                .append(",")
+                .append(std::to_string(response[i].Channel2))
+                .append(",")
+                .append(std::to_string(response[i].Channel3));
         Trace(line);
         return TWRC_SUCCESS;
     }
