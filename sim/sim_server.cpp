@@ -35,7 +35,10 @@ using wire::WireMessage;
 // How long one frame may wait for room in a client's socket buffer before
 // the client counts as gone.
 constexpr std::chrono::milliseconds kSendWait{2000};
-// Frames taken from one connection before the others get their turn.
+// Frames taken from one connection before the others get their turn. A
+// turn also ends with each whole message: whether another one waits the
+// next poll tells, which spares a read that finds nothing after every
+// request.
 constexpr int kFramesPerTurn = 64;
 
 DWORD Win32ErrorOfErrno(int error)
@@ -177,13 +180,13 @@ struct SimServer::Impl {
             auto result = c.assembler.Feed(std::span<const std::uint8_t>(buffer).first(size), truncated);
             if (result.abandonedId) Refuse(c, *result.abandonedId);
             switch (result.outcome) {
-            case MessageAssembler::Outcome::Incomplete: break;
-            case MessageAssembler::Outcome::Complete: Handle(c, result.message); break;
-            case MessageAssembler::Outcome::Refused: Refuse(c, result.refusedId); break;
+            case MessageAssembler::Outcome::Incomplete: continue;
+            case MessageAssembler::Outcome::Complete: Handle(c, result.message); return;
+            case MessageAssembler::Outcome::Refused: Refuse(c, result.refusedId); return;
             case MessageAssembler::Outcome::Broken:
                 ++refused;
                 c.broken = true;
-                break;
+                return;
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/base/clock.h"
@@ -73,7 +74,8 @@ DWORD DeviceEndpointClient::Connect(const std::string& endpoint, std::unique_ptr
 
 DeviceEndpointClient::DeviceEndpointClient(wire::UniqueFd fd)
     : m_fd(std::move(fd)),
-      m_assembler(std::make_unique<wire::MessageAssembler>(wire::MessageAssembler::Direction::ToClient)),
+      m_assembler(std::make_unique<wire::MessageAssembler>(wire::MessageAssembler::Direction::ToClient,
+                                                           wire::MessageAssembler::Data::PassOn)),
       m_frame(wire::kMaxFrameSize)
 {
     m_receiver = std::thread([this] { ReceiverLoop(); });
@@ -107,7 +109,8 @@ void DeviceEndpointClient::SendFrames(const WireMessage& message)
     if (!sent) ::shutdown(m_fd.Get(), SHUT_RDWR);
 }
 
-DeviceEndpointClient::Started DeviceEndpointClient::Start(WireMessage message, Callback callback)
+DeviceEndpointClient::Started DeviceEndpointClient::Start(WireMessage message, Callback callback,
+                                                          std::span<std::uint8_t> into)
 {
     bool wakeReceiver = false;
     {
@@ -115,7 +118,9 @@ DeviceEndpointClient::Started DeviceEndpointClient::Start(WireMessage message, C
         if (m_closing) return Started{0, ERROR_INVALID_HANDLE};
         if (!m_linkUp) return Started{0, ERROR_DEVICE_NOT_CONNECTED};
         message.requestId = m_nextId++;
-        m_requests[message.requestId].callback = std::move(callback);
+        Request& request = m_requests[message.requestId];
+        request.callback = std::move(callback);
+        request.into = into;
         wakeReceiver = ReceiverNeeded();
     }
     if (wakeReceiver) m_receiverWanted.notify_one();
@@ -131,12 +136,13 @@ DeviceEndpointClient::Started DeviceEndpointClient::StartBulkOut(std::span<const
     return Start(std::move(m), std::move(callback));
 }
 
-DeviceEndpointClient::Started DeviceEndpointClient::StartBulkIn(std::uint32_t length, Callback callback)
+DeviceEndpointClient::Started DeviceEndpointClient::StartBulkIn(std::uint32_t length, Callback callback,
+                                                                std::span<std::uint8_t> into)
 {
     WireMessage m;
     m.kind = FrameKind::BulkIn;
     m.length = length;
-    return Start(std::move(m), std::move(callback));
+    return Start(std::move(m), std::move(callback), into);
 }
 
 namespace {
@@ -167,15 +173,15 @@ WireMessage Simple(FrameKind kind, std::uint32_t pipe = 0)
 
 DeviceEndpointClient::Started DeviceEndpointClient::StartVendorRequest(const UsbRequestSetup& setup,
                                                                        std::span<const std::uint8_t> data,
-                                                                       Callback callback)
+                                                                       Callback callback, std::span<std::uint8_t> into)
 {
     if (!SetupFitsData(setup, data)) return Started{0, ERROR_INVALID_PARAMETER};
-    return Start(VendorMessage(setup, data), std::move(callback));
+    return Start(VendorMessage(setup, data), std::move(callback), into);
 }
 
-DeviceEndpointClient::Started DeviceEndpointClient::StartEventWait(Callback callback)
+DeviceEndpointClient::Started DeviceEndpointClient::StartEventWait(Callback callback, std::span<std::uint8_t> into)
 {
-    return Start(Simple(FrameKind::EventWait), std::move(callback));
+    return Start(Simple(FrameKind::EventWait), std::move(callback), into);
 }
 
 DeviceEndpointClient::Started DeviceEndpointClient::StartResetPipe(std::uint32_t pipe, Callback callback)
@@ -224,16 +230,44 @@ void DeviceEndpointClient::ReadOne(Deadline deadline)
     const auto outcome = wire::ReceiveFrame(m_fd.Get(), m_frame, size, truncated);
     if (outcome == wire::ReceiveOutcome::WouldBlock) return;
     if (outcome == wire::ReceiveOutcome::Closed) return LoseLink();
-    auto result = m_assembler->Feed(std::span<const std::uint8_t>(m_frame).first(size), truncated);
-    if (result.outcome == wire::MessageAssembler::Outcome::Incomplete) return;
+    const auto result = m_assembler->Feed(std::span<const std::uint8_t>(m_frame).first(size), truncated);
     // A malformed completion means the server cannot be trusted any more.
-    if (result.outcome != wire::MessageAssembler::Outcome::Complete || result.abandonedId) return LoseLink();
+    const bool complete = result.outcome == wire::MessageAssembler::Outcome::Complete;
+    if ((!complete && result.outcome != wire::MessageAssembler::Outcome::Incomplete) || result.abandonedId) {
+        return LoseLink();
+    }
+    const RequestId id = result.message.requestId;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!result.part.empty()) Place(id, result.message.status, result.partOffset, result.part);
+    if (!complete) return;
     PipeResult completion;
     completion.error = result.message.status;
     completion.transferred = result.message.transferred;
-    completion.data = std::move(result.message.data);
-    std::unique_lock<std::mutex> lock(m_mutex);
-    Finish(lock, result.message.requestId, std::move(completion));
+    const auto it = m_requests.find(id);
+    if (it != m_requests.end() && !it->second.done) {
+        completion.placed = it->second.placed;
+        completion.data = std::move(it->second.received);
+    }
+    Finish(lock, id, std::move(completion));
+}
+
+void DeviceEndpointClient::Place(RequestId id, std::uint32_t status, std::uint32_t offset,
+                                 std::span<const std::uint8_t> part)
+{
+    const auto it = m_requests.find(id);
+    if (it == m_requests.end()) return;
+    Request& request = it->second;
+    if (request.done) return;
+    if (request.into.empty()) {
+        request.received.insert(request.received.end(), part.begin(), part.end());
+        return;
+    }
+    // Parts arrive in order; what goes beyond the buffer is dropped, and so
+    // is a failed completion's data.
+    if (request.intoReleased || status != ERROR_SUCCESS || offset >= request.into.size()) return;
+    const std::size_t count = std::min(part.size(), request.into.size() - offset);
+    std::memcpy(request.into.data() + offset, part.data(), count);
+    request.placed = static_cast<std::uint32_t>(offset + count);
 }
 
 void DeviceEndpointClient::LoseLink()
@@ -318,6 +352,8 @@ DeviceEndpointClient::Started DeviceEndpointClient::StartCancel(RequestId id)
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto it = m_requests.find(id);
         if (it == m_requests.end() || it->second.done) return Started{0, ERROR_NOT_FOUND};
+        // From here on nothing more lands in its buffer.
+        it->second.intoReleased = true;
     }
     WireMessage cancel;
     cancel.kind = FrameKind::Cancel;

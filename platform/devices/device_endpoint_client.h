@@ -68,13 +68,22 @@ public:
 
     // Starting never blocks beyond handing the frames to the socket. With a
     // callback the result goes to it; without, Wait collects it.
+    //
+    // A request that receives data may be given a buffer of its own (into,
+    // not empty): the data of a successful completion then goes straight
+    // there as it arrives, at most into.size() bytes (the rest is dropped),
+    // and the result tells how many (placed) instead of carrying them. The
+    // buffer is written only under the client's lock, never once the request
+    // completed or StartCancel asked for its cancellation (a real result
+    // that still comes then tells what was placed before), and it may hold
+    // part of the data when the request fails.
     Started StartBulkOut(std::span<const std::uint8_t> data, Callback callback = {});
-    Started StartBulkIn(std::uint32_t length, Callback callback = {});
+    Started StartBulkIn(std::uint32_t length, Callback callback = {}, std::span<std::uint8_t> into = {});
     // Host to device: data holds exactly setup.length bytes. Device to host:
     // no data; the result carries at most setup.length bytes.
-    Started StartVendorRequest(const UsbRequestSetup& setup, std::span<const std::uint8_t> data,
-                               Callback callback = {});
-    Started StartEventWait(Callback callback = {});
+    Started StartVendorRequest(const UsbRequestSetup& setup, std::span<const std::uint8_t> data, Callback callback = {},
+                               std::span<std::uint8_t> into = {});
+    Started StartEventWait(Callback callback = {}, std::span<std::uint8_t> into = {});
     Started StartResetPipe(std::uint32_t pipe, Callback callback = {});
     Started StartCancelPipe(std::uint32_t pipe, Callback callback = {});
 
@@ -118,12 +127,18 @@ private:
         bool done = false;
         bool delivering = false;
         PipeResult result;
+        // Where the completion's data goes: the request's own buffer (the
+        // count so far in placed) or, without one, received.
+        std::span<std::uint8_t> into;
+        std::uint32_t placed = 0;
+        std::vector<std::uint8_t> received;
+        bool intoReleased = false;  // its cancellation was asked: into is written no more
     };
 
     using Deadline = std::chrono::steady_clock::time_point;
 
     explicit DeviceEndpointClient(wire::UniqueFd fd);
-    Started Start(wire::WireMessage message, Callback callback);
+    Started Start(wire::WireMessage message, Callback callback, std::span<std::uint8_t> into = {});
     PipeResult Call(wire::WireMessage message, DWORD timeoutMs);
     void SendFrames(const wire::WireMessage& message);
     // Waits (reading for itself while nobody else reads) until the request
@@ -132,6 +147,8 @@ private:
     // Reads and dispatches one frame, waiting for it until the deadline;
     // called with the reading role and without the lock.
     void ReadOne(Deadline deadline);
+    // With the lock held: a part of a completion's data, to its request.
+    void Place(RequestId id, std::uint32_t status, std::uint32_t offset, std::span<const std::uint8_t> part);
     void LoseLink();
     void ReceiverLoop();
     bool ReceiverNeeded() const;

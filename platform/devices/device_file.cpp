@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <span>
 
 #include "platform/base/clock.h"
@@ -46,9 +45,8 @@ BOOL Fail(DWORD error)
 
 struct DeviceFile::Request {
     OVERLAPPED* overlapped = nullptr;  // null for a request of a synchronous handle
-    BYTE* buffer = nullptr;            // where received bytes go
-    DWORD capacity = 0;
-    bool receives = false;
+    DWORD capacity = 0;                // of the buffer the client places received bytes in
+    bool receives = false;             // the request has such a buffer
     HANDLE event = nullptr;
     // The event's object while the request is counted on it as pending.
     std::shared_ptr<sync::EventObject> pendingOn;
@@ -107,12 +105,8 @@ struct DeviceFile::Book {
                 error = ERROR_OPERATION_ABORTED;
                 transferred = 0;
             } else if (request.receives) {
-                transferred = 0;
-                if (error == ERROR_SUCCESS) {
-                    const size_t count = std::min<size_t>(result.data.size(), request.capacity);
-                    if (count > 0) std::memcpy(request.buffer, result.data.data(), count);
-                    transferred = static_cast<DWORD>(count);
-                }
+                // The client placed the data in the buffer as it came.
+                transferred = error == ERROR_SUCCESS ? std::min<DWORD>(result.placed, request.capacity) : 0;
             }
             Settle(request, error, transferred);
             if (request.event != nullptr) {
@@ -161,7 +155,6 @@ BOOL DeviceFile::Submit(OVERLAPPED* overlapped, void* buffer, DWORD capacity, DW
     if (m_overlapped && overlapped == nullptr) return Fail(ERROR_INVALID_PARAMETER);
     auto request = std::make_shared<Request>();
     request->overlapped = m_overlapped ? overlapped : nullptr;
-    request->buffer = static_cast<BYTE*>(buffer);
     request->capacity = capacity;
     request->receives = buffer != nullptr;
     request->event = request->overlapped != nullptr ? request->overlapped->hEvent : nullptr;
@@ -208,8 +201,10 @@ BOOL DeviceFile::Submit(OVERLAPPED* overlapped, void* buffer, DWORD capacity, DW
 BOOL DeviceFile::Read(void* buffer, DWORD size, DWORD* bytesRead, OVERLAPPED* overlapped)
 {
     if (buffer == nullptr && size > 0) return Fail(ERROR_INVALID_PARAMETER);
-    return Submit(overlapped, buffer, size, bytesRead,
-                  [&](DeviceEndpointClient::Callback done) { return m_client->StartBulkIn(size, std::move(done)); });
+    const std::span<std::uint8_t> into(static_cast<std::uint8_t*>(buffer), buffer != nullptr ? size : 0);
+    return Submit(overlapped, buffer, size, bytesRead, [&](DeviceEndpointClient::Callback done) {
+        return m_client->StartBulkIn(size, std::move(done), into);
+    });
 }
 
 BOOL DeviceFile::Write(const void* data, DWORD size, DWORD* bytesWritten, OVERLAPPED* overlapped)
@@ -236,8 +231,10 @@ BOOL DeviceFile::Control(DWORD code, const void* in, DWORD inSize, void* out, DW
     case IOCTL_SEND_USB_REQUEST: return SendUsbRequest(in, inSize, bytesReturned, overlapped);
     case IOCTL_WAIT_ON_DEVICE_EVENT:
         if (out == nullptr || outSize < USB_DEVICE_EVENT_SIZE) return Fail(ERROR_INVALID_PARAMETER);
-        return Submit(overlapped, out, USB_DEVICE_EVENT_SIZE, bytesReturned,
-                      [&](DeviceEndpointClient::Callback done) { return m_client->StartEventWait(std::move(done)); });
+        return Submit(overlapped, out, USB_DEVICE_EVENT_SIZE, bytesReturned, [&](DeviceEndpointClient::Callback done) {
+            return m_client->StartEventWait(std::move(done), std::span<std::uint8_t>(static_cast<std::uint8_t*>(out),
+                                                                                     USB_DEVICE_EVENT_SIZE));
+        });
     default: return Fail(ERROR_INVALID_FUNCTION);
     }
 }
@@ -267,7 +264,8 @@ BOOL DeviceFile::SendUsbRequest(const void* in, DWORD inSize, DWORD* bytesReturn
 
     if (setup.directionIn) {
         return Submit(overlapped, data, setup.length, bytesReturned, [&](DeviceEndpointClient::Callback done) {
-            return m_client->StartVendorRequest(setup, {}, std::move(done));
+            return m_client->StartVendorRequest(setup, {}, std::move(done),
+                                                std::span<std::uint8_t>(data, setup.length));
         });
     }
     const std::span<const std::uint8_t> bytes(data, setup.length);

@@ -1,12 +1,12 @@
 #pragma once
 
 // Internal: one open device file, a connection to the endpoint that serves
-// the device. Every request is a request of the endpoint's client; its
-// completion (on whichever thread reads it) fills the caller's buffer and
-// OVERLAPPED record under the file's book lock and then sets the record's
-// event. A request whose cancellation was asked never touches its buffer
-// again: whatever it still receives is dropped and it completes with
-// ERROR_OPERATION_ABORTED.
+// the device. Every request is a request of the endpoint's client, which
+// places received bytes straight in the caller's buffer as they arrive; the
+// completion (on whichever thread reads it) fills the OVERLAPPED record
+// under the file's book lock and then sets the record's event. A request
+// whose cancellation was asked never touches its buffer again: whatever it
+// still receives is dropped and it completes with ERROR_OPERATION_ABORTED.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>

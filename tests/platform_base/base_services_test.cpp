@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -16,6 +20,28 @@ TEST(LastError, IsKeptPerThread)
     });
     other.join();
     EXPECT_EQ(GetLastError(), 5u);
+}
+
+TEST(ThreadId, IsTheKernelsIdOfEachThreadAndOfAForkedChild)
+{
+    const DWORD mine = GetCurrentThreadId();
+    EXPECT_EQ(mine, static_cast<DWORD>(syscall(SYS_gettid)));
+    EXPECT_EQ(GetCurrentThreadId(), mine);
+    DWORD other = 0;
+    std::thread([&] { other = GetCurrentThreadId() == static_cast<DWORD>(syscall(SYS_gettid)) ? 1 : 0; }).join();
+    EXPECT_EQ(other, 1u);
+    // The child's thread is another thread than the one that forked: it
+    // must not answer with the parent's id.
+    const pid_t child = fork();
+    if (child == 0) {
+        const DWORD id = GetCurrentThreadId();
+        _exit(id == static_cast<DWORD>(syscall(SYS_gettid)) && id != mine && id == GetCurrentProcessId() ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(GetCurrentThreadId(), mine);
 }
 
 TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads)

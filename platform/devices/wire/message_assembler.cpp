@@ -132,33 +132,51 @@ MessageAssembler::Result MessageAssembler::First(FrameKind kind, bool more, Requ
     // exactly when some is still missing.
     const std::span<const std::uint8_t> part = body.subspan(fixedSize);
     if (part.size() > total || part.size() > kMaxDataPerFrame || more != (part.size() < total)) return Refuse(id);
-    m.data.reserve(total);
-    m.data.assign(part.begin(), part.end());
-    if (!more) {
-        Result done;
-        done.outcome = Outcome::Complete;
-        done.message = std::move(m);
-        return done;
+    Result result;
+    if (m_data == Data::Collect) {
+        m.data.reserve(total);
+        m.data.assign(part.begin(), part.end());
+    } else {
+        result.part = part;
+        result.partOffset = 0;
     }
+    if (!more) {
+        result.outcome = Outcome::Complete;
+        result.message = std::move(m);
+        return result;
+    }
+    if (m_data == Data::PassOn) result.message = m;
     m_partial = std::move(m);
     m_partialTotal = total;
-    return Result{Outcome::Incomplete};
+    m_partialHave = static_cast<std::uint32_t>(part.size());
+    result.outcome = Outcome::Incomplete;
+    return result;
 }
 
 MessageAssembler::Result MessageAssembler::Continue(bool more, RequestId id, std::span<const std::uint8_t> body)
 {
     if (!m_partial || m_partial->requestId != id) return Refuse(id);
-    const std::size_t missing = m_partialTotal - m_partial->data.size();
+    const std::size_t missing = m_partialTotal - m_partialHave;
     if (body.size() > missing || body.size() > kMaxDataPerFrame || more != (body.size() < missing)) {
         return Refuse(id);
     }
-    m_partial->data.insert(m_partial->data.end(), body.begin(), body.end());
-    if (more) return Result{Outcome::Incomplete};
-    Result done;
-    done.outcome = Outcome::Complete;
-    done.message = std::move(*m_partial);
+    Result result;
+    if (m_data == Data::Collect) {
+        m_partial->data.insert(m_partial->data.end(), body.begin(), body.end());
+    } else {
+        result.part = body;
+        result.partOffset = m_partialHave;
+    }
+    m_partialHave += static_cast<std::uint32_t>(body.size());
+    if (more) {
+        if (m_data == Data::PassOn) result.message = *m_partial;
+        result.outcome = Outcome::Incomplete;
+        return result;
+    }
+    result.outcome = Outcome::Complete;
+    result.message = std::move(*m_partial);
     m_partial.reset();
-    return done;
+    return result;
 }
 
 }  // namespace platform::devices::wire

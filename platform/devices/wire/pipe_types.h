@@ -32,6 +32,9 @@ struct PipeResult {
     DWORD error = 0;
     std::uint32_t transferred = 0;
     std::vector<std::uint8_t> data;
+    // A request that received into a buffer of its own (the endpoint's
+    // client): how many bytes it placed there; data then stays empty.
+    std::uint32_t placed = 0;
 };
 
 }  // namespace platform::devices
