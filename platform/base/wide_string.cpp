@@ -1,37 +1,94 @@
 #include "platform/base/wide_string.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform {
 
 namespace {
 
-void AppendUtf16(std::u16string& out, char32_t cp)
+// Writes the code point as one or two UTF-16 units at out; the position
+// after them.
+char16_t* PutUtf16(char16_t* out, char32_t cp)
 {
     if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
+        *out++ = static_cast<char16_t>(cp);
     } else {
         cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+        *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     }
+    return out;
 }
 
-void AppendUtf8(std::string& out, char32_t cp)
+// Writes the code point as one to four UTF-8 bytes at out; the position
+// after them.
+char* PutUtf8(char* out, char32_t cp)
 {
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
+        *out++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return out;
+}
+
+// The documents the XML store converts are almost all ASCII: runs of it are
+// copied eight bytes (four UTF-16 units) at a time, tested with one mask.
+constexpr std::uint64_t kUtf8NonAscii = 0x8080808080808080ull;
+constexpr std::uint64_t kUtf16NonAscii = 0xFF80FF80FF80FF80ull;
+// The converted text is gathered in chunks of this many units on the stack
+// and appended to the result a chunk at a time.
+constexpr size_t kChunkUnits = 256;
+
+std::uint64_t LoadWord(const void* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Decodes the sequence that starts with the non-ASCII byte at text[i]:
+// its code point (U+FFFD for an invalid one) and its length in bytes (1
+// when invalid, the lead byte alone being dropped).
+char32_t DecodeUtf8Sequence(std::string_view text, size_t i, size_t& length)
+{
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    char32_t cp = 0;
+    size_t need = 0;
+    length = 1;
+    if ((b0 & 0xE0) == 0xC0) {
+        cp = b0 & 0x1F;
+        need = 1;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        cp = b0 & 0x0F;
+        need = 2;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        cp = b0 & 0x07;
+        need = 3;
+    } else {
+        return 0xFFFD;
+    }
+    for (size_t k = 1; k <= need; ++k) {
+        if (i + k >= text.size()) return 0xFFFD;
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    length = need + 1;
+    const bool overlong = (need == 1 && cp < 0x80) || (need == 2 && cp < 0x800) || (need == 3 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+    return cp;
 }
 
 char16_t FoldUnit(char16_t c)
@@ -47,50 +104,33 @@ std::u16string Utf8ToUtf16(std::string_view text)
 {
     std::u16string out;
     out.reserve(text.size());
+    char16_t chunk[kChunkUnits];
+    size_t used = 0;
+    const size_t size = text.size();
     size_t i = 0;
-    while (i < text.size()) {
+    while (i < size) {
+        // Room for eight units (an ASCII word, or one sequence's two).
+        if (kChunkUnits - used < 8) {
+            out.append(chunk, used);
+            used = 0;
+        }
+        if (size - i >= 8 && (LoadWord(text.data() + i) & kUtf8NonAscii) == 0) {
+            for (size_t k = 0; k < 8; ++k) chunk[used + k] = static_cast<unsigned char>(text[i + k]);
+            used += 8;
+            i += 8;
+            continue;
+        }
         const auto b0 = static_cast<unsigned char>(text[i]);
-        char32_t cp = 0xFFFD;
-        size_t need = 0;
         if (b0 < 0x80) {
-            cp = b0;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            cp = b0 & 0x1F;
-            need = 1;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            cp = b0 & 0x0F;
-            need = 2;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            cp = b0 & 0x07;
-            need = 3;
-        } else {
-            out.push_back(0xFFFD);
+            chunk[used++] = b0;
             ++i;
             continue;
         }
-        bool ok = true;
-        for (size_t k = 1; k <= need; ++k) {
-            if (i + k >= text.size()) {
-                ok = false;
-                break;
-            }
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            if ((b & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        const bool overlong = (need == 1 && cp < 0x80) || (need == 2 && cp < 0x800) || (need == 3 && cp < 0x10000);
-        if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-        AppendUtf16(out, cp);
-        i += need + 1;
+        size_t length = 0;
+        used = static_cast<size_t>(PutUtf16(chunk + used, DecodeUtf8Sequence(text, i, length)) - chunk);
+        i += length;
     }
+    out.append(chunk, used);
     return out;
 }
 
@@ -98,10 +138,25 @@ std::string Utf16ToUtf8(std::u16string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    char chunk[kChunkUnits];
+    size_t used = 0;
+    const size_t size = text.size();
+    size_t i = 0;
+    while (i < size) {
+        // Room for four bytes (an ASCII word, or one code point's four).
+        if (kChunkUnits - used < 4) {
+            out.append(chunk, used);
+            used = 0;
+        }
+        if (size - i >= 4 && (LoadWord(text.data() + i) & kUtf16NonAscii) == 0) {
+            for (size_t k = 0; k < 4; ++k) chunk[used + k] = static_cast<char>(text[i + k]);
+            used += 4;
+            i += 4;
+            continue;
+        }
         char32_t cp = text[i];
         if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            if (i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
                 cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
                 ++i;
             } else {
@@ -110,8 +165,10 @@ std::string Utf16ToUtf8(std::u16string_view text)
         } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        AppendUtf8(out, cp);
+        used = static_cast<size_t>(PutUtf8(chunk + used, cp) - chunk);
+        ++i;
     }
+    out.append(chunk, used);
     return out;
 }
 
