@@ -1,5 +1,7 @@
 #include "platform/base/wide_string.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -44,26 +46,70 @@ char* PutUtf8(char* out, char32_t cp)
 }
 
 // The documents the XML store converts are almost all ASCII: runs of it are
-// copied eight bytes (four UTF-16 units) at a time, tested with one mask.
+// taken eight bytes (four UTF-16 units) at a time, tested with one mask and
+// widened or narrowed in a register.
 constexpr std::uint64_t kUtf8NonAscii = 0x8080808080808080ull;
 constexpr std::uint64_t kUtf16NonAscii = 0xFF80FF80FF80FF80ull;
 // The converted text is gathered in chunks of this many units on the stack
 // and appended to the result a chunk at a time.
 constexpr size_t kChunkUnits = 256;
 
-std::uint64_t LoadWord(const void* at)
+template <class Word>
+Word Load(const void* at)
 {
-    std::uint64_t word;
+    Word word;
     std::memcpy(&word, at, sizeof word);
     return word;
 }
 
-// Decodes the sequence that starts with the non-ASCII byte at text[i]:
-// its code point (U+FFFD for an invalid one) and its length in bytes (1
-// when invalid, the lead byte alone being dropped).
-char32_t DecodeUtf8Sequence(std::string_view text, size_t i, size_t& length)
+template <class Word>
+void Store(void* at, Word word)
 {
-    const auto b0 = static_cast<unsigned char>(text[i]);
+    std::memcpy(at, &word, sizeof word);
+}
+
+// Four bytes in the low half of a word spread to four 16-bit lanes.
+std::uint64_t SpreadBytes(std::uint64_t four)
+{
+    four = (four | (four << 16)) & 0x0000FFFF0000FFFFull;
+    return (four | (four << 8)) & 0x00FF00FF00FF00FFull;
+}
+
+// Four 16-bit lanes below 0x100 packed to four bytes.
+std::uint32_t PackLanes(std::uint64_t lanes)
+{
+    lanes = (lanes | (lanes >> 8)) & 0x0000FFFF0000FFFFull;
+    return static_cast<std::uint32_t>(lanes | (lanes >> 16));
+}
+
+// Eight ASCII bytes at `from` as eight UTF-16 units at `to`.
+void WidenAsciiWord(const unsigned char* from, char16_t* to)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t word = Load<std::uint64_t>(from);
+        Store(to, SpreadBytes(word & 0xFFFFFFFFu));
+        Store(to + 4, SpreadBytes(word >> 32));
+    } else {
+        for (int k = 0; k < 8; ++k) to[k] = from[k];
+    }
+}
+
+// Four ASCII units at `from` as four bytes at `to`.
+void NarrowAsciiWord(const char16_t* from, char* to)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        Store(to, PackLanes(Load<std::uint64_t>(from)));
+    } else {
+        for (int k = 0; k < 4; ++k) to[k] = static_cast<char>(from[k]);
+    }
+}
+
+// Decodes the sequence that starts with the non-ASCII byte at `at`, before
+// `end`: its code point (U+FFFD for an invalid one) and its length in bytes
+// (1 when invalid, the lead byte alone being dropped).
+char32_t DecodeUtf8Sequence(const unsigned char* at, const unsigned char* end, size_t& length)
+{
+    const unsigned char b0 = *at;
     char32_t cp = 0;
     size_t need = 0;
     length = 1;
@@ -79,9 +125,9 @@ char32_t DecodeUtf8Sequence(std::string_view text, size_t i, size_t& length)
     } else {
         return 0xFFFD;
     }
+    if (static_cast<size_t>(end - at) <= need) return 0xFFFD;
     for (size_t k = 1; k <= need; ++k) {
-        if (i + k >= text.size()) return 0xFFFD;
-        const auto b = static_cast<unsigned char>(text[i + k]);
+        const unsigned char b = at[k];
         if ((b & 0xC0) != 0x80) return 0xFFFD;
         cp = (cp << 6) | (b & 0x3F);
     }
@@ -105,32 +151,32 @@ std::u16string Utf8ToUtf16(std::string_view text)
     std::u16string out;
     out.reserve(text.size());
     char16_t chunk[kChunkUnits];
-    size_t used = 0;
-    const size_t size = text.size();
-    size_t i = 0;
-    while (i < size) {
-        // Room for eight units (an ASCII word, or one sequence's two).
-        if (kChunkUnits - used < 8) {
-            out.append(chunk, used);
-            used = 0;
+    char16_t* const chunkEnd = chunk + kChunkUnits;
+    char16_t* put = chunk;
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = at + text.size();
+    while (at != end) {
+        if (chunkEnd - put < 8) {
+            out.append(chunk, static_cast<size_t>(put - chunk));
+            put = chunk;
         }
-        if (size - i >= 8 && (LoadWord(text.data() + i) & kUtf8NonAscii) == 0) {
-            for (size_t k = 0; k < 8; ++k) chunk[used + k] = static_cast<unsigned char>(text[i + k]);
-            used += 8;
-            i += 8;
-            continue;
+        size_t words = std::min(static_cast<size_t>(end - at) / 8, static_cast<size_t>(chunkEnd - put) / 8);
+        for (; words != 0 && (Load<std::uint64_t>(at) & kUtf8NonAscii) == 0; --words) {
+            WidenAsciiWord(at, put);
+            at += 8;
+            put += 8;
         }
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        if (b0 < 0x80) {
-            chunk[used++] = b0;
-            ++i;
+        // The chunk filled up: it is appended first.
+        if (at == end || chunkEnd - put < 2) continue;
+        if (*at < 0x80) {
+            *put++ = *at++;
             continue;
         }
         size_t length = 0;
-        used = static_cast<size_t>(PutUtf16(chunk + used, DecodeUtf8Sequence(text, i, length)) - chunk);
-        i += length;
+        put = PutUtf16(put, DecodeUtf8Sequence(at, end, length));
+        at += length;
     }
-    out.append(chunk, used);
+    out.append(chunk, static_cast<size_t>(put - chunk));
     return out;
 }
 
@@ -139,36 +185,36 @@ std::string Utf16ToUtf8(std::u16string_view text)
     std::string out;
     out.reserve(text.size());
     char chunk[kChunkUnits];
-    size_t used = 0;
-    const size_t size = text.size();
-    size_t i = 0;
-    while (i < size) {
-        // Room for four bytes (an ASCII word, or one code point's four).
-        if (kChunkUnits - used < 4) {
-            out.append(chunk, used);
-            used = 0;
+    char* const chunkEnd = chunk + kChunkUnits;
+    char* put = chunk;
+    const char16_t* at = text.data();
+    const char16_t* const end = at + text.size();
+    while (at != end) {
+        if (chunkEnd - put < 4) {
+            out.append(chunk, static_cast<size_t>(put - chunk));
+            put = chunk;
         }
-        if (size - i >= 4 && (LoadWord(text.data() + i) & kUtf16NonAscii) == 0) {
-            for (size_t k = 0; k < 4; ++k) chunk[used + k] = static_cast<char>(text[i + k]);
-            used += 4;
-            i += 4;
-            continue;
+        size_t words = std::min(static_cast<size_t>(end - at) / 4, static_cast<size_t>(chunkEnd - put) / 4);
+        for (; words != 0 && (Load<std::uint64_t>(at) & kUtf16NonAscii) == 0; --words) {
+            NarrowAsciiWord(at, put);
+            at += 4;
+            put += 4;
         }
-        char32_t cp = text[i];
+        // The chunk filled up: it is appended first.
+        if (at == end || chunkEnd - put < 4) continue;
+        char32_t cp = *at++;
         if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-                ++i;
+            if (at != end && *at >= 0xDC00 && *at <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (*at++ - 0xDC00);
             } else {
                 cp = 0xFFFD;
             }
         } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        used = static_cast<size_t>(PutUtf8(chunk + used, cp) - chunk);
-        ++i;
+        put = PutUtf8(put, cp);
     }
-    out.append(chunk, used);
+    out.append(chunk, static_cast<size_t>(put - chunk));
     return out;
 }
 
