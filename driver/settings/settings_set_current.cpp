@@ -22,12 +22,14 @@ DWORD CPYRScannerSettingsBase::ApplyNewSettings(const WCHAR* strSettings)
         LOG_ERROR_MSG(u"SetCurrent cannot parse strXML");
         return LLD_ERR_INTERNAL;
     }
-    RemoveModuleNodes(working);
     MSXML6StoreBSTR client;
     if (strSettings == nullptr || !client.ParseXML(strSettings)) {
         LOG_ERROR_MSG(u"SetCurrent cannot parse strSettings");
         return LLD_ERR_INVALID_XML;
     }
+    // Only the working copy loses the module nodes, so a document that
+    // cannot be parsed costs no walk of it.
+    RemoveModuleNodes(working);
 
     NewSettingsValidation validation(*this, working, client, m_Supported, m_bNetwork);
     const DWORD result = validation.Run();

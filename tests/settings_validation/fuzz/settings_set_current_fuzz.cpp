@@ -11,14 +11,24 @@
 // is parsed back and the current settings derived from it again, as the
 // object does when it takes new settings.
 //
+// The documents are compared as whole texts, unit by unit in one memory
+// comparison. libxml2 keeps a copy of the last error it reported (the
+// parser's messages on a malformed input) until it reports the next: that
+// copy is dropped after every input, so that each run frees what it
+// allocated and libFuzzer has no reason to run it again in search of a
+// leak.
+//
 // Each input's bytes are read as Latin-1 text. With J82_FUZZ_WRITE_SEEDS set
 // to a folder, the program writes the current and the supported settings
 // there as seed inputs and ends.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+
+#include <libxml/xmlerror.h>
 
 #include "driver/api/lld_result_codes.h"
 #include "driver/common/power_timeout_limits.h"
@@ -32,6 +42,11 @@ namespace {
 void Require(bool condition)
 {
     if (!condition) std::abort();
+}
+
+bool SameText(const std::u16string& a, const std::u16string& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
 std::u16string Take(BSTR text)
@@ -68,8 +83,8 @@ public:
     }
     bool HoldsDefaults()
     {
-        return NVRAMData().bytes == m_defaultNVRAM.bytes && Take(GetCurrent()) == m_defaultCurrent &&
-               Take(GetSupported()) == m_defaultSupported;
+        return NVRAMData().bytes == m_defaultNVRAM.bytes && SameText(Take(GetCurrent()), m_defaultCurrent) &&
+               SameText(Take(GetSupported()), m_defaultSupported);
     }
 
 private:
@@ -127,5 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(result == LLD_ERR_INTERNAL || result == LLD_ERR_INVALID_XML || result == LLD_ERR_INVALID_VALUE);
         Require(settings.HoldsDefaults());
     }
+    xmlResetLastError();
     return 0;
 }
