@@ -9,6 +9,12 @@ namespace {
 
 using Route = HRESULT (*)(REFCLSID, DWORD, REFIID, void**);
 
+// How often CoCreateInstance starts over when a local server was on its way
+// out (or went) while it made the object.
+constexpr int kStoppingServerRetries = 3;
+
+bool IsStoppingServer(HRESULT hr) { return hr == CO_E_SERVER_STOPPING || hr == RPC_E_DISCONNECTED; }
+
 struct RouteEntry {
     DWORD contexts;  // the class contexts the route serves
     Route route;
@@ -50,6 +56,16 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     auto* factory = static_cast<IClassFactory*>(found);
     hr = factory->CreateInstance(outer, iid, object);
     factory->Release();
+    // A local server that was on its way out made nothing: the next try
+    // reaches the server started after it.
+    for (int retry = 0; retry < kStoppingServerRetries && IsStoppingServer(hr); ++retry) {
+        found = nullptr;
+        hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, &found);
+        if (FAILED(hr)) break;
+        factory = static_cast<IClassFactory*>(found);
+        hr = factory->CreateInstance(outer, iid, object);
+        factory->Release();
+    }
     if (FAILED(hr)) *object = nullptr;
     return hr;
 }

@@ -27,4 +27,7 @@ HRESULT LocalServerClassObjectForPeer(REFCLSID clsid, REFIID iid, void** object)
 // Unloads the in-process servers that say they may go.
 void FreeUnusedInprocServers();
 
+// The class objects were resumed: the server process serves again.
+void ServerProcessResumed();
+
 }  // namespace platform::com

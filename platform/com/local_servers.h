@@ -79,5 +79,10 @@ J82_PLATFORM_API RecordedSecurity RecordedComSecurity();
 
 // The server process's reference count now, for tests.
 J82_PLATFORM_API ULONG ServerProcessReferences();
+// Whether the server is on its way out: its last release suspended the class
+// objects and nothing resumed them since. An object made now would outlive
+// its server: the class object answers CO_E_SERVER_STOPPING instead, and the
+// client starts over with a new server.
+J82_PLATFORM_API bool ServerProcessStopping();
 
 }  // namespace platform::com

@@ -128,6 +128,7 @@ HRESULT CoResumeClassObjects()
     RegisteredClasses& table = Registered();
     std::lock_guard<std::mutex> guard(table.lock);
     for (Registration& r : table.entries) r.suspended = false;
+    platform::com::ServerProcessResumed();
     PublishResumedEndpoints(table);
     return S_OK;
 }

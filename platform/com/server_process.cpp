@@ -1,16 +1,21 @@
 // The reference count of a local server's process, and the security
 // settings it asked for.
-#include <atomic>
 #include <mutex>
 
 #include "platform/base/win_errors.h"
+#include "platform/com/class_object_routes.h"
 #include "platform/com/local_servers.h"
 #include "platform/com/marshal/connection.h"
 #include "platform/services/security_ids.h"
 
 namespace {
 
-std::atomic<ULONG> g_serverProcessReferences{0};
+// The count and the stopping mark change together, so that an object made
+// in the server (which adds a reference first) sees the mark of any last
+// release before it.
+std::mutex g_serverProcessLock;
+ULONG g_serverProcessReferences = 0;
+bool g_serverProcessStopping = false;
 
 struct SecuritySettings {
     std::mutex lock;
@@ -32,16 +37,22 @@ std::vector<BYTE> SidBytes(PSID sid)
 
 }  // namespace
 
-ULONG CoAddRefServerProcess() { return g_serverProcessReferences.fetch_add(1) + 1; }
+ULONG CoAddRefServerProcess()
+{
+    std::lock_guard<std::mutex> guard(g_serverProcessLock);
+    return ++g_serverProcessReferences;
+}
 
 ULONG CoReleaseServerProcess()
 {
-    ULONG now = g_serverProcessReferences.load();
-    do {
-        if (now == 0) return 0;
-    } while (!g_serverProcessReferences.compare_exchange_weak(now, now - 1));
-    if (now - 1 == 0) CoSuspendClassObjects();
-    return now - 1;
+    {
+        std::lock_guard<std::mutex> guard(g_serverProcessLock);
+        if (g_serverProcessReferences == 0) return 0;
+        if (--g_serverProcessReferences != 0) return g_serverProcessReferences;
+        g_serverProcessStopping = true;
+    }
+    CoSuspendClassObjects();
+    return 0;
 }
 
 HRESULT CoInitializeSecurity(PSECURITY_DESCRIPTOR securityDescriptor, LONG authServiceCount,
@@ -79,6 +90,22 @@ RecordedSecurity RecordedComSecurity()
     return settings.recorded;
 }
 
-ULONG ServerProcessReferences() { return g_serverProcessReferences.load(); }
+ULONG ServerProcessReferences()
+{
+    std::lock_guard<std::mutex> guard(g_serverProcessLock);
+    return g_serverProcessReferences;
+}
+
+bool ServerProcessStopping()
+{
+    std::lock_guard<std::mutex> guard(g_serverProcessLock);
+    return g_serverProcessStopping;
+}
+
+void ServerProcessResumed()
+{
+    std::lock_guard<std::mutex> guard(g_serverProcessLock);
+    g_serverProcessStopping = false;
+}
 
 }  // namespace platform::com

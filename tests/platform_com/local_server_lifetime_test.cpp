@@ -1,7 +1,9 @@
 // Lifetimes across processes: a killed client's objects are released in
 // the server; a killed server's proxies fail with an RPC error within a
 // bound; a server ends at its last release; a burst of calls is served
-// promptly by a loop that waits in MsgWaitForMultipleObjects.
+// promptly by a loop that waits in MsgWaitForMultipleObjects; an object
+// asked of a server on its way out is refused, and the next creation starts
+// another server.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -86,6 +88,30 @@ TEST_F(LocalServerLifetime, TheServerEndsAtItsLastReleaseAndWithdrawsItsEndpoint
     EXPECT_EQ(code, 0u);
     CloseHandle(server);
     EXPECT_FALSE(std::filesystem::exists(j82test::EndpointFileOf(CLSID_SampleLocalHal)));
+}
+
+TEST_F(LocalServerLifetime, AnObjectAskedOfAServerOnItsWayOutIsRefusedAndTheNextCreationStartsAnother)
+{
+    CComPtr<IClassFactory> factory;
+    ASSERT_EQ(CoGetClassObject(CLSID_SampleLocalHal, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory,
+                               reinterpret_cast<void**>(&factory.p)),
+              S_OK);
+    CComPtr<IPYRHAL> hal;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPYRHAL, reinterpret_cast<void**>(&hal.p)), S_OK);
+    const LONG first = AskSampleNumber(hal, kSampleServerProcess);
+    // The server's last object goes; the request that follows it on the
+    // same connection reaches a server that is ending. An object made there
+    // would go with it.
+    hal.Release();
+    CComPtr<IPYRHAL> late;
+    const HRESULT hr = factory->CreateInstance(nullptr, IID_IPYRHAL, reinterpret_cast<void**>(&late.p));
+    EXPECT_TRUE(hr == CO_E_SERVER_STOPPING || hr == RPC_E_DISCONNECTED) << std::hex << hr;
+    EXPECT_FALSE(late);
+    factory.Release();
+
+    CComPtr<IPYRHAL> again = CreateHal();
+    ASSERT_TRUE(again);
+    EXPECT_NE(AskSampleNumber(again, kSampleServerProcess), first);
 }
 
 TEST_F(LocalServerLifetime, ABurstOfCallsFromSeveralThreadsIsServedPromptly)

@@ -3,6 +3,7 @@
 // needs both in one process). LockServer locks of a peer are undone when
 // its connection closes.
 #include "platform/com/class_factory.h"
+#include "platform/com/local_servers.h"
 #include "platform/com/marshal/interface_marshallers.h"
 #include "platform/com/marshal/proxy_base.h"
 
@@ -64,7 +65,16 @@ bool ClassFactoryStub(IUnknown* object, std::uint16_t method, WireReader& in, Wi
             return true;
         }
         void* made = nullptr;
-        const HRESULT hr = factory->CreateInstance(nullptr, iid, &made);
+        HRESULT hr = factory->CreateInstance(nullptr, iid, &made);
+        // A local server whose last object went while this one was being
+        // made is on its way out, and the new object would go with it: the
+        // client is told so and starts over with a new server. Looked at
+        // once the object holds the server, so no last release comes between.
+        if (SUCCEEDED(hr) && ServerProcessStopping()) {
+            if (made != nullptr) static_cast<IUnknown*>(made)->Release();
+            made = nullptr;
+            hr = CO_E_SERVER_STOPPING;
+        }
         out.I32(hr);
         if (SUCCEEDED(hr)) {
             connection.WriteObject(out, static_cast<IUnknown*>(made), iid);
