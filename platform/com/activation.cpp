@@ -50,21 +50,17 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
-    void* found = nullptr;
-    HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, &found);
-    if (FAILED(hr)) return hr;
-    auto* factory = static_cast<IClassFactory*>(found);
-    hr = factory->CreateInstance(outer, iid, object);
-    factory->Release();
-    // A local server that was on its way out made nothing: the next try
-    // reaches the server started after it.
-    for (int retry = 0; retry < kStoppingServerRetries && IsStoppingServer(hr); ++retry) {
-        found = nullptr;
+    // A local server that was on its way out (or went) made nothing: the
+    // next try reaches the server started after it.
+    HRESULT hr = S_OK;
+    for (int attempt = 0;; ++attempt) {
+        void* found = nullptr;
         hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, &found);
         if (FAILED(hr)) break;
-        factory = static_cast<IClassFactory*>(found);
+        auto* factory = static_cast<IClassFactory*>(found);
         hr = factory->CreateInstance(outer, iid, object);
         factory->Release();
+        if (!IsStoppingServer(hr) || attempt == kStoppingServerRetries) break;
     }
     if (FAILED(hr)) *object = nullptr;
     return hr;

@@ -20,6 +20,7 @@
 #include "support/xml/xml_store.h"
 #include "ui/proppages/counter_values.h"
 #include "ui/proppages/device_settings_form.h"
+#include "ui/proppages/hal_request.h"
 #include "ui/proppages/qh_scanner_qt_module.h"
 
 using platform::qtwin::ToQString;
@@ -44,24 +45,6 @@ bool PowerOffDisabledHere()
                       type == REG_DWORD;
     RegCloseKey(key);
     return read && value != 0;
-}
-
-// Control with an output text and two empty VARIANTs.
-HRESULT HalRequest(IPYRHAL* hal, LONG code, const std::u16string* xmlIn, std::u16string* xmlOut)
-{
-    BSTR in = xmlIn != nullptr ? SysAllocStringLen(xmlIn->data(), static_cast<UINT>(xmlIn->size())) : nullptr;
-    BSTR out = nullptr;
-    VARIANT first;
-    VARIANT second;
-    VariantInit(&first);
-    VariantInit(&second);
-    const HRESULT hr = hal->Control(code, in, &out, &first, &second);
-    if (xmlOut != nullptr) *xmlOut = out != nullptr ? std::u16string(out, SysStringLen(out)) : std::u16string();
-    SysFreeString(out);
-    SysFreeString(in);
-    VariantClear(&first);
-    VariantClear(&second);
-    return hr;
 }
 
 void SetTips(QWidget* spin, QWidget* set, QWidget* reset, const char* spinTip, const char* setTip, const char* resetTip)

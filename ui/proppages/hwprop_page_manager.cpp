@@ -11,27 +11,11 @@
 #include "platform/qtwin/qt_wide_text.h"
 #include "platform/qtwin/qwinwidget.h"
 #include "platform/windows/window_tree.h"
+#include "ui/proppages/hal_request.h"
 #include "ui/proppages/qh_scanner_qt_module.h"
 #include "ui/proppages/sheet_sizing.h"
 
 namespace {
-
-// Control with a local output string (freed) and two empty VARIANTs.
-HRESULT SendControl(IPYRHAL* hal, LONG code, const std::u16string& xml)
-{
-    BSTR in = xml.empty() ? nullptr : SysAllocStringLen(xml.data(), static_cast<UINT>(xml.size()));
-    BSTR out = nullptr;
-    VARIANT first;
-    VARIANT second;
-    VariantInit(&first);
-    VariantInit(&second);
-    const HRESULT hr = hal->Control(code, in, &out, &first, &second);
-    SysFreeString(out);
-    SysFreeString(in);
-    VariantClear(&first);
-    VariantClear(&second);
-    return hr;
-}
 
 RECT WindowRect(HWND window)
 {
@@ -57,8 +41,8 @@ int CHWPropPageManager::CreatePage(int pageIndex, HANDLE pluginInstance, HWND pa
         CLSID clsid{};
         if (halClass != nullptr && SUCCEEDED(CLSIDFromString(halClass, &clsid)) &&
             SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPYRHAL, reinterpret_cast<void**>(&m_hal)))) {
-            const HRESULT hr =
-                SendControl(m_hal, PYRHAL_CC_OPEN, u"<HAL_CLSID>\r\n\t" + clsidText + u"\r\n</HAL_CLSID>");
+            const std::u16string open = u"<HAL_CLSID>\r\n\t" + clsidText + u"\r\n</HAL_CLSID>";
+            const HRESULT hr = HalRequest(m_hal, PYRHAL_CC_OPEN, &open, nullptr);
             if (hr != S_OK) {
                 ReleaseHal();
                 return 0;
@@ -158,7 +142,7 @@ void CHWPropPageManager::DestroyPage(int pageIndex)
     if (m_pages.isEmpty() && m_hal != nullptr) {
         LONG status = 0;
         m_hal->UnlockScanner(&status);
-        SendControl(m_hal, PYRHAL_CC_CLOSE, {});
+        HalRequest(m_hal, PYRHAL_CC_CLOSE, nullptr, nullptr);
         ReleaseHal();
     }
 }
