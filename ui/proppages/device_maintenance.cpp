@@ -73,6 +73,20 @@ bool QHScannerQTModule::IsFirmwareUpdateRunning()
     return state.firmwareRunning;
 }
 
+bool QHScannerQTModule::LockForMaintenance(LONG& status)
+{
+    if (m_hal == nullptr) {
+        ShowError("No connection with device");
+        return false;
+    }
+    const HRESULT hr = m_hal->LockScanner(static_cast<LONG>(GetCurrentProcessId()), &status, 5000);
+    if (hr != S_OK) {
+        ShowHalError(hr == kHalInUse ? kHalInUse : E_FAIL);
+        return false;
+    }
+    return true;
+}
+
 void QHScannerQTModule::ResetButton(const std::u16string& counter)
 {
     // Only the cleaning count is everyone's to reset; the others tell the
@@ -81,18 +95,10 @@ void QHScannerQTModule::ResetButton(const std::u16string& counter)
         ShowError("You need administrative privileges to reset this counter");
         return;
     }
-    if (m_hal == nullptr) {
-        ShowError("No connection with device");
-        return;
-    }
     LONG status = 0;
-    HRESULT hr = m_hal->LockScanner(static_cast<LONG>(GetCurrentProcessId()), &status, 5000);
-    if (hr != S_OK) {
-        ShowHalError(hr == kHalInUse ? kHalInUse : E_FAIL);
-        return;
-    }
+    if (!LockForMaintenance(status)) return;
     const HRESULT reset = ControlWithValue(m_hal, PYRHAL_CC_RESET_SCANNER_COUNTER, u"/PYRScanner/" + counter, 0);
-    hr = m_hal->UnlockScanner(&status);
+    const HRESULT hr = m_hal->UnlockScanner(&status);
     if (reset != S_OK || hr != S_OK) {
         LOG_WARN_MSG(u"ResetButton %s: reset 0x%08X, unlock 0x%08X", counter.c_str(), static_cast<unsigned>(reset),
                      static_cast<unsigned>(hr));
@@ -183,17 +189,9 @@ void QHScannerQTModule::FixQTCrash()
 
 void QHScannerQTModule::Lamp(bool on)
 {
-    if (m_hal == nullptr) {
-        ShowError("No connection with device");
-        return;
-    }
     LONG status = 0;
-    HRESULT hr = m_hal->LockScanner(static_cast<LONG>(GetCurrentProcessId()), &status, 5000);
-    if (hr != S_OK) {
-        ShowHalError(hr == kHalInUse ? kHalInUse : E_FAIL);
-        return;
-    }
-    hr = ControlWithValue(m_hal, PYRHAL_CC_CONTROL, u"//Item[@ID='Lamp1']", on ? 1 : 0);
+    if (!LockForMaintenance(status)) return;
+    const HRESULT hr = ControlWithValue(m_hal, PYRHAL_CC_CONTROL, u"//Item[@ID='Lamp1']", on ? 1 : 0);
     if (FAILED(hr)) ShowError("No connection with device");
     if (m_hal->UnlockScanner(&status) != S_OK) ShowError("No connection with device");
 }

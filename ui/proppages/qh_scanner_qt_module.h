@@ -108,6 +108,9 @@ private:
     // Builds the device form on the widget and hides what this model's
     // page does not offer.
     void BuildDeviceForm(QWidget* on);
+    // Locks the scanner for a counter reset or the lamp; false, with the
+    // error shown, when there is no HAL or the lock is refused.
+    bool LockForMaintenance(LONG& status);
     void ResetButton(const std::u16string& counter);
     void FixQTCrash();
     void ShowError(const char* text);
