@@ -113,6 +113,57 @@ TEST_F(ClientTracking, EndedClientReleasedAtTheNextLock)
     EXPECT_NE(alive->Scanner(), nullptr);
 }
 
+// A driver call that waits serves the apartment's messages, so another
+// client's open can run inside a call of a client that has ended: the ended
+// client's scanner object is not destroyed under its running call, but as
+// soon as that call has returned.
+TEST_F(ClientTracking, AnEndedClientsScannerGoesOnlyOnceItsRunningCallHasReturned)
+{
+    CPYRHALScanner_0* ended = NewObject();
+    CPYRHALScanner_0* alive = NewObject();
+    ASSERT_EQ(Send(ended, PYRHAL_CC_OPEN), S_OK);
+    ASSERT_EQ(NameProcess(ended, EndedProcessId()), S_OK);
+    ASSERT_EQ(NameProcess(alive, GetCurrentProcessId()), S_OK);
+    fake_lld::ControlAnswer status;
+    status.bufOut = {0x34, 0x12, 0, 0};
+    fake_lld::SetAnswer(PYRLLD_CC_STATUS, status);
+    bool nested = false;
+    CPYRHALScanner* keptDuringTheCall = nullptr;
+    fake_lld::SetControlHook([&](const fake_lld::ControlCall& call) {
+        if (call.code != PYRLLD_CC_STATUS || nested) return;
+        nested = true;
+        EXPECT_EQ(Send(alive, PYRHAL_CC_OPEN), S_OK);
+        keptDuringTheCall = ended->Scanner();
+    });
+    BSTR text = nullptr;
+    VARIANT in{};
+    VARIANT value = Dword(0);
+    EXPECT_EQ(ended->Control(PYRHAL_CC_STATUS, nullptr, &text, &in, &value), S_OK);
+    fake_lld::SetControlHook(nullptr);
+    SysFreeString(text);
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(value.ulVal, 0x1234u);
+    EXPECT_NE(keptDuringTheCall, nullptr);
+    EXPECT_EQ(ended->Scanner(), nullptr);
+    EXPECT_EQ(m_logic.Clients(), (std::vector<CPYRHALScanner*>{alive->Scanner()}));
+}
+
+// Another thread's CheckClients posts a request to the loop's thread; a
+// driver's wait inside a call takes it from the queue without running it.
+// The next walk answers it, and the next request is posted again.
+TEST_F(ClientTracking, ACheckRequestTakenByAWaitInsideACallIsPostedAgainAfterTheNextWalk)
+{
+    m_logic.m_dwMessageLoopThreadId = GetCurrentThreadId();
+    m_logic.CheckClients();
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_HAL_CHECK_CLIENTS, WM_HAL_CHECK_CLIENTS, PM_REMOVE));
+    DispatchMessageW(&msg);
+    m_logic.CheckClientsNow();
+    m_logic.CheckClients();
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_HAL_CHECK_CLIENTS, WM_HAL_CHECK_CLIENTS, PM_REMOVE));
+    m_logic.m_dwMessageLoopThreadId = 0;
+}
+
 // A process id that a new process took over: the client that named it has
 // ended all the same.
 TEST_F(ClientTracking, RecycledProcessIdCountsAsEnded)

@@ -43,6 +43,9 @@ constexpr int kServiceEndMs = 20000;
 // A client that has to wait for nothing scans the 4 sheets well within this.
 constexpr auto kScanBound = std::chrono::seconds(60);
 constexpr const char* kService = "J82HQ_";
+// How often a client may be told the scanner is in use while a killed
+// client's last call ends.
+constexpr int kInUseRefusals = 2;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -303,16 +306,32 @@ TEST_F(HalFaultSoak, AClientKilledMidBatchIsReleasedAndTheNextClientScansTheRest
     client.Signal(SIGKILL);
     EXPECT_EQ(client.Wait(), -1);
 
+    // The killed client's last call may still be in the driver, waiting for
+    // the device, when the next client comes. The service's thread serves
+    // the next client's calls inside that wait, so one of them that waits
+    // for the scanner holds the killed client's call up until it is told
+    // the scanner is in use; then that call ends, its client's hold goes,
+    // and the next client started again scans.
     std::chrono::milliseconds took{};
-    const ClientRun next = Scan("next", &took);
+    ClientRun next;
+    int refused = 0;
+    for (;; ++refused) {
+        std::chrono::milliseconds attempt{};
+        next = Scan("next", &attempt);
+        took += attempt;
+        if (next.exitCode == 0 || refused == kInUseRefusals || !Contains(next.err, "(the scanner is in use)")) break;
+        EXPECT_TRUE(ImagesIn(platform::SystemRoot() + "/next").empty()) << next.err;
+    }
     ASSERT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_LT(took, kScanBound);
     const std::vector<SideImage> before = ImagesIn(platform::SystemRoot() + "/killed");
     const std::vector<SideImage> after = ImagesIn(platform::SystemRoot() + "/next");
     const std::uint16_t inFlight = static_cast<std::uint16_t>(WholeSheets(before, "killed").size() + 1);
     const std::vector<std::uint16_t> rest = WholeSheets(after, "after");
     ExpectTheBatch({before, after}, rest.empty() || rest.front() == inFlight ? std::vector<std::uint16_t>{}
                                                                              : std::vector<std::uint16_t>{inFlight});
-    std::printf("client killed: the next client scanned in %lld ms\n", static_cast<long long>(took.count()));
+    std::printf("client killed: the next client scanned in %lld ms, told %d times that the scanner was in use\n",
+                static_cast<long long>(took.count()), refused);
 }
 
 TEST_F(HalFaultSoak, AKilledServiceFailsItsClientAndTheNextCreationStartsANewOne)

@@ -3,6 +3,7 @@
 // The service's COM classes: each object owns one client scanner object
 // (CHALScannnerT), forwards the HAL interface to it and offers the HAL's
 // event interface through a connection point that is never fired.
+#include <atomic>
 #include <new>
 #include <optional>
 
@@ -29,11 +30,17 @@ public:
     CHALScannnerT& operator=(const CHALScannnerT&) = delete;
     ~CHALScannnerT() { ReleaseScanner(); }
 
-    // Unlists, unregisters and destroys the scanner object.
+    // Unlists, unregisters and destroys the scanner object; while a call of
+    // this object runs in it, once that call has returned.
     void ReleaseScanner() override
     {
         TScanner* scanner = m_pScanner;
         if (scanner == nullptr) return;
+        if (m_callsInProgress.load() != 0) {
+            m_releaseAfterCalls = true;
+            return;
+        }
+        m_releaseAfterCalls = false;
         if (CPYRHALServiceModuleT<TScanner>* logic = CurrentHalServiceLogic<TScanner>()) logic->RemoveClient(scanner);
         m_pScanner = nullptr;
         delete scanner;
@@ -55,6 +62,24 @@ public:
     TScanner* Scanner() const { return m_pScanner; }
 
 protected:
+    // A call of this object, for as long as it runs. A driver call that waits
+    // for the device serves the apartment's messages, so another client's
+    // call can run inside it; when that one finds this object's client ended,
+    // the scanner object still runs the outer call and goes once it returns.
+    class CallInProgress {
+    public:
+        explicit CallInProgress(CHALScannnerT& owner) : m_owner(owner) { ++m_owner.m_callsInProgress; }
+        ~CallInProgress()
+        {
+            if (--m_owner.m_callsInProgress == 0 && m_owner.m_releaseAfterCalls) m_owner.ReleaseScanner();
+        }
+        CallInProgress(const CallInProgress&) = delete;
+        CallInProgress& operator=(const CallInProgress&) = delete;
+
+    private:
+        CHALScannnerT& m_owner;
+    };
+
     // The client scanner object of a new COM object, listed at the module.
     void CreateScanner()
     {
@@ -72,17 +97,20 @@ protected:
     HRESULT ForwardLockScanner(LONG lPID, LONG* lpStatus, DWORD dwTimeout)
     {
         CheckClientsFirst();
+        CallInProgress call(*this);
         if (m_pScanner == nullptr) return E_UNEXPECTED;
         return m_pScanner->raw_LockScanner(lPID, lpStatus, dwTimeout);
     }
     HRESULT ForwardUnlockScanner(LONG* lpStatus)
     {
+        CallInProgress call(*this);
         if (m_pScanner == nullptr) return E_UNEXPECTED;
         return m_pScanner->raw_UnlockScanner(lpStatus);
     }
     HRESULT ForwardControl(LONG lCC, BSTR strXMLIn, BSTR* strXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut)
     {
         if (lCC == PYRHAL_CC_OPEN) CheckClientsFirst();
+        CallInProgress call(*this);
         if (m_pScanner == nullptr) return E_UNEXPECTED;
         const bool namesProcess = lCC == PYRHAL_CC_SET_PROCESS_ID && pvBufIn != nullptr && pvBufIn->vt == VT_UI4;
         // The process named here is the one the client check trusts: a
@@ -100,11 +128,18 @@ protected:
     }
     HRESULT ForwardRead(BSTR strMMRasterName, BSTR strMMMetaData, LONG lSessionBoundary)
     {
+        CallInProgress call(*this);
         if (m_pScanner == nullptr) return E_UNEXPECTED;
         return m_pScanner->raw_Read(strMMRasterName, strMMMetaData, lSessionBoundary);
     }
 
     TScanner* m_pScanner = nullptr;
+
+private:
+    // On the apartment's thread; atomic for the client check that a thread
+    // without a loop runs.
+    std::atomic<int> m_callsInProgress{0};
+    std::atomic<bool> m_releaseAfterCalls{false};
 };
 
 // What the ten classes share; T is the class, pclsid its identifier.

@@ -252,6 +252,9 @@ void CPYRHALServiceModuleT<TScanner>::CheckClients()
 template <class TScanner>
 void CPYRHALServiceModuleT<TScanner>::CheckClientsNow()
 {
+    // This walk answers a posted request too: a wait inside a call that
+    // served the thread's messages took the request without running it.
+    m_bCheckPosted = false;
     std::lock_guard<std::recursive_mutex> guard(m_clientLock);
     for (bool ended = true; ended;) {
         ended = false;
