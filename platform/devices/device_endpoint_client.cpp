@@ -91,8 +91,10 @@ bool DeviceEndpointClient::Connected() const
 
 bool DeviceEndpointClient::ReceiverNeeded() const
 {
-    if (m_reading || m_waiting > 0 || !m_linkUp || m_closing) return false;
-    return std::any_of(m_requests.begin(), m_requests.end(), [](const auto& r) { return !r.second.done; });
+    // Also between requests: the next request finds the receiver already
+    // waiting on the socket, so its completion wakes the receiver once, not
+    // a notification first and the completion then.
+    return !m_reading && m_waiting == 0 && m_linkUp && !m_closing;
 }
 
 void DeviceEndpointClient::SendFrames(const WireMessage& message)
