@@ -92,8 +92,9 @@ bool DeviceEndpointClient::Connected() const
 bool DeviceEndpointClient::ReceiverNeeded() const
 {
     // Also between requests: the next request finds the receiver already
-    // waiting on the socket, so its completion wakes the receiver once, not
-    // a notification first and the completion then.
+    // waiting on the socket, so its completion wakes the receiver once, and
+    // a request's start has nothing to tell it. Only the end of a waiter's
+    // own reading (m_waiting back to 0) makes this true again.
     return !m_reading && m_waiting == 0 && m_linkUp && !m_closing;
 }
 
@@ -114,7 +115,6 @@ void DeviceEndpointClient::SendFrames(const WireMessage& message)
 DeviceEndpointClient::Started DeviceEndpointClient::Start(WireMessage message, Callback callback,
                                                           std::span<std::uint8_t> into)
 {
-    bool wakeReceiver = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_closing) return Started{0, ERROR_INVALID_HANDLE};
@@ -123,9 +123,7 @@ DeviceEndpointClient::Started DeviceEndpointClient::Start(WireMessage message, C
         Request& request = m_requests[message.requestId];
         request.callback = std::move(callback);
         request.into = into;
-        wakeReceiver = ReceiverNeeded();
     }
-    if (wakeReceiver) m_receiverWanted.notify_one();
     SendFrames(message);
     return Started{message.requestId, 0};
 }

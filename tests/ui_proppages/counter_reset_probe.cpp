@@ -16,10 +16,10 @@
 #include "hal/service/hal_control_names.h"
 #include "platform/base/wide_string.h"
 #include "platform/com/com.h"
-#include "platform/com/variant.h"
 #include "platform/services/tokens.h"
 #include "tests/ui_proppages/message_box_answers.h"
 #include "ui/proppages/device_settings_form.h"
+#include "ui/proppages/hal_request.h"
 #include "ui/proppages/qh_scanner_qt_module.h"
 
 int main(int argc, char** argv)
@@ -38,15 +38,8 @@ int main(int argc, char** argv)
             return 4;
         }
         const std::u16string service = platform::Widen(argv[1]);
-        BSTR open = SysAllocString((u"<HAL_CLSID>\r\n\t" + service + u"\r\n</HAL_CLSID>").c_str());
-        BSTR text = nullptr;
-        VARIANT in;
-        VARIANT result;
-        VariantInit(&in);
-        VariantInit(&result);
-        const HRESULT opened = hal->Control(PYRHAL_CC_OPEN, open, &text, &in, &result);
-        SysFreeString(open);
-        SysFreeString(text);
+        const std::u16string open = u"<HAL_CLSID>\r\n\t" + service + u"\r\n</HAL_CLSID>";
+        const HRESULT opened = HalRequest(hal, PYRHAL_CC_OPEN, &open, nullptr);
         out << "open " << opened << "\n";
         if (opened == S_OK) {
             QHScannerQTModule page(nullptr, nullptr, nullptr, 0, nullptr);
@@ -72,9 +65,7 @@ int main(int argc, char** argv)
             for (const QString& box : answers.Texts()) out << "box " << box.toStdString() << "\n";
             LONG status = 0;
             hal->UnlockScanner(&status);
-            BSTR none = nullptr;
-            hal->Control(PYRHAL_CC_CLOSE, nullptr, &none, &in, &result);
-            SysFreeString(none);
+            HalRequest(hal, PYRHAL_CC_CLOSE, nullptr, nullptr);
         } else {
             exitCode = 5;
         }
