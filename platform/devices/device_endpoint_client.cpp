@@ -11,6 +11,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/device_wait_floor.h"
 #include "platform/base/win_errors.h"
+#include "platform/sync/thread_wake_fd.h"
 
 namespace platform::devices {
 
@@ -43,6 +44,13 @@ DWORD ConnectError(int error)
 // settles a request without a frame (a local cancel, a callback delivered
 // elsewhere) is noticed.
 constexpr std::chrono::milliseconds kReadSlice{50};
+// While one thread keeps the reading role, the receiver looks less and less
+// often, down to this; giving the role up with requests still pending tells
+// it at once.
+constexpr std::chrono::milliseconds kReceiverLookLongest{100};
+// After this long with nothing pending and nothing read, the receiver
+// sleeps until a request starts.
+constexpr std::chrono::milliseconds kReceiverLinger{20};
 
 using Clock = std::chrono::steady_clock;
 
@@ -89,13 +97,26 @@ bool DeviceEndpointClient::Connected() const
     return m_linkUp && !m_closing;
 }
 
-bool DeviceEndpointClient::ReceiverNeeded() const
+bool DeviceEndpointClient::HasUnsettledRequest() const
 {
-    // Also between requests: the next request finds the receiver already
-    // waiting on the socket, so its completion wakes the receiver once, and
-    // a request's start has nothing to tell it. Only the end of a waiter's
-    // own reading (m_waiting back to 0) makes this true again.
-    return !m_reading && m_waiting == 0 && m_linkUp && !m_closing;
+    return std::any_of(m_requests.begin(), m_requests.end(), [](const auto& r) { return !r.second.done; });
+}
+
+void DeviceEndpointClient::WakeReceiverIfLate()
+{
+    if (m_reading || m_waiting > 0 || !HasUnsettledRequest()) return;
+    // A stream of requests that their starters read keeps the receiver
+    // looking every kReceiverLook: none of them tells it anything.
+    if (m_receiverNextLook > Clock::now() + kReceiverLook) m_receiverWanted.notify_one();
+}
+
+void DeviceEndpointClient::GiveUpReading()
+{
+    m_reading = false;
+    m_lastActivity = Clock::now();
+    m_changed.notify_all();
+    for (const int fd : m_waitingReaders) sync::SignalWakeFd(fd);
+    WakeReceiverIfLate();
 }
 
 void DeviceEndpointClient::SendFrames(const WireMessage& message)
@@ -123,6 +144,8 @@ DeviceEndpointClient::Started DeviceEndpointClient::Start(WireMessage message, C
         Request& request = m_requests[message.requestId];
         request.callback = std::move(callback);
         request.into = into;
+        m_lastActivity = Clock::now();
+        WakeReceiverIfLate();
     }
     SendFrames(message);
     return Started{message.requestId, 0};
@@ -206,11 +229,11 @@ bool DeviceEndpointClient::WaitSettled(std::unique_lock<std::mutex>& lock, Reque
         if (Clock::now() >= deadline) return false;
         if (!m_reading && m_linkUp && !m_closing) {
             m_reading = true;
+            ++m_readingTurns;
             lock.unlock();
             ReadOne(std::min(deadline, Clock::now() + kReadSlice));
             lock.lock();
-            m_reading = false;
-            m_changed.notify_all();
+            GiveUpReading();
             continue;
         }
         if (deadline == Deadline::max()) m_changed.wait(lock);
@@ -219,27 +242,40 @@ bool DeviceEndpointClient::WaitSettled(std::unique_lock<std::mutex>& lock, Reque
     return true;
 }
 
-void DeviceEndpointClient::ReadOne(Deadline deadline)
+bool DeviceEndpointClient::ReadOne(Deadline deadline)
 {
     pollfd p{m_fd.Get(), POLLIN, 0};
     const int ready = ::poll(&p, 1, PollTimeout(deadline));
-    if (ready == 0 || (ready < 0 && errno == EINTR)) return;
-    if (ready < 0) return LoseLink();
+    if (ready == 0 || (ready < 0 && errno == EINTR)) return false;
+    if (ready < 0) {
+        LoseLink();
+        return true;
+    }
+    return ReadFrame();
+}
+
+bool DeviceEndpointClient::ReadFrame()
+{
     std::size_t size = 0;
     bool truncated = false;
     const auto outcome = wire::ReceiveFrame(m_fd.Get(), m_frame, size, truncated);
-    if (outcome == wire::ReceiveOutcome::WouldBlock) return;
-    if (outcome == wire::ReceiveOutcome::Closed) return LoseLink();
+    if (outcome == wire::ReceiveOutcome::WouldBlock) return false;
+    if (outcome == wire::ReceiveOutcome::Closed) {
+        LoseLink();
+        return true;
+    }
     const auto result = m_assembler->Feed(std::span<const std::uint8_t>(m_frame).first(size), truncated);
     // A malformed completion means the server cannot be trusted any more.
     const bool complete = result.outcome == wire::MessageAssembler::Outcome::Complete;
     if ((!complete && result.outcome != wire::MessageAssembler::Outcome::Incomplete) || result.abandonedId) {
-        return LoseLink();
+        LoseLink();
+        return true;
     }
     const RequestId id = result.message.requestId;
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_lastActivity = Clock::now();
     if (!result.part.empty()) Place(id, result.message.status, result.partOffset, result.part);
-    if (!complete) return;
+    if (!complete) return false;
     PipeResult completion;
     completion.error = result.message.status;
     completion.transferred = result.message.transferred;
@@ -249,6 +285,7 @@ void DeviceEndpointClient::ReadOne(Deadline deadline)
         completion.data = std::move(it->second.received);
     }
     Finish(lock, id, std::move(completion));
+    return true;
 }
 
 void DeviceEndpointClient::Place(RequestId id, std::uint32_t status, std::uint32_t offset,
@@ -284,16 +321,100 @@ void DeviceEndpointClient::LoseLink()
 void DeviceEndpointClient::ReceiverLoop()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    auto interval = std::chrono::duration_cast<Clock::duration>(kReceiverLook);
+    std::uint64_t turnsSeen = 0;
     for (;;) {
-        m_receiverWanted.wait(lock, [&] { return m_closing || !m_linkUp || ReceiverNeeded(); });
         if (m_closing || !m_linkUp) return;
-        m_reading = true;
-        lock.unlock();
-        ReadOne(Deadline::max());
-        lock.lock();
-        m_reading = false;
-        m_changed.notify_all();
+        const auto now = Clock::now();
+        const bool unsettled = HasUnsettledRequest();
+        const bool othersRead = m_reading || m_waiting > 0;
+        if (unsettled && !othersRead && now - m_lastActivity >= kReceiverLook) {
+            // Pending requests that nobody has read for: the receiver's.
+            m_reading = true;
+            ++m_readingTurns;
+            m_receiverNextLook = Deadline::max();
+            lock.unlock();
+            ReadOne(Deadline::max());
+            lock.lock();
+            GiveUpReading();
+            interval = kReceiverLook;
+            continue;
+        }
+        Deadline next = Deadline::max();
+        if (othersRead) {
+            // One thread reading on and on (a long wait for a device event)
+            // is looked at less and less often.
+            const bool sameTurn = m_reading && m_readingTurns == turnsSeen;
+            interval = sameTurn ? std::min<Clock::duration>(interval * 2, kReceiverLookLongest)
+                                : Clock::duration(kReceiverLook);
+            turnsSeen = m_readingTurns;
+            next = now + interval;
+        } else if (unsettled) {
+            next = m_lastActivity + kReceiverLook;
+        } else if (now - m_lastActivity < kReceiverLinger) {
+            // Between the requests of a stream: the next one needs no word.
+            next = std::min<Deadline>(m_lastActivity + kReceiverLinger, now + kReceiverLook);
+        }
+        m_receiverNextLook = next;
+        if (next == Deadline::max()) m_receiverWanted.wait(lock);
+        else m_receiverWanted.wait_until(lock, next);
     }
+}
+
+sync::ReadTurn DeviceEndpointClient::ReadUntilCompletion(int wakeFd, Deadline deadline)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_closing || !m_linkUp) return sync::ReadTurn::Ended;
+    if (m_reading) {
+        // Another thread reads: wait for its end or for the wait's own
+        // wake-up, whichever comes first.
+        m_waitingReaders.push_back(wakeFd);
+        lock.unlock();
+        pollfd p{wakeFd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, PollTimeout(deadline));
+        if (ready > 0) sync::DrainWakeFd(wakeFd);
+        lock.lock();
+        const auto it = std::find(m_waitingReaders.begin(), m_waitingReaders.end(), wakeFd);
+        if (it != m_waitingReaders.end()) m_waitingReaders.erase(it);
+        return ready == 0 && Clock::now() >= deadline ? sync::ReadTurn::TimedOut : sync::ReadTurn::Woken;
+    }
+    m_reading = true;
+    ++m_readingTurns;
+    lock.unlock();
+    sync::ReadTurn turn = sync::ReadTurn::Woken;
+    for (;;) {
+        pollfd p[2] = {{m_fd.Get(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const int ready = ::poll(p, 2, PollTimeout(deadline));
+        if (ready < 0 && errno != EINTR) {
+            LoseLink();
+            turn = sync::ReadTurn::Completed;
+            break;
+        }
+        if (ready == 0 && Clock::now() >= deadline) {
+            turn = sync::ReadTurn::TimedOut;
+            break;
+        }
+        const bool woken = ready > 0 && (p[1].revents & POLLIN) != 0;
+        if (woken) sync::DrainWakeFd(wakeFd);
+        if (ready > 0 && p[0].revents != 0 && ReadFrame()) {
+            turn = sync::ReadTurn::Completed;
+            break;
+        }
+        if (woken) break;
+    }
+    lock.lock();
+    GiveUpReading();
+    return turn;
+}
+
+bool DeviceEndpointClient::AwaitCompletion(RequestId id, Deadline deadline)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    ++m_waiting;
+    const bool settled = WaitSettled(lock, id, deadline);
+    --m_waiting;
+    WakeReceiverIfLate();
+    return settled;
 }
 
 std::optional<PipeResult> DeviceEndpointClient::Wait(RequestId id, DWORD timeoutMs)
@@ -304,7 +425,7 @@ std::optional<PipeResult> DeviceEndpointClient::Wait(RequestId id, DWORD timeout
     ++m_waiting;
     const bool settled = WaitSettled(lock, id, platform::DeviceRequestDeadline(timeoutMs));
     --m_waiting;
-    if (ReceiverNeeded()) m_receiverWanted.notify_one();
+    WakeReceiverIfLate();
     if (!settled) return std::nullopt;
     it = m_requests.find(id);
     if (it == m_requests.end()) return PipeResult{ERROR_NOT_FOUND};
@@ -343,7 +464,7 @@ void DeviceEndpointClient::CancelLocked(std::unique_lock<std::mutex>& lock, Requ
     }
     WaitSettled(lock, id, Deadline::max());
     --m_waiting;
-    if (ReceiverNeeded()) m_receiverWanted.notify_one();
+    WakeReceiverIfLate();
 }
 
 DeviceEndpointClient::Started DeviceEndpointClient::StartCancel(RequestId id)
@@ -443,7 +564,7 @@ PipeResult DeviceEndpointClient::Call(WireMessage message, DWORD timeoutMs)
         if (!settled && result.error == ERROR_OPERATION_ABORTED) result = PipeResult{WAIT_TIMEOUT};
     }
     --m_waiting;
-    if (ReceiverNeeded()) m_receiverWanted.notify_one();
+    WakeReceiverIfLate();
     return result;
 }
 

@@ -15,8 +15,12 @@
 //
 // Reading. One thread at a time reads the socket and hands every completion
 // it finds to its request: a thread that waits (Wait, Cancel, the blocking
-// calls) reads for itself while nobody else does, and the client's own
-// receiver thread reads while requests are pending that nobody waits for.
+// calls, AwaitCompletion, and a wait function on the event of a device
+// file's request through ReadUntilCompletion) reads for itself while nobody
+// else does. The client's own receiver thread reads only for requests that
+// have been pending for a moment (kReceiverLook) without any thread reading
+// for them, so a request that its starter waits for wakes one thread when
+// it completes, not two.
 // Callbacks run on whichever thread read their completion (a waiting thread
 // or the receiver thread), or on the thread of Cancel, CancelAll or Close
 // when the client completes a request itself. A callback may start requests
@@ -41,10 +45,11 @@
 #include "platform/devices/wire/pipe_types.h"
 #include "platform/devices/wire/seqpacket.h"
 #include "platform/devices/wire/wire_message.h"
+#include "platform/sync/completion_reader.h"
 
 namespace platform::devices {
 
-class J82_PLATFORM_API DeviceEndpointClient {
+class J82_PLATFORM_API DeviceEndpointClient : public sync::CompletionReader {
 public:
     using Callback = std::function<void(RequestId, PipeResult&&)>;
 
@@ -62,7 +67,7 @@ public:
     static DWORD Connect(const std::string& endpoint, std::unique_ptr<DeviceEndpointClient>& client,
                          DWORD timeoutMs = 10000);
 
-    ~DeviceEndpointClient();
+    ~DeviceEndpointClient() override;
     DeviceEndpointClient(const DeviceEndpointClient&) = delete;
     DeviceEndpointClient& operator=(const DeviceEndpointClient&) = delete;
 
@@ -115,6 +120,19 @@ public:
     PipeResult ResetPipe(std::uint32_t pipe, DWORD timeoutMs);
     PipeResult CancelPipe(std::uint32_t pipe, DWORD timeoutMs);
 
+    // Waits, reading for itself while nobody else does, until the request
+    // has completed and its callback (if any) has run, or until the
+    // deadline: false then. True at once for an unknown id.
+    bool AwaitCompletion(RequestId id, std::chrono::steady_clock::time_point deadline);
+    // For a wait function on the event of one of this client's requests
+    // (completion_reader.h): reads until some request completed, wakeFd was
+    // signalled or the deadline passed.
+    sync::ReadTurn ReadUntilCompletion(int wakeFd, std::chrono::steady_clock::time_point deadline) override;
+
+    // How long requests may be pending without any thread reading for them
+    // before the receiver thread reads for them.
+    static constexpr std::chrono::milliseconds kReceiverLook{2};
+
     // Ends the connection; pending requests complete with 995. Also done by
     // the destructor.
     void Close();
@@ -135,7 +153,8 @@ private:
         bool intoReleased = false;  // its cancellation was asked: into is written no more
     };
 
-    using Deadline = std::chrono::steady_clock::time_point;
+    using Clock = std::chrono::steady_clock;
+    using Deadline = Clock::time_point;
 
     explicit DeviceEndpointClient(wire::UniqueFd fd);
     Started Start(wire::WireMessage message, Callback callback, std::span<std::uint8_t> into = {});
@@ -145,13 +164,23 @@ private:
     // has settled or the deadline passed; the caller counts in m_waiting.
     bool WaitSettled(std::unique_lock<std::mutex>& lock, RequestId id, Deadline deadline);
     // Reads and dispatches one frame, waiting for it until the deadline;
-    // called with the reading role and without the lock.
-    void ReadOne(Deadline deadline);
+    // called with the reading role and without the lock. True when a
+    // request completed or the link was lost.
+    bool ReadOne(Deadline deadline);
+    // The same for a frame the socket holds (or its end).
+    bool ReadFrame();
+    // With the lock held: the reading role is given up; whoever waits to
+    // read next is told.
+    void GiveUpReading();
+    // With the lock held: a request started or the reading thread or a
+    // waiting thread left; the receiver is told when it would otherwise
+    // look later than kReceiverLook from now.
+    void WakeReceiverIfLate();
+    bool HasUnsettledRequest() const;
     // With the lock held: a part of a completion's data, to its request.
     void Place(RequestId id, std::uint32_t status, std::uint32_t offset, std::span<const std::uint8_t> part);
     void LoseLink();
     void ReceiverLoop();
-    bool ReceiverNeeded() const;
     // Completes a request (unless it already completed) and runs its
     // callback outside the lock.
     void Finish(std::unique_lock<std::mutex>& lock, RequestId id, PipeResult result);
@@ -172,8 +201,15 @@ private:
     std::condition_variable m_receiverWanted;
     std::map<RequestId, Request> m_requests;
     RequestId m_nextId = 1;
-    bool m_reading = false;  // some thread holds the reading role
-    int m_waiting = 0;       // threads waiting for a request to settle
+    bool m_reading = false;            // some thread holds the reading role
+    std::uint64_t m_readingTurns = 0;  // how often the role was taken
+    int m_waiting = 0;                 // threads waiting for a request to settle
+    // Wake-up descriptors of wait functions that wait for the reading role.
+    std::vector<int> m_waitingReaders;
+    // The last request started, frame read or reading given up.
+    Deadline m_lastActivity = Clock::now();
+    // When the receiver thread looks next (max while it sleeps until told).
+    Deadline m_receiverNextLook = Deadline::max();
     bool m_linkUp = true;
     bool m_closing = false;
 };

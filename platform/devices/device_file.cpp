@@ -65,14 +65,16 @@ struct DeviceFile::Book {
     std::vector<std::shared_ptr<Request>> pending;
 
     // A wait on a pending request's event keeps the clock's device wait
-    // floor (device_wait_floor.h): the event counts the requests pending on
-    // it.
-    static void CountPending(Request& request, int change)
+    // floor (device_wait_floor.h) and reads the request's completion
+    // itself: the event counts the requests pending on it and knows the
+    // client to read from.
+    static void CountPending(Request& request, int change,
+                             const std::shared_ptr<sync::CompletionReader>& reader = nullptr)
     {
         if (!request.pendingOn) return;
         {
             std::lock_guard<std::mutex> guard(sync::WaitLock());
-            request.pendingOn->CountDeviceRequest(change);
+            request.pendingOn->CountDeviceRequest(change, reader);
         }
         if (change < 0) request.pendingOn.reset();
     }
@@ -162,7 +164,7 @@ BOOL DeviceFile::Submit(OVERLAPPED* overlapped, void* buffer, DWORD capacity, DW
     if (request->event != nullptr) {
         ResetEvent(request->event);
         request->pendingOn = sync::ObjectAs<sync::EventObject>(request->event);
-        Book::CountPending(*request, +1);
+        Book::CountPending(*request, +1, m_client);
     }
     {
         std::lock_guard<std::mutex> lock(m_book->lock);
@@ -186,9 +188,14 @@ BOOL DeviceFile::Submit(OVERLAPPED* overlapped, void* buffer, DWORD capacity, DW
     request->id = started.id;
     request->started = true;
     const DWORD window = m_overlapped ? g_completionWindow.load() : INFINITE;
-    const auto done = [&] { return request->done; };
-    if (window == INFINITE) m_book->changed.wait(lock, done);
-    else if (window > 0) m_book->changed.wait_until(lock, platform::DeadlineAfter(window), done);
+    if (window > 0 && !request->done) {
+        // This thread reads the completion itself; the callback has run
+        // (and marked the request done) once the client says so.
+        lock.unlock();
+        m_client->AwaitCompletion(started.id, window == INFINITE ? std::chrono::steady_clock::time_point::max()
+                                                                 : platform::DeadlineAfter(window));
+        lock.lock();
+    }
     if (!request->done) return Fail(ERROR_IO_PENDING);
     const DWORD error = request->error;
     const DWORD count = request->transferred;
@@ -280,6 +287,16 @@ BOOL DeviceFile::Result(OVERLAPPED* overlapped, DWORD* bytesTransferred, bool wa
     std::unique_lock<std::mutex> lock(m_book->lock);
     if (overlapped->Internal == STATUS_PENDING) {
         if (!wait) return Fail(ERROR_IO_INCOMPLETE);
+        // The thread reads the completion itself when the request is one of
+        // this file's started ones.
+        const auto it = std::find_if(m_book->pending.begin(), m_book->pending.end(),
+                                     [&](const auto& r) { return r->overlapped == overlapped && r->started; });
+        if (it != m_book->pending.end()) {
+            const RequestId id = (*it)->id;
+            lock.unlock();
+            m_client->AwaitCompletion(id, std::chrono::steady_clock::time_point::max());
+            lock.lock();
+        }
         m_book->changed.wait(lock, [&] { return overlapped->Internal != STATUS_PENDING; });
     }
     const DWORD error = DecodeStatus(overlapped->Internal);

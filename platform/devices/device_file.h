@@ -57,7 +57,8 @@ private:
     BOOL SendUsbRequest(const void* in, DWORD inSize, DWORD* bytesReturned, OVERLAPPED* overlapped);
 
     std::shared_ptr<Book> m_book;
-    std::unique_ptr<DeviceEndpointClient> m_client;
+    // Shared with the wait functions, which read completions through it.
+    std::shared_ptr<DeviceEndpointClient> m_client;
     const bool m_overlapped;
 };
 

@@ -4,7 +4,10 @@
 // auto-reset event is taken by the one wait it satisfies. A local event
 // lives in one process; the named ones of the shared table are NamedEvent
 // (named_waitables.h).
+#include <memory>
+
 #include "platform/base/win_types.h"
+#include "platform/sync/completion_reader.h"
 #include "platform/sync/kernel_object.h"
 
 namespace platform::sync {
@@ -16,12 +19,20 @@ public:
     virtual DWORD Reset() = 0;
 
     // The device requests pending with this event as their OVERLAPPED
-    // event (device_file.cpp counts them).
-    void CountDeviceRequest(int change) { m_deviceRequests += change; }
+    // event (device_file.cpp counts them), and where the last one counted
+    // can be read.
+    void CountDeviceRequest(int change, const std::shared_ptr<CompletionReader>& reader)
+    {
+        m_deviceRequests += change;
+        if (change > 0) m_reader = reader;
+        if (m_deviceRequests <= 0) m_reader.reset();
+    }
     bool AwaitsDeviceRequest() const override { return m_deviceRequests > 0; }
+    std::shared_ptr<CompletionReader> PendingCompletionReader() const override { return m_reader.lock(); }
 
 private:
     int m_deviceRequests = 0;
+    std::weak_ptr<CompletionReader> m_reader;
 };
 
 class LocalEvent : public EventObject {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/sync/thread_wake_fd.h"
+
 namespace platform::sync {
 
 std::mutex& WaitLock()
@@ -9,6 +11,8 @@ std::mutex& WaitLock()
     static auto* lock = new std::mutex();  // lives to process end, past static destruction
     return *lock;
 }
+
+void Waiter::WakeReading() const { SignalWakeFd(m_wakeFd); }
 
 void WaitableObject::Unsubscribe(Waiter* waiter)
 {

@@ -20,7 +20,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/sync/completion_reader.h"
 
 namespace platform::sync {
 
@@ -43,15 +46,23 @@ public:
     virtual ~KernelObject() = default;
 };
 
-// One thread waiting in a wait function.
+// One thread waiting in a wait function: asleep on its condition, or
+// reading device completions and polling its wake-up descriptor.
 class Waiter {
 public:
-    // With the wait lock held.
+    // With the wait lock held. A wake from the waiting thread itself (a
+    // completion it read and handed over) needs no descriptor: the thread
+    // looks at its objects as soon as it has handed it over.
     void Wake()
     {
         m_woken = true;
+        if (m_wakeFd >= 0 && std::this_thread::get_id() != m_thread) WakeReading();
         m_condition.notify_one();
     }
+    // With the wait lock held, around the time the thread reads (without
+    // the lock) with wakeFd as its wake-up descriptor.
+    void BeginReading(int wakeFd) { m_wakeFd = wakeFd; }
+    void EndReading() { m_wakeFd = -1; }
     bool TakeWoken()
     {
         const bool woken = m_woken;
@@ -61,8 +72,12 @@ public:
     std::condition_variable& Condition() { return m_condition; }
 
 private:
+    void WakeReading() const;
+
     std::condition_variable m_condition;
     bool m_woken = false;
+    int m_wakeFd = -1;
+    const std::thread::id m_thread = std::this_thread::get_id();
 };
 
 class WaitableObject : public KernelObject {
@@ -80,6 +95,9 @@ public:
     // True while a device request that sets this object when it completes
     // is pending: a wait on it keeps the clock's device wait floor.
     virtual bool AwaitsDeviceRequest() const { return false; }
+    // Where a waiting thread can read the completion of such a request
+    // itself; none for most objects.
+    virtual std::shared_ptr<CompletionReader> PendingCompletionReader() const { return {}; }
 
     // After a change that may satisfy a wait.
     void NotifyWaiters();

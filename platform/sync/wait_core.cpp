@@ -9,6 +9,7 @@
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
 #include "platform/sync/handle_table.h"
+#include "platform/sync/thread_wake_fd.h"
 #include "platform/sync/waits.h"
 
 namespace platform::sync {
@@ -117,6 +118,16 @@ std::chrono::nanoseconds DeviceWaitFloorFor(const WaitableList& objects, DWORD m
     return std::chrono::nanoseconds::zero();
 }
 
+// With the wait lock held: where the completion of a device request that
+// sets one of the objects can be read.
+std::shared_ptr<CompletionReader> ReaderAmong(const WaitableList& objects)
+{
+    for (const auto& object : objects) {
+        if (auto reader = object->PendingCompletionReader()) return reader;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool HasDuplicates(const WaitableList& objects)
@@ -160,10 +171,29 @@ DWORD WaitForObjects(const WaitableList& objects, bool waitAll, DWORD millisecon
 
     for (const auto& object : objects) object->Subscribe(&waiter);
     if (input) input->Subscribe(&waiter);
+    const auto readDeadline = milliseconds == INFINITE ? std::chrono::steady_clock::time_point::max() : deadline;
+    bool readingEnded = false;
     for (;;) {
-        if (milliseconds == INFINITE) {
+        bool timedOut = false;
+        std::shared_ptr<CompletionReader> reader = readingEnded ? nullptr : ReaderAmong(objects);
+        const int wakeFd = reader ? ThreadWakeFd() : -1;
+        if (wakeFd >= 0) {
+            // Reads the completion that sets an object itself; whatever
+            // else changes an object wakes it through wakeFd.
+            waiter.BeginReading(wakeFd);
+            lock.unlock();
+            const ReadTurn turn = reader->ReadUntilCompletion(wakeFd, readDeadline);
+            reader.reset();
+            lock.lock();
+            waiter.EndReading();
+            readingEnded = turn == ReadTurn::Ended;
+            timedOut = turn == ReadTurn::TimedOut;
+        } else if (milliseconds == INFINITE) {
             waiter.Condition().wait(lock);
-        } else if (waiter.Condition().wait_until(lock, deadline) == std::cv_status::timeout) {
+        } else {
+            timedOut = waiter.Condition().wait_until(lock, deadline) == std::cv_status::timeout;
+        }
+        if (timedOut) {
             step = TrySatisfy(objects, waitAll, input, result);
             if (step == Step::NotYet) result = WAIT_TIMEOUT;
             break;
