@@ -89,7 +89,7 @@ bool MSXML6StoreBase::SelectPath(const WCHAR* path)
         }
 
         XmlErrorCapture capture;
-        auto nodes = xmldom::SelectNodes(xmldom::DocumentOf(from.node), from.node, text);
+        auto nodes = xmldom::SelectNodes(*from.document, from.node, text);
         LogLibraryMessages(path, capture);
         if (!nodes) {
             m_state.lastResult = E_FAIL;

@@ -36,8 +36,7 @@ bool MSXML6StoreTmpl<T, CharT>::FindText(const CharT* path, std::u16string& text
 {
     if (!m_state.context || path == nullptr) return false;
     XmlErrorCapture capture;
-    xmlNodePtr context = m_state.context.node;
-    auto nodes = xmldom::SelectNodes(xmldom::DocumentOf(context), context, path);
+    auto nodes = xmldom::SelectNodes(*m_state.context.document, m_state.context.node, path);
     LogLibraryMessages(path, capture);
     m_state.lastResult = nodes ? S_OK : E_FAIL;
     if (!nodes || nodes->empty()) return false;
@@ -250,7 +249,7 @@ bool MSXML6StoreTmpl<T, CharT>::SetString(const CharT* path, const CharT* value)
         xmldom::XmlDocumentHolder& holder = *m_state.context.document;
         xmlNodePtr context = m_state.context.node;
         XmlErrorCapture capture;
-        auto nodes = xmldom::SelectNodes(xmldom::DocumentOf(context), context, path);
+        auto nodes = xmldom::SelectNodes(holder, context, path);
         LogLibraryMessages(path, capture);
         if (nodes && !nodes->empty()) return xmldom::SetNodeText(holder, nodes->front(), ViewOf(value));
         if (xmldom::NodeName(context) == path) return xmldom::SetNodeText(holder, context, ViewOf(value));

@@ -1,4 +1,6 @@
 // XPath 1.0 selection as the settings model and the drivers write it.
+#include <optional>
+
 #include "tests/xml_store/store_test_support.h"
 
 namespace {
@@ -29,47 +31,121 @@ std::u16string Describe(MSXML6StoreSTL& store)
     return TextOf(store);
 }
 
+// Selected first (from the document element when null), then the path.
+const Row kRows[] = {
+    {nullptr, u"DocumentSources/List/Item", u"ADF|FB"},  // relative, no context
+    {nullptr, u"/Supported/Processing/AutoCrop/MaxDPI", u"600"},
+    {nullptr, u"//MaxDPI", u"600|300"},
+    {u"/Supported/Processing", u".//MaxDPI", u"600|300"},
+    {u"/Supported/Processing/AutoCrop", u"../Straighten/MaxDPI", u"300"},
+    {u"/Supported/Processing/AutoCrop", u"/Supported/DocumentSources/List/Item[2]", u"FB"},  // absolute
+    {u"/Supported/Processing/AutoCrop", u" / .//Straighten", u"300"},
+    {nullptr, u"//Item [@Name='DocumentSource'][@IsSet='true']", u"ADF"},
+    {nullptr, u".//Item [@Name=\"ImageSource\"] [@IsSet=\"true\"]", u"Front"},
+    {nullptr, u"//Item[@IsSet]", u"ADF|Front"},
+    {nullptr, u"DocumentSources/List/Item[@ID=\"ADF\"]/ImageSources/List/Item[@ID='Back']", u"Back"},
+    {nullptr, u"//Filters/Enum/Value[. !='Threshold']", u"None|Dither"},
+    {nullptr, u"//Filters/Enum/Value[.=\"Threshold\"]", u"Threshold"},
+    {nullptr, u"//Filters/Enum/*[@IsCurrent='true']", u"None"},
+    {nullptr, u"//Processing/*/MaxDPI", u"600|300"},
+    {nullptr, u"//Item[last()]", u"Back|FB"},  // the context size and position of each step
+    {nullptr, u"//Value[position() > 1]", u"Threshold|Dither"},
+    {nullptr, u"(//Item)[3]", u"Back"},
+    {nullptr, u"//*[namespace::*[1]][@ID='FB']", u"FB"},  // a walk of the namespace axis cut short
+    {nullptr, u"//Nothing", u""},
+    {nullptr, u"namespace::*", u""},       // namespace nodes only, which are left out
+    {nullptr, u"count(//Item)", nullptr},  // a number, not nodes
+    {nullptr, u"string(//MaxDPI)", nullptr},
+    {nullptr, u"//Item[", nullptr},  // invalid
+    {nullptr, u"", nullptr},
+    {nullptr, u"p:Item", nullptr},  // an undeclared prefix
+    {nullptr, u"$undefined", nullptr},
+    {nullptr, u"undefined-function()", nullptr},
+    {nullptr, u"//Item[count(1)]", nullptr},  // fails inside a predicate
+};
+
+// What the row selects: the texts or IDs of the nodes joined by "|"; none
+// when the selection fails (as one of nothing does).
+std::optional<std::u16string> Selected(MSXML6StoreSTL& store, const Row& row)
+{
+    if (row.contextPath != nullptr && !store.SetContext(row.contextPath)) {
+        return u"<no context " + std::u16string(row.contextPath) + u">";
+    }
+    if (!store.SetContext(row.path)) return std::nullopt;
+    std::u16string seen = Describe(store);
+    while (store.MoveToNextMatch()) seen.append(u"|").append(Describe(store));
+    return seen;
+}
+
+std::optional<std::u16string> Expected(const Row& row)
+{
+    if (row.expected == nullptr || row.expected[0] == 0) return std::nullopt;
+    return std::u16string(row.expected);
+}
+
 TEST(XPathSelection, ExpressionsSelectTheNodesXPathOneSays)
 {
-    const Row rows[] = {
-        {nullptr, u"DocumentSources/List/Item", u"ADF|FB"},  // relative, no context
-        {nullptr, u"/Supported/Processing/AutoCrop/MaxDPI", u"600"},
-        {nullptr, u"//MaxDPI", u"600|300"},
-        {u"/Supported/Processing", u".//MaxDPI", u"600|300"},
-        {u"/Supported/Processing/AutoCrop", u"../Straighten/MaxDPI", u"300"},
-        {u"/Supported/Processing/AutoCrop", u"/Supported/DocumentSources/List/Item[2]", u"FB"},  // absolute
-        {u"/Supported/Processing/AutoCrop", u" / .//Straighten", u"300"},
-        {nullptr, u"//Item [@Name='DocumentSource'][@IsSet='true']", u"ADF"},
-        {nullptr, u".//Item [@Name=\"ImageSource\"] [@IsSet=\"true\"]", u"Front"},
-        {nullptr, u"//Item[@IsSet]", u"ADF|Front"},
-        {nullptr, u"DocumentSources/List/Item[@ID=\"ADF\"]/ImageSources/List/Item[@ID='Back']", u"Back"},
-        {nullptr, u"//Filters/Enum/Value[. !='Threshold']", u"None|Dither"},
-        {nullptr, u"//Filters/Enum/Value[.=\"Threshold\"]", u"Threshold"},
-        {nullptr, u"//Filters/Enum/*[@IsCurrent='true']", u"None"},
-        {nullptr, u"//Processing/*/MaxDPI", u"600|300"},
-        {nullptr, u"//Nothing", u""},
-        {nullptr, u"count(//Item)", nullptr},  // a number, not nodes
-        {nullptr, u"string(//MaxDPI)", nullptr},
-        {nullptr, u"//Item[", nullptr},  // invalid
-        {nullptr, u"", nullptr},
-        {nullptr, u"p:Item", nullptr},  // an undeclared prefix
-    };
-    for (const Row& row : rows) {
+    for (const Row& row : kRows) {
         MSXML6StoreSTL store;
         ASSERT_TRUE(store.ParseXML(kSupported));
-        if (row.contextPath != nullptr) {
-            ASSERT_TRUE(store.SetContext(row.contextPath)) << Utf8(row.contextPath);
-        }
-        const bool selected = store.SetContext(row.path);
-        if (row.expected == nullptr || row.expected[0] == 0) {
-            EXPECT_FALSE(selected) << Utf8(row.path);
-            continue;
-        }
-        ASSERT_TRUE(selected) << Utf8(row.path);
-        std::u16string seen = Describe(store);
-        while (store.MoveToNextMatch()) seen.append(u"|").append(Describe(store));
-        EXPECT_EQ(seen, row.expected) << Utf8(row.path);
+        EXPECT_EQ(Selected(store, row), Expected(row)) << Utf8(row.path);
     }
+}
+
+TEST(XPathSelection, OneDocumentAnswersEachQueryAsAFreshDocumentWould)
+{
+    // The document's XPath context is made once and kept for its further
+    // queries: nothing a query leaves in it, a failed one least of all, may
+    // reach the next.
+    std::u16string deep(3000, u'(');
+    deep.append(u"1").append(3000, u')');
+    MSXML6StoreSTL store;
+    ASSERT_TRUE(store.ParseXML(kSupported));
+    for (int round = 0; round < 2; ++round) {
+        for (const Row& row : kRows) {
+            ASSERT_TRUE(store.SeekRootNode());
+            EXPECT_EQ(Selected(store, row), Expected(row)) << Utf8(row.path) << " in round " << round;
+        }
+        ASSERT_TRUE(store.SeekRootNode());
+        EXPECT_FALSE(store.SetContext(deep.c_str())) << "nested deeper than the library allows";
+    }
+}
+
+TEST(XPathSelection, QueriesFollowTheirDocumentThroughEditsAndNewDocuments)
+{
+    MSXML6StoreSTL store;
+    ASSERT_TRUE(store.ParseXML(u"<r><a>1</a><a>2</a></r>"));
+    ASSERT_TRUE(store.SeekRootNode());
+    EXPECT_EQ(StringAt(store, u"a[last()]"), u"2");
+
+    // Nodes added and removed after the first query.
+    ASSERT_TRUE(store.SetString(u"b", u"3"));
+    EXPECT_EQ(StringAt(store, u"*[last()]"), u"3");
+    ASSERT_TRUE(store.SetContext(u"/r/a[1]"));
+    ASSERT_TRUE(store.DeleteNode());
+    EXPECT_EQ(StringAt(store, u"a"), u"2");
+    MSXML6StoreSTL other;
+    ASSERT_TRUE(other.ParseXML(u"<c><d>5</d></c>"));
+    ASSERT_TRUE(other.SeekRootNode());
+    ASSERT_TRUE(store.SeekRootNode());
+    ASSERT_TRUE(store.AppendStore(&other));
+    EXPECT_EQ(StringAt(store, u"/r/c/d"), u"5");
+
+    // A new document in the same store, while a saved position keeps the
+    // old one: each position's queries run in its own document.
+    ASSERT_TRUE(store.SetContext(u"/r/a"));
+    XmlStoreContext* saved = store.SaveContext();
+    ASSERT_TRUE(store.ParseXML(u"<s><a>4</a></s>"));
+    ASSERT_TRUE(store.SeekRootNode());
+    EXPECT_EQ(StringAt(store, u"a"), u"4");
+    EXPECT_EQ(StringAt(store, u"/r/a"), u"<missing>");
+    store.RestoreContext(saved);
+    EXPECT_EQ(StringAt(store, u"../b"), u"3");
+    EXPECT_EQ(StringAt(store, u"/r/a"), u"2");
+    // A path that SetContext takes as absolute starts in the store's document.
+    ASSERT_TRUE(store.SetContext(u"/s/a"));
+    EXPECT_EQ(TextOf(store), u"4");
+    store.FreeContext(saved);
 }
 
 TEST(XPathSelection, ValuesUnderPathsUseTheSameSelection)

@@ -8,6 +8,8 @@ XmlDocumentHolder::XmlDocumentHolder(xmlDocPtr document) : m_document(document) 
 
 XmlDocumentHolder::~XmlDocumentHolder()
 {
+    // The XPath context points at the document: it goes first.
+    m_xpath.Release();
     // Unlinked nodes still name the document (and its dictionary): free
     // them first.
     for (xmlNodePtr node : m_unlinked) xmlFreeNode(node);

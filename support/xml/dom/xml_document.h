@@ -4,9 +4,12 @@
 // points into the document (a store's context and current node, a
 // selection, a saved context) holds the document, so a node stays valid as
 // long as something points at it: a subtree taken out of the tree is kept
-// with the document and freed with it, never before.
+// with the document and freed with it, never before. The holder also keeps
+// the document's XPath context (xml_xpath_context.h).
 #include <memory>
 #include <vector>
+
+#include "support/xml/dom/xml_xpath_context.h"
 
 struct _xmlDoc;
 struct _xmlNode;
@@ -25,6 +28,8 @@ public:
     // Keeps a subtree (or an attribute) that was unlinked from the tree
     // until the document goes.
     void KeepUnlinked(_xmlNode* subtree);
+    // The context the document's queries are evaluated in.
+    XmlXPathContext& XPathContext() { return m_xpath; }
 
     XmlDocumentHolder(const XmlDocumentHolder&) = delete;
     XmlDocumentHolder& operator=(const XmlDocumentHolder&) = delete;
@@ -32,6 +37,7 @@ public:
 private:
     _xmlDoc* m_document;
     std::vector<_xmlNode*> m_unlinked;
+    XmlXPathContext m_xpath;
 };
 
 using XmlDocumentPtr = std::shared_ptr<XmlDocumentHolder>;

@@ -10,15 +10,16 @@
 
 namespace xmldom {
 
-std::optional<std::vector<xmlNodePtr>> SelectNodes(xmlDocPtr document, xmlNodePtr context, std::u16string_view path)
+std::optional<std::vector<xmlNodePtr>> SelectNodes(XmlDocumentHolder& holder, xmlNodePtr context,
+                                                   std::u16string_view path)
 {
-    if (document == nullptr || context == nullptr) return std::nullopt;
+    xmlDocPtr document = DocumentOf(context);
+    if (document == nullptr || document != holder.Document()) return std::nullopt;
     EnsureXmlLibrary();
     const std::string expression = ToUtf8(path);
     if (expression.find('\0') != std::string::npos) return std::nullopt;
-    xmlXPathContextPtr xpath = xmlXPathNewContext(document);
+    xmlXPathContextPtr xpath = holder.XPathContext().ForQuery(document, context);
     if (xpath == nullptr) return std::nullopt;
-    xpath->node = context;
     std::optional<std::vector<xmlNodePtr>> nodes;
     xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression.c_str(), xpath);
     if (result != nullptr && result->type == XPATH_NODESET) {
@@ -31,7 +32,6 @@ std::optional<std::vector<xmlNodePtr>> SelectNodes(xmlDocPtr document, xmlNodePt
         }
     }
     if (result != nullptr) xmlXPathFreeObject(result);
-    xmlXPathFreeContext(xpath);
     return nodes;
 }
 
