@@ -57,7 +57,10 @@
 //   from the document whatever the context; a relative one from the context
 //   node, or from the document element when there is none; blanks between
 //   tokens are allowed. An expression that is invalid or whose value is not
-//   a node set selects nothing.
+//   a node set selects nothing. A document's queries run in one XPath
+//   context, made at its first query and kept with the document
+//   (dom/xml_xpath_context.h), so a document, with every position and saved
+//   context in it, stays with one thread at a time as its store does.
 // - Schemas are held by target namespace; adding one checks the namespace
 //   and compiles the schema at once (an import is taken without its
 //   location, an include is refused); a document is validated against the
