@@ -1,5 +1,8 @@
 // XPath 1.0 selection as the settings model and the drivers write it.
+#include <iterator>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/xml_store/store_test_support.h"
 
@@ -96,18 +99,30 @@ TEST(XPathSelection, OneDocumentAnswersEachQueryAsAFreshDocumentWould)
 {
     // The document's XPath context is made once and kept for its further
     // queries: nothing a query leaves in it, a failed one least of all, may
-    // reach the next.
+    // change what the next selects or reports.
     std::u16string deep(3000, u'(');
     deep.append(u"1").append(3000, u')');
+    std::vector<Row> rows(std::begin(kRows), std::end(kRows));
+    rows.push_back({nullptr, deep.c_str(), nullptr});  // nested deeper than the library allows
+    StoreLog log(LOG_ERROR | LOG_WARNING);
+    const auto messagesOf = [&](const auto& select) {
+        log->Clear();
+        select();
+        return log->Texts(u"MSXML6StoreSTL");
+    };
     MSXML6StoreSTL store;
     ASSERT_TRUE(store.ParseXML(kSupported));
     for (int round = 0; round < 2; ++round) {
-        for (const Row& row : kRows) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(Utf8(row.path).substr(0, 60) + " in round " + std::to_string(round));
+            MSXML6StoreSTL fresh;
+            ASSERT_TRUE(fresh.ParseXML(kSupported));
+            std::optional<std::u16string> expected, selected;
+            const auto expectedMessages = messagesOf([&] { expected = Selected(fresh, row); });
             ASSERT_TRUE(store.SeekRootNode());
-            EXPECT_EQ(Selected(store, row), Expected(row)) << Utf8(row.path) << " in round " << round;
+            EXPECT_EQ(messagesOf([&] { selected = Selected(store, row); }), expectedMessages);
+            EXPECT_EQ(selected, expected);
         }
-        ASSERT_TRUE(store.SeekRootNode());
-        EXPECT_FALSE(store.SetContext(deep.c_str())) << "nested deeper than the library allows";
     }
 }
 
