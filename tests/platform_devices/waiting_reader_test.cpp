@@ -102,20 +102,20 @@ TEST_P(WaitEndings, EndTheWaitAndLeaveTheRequestPendingUntilItsData)
 
 INSTANTIATE_TEST_SUITE_P(
     Waits, WaitEndings,
-    testing::Values(
-        OtherEnd{"AnotherEventSet",
-                 [](HANDLE request, HANDLE other) {
-                     const HANDLE both[2] = {request, other};
-                     return WaitForMultipleObjects(2, both, FALSE, kQuickMs);
-                 },
-                 [](HANDLE other, DWORD) { SetEvent(other); }, WAIT_OBJECT_0 + 1},
-        OtherEnd{"APostedMessage",
-                 [](HANDLE request, HANDLE) {
-                     return MsgWaitForMultipleObjects(1, &request, FALSE, kQuickMs, QS_ALLINPUT);
-                 },
-                 [](HANDLE, DWORD thread) { PostThreadMessageW(thread, WM_USER, 0, 0); }, WAIT_OBJECT_0 + 1},
-        OtherEnd{"ItsTimeOut", [](HANDLE request, HANDLE) { return WaitForSingleObject(request, 200); }, nullptr,
-                 WAIT_TIMEOUT}),
+    testing::Values(OtherEnd{"AnotherEventSet",
+                             [](HANDLE request, HANDLE other) {
+                                 const HANDLE both[2] = {request, other};
+                                 return WaitForMultipleObjects(2, both, FALSE, kQuickMs);
+                             },
+                             [](HANDLE other, DWORD) { SetEvent(other); }, WAIT_OBJECT_0 + 1},
+                    OtherEnd{"APostedMessage",
+                             [](HANDLE request, HANDLE) {
+                                 return MsgWaitForMultipleObjects(1, &request, FALSE, kQuickMs, QS_ALLINPUT);
+                             },
+                             [](HANDLE, DWORD thread) { PostThreadMessageW(thread, WM_USER, 0, 0); },
+                             WAIT_OBJECT_0 + 1},
+                    OtherEnd{"ItsTimeOut", [](HANDLE request, HANDLE) { return WaitForSingleObject(request, 200); },
+                             nullptr, WAIT_TIMEOUT}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WaitingReaders, TwoThreadsWaitingOnOneFileEachTakeTheirOwnCompletion)
@@ -128,8 +128,8 @@ TEST_F(WaitingReaders, TwoThreadsWaitingOnOneFileEachTakeTheirOwnCompletion)
     StartRead(buffer, read);
     std::array<BYTE, 16> event{};
     Overlapped eventWait;
-    ASSERT_FALSE(DeviceIoControl(file, IOCTL_WAIT_ON_DEVICE_EVENT, nullptr, 0, event.data(), 16, nullptr,
-                                 &eventWait.record));
+    ASSERT_FALSE(
+        DeviceIoControl(file, IOCTL_WAIT_ON_DEVICE_EVENT, nullptr, 0, event.data(), 16, nullptr, &eventWait.record));
     ASSERT_TRUE(device.Engine().WaitForPendingRequests(2, kQuickMs));
 
     DWORD readWait = WAIT_FAILED;
