@@ -8,6 +8,11 @@
 
 namespace {
 
+// The most bytes one engine reply brings: the largest chunk of image data
+// the driver reads at a time (colour). An output array asked for beyond it
+// could never be filled, and its size is the client's number.
+constexpr DWORD kMostPassThroughOutput = 0x80000;
+
 // One number as "%X" reads it: blanks, an optional "0x", hexadecimal digits.
 bool ReadHexNumber(const WCHAR*& text, DWORD& value)
 {
@@ -44,6 +49,11 @@ HRESULT CPYRHALScannerBase::ControlPassThrough(BSTR strXMLIn, BSTR* pstrXMLOut, 
 
     SAFEARRAY* output = nullptr;
     size_t outputSize = 0;
+    if (numbers[0] == 1 && numbers[2] > kMostPassThroughOutput) {
+        LOG_ERROR_MSG(u"PYRHAL_CC_PASS_THROUGH Failed: output of %u bytes asked for, at most %u can come", numbers[2],
+                      kMostPassThroughOutput);
+        return E_INVALIDARG;
+    }
     if (numbers[0] == 1) {
         // The client's VARIANT may hold something of its own: it is freed
         // before the array takes its place.

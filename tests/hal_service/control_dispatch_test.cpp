@@ -328,13 +328,20 @@ TEST_F(ControlDispatch, PassThroughBuildsTheOutputArrayAndNeverGrowsIt)
         const char16_t* numbers;
         std::optional<size_t> driverSize;  // what the driver reports
         HRESULT expected;
+        ULONG asked;     // the output size the driver is handed
         ULONG elements;  // of the output array; 0: no array
     };
     const Case cases[] = {
-        {"cut to the driver's size", u"0x00000001 0x00000000 0x00000010 ", 5, S_OK, 5},
-        {"never grown", u"0x00000001 0x00000000 0x00000010 ", 40, S_OK, 16},
-        {"no output asked", u"0x00000000 0x00000000 0x00000010 ", std::nullopt, S_OK, 0},
-        {"two numbers", u"0x00000001 0x00000000", std::nullopt, kHalDriverFailed, 0},
+        {"cut to the driver's size", u"0x00000001 0x00000000 0x00000010 ", 5, S_OK, 16, 5},
+        {"never grown", u"0x00000001 0x00000000 0x00000010 ", 40, S_OK, 16, 16},
+        {"no output asked", u"0x00000000 0x00000000 0x00000010 ", std::nullopt, S_OK, 0, 0},
+        {"two numbers", u"0x00000001 0x00000000", std::nullopt, kHalDriverFailed, 0, 0},
+        // More than one engine reply brings is refused before anything is
+        // allocated or sent; the largest reply itself is not.
+        {"the largest engine reply", u"0x00000001 0x00000000 0x00080000 ", 5, S_OK, 0x80000, 5},
+        {"one byte beyond it", u"0x00000001 0x00000000 0x00080001 ", std::nullopt, E_INVALIDARG, 0, 0},
+        {"2 GiB", u"0x00000001 0x00000000 0x7FFFFFFF ", std::nullopt, E_INVALIDARG, 0, 0},
+        {"no output asked, any size", u"0x00000000 0x00000000 0xFFFFFFFF ", std::nullopt, S_OK, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,11 +364,15 @@ TEST_F(ControlDispatch, PassThroughBuildsTheOutputArrayAndNeverGrowsIt)
             EXPECT_EQ(static_cast<BYTE*>(out.parray->pvData)[c.elements - 1], 0xAB);
             const auto calls = CallsOf(PYRLLD_CC_PASS_THROUGH);
             ASSERT_EQ(calls.size(), 1u);
-            EXPECT_EQ(calls[0].sizeOut, 16u);
+            EXPECT_EQ(calls[0].sizeOut, c.asked);
             EXPECT_EQ(calls[0].xmlIn, c.numbers);
         } else if (c.expected == S_OK) {
             EXPECT_EQ(out.vt, VT_BSTR);
             EXPECT_FALSE(CallsOf(PYRLLD_CC_PASS_THROUGH).at(0).bufOutGiven);
+        } else if (c.expected == E_INVALIDARG) {
+            // Refused: the driver is not asked and the client's VARIANT stays.
+            EXPECT_TRUE(CallsOf(PYRLLD_CC_PASS_THROUGH).empty());
+            EXPECT_EQ(out.vt, VT_BSTR);
         }
         VariantClear(&in);
         VariantClear(&out);

@@ -214,6 +214,31 @@ TEST_F(HalServiceProcess, ABurstOfCallsNeedsNoIdleWait)
     EXPECT_LT(took, 9000);
 }
 
+// A pass-through asking for a 2 GiB output array is refused at once: the
+// server allocates nothing of the client's size and goes on serving.
+TEST_F(HalServiceProcess, APassThroughBeyondOneEngineReplyIsRefused)
+{
+    CComPtr<IPYRHAL> hal = Create();
+    ASSERT_NE(hal, nullptr);
+    ASSERT_EQ(Send(hal, PYRHAL_CC_OPEN), S_OK);
+    const auto start = std::chrono::steady_clock::now();
+    CComBSTR numbers(u"0x00000001 0x00000000 0x7FFFFFFF ");
+    CComBSTR out;
+    VARIANT in = ByteArray({1});
+    VARIANT result{};
+    EXPECT_EQ(hal->Control(PYRHAL_CC_PASS_THROUGH, numbers, &out, &in, &result), E_INVALIDARG);
+    EXPECT_EQ(result.vt, VT_EMPTY);
+    VariantClear(&in);
+    VariantClear(&result);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(took, 5000);
+    // The connection stays and the scanner answers.
+    EXPECT_EQ(ProcessesOfThisRoot(kInstalledName).size(), 1u);
+    EXPECT_EQ(Send(hal, PYRHAL_CC_GET_CURRENT), S_OK);
+    EXPECT_EQ(Send(hal, PYRHAL_CC_CLOSE), S_OK);
+}
+
 // A killed client's scanner object is closed and its driver lock
 // released, so that the next client opens and locks.
 TEST_F(HalServiceProcess, AKilledClientReleasesItsScanner)

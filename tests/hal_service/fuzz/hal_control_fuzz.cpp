@@ -239,26 +239,8 @@ bool IsHalResult(HRESULT hr)
            hr == E_INVALIDARG || hr == E_OUTOFMEMORY;
 }
 
-// The pass-through's output array has as many bytes as the third number
-// of its text asks for (up to 4 GiB, as the client asks): a call asking for
-// more than a few MiB is left out, or the fuzzer would only measure the
-// allocation.
-constexpr unsigned long kMostPassThroughOutput = 0x400000;
-
-bool AsksForAHugeOutput(const CallSpec& c)
-{
-    if ((c.word & 0xFF) != PYRHAL_CC_PASS_THROUGH || static_cast<LONG>(c.word) < 0) return false;
-    std::string text(c.xmlIn.begin(), c.xmlIn.end());
-    for (char& ch : text)
-        if (ch == 0) ch = ' ';
-    unsigned int first = 0, second = 0, third = 0;
-    return std::sscanf(text.c_str(), "%x %x %x", &first, &second, &third) == 3 && first == 1 &&
-           third > kMostPassThroughOutput;
-}
-
 void RunControl(CPYRHALScanner& scanner, const CallSpec& c)
 {
-    if (AsksForAHugeOutput(c)) return;
     fake_lld::ControlAnswer answer;
     answer.succeed = c.driver.succeed;
     if (c.driver.hasXmlOut) answer.xmlOut = c.driver.xmlOut;
