@@ -1,8 +1,8 @@
 #pragma once
 
-// The security-attributes record that object-creating calls take. The
-// stand-in keeps no access control on kernel objects: the descriptor is
-// accepted and not applied.
+// The security-attributes record that object-creating calls take. Named
+// kernel objects keep the access list of its descriptor
+// (platform/sync/object_namespace.h); other objects accept it unapplied.
 #include "platform/base/win_types.h"
 
 struct SECURITY_ATTRIBUTES {

@@ -2,8 +2,8 @@
 
 // Security descriptors in the absolute Windows form, as callers build them
 // for the security attributes of the objects they create: typically one
-// whose access list is null (everyone has every right). Kernel objects of
-// the stand-in accept any descriptor and apply none.
+// whose access list is null (everyone has every right). Named kernel
+// objects apply the access list (platform/sync/object_namespace.h).
 #include "platform/base/export.h"
 #include "platform/base/win_types.h"
 #include "platform/services/access_control.h"

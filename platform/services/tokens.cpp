@@ -15,6 +15,7 @@
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
 #include "platform/files/processes.h"
+#include "platform/services/caller_identity.h"
 #include "platform/services/security_ids.h"
 #include "platform/sync/handle_table.h"
 
@@ -201,6 +202,38 @@ BOOL WriteTokenGroups(TokenObject& object, LPVOID information, DWORD length, DWO
 }
 
 }  // namespace
+
+namespace platform::services {
+
+CallerIdentity CurrentCallerIdentity()
+{
+    std::shared_ptr<TokenState> state = t_threadToken;
+    if (!state) {
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            state = ProcessToken();
+        }
+        if (!state) {
+            auto fresh = MakeState();
+            std::lock_guard<std::mutex> lock(g_lock);
+            if (!ProcessToken()) ProcessToken() = fresh;
+            state = ProcessToken();
+        }
+    }
+    CallerIdentity identity;
+    std::lock_guard<std::mutex> lock(g_lock);
+    identity.enabled.push_back(g_tokenUserOverride.value_or(CurrentUserSid()));
+    for (auto& [sid, attributes] : GroupsOf(*state)) {
+        if ((attributes & SE_GROUP_USE_FOR_DENY_ONLY) != 0) {
+            identity.denyOnly.push_back(std::move(sid));
+        } else if ((attributes & SE_GROUP_ENABLED) != 0) {
+            identity.enabled.push_back(std::move(sid));
+        }
+    }
+    return identity;
+}
+
+}  // namespace platform::services
 
 namespace platform {
 

@@ -48,11 +48,11 @@ BOOL ChangeEvent(HANDLE event, bool set)
 
 }  // namespace
 
-HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name)
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCWSTR name)
 {
     if (name != nullptr && name[0] != 0) {
         return NamedObjectHandle(
-            EventRequest(name, true, EVENT_ALL_ACCESS, manualReset != FALSE, initialState != FALSE));
+            EventRequest(name, true, EVENT_ALL_ACCESS, manualReset != FALSE, initialState != FALSE), attributes);
     }
     SetLastError(ERROR_SUCCESS);
     return InsertHandle(std::make_shared<LocalEvent>(manualReset != FALSE, initialState != FALSE));

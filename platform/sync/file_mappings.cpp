@@ -112,7 +112,7 @@ HANDLE LocalMapping(DWORD protect, std::uint64_t size)
 
 }  // namespace
 
-HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD maximumSizeHigh,
+HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect, DWORD maximumSizeHigh,
                           DWORD maximumSizeLow, LPCWSTR name)
 {
     if (file != INVALID_HANDLE_VALUE) {
@@ -126,7 +126,7 @@ HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
         return nullptr;
     }
     if (name == nullptr || name[0] == 0) return LocalMapping(pageProtection, size);
-    return NamedObjectHandle(MappingRequest(name, true, SECTION_ALL_ACCESS, pageProtection, size));
+    return NamedObjectHandle(MappingRequest(name, true, SECTION_ALL_ACCESS, pageProtection, size), attributes);
 }
 
 HANDLE OpenFileMappingW(DWORD desiredAccess, BOOL, LPCWSTR name)

@@ -10,18 +10,30 @@ namespace platform::sync {
 namespace {
 
 // The rights granted, or ERROR_ACCESS_DENIED when the object grants less
-// than asked for.
-DWORD GrantedRights(const NamedRequest& request, const layout::Object& object, DWORD& granted)
+// than asked for. The creator of a new object is not held to its list; a
+// create that finds the object asks the list for what its call names.
+DWORD GrantedRights(const NamedRequest& request, const NamedTable& table, const layout::Object& object, bool made,
+                    DWORD& granted)
 {
     const DWORD all = request.rights->all | SYNCHRONIZE;
     const DWORD limit = object.accessLimit & all;
+    const bool maximum = !request.create && (request.desiredAccess & MAXIMUM_ALLOWED) != 0;
     if (request.create) {
         granted = all;
     } else {
         granted = MapRights(request.desiredAccess, *request.rights);
-        if ((request.desiredAccess & MAXIMUM_ALLOWED) != 0) granted = limit;
+        if (maximum) granted = limit;
     }
-    return (granted & ~limit) != 0 ? ERROR_ACCESS_DENIED : 0;
+    if ((granted & ~limit) != 0) return ERROR_ACCESS_DENIED;
+    const layout::AccessList* access = made ? nullptr : table.AccessOf(object);
+    if (access == nullptr) return 0;
+    const DWORD listed = RightsGrantedToCaller(access->list, access->length, *request.rights);
+    if (maximum) {
+        granted &= listed;
+        if (granted == 0) return ERROR_ACCESS_DENIED;
+    }
+    if (request.create) granted = MapRights(request.desiredAccess, *request.rights);
+    return (granted & ~listed) != 0 ? ERROR_ACCESS_DENIED : 0;
 }
 
 // With the table locked: this process's stand-in for the object, the one
@@ -73,7 +85,7 @@ NamedResult OpenNamedObject(const NamedRequest& request)
             result.error = ERROR_INVALID_HANDLE;
             return result;
         }
-        if ((result.error = GrantedRights(request, *object, result.access)) != 0) return result;
+        if ((result.error = GrantedRights(request, *table, *object, false, result.access)) != 0) return result;
         result.object = StandInFor(request, table, *object, result.error);
         result.existed = true;
         return result;
@@ -87,8 +99,11 @@ NamedResult OpenNamedObject(const NamedRequest& request)
         result.error = ERROR_NOT_ENOUGH_MEMORY;
         return result;
     }
+    if (request.access.restricted) {
+        table->SetAccessOf(*object, request.access.list.data(), static_cast<std::uint32_t>(request.access.list.size()));
+    }
     if ((result.error = request.initialise(*table, *object)) != 0 ||
-        (result.error = GrantedRights(request, *object, result.access)) != 0) {
+        (result.error = GrantedRights(request, *table, *object, true, result.access)) != 0) {
         table->Discard(*object);
         return result;
     }
@@ -107,6 +122,15 @@ HANDLE NamedObjectHandle(const NamedRequest& request)
     HANDLE handle = InsertHandle(std::move(result.object), result.access);
     if (request.create) SetLastError(result.existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
+}
+
+HANDLE NamedObjectHandle(NamedRequest request, const SECURITY_ATTRIBUTES* attributes)
+{
+    if (const DWORD error = AccessListOf(attributes, request.access); error != 0) {
+        SetLastError(error);
+        return nullptr;
+    }
+    return NamedObjectHandle(request);
 }
 
 }  // namespace platform::sync

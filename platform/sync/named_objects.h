@@ -13,6 +13,7 @@
 #include "platform/base/win_types.h"
 #include "platform/sync/kernel_object.h"
 #include "platform/sync/named_table.h"
+#include "platform/sync/object_access.h"
 #include "platform/sync/object_rights.h"
 
 namespace platform::sync {
@@ -25,6 +26,8 @@ struct NamedRequest {
     // A create asks for every right; an open for desiredAccess.
     bool create;
     DWORD desiredAccess;
+    // A create: the access list its security attributes give a new object.
+    ObjectAccessList access;
     // A create that makes the object: sets its state; a Windows error
     // stops the create.
     std::function<DWORD(NamedTable&, layout::Object&)> initialise;
@@ -45,5 +48,9 @@ NamedResult OpenNamedObject(const NamedRequest& request);
 // Windows sets it: a create sets 0 for a new object and 183 for an existing
 // one, an open that works leaves it. Null with the last error on failure.
 HANDLE NamedObjectHandle(const NamedRequest& request);
+// The same for a create whose security attributes give a new object its
+// access list (object_access.h); null with the last error when they are
+// not valid.
+HANDLE NamedObjectHandle(NamedRequest request, const SECURITY_ATTRIBUTES* attributes);
 
 }  // namespace platform::sync

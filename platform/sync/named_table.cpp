@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -256,6 +257,22 @@ layout::Object* NamedTable::Make(layout::ObjectType type, std::u16string_view na
         return &object;
     }
     return nullptr;
+}
+
+const layout::AccessList* NamedTable::AccessOf(const layout::Object& object) const
+{
+    const layout::AccessList& access = m_table->access[SlotOf(object)];
+    return access.serial == object.serial && access.restricted == 1 ? &access : nullptr;
+}
+
+void NamedTable::SetAccessOf(const layout::Object& object, const std::uint8_t* list, std::uint32_t length)
+{
+    layout::AccessList& access = m_table->access[SlotOf(object)];
+    std::memset(static_cast<void*>(&access), 0, sizeof access);
+    access.length = std::min(length, layout::kAccessListBytes);
+    std::memcpy(access.list, list, access.length);
+    access.restricted = 1;
+    access.serial = object.serial;
 }
 
 layout::Object* NamedTable::At(std::uint32_t slot, std::uint64_t serial)

@@ -56,6 +56,12 @@ public:
     // The state changed: waiters everywhere look again after the unlock.
     void MarkChanged();
 
+    // The access list of the object: null when it was made without one
+    // (everyone has every right).
+    const layout::AccessList* AccessOf(const layout::Object& object) const;
+    // Gives the object made by Make its list (bytes no more than the list holds).
+    void SetAccessOf(const layout::Object& object, const std::uint8_t* list, std::uint32_t length);
+
     // The file that holds the bytes of the mapping made as serial.
     std::string MappingFileOf(std::uint64_t serial) const;
 

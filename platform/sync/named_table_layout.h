@@ -3,8 +3,10 @@
 // Internal: the layout of the named-object table, one file in the system
 // root that every process of the root maps shared. Numbers are in host byte
 // order: only processes of this host map the file, and the layout version in
-// the header changes with any change below. Every field but the change word
-// is read and written under the table's lock; the change word is atomic.
+// the header changes with any change below but one that only appends to the
+// table (a table made before it grows, its new bytes zero). Every field but
+// the change word is read and written under the table's lock; the change
+// word is atomic.
 #include <pthread.h>
 
 #include <cstdint>
@@ -58,10 +60,24 @@ struct Header {
 static_assert(sizeof(pthread_mutex_t) <= sizeof(Header::lock));
 static_assert(sizeof(Header) == 128);
 
+// The access list an object was made with, beside the object of the same
+// slot: it belongs to the object only while the serials match (zero bytes,
+// or a list left by a freed object, restrict nothing).
+constexpr std::uint32_t kAccessListBytes = 512;
+struct AccessList {
+    std::uint64_t serial;                 // the object's it is
+    std::uint32_t restricted;             // 1: opens get only what the list grants
+    std::uint32_t length;                 // bytes of list
+    std::uint8_t list[kAccessListBytes];  // the access-control list, Windows layout
+};
+static_assert(sizeof(AccessList) == 16 + kAccessListBytes);
+
 struct Table {
     Header header;
     Object objects[kObjectSlots];
+    // Appended after the first tables: see above.
+    AccessList access[kObjectSlots];
 };
-static_assert(sizeof(Table) == 128 + 1088 * kObjectSlots);
+static_assert(sizeof(Table) == 128 + 1088 * kObjectSlots + sizeof(AccessList) * kObjectSlots);
 
 }  // namespace platform::sync::layout

@@ -13,8 +13,11 @@
 // - An object lives while a process holds a handle of it (or a view, for a
 //   mapping); a process that died holds nothing: its places are dropped by
 //   the next create or open in the root.
-// - Security attributes are accepted (a null access list included) and not
-//   applied; handles are never inherited.
+// - A create's security attributes give a new object the access list of
+//   their descriptor: every open after (also a create that finds it) gets
+//   only what the list grants the caller's token (ERROR_ACCESS_DENIED for
+//   more). No attributes, no list or a null list: everyone has every right.
+//   Handles are never inherited.
 // Limits: 512 objects per root, 32 processes holding one object.
 #include <string_view>
 

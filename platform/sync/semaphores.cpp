@@ -32,14 +32,15 @@ NamedRequest SemaphoreRequest(LPCWSTR name, bool create, DWORD desiredAccess, LO
 
 }  // namespace
 
-HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCount, LPCWSTR name)
+HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES attributes, LONG initialCount, LONG maximumCount, LPCWSTR name)
 {
     if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     if (name != nullptr && name[0] != 0) {
-        return NamedObjectHandle(SemaphoreRequest(name, true, SEMAPHORE_ALL_ACCESS, initialCount, maximumCount));
+        return NamedObjectHandle(SemaphoreRequest(name, true, SEMAPHORE_ALL_ACCESS, initialCount, maximumCount),
+                                 attributes);
     }
     SetLastError(ERROR_SUCCESS);
     return InsertHandle(std::make_shared<LocalSemaphore>(initialCount, maximumCount));

@@ -3,6 +3,8 @@
 //   create-event N manual|auto set|clear   open-event N ACCESS
 //   create-semaphore N INITIAL MAX          open-semaphore N ACCESS
 //   create-mapping N SIZE                   write-mapping N TEXT   read-mapping N TEXT
+//   open-mapping N ACCESS
+//   as-user RID         from now on the token's user is the machine's account RID
 //   set N   reset N   release N COUNT   close N
 //   wait N MS signalled|timeout   (MS on the scaled clock)
 //   error CODE          the last error of the step before
@@ -24,7 +26,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/user_identity.h"
 #include "platform/services/console_session.h"
+#include "platform/services/security_ids.h"
+#include "platform/services/tokens.h"
 #include "platform/sync/named_table_layout.h"
 #include "platform/sync/sync.h"
 #include "platform/windows.h"
@@ -94,6 +99,19 @@ bool Step(const std::vector<std::string>& args, size_t& i)
         const DWORD size = Number(next());
         g_handles[name] =
             CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, Wide(name).c_str());
+        return true;
+    }
+    if (verb == "open-mapping") {
+        const std::string name = next();
+        const DWORD access = Number(next());
+        g_handles[name] = OpenFileMappingW(access, FALSE, Wide(name).c_str());
+        return true;  // judged by the error step that follows
+    }
+    if (verb == "as-user") {
+        DWORD parts[5];
+        platform::CurrentUserSidParts(parts);
+        parts[4] = Number(next());
+        platform::SetTokenUserOverride(platform::SidBytes(SECURITY_NT_AUTHORITY, std::vector<DWORD>(parts, parts + 5)));
         return true;
     }
     if (verb == "write-mapping" || verb == "read-mapping") {

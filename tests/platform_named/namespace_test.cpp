@@ -1,9 +1,11 @@
 // Named objects in one process: names, kinds, rights, counts and lifetimes.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/user_identity.h"
 #include "platform/services/services.h"
 #include "platform/sync/sync.h"
 #include "platform/windows.h"
@@ -250,6 +252,164 @@ TEST(NamedObjects, SecurityAttributesWithANullAccessListAreAccepted)
     EXPECT_NE(h.Keep(CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, 16, u"J82OpenMap")),
               nullptr);
     EXPECT_NE(h.Keep(OpenEventW(SYNCHRONIZE, TRUE, u"Global\\J82Open")), nullptr);
+}
+
+// An access list of the creator's: later opens get what it grants the
+// caller's token, the creator of the new object everything.
+class AccessListed : public testing::Test {
+protected:
+    void TearDown() override { platform::SetTokenUserOverride(std::nullopt); }
+
+    static std::vector<BYTE> Me() { return platform::CurrentUserSid(); }
+    static std::vector<BYTE> Other()
+    {
+        DWORD parts[5];
+        platform::CurrentUserSidParts(parts);
+        parts[4] += 977;
+        return platform::SidBytes(SECURITY_NT_AUTHORITY, std::vector<DWORD>(parts, parts + 5));
+    }
+    static std::vector<BYTE> Users()
+    {
+        return platform::SidBytes(SECURITY_NT_AUTHORITY, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS});
+    }
+    static std::vector<BYTE> Everyone()
+    {
+        return platform::SidBytes(SECURITY_WORLD_SID_AUTHORITY, {SECURITY_WORLD_RID});
+    }
+    static platform::AccessEntry Allow(std::vector<BYTE> sid, ACCESS_MASK mask, BYTE flags = 0)
+    {
+        return platform::AccessEntry{ACCESS_ALLOWED_ACE_TYPE, flags, mask, std::move(sid)};
+    }
+    static platform::AccessEntry Deny(std::vector<BYTE> sid, ACCESS_MASK mask)
+    {
+        return platform::AccessEntry{ACCESS_DENIED_ACE_TYPE, 0, mask, std::move(sid)};
+    }
+    // A mapping made with the list; the creator's handle.
+    HANDLE MakeMapping(const char16_t* name, const std::vector<platform::AccessEntry>& entries)
+    {
+        m_list = platform::BuildAcl(entries);
+        SECURITY_DESCRIPTOR descriptor;
+        InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+        SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<PACL>(m_list.data()), FALSE);
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+        return m_handles.Keep(CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, 4096, name));
+    }
+    // Whether an open for the access works; ERROR_ACCESS_DENIED when not.
+    static bool Opens(const char16_t* name, DWORD access)
+    {
+        HANDLE h = OpenFileMappingW(access, FALSE, name);
+        if (h == nullptr) {
+            EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+            return false;
+        }
+        CloseHandle(h);
+        return true;
+    }
+
+    NamedHandles m_handles;
+    std::vector<BYTE> m_list;
+};
+
+TEST_F(AccessListed, AnOpenGetsWhatTheListGrantsTheCallersToken)
+{
+    constexpr DWORD kRead = FILE_MAP_READ;
+    constexpr DWORD kWrite = FILE_MAP_WRITE;
+    struct Case {
+        const char* name;
+        std::vector<platform::AccessEntry> entries;
+        bool read;
+        bool write;
+    };
+    const Case cases[] = {
+        {"the user with every right", {Allow(Me(), SECTION_ALL_ACCESS)}, true, true},
+        {"another user only", {Allow(Other(), SECTION_ALL_ACCESS)}, false, false},
+        {"the user reading", {Allow(Me(), SECTION_MAP_READ | SECTION_QUERY)}, true, false},
+        {"a generic right mapped", {Allow(Me(), GENERIC_READ)}, true, false},
+        {"a group of the token", {Allow(Users(), SECTION_ALL_ACCESS)}, true, true},
+        {"a denial before a grant",
+         {Deny(Me(), SECTION_MAP_WRITE), Allow(Everyone(), SECTION_ALL_ACCESS)},
+         true,
+         false},
+        {"a grant before a denial", {Allow(Everyone(), SECTION_ALL_ACCESS), Deny(Me(), SECTION_MAP_WRITE)}, true, true},
+        {"an inherit-only grant", {Allow(Me(), SECTION_ALL_ACCESS, INHERIT_ONLY_ACE)}, false, false},
+        {"an empty list", {}, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string name = u"Global\\J82Listed" + std::u16string(1, static_cast<char16_t>(u'a' + n++));
+        HANDLE creator = MakeMapping(name.c_str(), c.entries);
+        ASSERT_NE(creator, nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+        // The creator of the new object is not held to the list.
+        void* view = MapViewOfFile(creator, FILE_MAP_WRITE, 0, 0, 0);
+        ASSERT_NE(view, nullptr);
+        UnmapViewOfFile(view);
+
+        EXPECT_EQ(Opens(name.c_str(), kRead), c.read);
+        EXPECT_EQ(Opens(name.c_str(), kWrite), c.write);
+        // A create that finds the object asks for every right.
+        HANDLE again = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+        EXPECT_EQ(again != nullptr, c.read && c.write);
+        if (again != nullptr) CloseHandle(again);
+        // MAXIMUM_ALLOWED: what the list grants, and a view no more.
+        HANDLE most = OpenFileMappingW(MAXIMUM_ALLOWED, FALSE, name.c_str());
+        if (most != nullptr) {
+            void* written = MapViewOfFile(most, FILE_MAP_WRITE, 0, 0, 0);
+            EXPECT_EQ(written != nullptr, c.write);
+            if (written != nullptr) UnmapViewOfFile(written);
+            CloseHandle(most);
+        }
+    }
+}
+
+TEST_F(AccessListed, TheListFollowsTheTokenAndTakesEveryForm)
+{
+    ASSERT_NE(MakeMapping(u"Global\\J82Mine", {Allow(Me(), SECTION_ALL_ACCESS)}), nullptr);
+    platform::SetTokenUserOverride(Other());
+    EXPECT_FALSE(Opens(u"Global\\J82Mine", FILE_MAP_READ));
+    platform::SetTokenUserOverride(std::nullopt);
+    EXPECT_TRUE(Opens(u"Global\\J82Mine", FILE_MAP_READ));
+
+    // Events and semaphores keep theirs too; a self-relative descriptor
+    // carries its list as well.
+    std::vector<BYTE> list = platform::BuildAcl({Allow(Other(), EVENT_ALL_ACCESS)});
+    SECURITY_DESCRIPTOR absolute;
+    InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&absolute, TRUE, reinterpret_cast<PACL>(list.data()), FALSE);
+    DWORD length = 0;
+    MakeSelfRelativeSD(&absolute, nullptr, &length);
+    std::vector<BYTE> selfRelative(length);
+    ASSERT_TRUE(MakeSelfRelativeSD(&absolute, selfRelative.data(), &length));
+    const std::pair<const char*, void*> forms[] = {{"absolute", &absolute}, {"self-relative", selfRelative.data()}};
+    for (const auto& [form, descriptor] : forms) {
+        SCOPED_TRACE(form);
+        const std::u16string event = u"J82ListedEvent_" + platform::Widen(form);
+        const std::u16string semaphore = u"J82ListedSemaphore_" + platform::Widen(form);
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+        ASSERT_NE(m_handles.Keep(CreateEventW(&attributes, TRUE, FALSE, event.c_str())), nullptr);
+        ASSERT_NE(m_handles.Keep(CreateSemaphoreW(&attributes, 1, 1, semaphore.c_str())), nullptr);
+        EXPECT_EQ(OpenEventW(SYNCHRONIZE, FALSE, event.c_str()), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(OpenSemaphoreW(SYNCHRONIZE, FALSE, semaphore.c_str()), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        platform::SetTokenUserOverride(Other());
+        HANDLE opened = OpenEventW(SYNCHRONIZE, FALSE, event.c_str());
+        EXPECT_NE(opened, nullptr);
+        if (opened != nullptr) CloseHandle(opened);
+        platform::SetTokenUserOverride(std::nullopt);
+    }
+
+    // A list that is not one is refused, and nothing is made.
+    BYTE broken[8] = {ACL_REVISION, 0, 8, 0, 1, 0, 0, 0};
+    SECURITY_DESCRIPTOR bad;
+    InitializeSecurityDescriptor(&bad, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&bad, TRUE, reinterpret_cast<PACL>(broken), FALSE);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &bad, FALSE};
+    EXPECT_EQ(CreateEventW(&attributes, TRUE, FALSE, u"J82Broken"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_ACL);
+    EXPECT_EQ(OpenEventW(SYNCHRONIZE, FALSE, u"J82Broken"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
 // Named and unnamed semaphores follow one rule.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/services.h"
 #include "platform/sync/sync.h"
 #include "platform/windows.h"
 #include "tests/common/named_processes/named_processes.h"
@@ -222,6 +223,35 @@ TEST(NamedAcrossProcesses, BytesOfANamedMappingAreSharedBothWays)
     EXPECT_STREQ(view, "from-child");
     UnmapViewOfFile(view);
     CloseHandle(mapping);
+}
+
+// A mapping whose list admits its creator's account: another process of
+// that account reads it, one of another account is refused by name.
+TEST(NamedAcrossProcesses, AMappingsListAdmitsOnlyTheAccountsItNames)
+{
+    const std::vector<BYTE> list =
+        platform::BuildAcl({{ACCESS_ALLOWED_ACE_TYPE, 0, SECTION_ALL_ACCESS, platform::CurrentUserSid()}});
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(
+        SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<PACL>(const_cast<BYTE*>(list.data())), FALSE));
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    ProcessHandles h;
+    HANDLE mapping =
+        h.Keep(CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, 4096, u"Global\\J82Private"));
+    auto* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    std::strcpy(view, "pages");
+    UnmapViewOfFile(view);
+
+    NamedHelper sameAccount("read-mapping Global\\J82Private pages");
+    ASSERT_TRUE(sameAccount.Started());
+    EXPECT_EQ(sameAccount.Finish(), 0u);
+    NamedHelper otherAccount(
+        "as-user 4711 open-mapping Global\\J82Private 4 error 5 "
+        "create-mapping Global\\J82Private 4096 error 5");
+    ASSERT_TRUE(otherAccount.Started());
+    EXPECT_EQ(otherAccount.Finish(), 0u);
 }
 
 TEST(NamedAcrossProcesses, AProcessThatDiedHoldingTheTableLockLeavesTheTableUsable)
