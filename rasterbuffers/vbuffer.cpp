@@ -8,6 +8,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/sync/sync.h"
 #include "platform/windows.h"
+#include "rasterbuffers/creator_access.h"
 
 namespace rasterbuffers {
 
@@ -113,8 +114,11 @@ HRESULT CVBuffer::CreateLocked(LONGLONG sizeInBytes, BSTR name)
     if (sizeInBytes <= 0 || sizeInBytes > std::numeric_limits<LONGLONG>::max() - kPageSize) return E_INVALIDARG;
     const LONGLONG size = (sizeInBytes + kPageSize - 1) / kPageSize * kPageSize;
     const std::u16string chosen = name != nullptr && name[0] != 0 ? std::u16string(name) : UniqueName();
+    // Only the creator's account and the service's may open it by name.
+    CreatorAccess access;
+    if (access.Attributes() == nullptr) return HRESULT_FROM_WIN32(access.Error());
     SetLastError(0);
-    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, access.Attributes(), PAGE_READWRITE,
                                         static_cast<DWORD>(static_cast<std::uint64_t>(size) >> 32),
                                         static_cast<DWORD>(size), chosen.c_str());
     if (mapping == nullptr) return LastErrorResult();

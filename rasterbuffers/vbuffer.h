@@ -7,7 +7,9 @@
 // that exists shares that buffer when it is large enough (else
 // ERROR_ALREADY_EXISTS), as creating the mapping does. Views may start at
 // any offset: the view starts at the 64 KiB boundary below it and the
-// pointer handed out points at the offset. Free threaded.
+// pointer handed out points at the offset. A created buffer admits only
+// its creator's account and the local system account (creator_access.h):
+// a process of another account cannot open it. Free threaded.
 #include <map>
 #include <mutex>
 #include <string>

@@ -1,6 +1,7 @@
 // The capture pipeline's operations over the forwarding: configure, one
 // page into the pipeline's payload, the named buffers the service keeps
 // open, and the user-interface module's path.
+#include "hal/inproc/meta_buffer_name.h"
 #include "hal/inproc/meta_record.h"
 #include "hal/inproc/module_path.h"
 #include "hal/inproc/pyr_hal_scanner_inproc.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr LONGLONG kMetaBufferSize = 0x200000;
-constexpr const WCHAR* kMetaBufferName = u"Meta";
 constexpr const WCHAR* kNoMetaBuffer = u"None";
 constexpr LONG kPageBoundary = 3;
 constexpr LONG kBatchEndedBoundary = 6;
@@ -82,7 +82,8 @@ HRESULT CPYRHALScannerInProc::Configure(LONG, IPYRModule* modPrecursor, IPYRModu
             LOG_ERROR_MSG(u"Problem creating Meta Data Buffer");
             hr = FAILED(created) ? created : E_UNEXPECTED;
         } else {
-            CComBSTR name(kMetaBufferName);
+            // A name of its own: the client passes it with every read.
+            CComBSTR name(NewMetaBufferName().c_str());
             const HRESULT allocated = buffer->Create(kMetaBufferSize, name);
             if (allocated != S_OK) {
                 LOG_ERROR_MSG(u"Problem allocating buffer");

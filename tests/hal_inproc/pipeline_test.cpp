@@ -141,7 +141,7 @@ TEST_F(PipelineTest, ARefusedConfigureStillReplacesTheController)
     EXPECT_EQ(second->AbortQueries(), 1);
 }
 
-// The first Configure makes the 2 MiB buffer "Meta"; later ones reuse it.
+// The first Configure makes the 2 MiB meta buffer; later ones reuse it.
 // Each returns what the service made of the settings.
 TEST_F(PipelineTest, ConfigureMakesOneMetaBufferAndReturnsTheSettingsResult)
 {
@@ -154,14 +154,21 @@ TEST_F(PipelineTest, ConfigureMakesOneMetaBufferAndReturnsTheSettingsResult)
     EXPECT_EQ(Configure(nullptr), S_OK);
     const std::string set = "Control(0x00000008, \"<Settings><Resolution>200</Resolution></Settings>\")";
     EXPECT_THAT(HalCalls(), ElementsAre(set, set, set));
+    // The buffer's name is the object's own (not one name every object
+    // shares), and it is the name each read is given.
     const std::vector<std::string> calls = m_recording.Log().Calls();
-    EXPECT_EQ(
-        std::count_if(calls.begin(), calls.end(),
-                      [](const std::string& c) { return c.find(".Create(2097152, \"Meta\")") != std::string::npos; }),
-        1);
+    std::vector<std::string> names;
+    const std::string create = ".Create(2097152, \"";
+    for (const std::string& c : calls) {
+        if (const size_t at = c.find(create); at != std::string::npos) {
+            names.push_back(c.substr(at + create.size(), c.find('"', at + create.size()) - at - create.size()));
+        }
+    }
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_THAT(names[0], testing::StartsWith("Global\\J82Meta_"));
     ReadLeaves(MetadataRecord(kPageDocument, {}, 0));
     EXPECT_EQ(Produce(), S_OK);
-    EXPECT_THAT(HalCalls().back(), testing::EndsWith(", \"Meta\", 3)"));
+    EXPECT_THAT(HalCalls().back(), testing::EndsWith(", \"" + names[0] + "\", 3)"));
 }
 
 // Settings configured before the open reach the service right after it;

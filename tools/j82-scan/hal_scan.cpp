@@ -188,7 +188,7 @@ int ScanThroughHal(const ScanRequest& request)
     bool ended = false;
     for (int read = 0; !ended && read < kMostReads; ++read) {
         const HRESULT produced = module->Produce(payload);
-        const PageMeta meta = ReadPageMeta();
+        const PageMeta meta = ParsePageMeta(TakePageDocument(payload));
         std::vector<FilledBlock> blocks;
         if (!TakeFilledBlocks(set, blocks, error)) {
             files.FinishAll(error);

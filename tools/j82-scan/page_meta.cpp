@@ -1,19 +1,12 @@
 #include "tools/j82-scan/page_meta.h"
 
-#include <optional>
-
-#include "hal/inproc/meta_record.h"
 #include "platform/base/wide_string.h"
-#include "platform/com/atl/atl.h"
-#include "rasterbuffers/raster_buffer_ids.h"
-#include "rasterbuffers/vbuffer_interfaces.h"
 #include "support/xml/msxml6_store_stl.h"
 
 namespace j82scan {
 
 namespace {
 
-constexpr const char16_t* kMetaBufferName = u"Meta";
 // More results with an error code than one read can bring.
 constexpr int kMostErrors = 64;
 
@@ -44,21 +37,6 @@ PageMeta ParsePageMeta(const std::u16string& operationDocument)
         meta.errors.push_back(where + platform::Utf16ToUtf8(code) + ": " + platform::Utf16ToUtf8(description));
     }
     return meta;
-}
-
-PageMeta ReadPageMeta()
-{
-    CComPtr<IVBuffer> buffer;
-    if (FAILED(buffer.CoCreateInstance(CLSID_VBuffer))) return {};
-    CComBSTR name(kMetaBufferName);
-    LONGLONG size = 0;
-    if (buffer->Open(name) != S_OK || FAILED(buffer->GetSize(&size)) || size <= 0) return {};
-    BYTE* mapped = nullptr;
-    if (FAILED(buffer->Map(0, size, &mapped)) || mapped == nullptr) return {};
-    const std::optional<MetaRecord> record = ReadMetaRecord(mapped, static_cast<uint64_t>(size));
-    const std::u16string text = record ? record->text : std::u16string();
-    buffer->Unmap(mapped);
-    return ParsePageMeta(text);
 }
 
 }  // namespace j82scan

@@ -1,9 +1,9 @@
 #pragma once
 
-// What the HAL service wrote of one page read into the capture pipeline's
-// meta buffer ("Meta"): the read's operation document, that is the
-// metadata of every chunk and the error document of a failure, in the
-// order they came.
+// What the HAL service wrote of one page read into the in-process HAL's
+// meta buffer, as the page payload received it: the read's operation
+// document, that is the metadata of every chunk and the error document of
+// a failure, in the order they came.
 #include <string>
 #include <vector>
 
@@ -18,9 +18,7 @@ struct PageMeta {
     std::vector<std::string> errors;
 };
 
-// The record of the last read in the named buffer of this system root.
-PageMeta ReadPageMeta();
-// The same from the operation document's text.
+// From the operation document's text.
 PageMeta ParsePageMeta(const std::u16string& operationDocument);
 
 }  // namespace j82scan

@@ -1,6 +1,7 @@
 #include "tools/j82-scan/page_payload.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "rasterbuffers/raster_block_descriptor_interface.h"
 #include "rasterbuffers/raster_blocks_interfaces.h"
@@ -8,11 +9,96 @@
 
 namespace j82scan {
 
-namespace {
+// The page descriptor: a real descriptor that also keeps the document it
+// was described by.
+class PageDescriptor : public IRasterBlockDescriptor {
+public:
+    explicit PageDescriptor(IRasterBlockDescriptor* inner, IUnknown* owner) : m_inner(inner), m_owner(owner) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        return m_owner->QueryInterface(iid, object);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_owner->AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return m_owner->Release(); }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return m_inner->GetTypeInfoCount(count); }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override
+    {
+        return m_inner->GetTypeInfo(index, locale, info);
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override
+    {
+        return m_inner->GetIDsOfNames(iid, names, count, locale, ids);
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
+                                     VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override
+    {
+        return m_inner->Invoke(id, iid, locale, flags, params, result, exception, argumentError);
+    }
+
+#define J82_PAGE_VALUE(name)                                                                        \
+    HRESULT STDMETHODCALLTYPE Get##name(LONG* value) override { return m_inner->Get##name(value); } \
+    HRESULT STDMETHODCALLTYPE Set##name(LONG value) override { return m_inner->Set##name(value); }
+    J82_PAGE_VALUE(Compression)
+    J82_PAGE_VALUE(Pixels)
+    J82_PAGE_VALUE(Interleave)
+    J82_PAGE_VALUE(Alignment)
+    J82_PAGE_VALUE(LineOrder)
+    J82_PAGE_VALUE(PixelOrder)
+    J82_PAGE_VALUE(PixelGender)
+    J82_PAGE_VALUE(BitOrder)
+    J82_PAGE_VALUE(BytesPerLine)
+    J82_PAGE_VALUE(Page)
+    J82_PAGE_VALUE(Image)
+    J82_PAGE_VALUE(Side)
+    J82_PAGE_VALUE(LineOffset)
+    J82_PAGE_VALUE(NumberOfLines)
+    J82_PAGE_VALUE(Left)
+    J82_PAGE_VALUE(Top)
+    J82_PAGE_VALUE(Width)
+    J82_PAGE_VALUE(Length)
+    J82_PAGE_VALUE(XResolution)
+    J82_PAGE_VALUE(YResolution)
+    J82_PAGE_VALUE(ErrorCode)
+    J82_PAGE_VALUE(Boundary)
+    J82_PAGE_VALUE(BitsPerPixel)
+    J82_PAGE_VALUE(LinesPerSide)
+    J82_PAGE_VALUE(SideOrder)
+#undef J82_PAGE_VALUE
+
+    HRESULT STDMETHODCALLTYPE CopyTo(IRasterBlockDescriptor* target) override { return m_inner->CopyTo(target); }
+    HRESULT STDMETHODCALLTYPE CopyFrom(IRasterBlockDescriptor* source) override { return m_inner->CopyFrom(source); }
+    HRESULT STDMETHODCALLTYPE GetDescriptionXml(BSTR* xml) override { return m_inner->GetDescriptionXml(xml); }
+    HRESULT STDMETHODCALLTYPE SetDescriptionXml(BSTR xml) override
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_document = xml != nullptr ? std::u16string(xml, SysStringLen(xml)) : std::u16string();
+        }
+        return m_inner->SetDescriptionXml(xml);
+    }
+
+    std::u16string TakeDocument()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::u16string document;
+        document.swap(m_document);
+        return document;
+    }
+
+private:
+    IRasterBlockDescriptor* m_inner;  // held by the payload
+    IUnknown* m_owner;
+    std::mutex m_lock;
+    std::u16string m_document;
+};
 
 class PagePayload : public IUnknown {
 public:
-    PagePayload(IUnknown* blockSet, IUnknown* pageDescriptor) : m_set(blockSet), m_page(pageDescriptor) {}
+    PagePayload(IUnknown* blockSet, IRasterBlockDescriptor* page)
+        : m_set(blockSet), m_page(page), m_pageView(page, this)
+    {
+    }
     virtual ~PagePayload() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
@@ -20,11 +106,15 @@ public:
         if (object == nullptr) return E_POINTER;
         *object = nullptr;
         if (IsEqualIID(iid, IID_IUnknown)) {
-            *object = this;
+            *object = static_cast<IUnknown*>(this);
             AddRef();
             return S_OK;
         }
-        if (IsEqualIID(iid, IID_IRasterBlockDescriptor)) return m_page->QueryInterface(iid, object);
+        if (IsEqualIID(iid, IID_IRasterBlockDescriptor) || IsEqualIID(iid, IID_IDispatch)) {
+            *object = static_cast<IRasterBlockDescriptor*>(&m_pageView);
+            AddRef();
+            return S_OK;
+        }
         if (IsEqualIID(iid, IID_IRasterBlocks) || IsEqualIID(iid, IID_IRasterBlockInfo)) {
             return m_set->QueryInterface(iid, object);
         }
@@ -38,19 +128,25 @@ public:
         return static_cast<ULONG>(left);
     }
 
+    PageDescriptor& Page() { return m_pageView; }
+
 private:
     CComPtr<IUnknown> m_set;
-    CComPtr<IUnknown> m_page;
+    CComPtr<IRasterBlockDescriptor> m_page;
+    PageDescriptor m_pageView;
     std::atomic<LONG> m_refs{0};
 };
 
-}  // namespace
-
 CComPtr<IUnknown> MakePagePayload(IUnknown* blockSet)
 {
-    CComPtr<IUnknown> page;
+    CComPtr<IRasterBlockDescriptor> page;
     if (FAILED(page.CoCreateInstance(CLSID_RasterBlockDescriptor)) || blockSet == nullptr) return nullptr;
-    return CComPtr<IUnknown>(new PagePayload(blockSet, page));
+    return CComPtr<IUnknown>(static_cast<IUnknown*>(new PagePayload(blockSet, page)));
+}
+
+std::u16string TakePageDocument(IUnknown* payload)
+{
+    return payload != nullptr ? static_cast<PagePayload*>(payload)->Page().TakeDocument() : std::u16string();
 }
 
 }  // namespace j82scan
