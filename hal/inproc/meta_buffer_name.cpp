@@ -3,8 +3,8 @@
 #include <atomic>
 #include <random>
 
-#include "platform/base/wide_string.h"
 #include "platform/base/process_info.h"
+#include "platform/base/wide_string.h"
 
 std::u16string NewMetaBufferName()
 {

@@ -106,7 +106,7 @@ TEST_F(CrossProcessScan, PagesLandInTheClientsBlocksWithTheirMetadata)
     std::string line;
     std::vector<std::string> pages;
     while (std::getline(lines, line)) pages.push_back(line);
-    ASSERT_EQ(pages.size(), 3u) << report;
+    ASSERT_EQ(pages.size(), 4u) << report;
     for (int page = 1; page <= 2; ++page) {
         std::istringstream fields(pages[static_cast<size_t>(page - 1)]);
         std::string word, produce;
@@ -125,6 +125,10 @@ TEST_F(CrossProcessScan, PagesLandInTheClientsBlocksWithTheirMetadata)
         EXPECT_EQ(front, back);
     }
     EXPECT_EQ(pages[2], "aborts asked 2");
+    // The service read into the client's raster buffer; by its name a
+    // process of the client's account opens it, one of another account is
+    // refused.
+    EXPECT_EQ(pages[3], "by name: same account 0 other account 0");
 
     // Two sheets, both sides: four images, each a JPEG that decodes.
     int images = 0;

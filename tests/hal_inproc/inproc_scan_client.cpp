@@ -6,8 +6,12 @@
 // image's bytes go to "page<P>-image<I>-side<S>.jpg" in the folder given,
 // and "report.txt" there holds one line a page:
 //   page 1 produce 0x00000000 boundary 3 blocks 6 meta-page 1 compression 1 bits 24 yres 200 front 7650 back 7650
-// and a last line "aborts asked 2". The exit code is 0, or the number of
+// then "aborts asked 2" and, last, the exit codes of j82-named-helper opening
+// the raster buffer by name as this account and as another
+// ("by name: same account 0 other account 0": both as they should). The exit code is 0, or the number of
 // the step that failed (its HRESULT on standard error).
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -21,6 +25,7 @@
 #include "platform/com/atl/atl.h"
 #include "platform/com/typelibs/capture_pipeline.h"
 #include "platform/com/typelibs/pyrhal.h"
+#include "platform/files/files.h"
 #include "platform/sync/sync.h"
 #include "rasterbuffers/raster_block_descriptor_interface.h"
 #include "rasterbuffers/raster_blocks_interfaces.h"
@@ -33,6 +38,28 @@ namespace {
 constexpr const char16_t* kOpenRequest = u"<HAL_CLSID>\r\n\t{13C72292-CC4F-4BAD-B085-9AEFDCF2214F}\r\n</HAL_CLSID>";
 constexpr LONG kBlockSize = 0x40000;
 constexpr LONG kBlockCount = 48;
+
+// j82-named-helper beside this program with its steps; its exit code.
+DWORD RunHelper(const std::string& steps)
+{
+    std::string self(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (length <= 0) return 0xFFFFFFFFu;
+    self.resize(static_cast<size_t>(length));
+    std::u16string line = platform::Widen(self.substr(0, self.rfind('/')) + "/j82-named-helper " + steps);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+        return 0xFFFFFFFFu;
+    }
+    WaitForSingleObject(started.hProcess, 60000);
+    DWORD code = 0xFFFFFFFEu;
+    GetExitCodeProcess(started.hProcess, &code);
+    CloseHandle(started.hProcess);
+    CloseHandle(started.hThread);
+    return code;
+}
 
 int Fail(int step, HRESULT hr)
 {
@@ -162,6 +189,14 @@ int Scan(const std::string& folder)
         if (produced != S_OK) break;
     }
     report << "aborts asked " << controller->AbortQueries() << "\n";
+    // The raster buffer the service read into, opened by its name from
+    // other processes: one of this account, one of another.
+    CComPtr<IVBuffer> raster;
+    CComBSTR rasterName;
+    if (FAILED(hr = set->GetBuffer(&raster.p)) || FAILED(hr = raster->GetName(&rasterName))) return Fail(35, hr);
+    const std::string name = platform::Narrow(rasterName.ToString());
+    report << "by name: same account " << RunHelper("open-mapping " + name + " 6 error 0") << " other account "
+           << RunHelper("as-user 4711 open-mapping " + name + " 6 error 5") << "\n";
     for (const auto& [where, bytes] : images) {
         const std::string name = folder + "/page" + std::to_string(std::get<0>(where)) + "-image" +
                                  std::to_string(std::get<1>(where)) + "-side" + std::to_string(std::get<2>(where)) +
