@@ -166,7 +166,9 @@ void ShowCounters(Ui::QHScannerQTModuleConfigPanel& f, InformationDocument& info
     };
     std::u16string text;
     for (const auto& counter : counters) {
-        if (info.Get(counter.name, text)) counter.label->setText(QString::number(UnsignedCounterValue(ToQString(text))));
+        if (info.Get(counter.name, text)) {
+            counter.label->setText(QString::number(UnsignedCounterValue(ToQString(text))));
+        }
     }
 }
 
