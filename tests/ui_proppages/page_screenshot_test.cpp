@@ -258,6 +258,10 @@ TEST_P(PageScreenshots, TheReminderBoxShowsItsTextWhole)
     ASSERT_EQ(answers.Boxes().size(), 2u);
     EXPECT_EQ(answers.Boxes()[0].title,
               QCoreApplication::translate("QHScannerQTModule", "The rollers need to be replaced"));
+    if (std::string(GetParam()) != "en") {
+        EXPECT_NE(answers.Boxes()[0].title, QStringLiteral("The rollers need to be replaced"));
+        EXPECT_FALSE(answers.Boxes()[0].text.startsWith(QStringLiteral("After you have replaced the rollers")));
+    }
     // The counter named is the header's text without its colon.
     const QString header = page->DeviceForm()->m_lblScnrCfgRollerCtHdr->text();
     EXPECT_TRUE(answers.Boxes()[0].text.contains(header.left(header.size() - 1)));
