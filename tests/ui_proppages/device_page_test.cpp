@@ -117,7 +117,7 @@ TEST_F(DevicePage, TheRefreshShowsTheScannersIdentityAndCounters)
     EXPECT_EQ(Form().m_lblScnrCfgTwainVersionVal->text(), QStringLiteral("5, 6, 7, 8"));
     EXPECT_EQ(Form().m_lblScnrCfgRollerCtVal->text(), QStringLiteral("4294967295"));
     EXPECT_EQ(Form().m_lblScnrCfgFricCtVal->text(), QStringLiteral("3000000000"));
-    EXPECT_EQ(Form().m_lblScnrCfgCleanedCtVal->text(), QStringLiteral("-5"));  // a difference, as it is
+    EXPECT_EQ(Form().m_lblScnrCfgCleanedCtVal->text(), QStringLiteral("4294967291"));  // unsigned, as the rest
     EXPECT_EQ(Form().m_lblScnrCfgJamCtVal->text(), QStringLiteral("0"));
     EXPECT_EQ(Form().m_lblScnrCfgMultifeedCtVal->text(), QStringLiteral("X"));  // absent: left alone
     EXPECT_EQ(page.MaxRollerCount(), 200000);
@@ -132,6 +132,70 @@ TEST_F(DevicePage, TheRefreshShowsTheScannersIdentityAndCounters)
     m_hal.information = u"<PYRScanner>";
     EXPECT_FALSE(page.GetScannerInfo());
     EXPECT_EQ(Form().m_lblScnrCfgSerNumVal->text(), QStringLiteral("AB12CD"));
+}
+
+TEST_F(DevicePage, AFailedInformationRequestStillSetsWhatTheUsersRightsAllow)
+{
+    struct Failure {
+        const char* what;
+        HRESULT result;
+        const char16_t* answer;
+    };
+    const Failure failures[] = {
+        {"an error result", E_FAIL, u"<PYRScanner/>"},
+        {"an empty answer", S_OK, u""},
+        {"no XML", S_OK, u"<PYRScanner>"},
+    };
+    const QString needAdmin = QStringLiteral("You need administrative privileges to reset this counter");
+    const QString firmwareAdmin = QStringLiteral("You need administrative privileges to update scanner firmware");
+    for (const bool admin : {false, true}) {
+        for (const Failure& failure : failures) {
+            SCOPED_TRACE(testing::Message() << failure.what << (admin ? " (administrator)" : " (user)"));
+            platform::SetTokenAccountOverride(admin ? platform::TokenAccount::ElevatedAdministrator
+                                                    : platform::TokenAccount::OrdinaryUser);
+            m_hal.results[4] = failure.result;
+            m_hal.information = failure.answer;
+            MessageBoxAnswers answers;
+            QHScannerQTModule& page = Page();
+            EXPECT_FALSE(page.GetScannerInfo());
+            const auto& f = Form();
+            // Nothing of the scanner's is shown...
+            EXPECT_EQ(f.m_lblScnrCfgSerNumVal->text(), QString(23, QLatin1Char('X')));
+            EXPECT_EQ(f.m_lblScnrCfgCleanedCtVal->text(), QStringLiteral("X"));
+            // ...but the controls follow the user as after a read.
+            EXPECT_TRUE(f.m_chkScnrCfgWarning->isChecked());
+            EXPECT_EQ(f.m_chkScnrCfgWarning->isEnabled(), admin);
+            EXPECT_EQ(f.m_chkFW->isEnabled(), admin);
+            EXPECT_EQ(f.m_btnScnrCfgRollerCtReset->isEnabled(), admin);
+            EXPECT_EQ(f.m_btnScnrCfgFricCtReset->isEnabled(), admin);
+            EXPECT_TRUE(f.m_btnScnrCfgCleanedCtReset->isEnabled());
+            EXPECT_EQ(f.m_btnScnrCfgCleanedCtReset->toolTip(),
+                      QStringLiteral("Reset the scan count back to 0 after the rollers have been cleaned"));
+            EXPECT_EQ(f.m_btnScnrCfgRollerCtReset->toolTip(),
+                      admin ? QStringLiteral("Reset the scan count back to 0 after the rollers have been replaced")
+                            : needAdmin);
+            EXPECT_EQ(f.m_btnScnrCfgMultifeedCtReset->toolTip(),
+                      admin ? QStringLiteral("Reset the scan count to zero") : needAdmin);
+            EXPECT_EQ(f.m_chkScnrCfgWarning->toolTip(),
+                      admin ? QStringLiteral("Display a notification when it is time to clean or replace the rollers")
+                            : firmwareAdmin);
+            EXPECT_EQ(f.m_btnUpdateFirmware->toolTip(), admin ? QString() : firmwareAdmin);
+            EXPECT_FALSE(f.m_btnUpdateFirmware->isEnabled());
+            // No limit has been read, so the placeholders remind of nothing.
+            EXPECT_FALSE(page.ReminderScheduled());
+            Pump(0);
+            EXPECT_TRUE(answers.Boxes().empty());
+        }
+    }
+    // A later refresh that reads the document shows it, limits and reminder
+    // included.
+    m_hal.results.clear();
+    m_hal.information = Information(
+        {{u"RollerScanCount", u"200000"}, {u"FrictionRollerCount", u"20"}, {u"ClearRollerScanCount", u"30"}});
+    EXPECT_TRUE(m_page->GetScannerInfo());
+    EXPECT_EQ(Form().m_lblScnrCfgSerNumVal->text(), QStringLiteral("AB12CD"));
+    EXPECT_EQ(m_page->MaxRollerCount(), 200000);
+    EXPECT_TRUE(m_page->ReminderScheduled());
 }
 
 TEST_F(DevicePage, ThePowerOffRangeFollowsTheSupportedMinimumAndThePolicy)
@@ -399,7 +463,7 @@ TEST_F(DevicePage, RemindersNameTheCounterThatReachedItsLimitOncePerPage)
         {u"100", u"100", u"100", {}},
         {u"-1", u"100", u"100", {{replace, "Feed roller count"}}},  // above 2147483647
         {u"100", u"100", u"9999999999", {{clean, "Count since last cleaned"}}},
-        {u"100", u"100", u"-5", {}},
+        {u"100", u"100", u"-5", {{clean, "Count since last cleaned"}}},  // 4294967291
     };
     for (const Case& c : cases) {
         m_hal.information = Information({{u"RollerScanCount", c.roller},

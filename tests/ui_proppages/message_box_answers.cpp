@@ -25,6 +25,7 @@ void MessageBoxAnswers::Poll()
         auto* box = qobject_cast<QMessageBox*>(window);
         if (box == nullptr || !box->isVisible()) continue;
         m_boxes.push_back({box->windowTitle(), box->text(), box->icon()});
+        if (m_inspect) m_inspect(*box);
         if (QAbstractButton* button = box->button(m_answer)) {
             button->click();
         } else {

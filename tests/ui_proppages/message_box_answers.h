@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -25,12 +26,15 @@ public:
     std::vector<QString> Texts() const;
     void Clear() { m_boxes.clear(); }
     void SetAnswer(QMessageBox::StandardButton answer) { m_answer = answer; }
+    // Called with each box while it shows, before it is answered.
+    void SetInspector(std::function<void(QMessageBox&)> inspect) { m_inspect = std::move(inspect); }
 
 private:
     void Poll();
 
     QMessageBox::StandardButton m_answer;
     std::vector<Box> m_boxes;
+    std::function<void(QMessageBox&)> m_inspect;
     QTimer m_timer;
 };
 

@@ -7,7 +7,7 @@ qint64 CounterValue(const QString& text)
     return ok ? value : 0;
 }
 
-qint64 ScannerCounterValue(const QString& text)
+qint64 UnsignedCounterValue(const QString& text)
 {
     constexpr qint64 kWrap = qint64{1} << 32;
     const qint64 value = CounterValue(text);

@@ -102,9 +102,18 @@ protected:
     int m_maxCleanCount = 0;
     int m_maxRollerCount = 0;
     int m_maxFrictionRollerCount = 0;
+    // The limits above have been read by a refresh.
+    bool m_reminderLimitsRead = false;
 
 private:
     void InitVars();
+    // The parts of the refresh: the driver folder and the reminder limits;
+    // the firmware button and what the user's rights allow; the form grown
+    // to its texts; the reminder scheduled when a count reached its limit.
+    void ReadReminderLimits();
+    void ShowUserRights(bool firmwareOutOfDate);
+    void FitFormToTexts();
+    void ScheduleReminderWhenDue();
     // Builds the device form on the widget and hides what this model's
     // page does not offer.
     void BuildDeviceForm(QWidget* on);
