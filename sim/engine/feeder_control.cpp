@@ -24,6 +24,25 @@ std::uint16_t FeederControl::LoadTestSheets(std::size_t count)
     return first;
 }
 
+std::uint16_t FeederControl::LoadRepeatedTestSheets(std::size_t count)
+{
+    std::uint16_t first = 0;
+    m_device.ChangeState([&](EngineState& state) {
+        first = state.feeder.nextNumber;
+        const auto front = TestPage(first, SheetSide::Front);
+        const auto back = TestPage(first, SheetSide::Back);
+        for (std::size_t i = 0; i < count; ++i) {
+            Sheet sheet;
+            sheet.number = state.feeder.nextNumber;
+            sheet.front = front;
+            sheet.back = back;
+            state.feeder.nextNumber = static_cast<std::uint16_t>(sheet.number + 1);
+            state.feeder.sheets.push_back(std::move(sheet));
+        }
+    });
+    return first;
+}
+
 bool FeederControl::ArmFault(std::size_t position, const SheetFault& fault)
 {
     bool armed = false;

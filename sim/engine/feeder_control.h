@@ -28,6 +28,11 @@ public:
     std::uint16_t Load(Sheet sheet);
     // `count` sheets with the test page on both sides; returns the first number.
     std::uint16_t LoadTestSheets(std::size_t count);
+    // `count` sheets that all carry the test pages of the first one, so that
+    // the engine makes their images once and hands the same bytes over for
+    // each (the benchmark's pages without the cost of making them); returns
+    // the first number.
+    std::uint16_t LoadRepeatedTestSheets(std::size_t count);
     // Arms the fault on the sheet `position` places from the next one to
     // feed (0: the next); false when the feeder holds fewer sheets.
     bool ArmFault(std::size_t position, const SheetFault& fault);

@@ -79,19 +79,25 @@ std::optional<SenseData> StartPage(const ModelProfile& profile, EngineState& sta
     auto add = [&](SheetSide side, bool blank) -> bool {
         const auto content = blank ? WhitePage() : ContentOf(sheet, side);
         const bool restart = job->transferMode == kTransferRestart;
-        std::optional<SideImage> image;
-        if (job->jpeg) {
-            image = JpegSideImage(*content, *job, lines, restart,
-                                  profile.engineFramedJpeg ? JpegFraming::WholeStream : JpegFraming::ScanData,
-                                  state.image.exif);
-        } else {
-            image = RawSideImage(*content, job->format, lines, restart ? job->segmentLines : 0);
+        SideImageInputs inputs{content, *job, lines, restart, profile.engineFramedJpeg, state.image.exif};
+        std::shared_ptr<const SideImage> made = state.image.kept.Find(inputs);
+        if (!made) {
+            std::optional<SideImage> image;
+            if (job->jpeg) {
+                image = JpegSideImage(*content, *job, lines, restart,
+                                      inputs.wholeStream ? JpegFraming::WholeStream : JpegFraming::ScanData,
+                                      state.image.exif);
+            } else {
+                image = RawSideImage(*content, job->format, lines, restart ? job->segmentLines : 0);
+            }
+            if (!image) return false;
+            made = std::make_shared<const SideImage>(std::move(*image));
+            state.image.kept.Keep(std::move(inputs), made);
         }
-        if (!image) return false;
         ImageRead read;
         read.side = side;
         read.blank = blank;
-        read.image = std::make_shared<const SideImage>(std::move(*image));
+        read.image = std::move(made);
         page.images.push_back(std::move(read));
         return true;
     };

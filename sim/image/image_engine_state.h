@@ -10,6 +10,7 @@
 #include "sim/feeder/sheet.h"
 #include "sim/image/engine_exif.h"
 #include "sim/image/image_job.h"
+#include "sim/image/kept_side_images.h"
 #include "sim/image/side_image.h"
 
 namespace sim {
@@ -44,6 +45,8 @@ struct ImageEngineState {
     bool doubleFeedAtRelease = false;
     // Pages handed over whole since the engine started.
     std::uint32_t pagesDone = 0;
+    // The last sides made, for sheets that share their content.
+    KeptSideImages kept;
 };
 
 }  // namespace sim

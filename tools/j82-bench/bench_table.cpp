@@ -30,11 +30,22 @@ double Percentile(std::vector<double> values, double percentile)
     return values[std::min(values.size() - 1, at)];
 }
 
-void Row(const char* what, std::size_t pages, std::uint64_t bytes, double seconds)
+void Row(const char* what, std::size_t pages, std::uint64_t bytes, double seconds, double beneath)
 {
     const double mb = static_cast<double>(bytes) / 1e6;
-    std::printf("  %-44s %6zu %9.1f %9.4f %10.1f %10.1f\n", what, pages, mb, seconds,
+    std::printf("  %-44s %6zu %9.1f %9.4f %10.1f %10.1f", what, pages, mb, seconds,
                 static_cast<double>(pages) / seconds, mb / seconds);
+    if (beneath >= 0 && seconds > beneath) {
+        std::printf(" %10.1f", mb / (seconds - beneath));
+    } else if (beneath >= 0) {
+        std::printf(" %10s", "(within)");
+    }
+    std::printf("\n");
+}
+
+void RowHeader()
+{
+    std::printf("  %-44s %6s %9s %9s %10s %10s %10s\n", "", "pages", "MB", "seconds", "pages/s", "MB/s", "own MB/s");
 }
 
 }  // namespace j82bench

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "driver/api/lld_control_codes.h"
-#include "sim/engine/feeder_control.h"
 #include "support/xml/msxml6_store_stl.h"
 #include "tools/j82-scan/read_results.h"
 
@@ -80,7 +79,7 @@ bool DriverRun::Open(const j82scan::ScanOptions& options, std::string& error)
 bool DriverRun::ReadBatch(std::size_t sheets, bool capture, Batch& batch, std::string& error)
 {
     batch = Batch{};
-    sim::FeederControl(m_device.Engine()).LoadTestSheets(sheets);
+    if (!m_device.LoadSheets(sheets, error)) return false;
     const BYTE timeout[4] = {kLockTimeoutMs & 0xFF, (kLockTimeoutMs >> 8) & 0xFF, 0, 0};
     const auto lock = m_driver.RequestWithBuffers(m_handle, PYRLLD_CC_LOCK_SCANNER, nullptr, timeout, sizeof(timeout),
                                                   nullptr, nullptr, false);

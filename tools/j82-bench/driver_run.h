@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/installed_device.h"
+#include "tools/j82-bench/simulator_process.h"
 #include "tools/j82-scan/driver_library.h"
 #include "tools/j82-scan/online_event.h"
 #include "tools/j82-scan/scan_options.h"
@@ -37,7 +37,7 @@ struct Batch {
 
 class DriverRun {
 public:
-    explicit DriverRun(sim::InstalledDevice& device) : m_device(device) {}
+    explicit DriverRun(SimulatorProcess& device) : m_device(device) {}
     ~DriverRun();
     DriverRun(const DriverRun&) = delete;
     DriverRun& operator=(const DriverRun&) = delete;
@@ -50,7 +50,7 @@ public:
     bool ReadBatch(std::size_t sheets, bool capture, Batch& batch, std::string& error);
 
 private:
-    sim::InstalledDevice& m_device;
+    SimulatorProcess& m_device;
     j82scan::DriverLibrary m_driver;
     j82scan::HeldOnlineEvent m_online;
     void* m_handle = nullptr;

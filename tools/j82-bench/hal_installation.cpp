@@ -68,7 +68,7 @@ HalInstallation::~HalInstallation()
     if (m_rasterBuffers != nullptr) FreeLibrary(m_rasterBuffers);
 }
 
-bool HalInstallation::Install(const sim::InstalledDevice& device, std::string& error)
+bool HalInstallation::Install(const SimulatorProcess& device, std::string& error)
 {
     std::u16string folder;
     if (!GetCommonFilesFolder(folder)) {
@@ -87,7 +87,7 @@ bool HalInstallation::Install(const sim::InstalledDevice& device, std::string& e
     }
     // The instance of the scanner's own device key, which holds its
     // friendly name and interface path as the installation leaves them.
-    const std::u16string& driverKey = device.Tree().driverKeyName;
+    const std::u16string& driverKey = device.DriverKeyName();
     const std::u16string number = driverKey.substr(driverKey.rfind(u'\\') + 1);
     const std::u16string program = folder + u"J82HQ_" + number + u"_0.exe";
     std::filesystem::remove(platform::HostPathOf(program), failed);

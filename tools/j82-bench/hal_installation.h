@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/windows.h"
-#include "sim/installed_device.h"
+#include "tools/j82-bench/simulator_process.h"
 
 namespace j82bench {
 
@@ -21,7 +21,7 @@ public:
     HalInstallation& operator=(const HalInstallation&) = delete;
 
     // False with the reason when a step fails.
-    bool Install(const sim::InstalledDevice& device, std::string& error);
+    bool Install(const SimulatorProcess& device, std::string& error);
 
 private:
     HMODULE m_rasterBuffers = nullptr;

@@ -7,7 +7,6 @@
 #include "hal/service/hal_results.h"
 #include "platform/com/activation.h"
 #include "rasterbuffers/raster_buffer_ids.h"
-#include "sim/engine/feeder_control.h"
 
 namespace j82bench {
 namespace {
@@ -63,7 +62,7 @@ bool HalLayerRun::Open(const j82scan::ScanOptions& options, std::string& error)
 bool HalLayerRun::ReadBatch(std::size_t sheets, bool capture, Batch& batch, std::string& error)
 {
     batch = Batch{};
-    sim::FeederControl(m_device.Engine()).LoadTestSheets(sheets);
+    if (!m_device.LoadSheets(sheets, error)) return false;
     LONG status = 0;
     HRESULT hr = m_client->Lock(static_cast<LONG>(GetCurrentProcessId()), &status, kHalLockTimeoutMs);
     if (hr != S_OK) {

@@ -13,9 +13,9 @@
 #include "platform/com/atl/atl.h"
 #include "rasterbuffers/raster_blocks_interfaces.h"
 #include "rasterbuffers/vbuffer_interfaces.h"
-#include "sim/installed_device.h"
 #include "tools/j82-bench/driver_run.h"
 #include "tools/j82-bench/hal_clients.h"
+#include "tools/j82-bench/simulator_process.h"
 #include "tools/j82-scan/scan_options.h"
 
 namespace j82bench {
@@ -28,7 +28,7 @@ constexpr LONG kHalBlockCount = 192;
 
 class HalLayerRun {
 public:
-    HalLayerRun(sim::InstalledDevice& device, std::unique_ptr<HalClient> client)
+    HalLayerRun(SimulatorProcess& device, std::unique_ptr<HalClient> client)
         : m_device(device), m_client(std::move(client))
     {
     }
@@ -43,7 +43,7 @@ public:
     bool StatusRoundTrips(int count, std::vector<double>& micros, std::string& error);
 
 private:
-    sim::InstalledDevice& m_device;
+    SimulatorProcess& m_device;
     std::unique_ptr<HalClient> m_client;
     bool m_opened = false;
     CComPtr<IRasterBlocks> m_set;

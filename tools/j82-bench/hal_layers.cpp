@@ -20,15 +20,14 @@ namespace {
 struct Layer {
     const char* key;
     const char* title;
-    std::function<std::unique_ptr<HalClient>(const sim::InstalledDevice&)> make;
+    std::function<std::unique_ptr<HalClient>(const SimulatorProcess&)> make;
 };
 
 const Layer kLayers[] = {
     {"object", "HAL scanner object (this process)",
-     [](const sim::InstalledDevice& device) { return MakeScannerObjectClient(device.InterfacePath()); }},
-    {"service", "J82HQ across processes (IPYRHAL::Read)",
-     [](const sim::InstalledDevice&) { return MakeServiceClient(); }},
-    {"inproc", "J82IP with Produce (J82HQ behind it)", [](const sim::InstalledDevice&) { return MakeInProcClient(); }},
+     [](const SimulatorProcess& device) { return MakeScannerObjectClient(device.InterfacePath()); }},
+    {"service", "J82HQ across processes (IPYRHAL::Read)", [](const SimulatorProcess&) { return MakeServiceClient(); }},
+    {"inproc", "J82IP with Produce (J82HQ behind it)", [](const SimulatorProcess&) { return MakeInProcClient(); }},
 };
 
 // What the layers share for the whole run: COM, the installation and the
@@ -51,14 +50,17 @@ bool Chosen(const Layer& layer)
     return list.find(std::string(",") + layer.key + ",") != std::string::npos;
 }
 
+// The layer's rows; `beneath` the seconds of the layer beneath it, which
+// becomes this layer's (negative when it fails).
 bool RunLayer(const Layer& layer, const char* title, const j82scan::ScanOptions& options, std::size_t sheets,
-              std::size_t runs, sim::InstalledDevice& device)
+              std::size_t runs, double& beneath, SimulatorProcess& device)
 {
     std::string error;
     HalLayerRun run(device, layer.make(device));
     Batch kept;
     if (!run.Open(options, error) || !run.ReadBatch(sheets, true, kept, error)) {
         std::fprintf(stderr, "j82-bench: %s, %s: %s\n", title, layer.title, error.c_str());
+        beneath = -1;
         return false;
     }
     Batch timed;
@@ -66,18 +68,20 @@ bool RunLayer(const Layer& layer, const char* title, const j82scan::ScanOptions&
         MedianOf(runs, [&] { return run.ReadBatch(sheets, false, timed, error) ? timed.seconds : -1.0; });
     if (seconds < 0) {
         std::fprintf(stderr, "j82-bench: %s, %s: %s\n", title, layer.title, error.c_str());
+        beneath = -1;
         return false;
     }
     std::vector<std::uint8_t> buffer(kHalBlockSize);
     const double copySeconds = MedianOf(runs, [&] { return MemcpyChunks(kept.captured, kept.chunkSizes, buffer); });
-    Row(layer.title, timed.pages, timed.bytes, seconds);
+    Row(layer.title, timed.pages, timed.bytes, seconds, beneath);
+    beneath = seconds;
     Row("  same bytes by memcpy, block by block", kept.pages, kept.captured.size(), copySeconds);
     return true;
 }
 
 }  // namespace
 
-bool PrepareHalLayers(const sim::InstalledDevice& device)
+bool PrepareHalLayers(const SimulatorProcess& device)
 {
     static HalContext context;
     std::string error;
@@ -92,16 +96,17 @@ bool PrepareHalLayers(const sim::InstalledDevice& device)
 }
 
 bool RunHalLayers(const char* title, const j82scan::ScanOptions& options, std::size_t sheets, std::size_t runs,
-                  sim::InstalledDevice& device)
+                  double driverSeconds, SimulatorProcess& device)
 {
     if (g_context == nullptr) return false;
     bool ok = true;
+    double beneath = driverSeconds;
     for (const Layer& layer : kLayers)
-        if (Chosen(layer)) ok = RunLayer(layer, title, options, sheets, runs, device) && ok;
+        if (Chosen(layer)) ok = RunLayer(layer, title, options, sheets, runs, beneath, device) && ok;
     return ok;
 }
 
-bool RunHalRoundTrips(int calls, sim::InstalledDevice& device)
+bool RunHalRoundTrips(int calls, SimulatorProcess& device)
 {
     if (g_context == nullptr) return false;
     j82scan::ScanOptions options;

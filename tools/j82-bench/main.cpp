@@ -10,29 +10,35 @@
 #include <vector>
 
 #include "platform/base/clock.h"
-#include "sim/engine/command_log.h"
 #include "support/xml/msxml6_store_stl.h"
 #include "tools/j82-bench/bench_table.h"
 #include "tools/j82-bench/driver_run.h"
 #include "tools/j82-bench/hal_layers.h"
 #include "tools/j82-bench/page_making.h"
 #include "tools/j82-bench/plain_copy.h"
+#include "tools/j82-bench/simulator_process.h"
 #include "tools/j82-scan/chunk_metadata.h"
 
 namespace j82bench {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: j82-bench [--sheets N] [--runs N] [--case jpeg|raw|all] [--layers driver|hal|all]\n"
+    "usage: j82-bench [--sheets N] [--runs N] [--case jpeg|replay|raw|all] [--layers driver|hal|all]\n"
     "\n"
     "Reads batches of A4 test sheets at 300 dpi from a simulated J82 served in\n"
-    "this process, through the Read export of J82LD, and times them. Each case\n"
-    "reads one batch first (its bytes are kept for the copies), then --runs\n"
-    "timed batches; every figure is the median of --runs.\n"
+    "a process of its own, through the Read export of J82LD, and times them. Each\n"
+    "case reads one batch first (its bytes are kept for the copies), then --runs\n"
+    "timed batches; every figure is the median of --runs. \"own MB/s\" is a\n"
+    "layer's bytes over its time less the time of what it stands on in the same\n"
+    "run (the driver: the simulator alone and the wire; each HAL layer: the one\n"
+    "beneath it).\n"
     "\n"
     "  --sheets N  sheets in each batch (default 10)\n"
     "  --runs N    timed repetitions (default 5)\n"
-    "  --case      jpeg: colour JPEG, duplex; raw: raw grey, duplex; all (default)\n"
+    "  --case      jpeg: colour JPEG, duplex; replay: the same with every sheet\n"
+    "              the first one's pages, whose JPEG the simulator makes once and\n"
+    "              hands over again (the JPEG path without the encoding); raw: raw\n"
+    "              grey, duplex; all (default)\n"
     "  --layers    driver: the driver's Read loop; hal: the HAL scanner object,\n"
     "              J82HQ across processes and J82IP with Produce, and the status\n"
     "              request's round trip; all (default)\n"
@@ -67,7 +73,9 @@ bool Parse(int argc, char** argv, Arguments& args)
             if (!Count(value, 100, args.runs)) return false;
         } else if (name == "--case") {
             args.cases = value;
-            if (args.cases != "jpeg" && args.cases != "raw" && args.cases != "all") return false;
+            if (args.cases != "jpeg" && args.cases != "replay" && args.cases != "raw" && args.cases != "all") {
+                return false;
+            }
         } else if (name == "--layers") {
             args.layers = value;
             if (args.layers != "driver" && args.layers != "hal" && args.layers != "all") return false;
@@ -95,9 +103,11 @@ struct Case {
     const char* key;
     const char* title;
     j82scan::ScanOptions options;
+    bool repeated;  // every sheet the first one's pages
 };
 
-bool RunCase(const Case& c, const Arguments& args, sim::InstalledDevice& device)
+// The driver's rows; `seconds` the driver loop's median.
+bool RunCase(const Case& c, const Arguments& args, SimulatorProcess& device, double& seconds)
 {
     std::string error;
     DriverRun driver(device);
@@ -119,9 +129,8 @@ bool RunCase(const Case& c, const Arguments& args, sim::InstalledDevice& device)
     }
 
     PageMaking making;
-    const double makingSeconds = MedianOf(args.runs, [&] {
-        return MakePages(device.Engine(), args.sheets, making, error) ? making.seconds : -1.0;
-    });
+    const double makingSeconds =
+        MedianOf(args.runs, [&] { return device.MakePages(args.sheets, making, error) ? making.seconds : -1.0; });
     std::vector<std::uint8_t> buffer(kReadBufferSize);
     const double socketSeconds =
         MedianOf(args.runs, [&] { return SocketChunks(kept.captured, kept.chunkSizes, buffer, error); });
@@ -133,10 +142,11 @@ bool RunCase(const Case& c, const Arguments& args, sim::InstalledDevice& device)
     }
 
     std::printf("%s: %s; %zu Read calls a batch\n", c.title, Describe(kept.firstPageEnd).c_str(), timed.readCalls);
-    Row("driver Read loop (simulator in the process)", timed.pages, timed.bytes, readSeconds);
+    Row("driver Read loop", timed.pages, timed.bytes, readSeconds, makingSeconds + socketSeconds);
     Row("simulator making the same images alone", args.sheets, making.bytes, makingSeconds);
     Row("same bytes through a socket pair as the wire", kept.pages, kept.captured.size(), socketSeconds);
     Row("same bytes by memcpy", kept.pages, kept.captured.size(), memcpySeconds);
+    seconds = readSeconds;
     return true;
 }
 
@@ -152,13 +162,13 @@ int Main(int argc, char** argv)
         return 2;
     }
     // Full speed: the platform clock unscaled (nothing in the scan path
-    // sleeps; timeouts stay real), and a bounded command log.
+    // sleeps; timeouts stay real).
     platform::SetTimeScale(1.0);
-    sim::CommandLog::Instance().SetLimit(1000);
 
-    sim::InstalledDevice device("bench0");
-    if (device.Status() != 0) {
-        std::fprintf(stderr, "j82-bench: cannot serve and install the simulated scanner (error %u)\n", device.Status());
+    std::string error;
+    SimulatorProcess device;
+    if (!device.Start(argv[0], error)) {
+        std::fprintf(stderr, "j82-bench: %s\n", error.c_str());
         return 1;
     }
 
@@ -171,24 +181,27 @@ int Main(int argc, char** argv)
     raw.mode = j82scan::ScanOptions::Mode::Gray;
     raw.jpeg = false;
     const Case cases[] = {
-        {"jpeg", "colour JPEG, duplex, A4 300 dpi", jpeg},
-        {"raw", "raw grey, duplex, A4 300 dpi", raw},
+        {"jpeg", "colour JPEG, duplex, A4 300 dpi", jpeg, false},
+        {"replay", "colour JPEG, duplex, A4 300 dpi, pages replayed", jpeg, true},
+        {"raw", "raw grey, duplex, A4 300 dpi", raw, false},
     };
 
     std::printf(
         "%zu sheets a batch, median of %zu batches; pages = sheets (front and back), MB = 10^6 bytes of "
         "image data\n\n",
         args.sheets, args.runs);
-    std::printf("  %-44s %6s %9s %9s %10s %10s\n", "", "pages", "MB", "seconds", "pages/s", "MB/s");
+    RowHeader();
     const bool driverLayer = args.layers != "hal";
     const bool halLayers = args.layers != "driver" && PrepareHalLayers(device);
     bool ok = args.layers == "driver" || halLayers;
     for (const Case& c : cases) {
         if (args.cases != "all" && args.cases != c.key) continue;
-        if (driverLayer) ok = RunCase(c, args, device) && ok;
+        device.RepeatSheets(c.repeated);
+        double driverSeconds = -1;
+        if (driverLayer) ok = RunCase(c, args, device, driverSeconds) && ok;
         if (halLayers) {
             if (!driverLayer) std::printf("%s\n", c.title);
-            ok = RunHalLayers(c.title, c.options, args.sheets, args.runs, device) && ok;
+            ok = RunHalLayers(c.title, c.options, args.sheets, args.runs, driverSeconds, device) && ok;
         }
     }
     if (halLayers) ok = RunHalRoundTrips(2000, device) && ok;
@@ -198,4 +211,8 @@ int Main(int argc, char** argv)
 }  // namespace
 }  // namespace j82bench
 
-int main(int argc, char** argv) { return j82bench::Main(argc, argv); }
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::string(argv[1]) == "--simulator-process") return j82bench::ServeSimulatorProcess();
+    return j82bench::Main(argc, argv);
+}

@@ -1,5 +1,6 @@
 #include "tools/j82-bench/page_making.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -12,7 +13,8 @@
 
 namespace j82bench {
 
-bool MakePages(const sim::SimulatedDevice& device, std::size_t sheets, PageMaking& making, std::string& error)
+bool MakePages(const sim::SimulatedDevice& device, std::size_t sheets, bool repeated, PageMaking& making,
+               std::string& error)
 {
     const sim::EngineState state = device.State();
     const std::optional<sim::ImageJob> job = sim::ImageJobOfEngine(state);
@@ -24,7 +26,8 @@ bool MakePages(const sim::SimulatedDevice& device, std::size_t sheets, PageMakin
     const auto framing = device.Profile().engineFramedJpeg ? sim::JpegFraming::WholeStream : sim::JpegFraming::ScanData;
     making = PageMaking{};
     const auto start = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < sheets; ++i) {
+    const std::size_t made = repeated ? std::min<std::size_t>(sheets, 1) : sheets;
+    for (std::size_t i = 0; i < made; ++i) {
         const auto number = static_cast<std::uint16_t>(i + 1);
         const auto front = sim::TestPage(number, sim::SheetSide::Front);
         const auto back = sim::TestPage(number, sim::SheetSide::Back);
@@ -53,6 +56,7 @@ bool MakePages(const sim::SimulatedDevice& device, std::size_t sheets, PageMakin
         }
     }
     making.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (made > 0) making.bytes = making.bytes / made * sheets;
     return true;
 }
 

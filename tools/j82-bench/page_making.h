@@ -17,7 +17,10 @@ struct PageMaking {
 };
 
 // Makes the images of `sheets` test sheets for the engine's current job;
-// false with the reason when the engine holds no job.
-bool MakePages(const sim::SimulatedDevice& device, std::size_t sheets, PageMaking& making, std::string& error);
+// false with the reason when the engine holds no job. Repeated sheets carry
+// the first one's pages, which the engine makes once: their images are made
+// once and counted for every sheet.
+bool MakePages(const sim::SimulatedDevice& device, std::size_t sheets, bool repeated, PageMaking& making,
+               std::string& error);
 
 }  // namespace j82bench
