@@ -75,6 +75,7 @@ HRESULT CPYRHALScannerInProc::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXML
         case PYRHAL_CC_OPEN: hr = Connect(lCC, strXMLIn, pstrXMLOut, pvBufIn, pvBufOut); break;
         default:
             hr = m_pService.load() != nullptr ? Forward(lCC, strXMLIn, pstrXMLOut, pvBufIn, pvBufOut) : E_NOTIMPL;
+            if ((word & 0xFF) == PYRHAL_CC_CLOSE && hr != E_NOTIMPL) m_bServiceOpened = false;
             break;
         }
     } else if ((word & kCustomNotImplementedBit) != 0) {

@@ -64,7 +64,9 @@ private:
     HRESULT SendProcessId(IPYRHAL* service);
     HRESULT Forward(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut);
     // The settings a Configure before the open left, sent after the open;
-    // the open's result unless they are refused.
+    // the open's result unless they are refused. A refusal closes the
+    // scanner again, so that it is not open while the client is told that
+    // the open failed, and keeps the settings for the next open.
     HRESULT ApplyPendingSettings(HRESULT openResult);
     std::u16string HalIdList() const;
     // Produce's parts: the meta record's header cleared before the read,
@@ -84,5 +86,9 @@ private:
     IModuleController* m_pController = nullptr;
     std::mutex m_pipelineLock;  // the meta buffer, the controller, the pending settings
     std::optional<std::u16string> m_pendingSettings;
+    // An open the service answered S_OK (with its pending settings taken)
+    // and no close since: settings go to the service at once, else they
+    // wait for the next open.
+    std::atomic<bool> m_bServiceOpened{false};
     CLSID m_clsidService{};
 };

@@ -59,17 +59,21 @@ HRESULT CPYRHALScannerInProc::Configure(LONG, IPYRModule* modPrecursor, IPYRModu
     }
 
     HRESULT settings = S_OK;
-    if (m_pService.load() != nullptr) {
-        {
-            std::lock_guard<std::mutex> guard(m_pipelineLock);
+    bool sendNow = false;
+    {
+        // Before the open (or after a close) the service cannot take them:
+        // they go right after the next open.
+        std::lock_guard<std::mutex> guard(m_pipelineLock);
+        sendNow = m_bServiceOpened.load();
+        if (sendNow) {
             m_pendingSettings.reset();
+        } else {
+            m_pendingSettings = std::u16string(strSettings, SysStringLen(strSettings));
         }
+    }
+    if (sendNow) {
         settings = SendHALControl(PYRHAL_CC_SET_CURRENT, strSettings);
         if (settings != S_OK) LOG_ERROR_MSG(u"Failed setting current HAL Configuration");
-    } else {
-        // Before the open the service cannot take them: they go right after it.
-        std::lock_guard<std::mutex> guard(m_pipelineLock);
-        m_pendingSettings = std::u16string(strSettings, SysStringLen(strSettings));
     }
 
     std::lock_guard<std::mutex> guard(m_pipelineLock);
@@ -104,13 +108,24 @@ HRESULT CPYRHALScannerInProc::ApplyPendingSettings(HRESULT openResult)
     if (openResult != S_OK) return openResult;
     std::optional<std::u16string> settings;
     {
+        // Marked open first: a Configure from now on sends its own settings.
         std::lock_guard<std::mutex> guard(m_pipelineLock);
+        m_bServiceOpened = true;
         settings.swap(m_pendingSettings);
     }
     if (!settings) return openResult;
     CComBSTR text(*settings);
     const HRESULT hr = SendHALControl(PYRHAL_CC_SET_CURRENT, text);
-    if (hr != S_OK) LOG_ERROR_MSG(u"Failed setting current HAL Configuration");
+    if (hr == S_OK) return hr;
+    LOG_ERROR_MSG(u"Failed setting current HAL Configuration");
+    {
+        // Kept for the next open, unless a later Configure left its own.
+        std::lock_guard<std::mutex> guard(m_pipelineLock);
+        m_bServiceOpened = false;
+        if (!m_pendingSettings) m_pendingSettings.swap(settings);
+    }
+    const HRESULT closed = SendHALControl(PYRHAL_CC_CLOSE, nullptr);
+    if (closed != S_OK) LOG_ERROR_MSG(u"Failed closing the scanner after its settings were refused");
     return hr;
 }
 

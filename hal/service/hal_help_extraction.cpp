@@ -43,21 +43,22 @@ std::vector<std::u16string> MakerFolders()
     return folders;
 }
 
-bool IsAllowedHelpPath(const std::u16string& path)
+// Why a path is not handed on, or null when it may be.
+const WCHAR* HelpPathRefusal(const std::u16string& path)
 {
     const std::u16string folded = FoldedPath(path);
     // A drive and a backslash: "X:\".
-    if (folded.size() < 3 || folded[1] != u':' || folded[2] != u'\\') return false;
+    if (folded.size() < 3 || folded[1] != u':' || folded[2] != u'\\') return u"it is not an absolute path";
     size_t start = 0;
     while (start <= folded.size()) {
         size_t end = folded.find(u'\\', start);
         if (end == std::u16string::npos) end = folded.size();
-        if (folded.compare(start, end - start, u"..") == 0) return false;
+        if (folded.compare(start, end - start, u"..") == 0) return u"it climbs out of its folder";
         start = end + 1;
     }
     for (const std::u16string& folder : MakerFolders())
-        if (folded.size() > folder.size() && folded.compare(0, folder.size(), folder) == 0) return true;
-    return false;
+        if (folded.size() > folder.size() && folded.compare(0, folder.size(), folder) == 0) return nullptr;
+    return u"it is outside the maker's folders";
 }
 
 }  // namespace
@@ -70,10 +71,12 @@ HRESULT CPYRHALScannerBase::ControlExtractHelp(BSTR strXMLIn)
         !m_pResultStore->GetString(u"/Parameters/Src", source) ||
         !m_pResultStore->GetString(u"/Parameters/Dst", destination))
         return S_OK;
-    if (!IsAllowedHelpPath(source) || !IsAllowedHelpPath(destination)) {
-        LOG_ERROR_MSG(u"PYRHAL_CC_EXTRACT_HELP refused the paths \"%s\" and \"%s\"", source.c_str(),
-                      destination.c_str());
-        return S_OK;
+    // A refused path is the client's to hear of: nothing was extracted.
+    for (const std::u16string* path : {&source, &destination}) {
+        if (const WCHAR* reason = HelpPathRefusal(*path)) {
+            LOG_ERROR_MSG(u"PYRHAL_CC_EXTRACT_HELP refused the path \"%s\": %s", path->c_str(), reason);
+            return E_ACCESSDENIED;
+        }
     }
     std::u16string folder = DriverFolder();
     if (folder.empty() && !GetCommonFilesFolder(folder)) return S_OK;

@@ -237,6 +237,9 @@ HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
             if (hr == S_OK && !backgroundFetched && result.GetInt(u"/Result/Address/ImageFromTheStream", 1) == 1) {
                 backgroundFetched = true;
                 hr = FetchBackground(block, background);
+                // A failed fetch ends the call: the next chunk's descriptor
+                // copy would otherwise answer over it.
+                if (FAILED(hr)) break;
             }
             if (boundary != PYRLLD_BOUNDARY_DATA || freeSpace == 0) break;
             if (duplex && side != 2) break;

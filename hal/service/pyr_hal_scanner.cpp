@@ -11,7 +11,7 @@ CPYRHALScanner::CPYRHALScanner(IHALScannerParent* pParent, const std::u16string&
     m_bUnloadLLDOnDeviceRemove = true;
 }
 
-CPYRHALScanner::~CPYRHALScanner() { EndScannerThread(); }
+CPYRHALScanner::~CPYRHALScanner() { JoinScannerThread(); }
 
 void CPYRHALScanner::DeviceEvent(DWORD dwEventType, const std::u16string& strDeviceName, const GUID&)
 {

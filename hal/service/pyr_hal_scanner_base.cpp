@@ -104,9 +104,8 @@ CPYRHALScannerBase::~CPYRHALScannerBase()
     m_pResultStore.reset();
     m_pOperationStore.reset();
 
-    EndScannerThread();
-    if (m_hStopEvent != nullptr) CloseHandle(m_hStopEvent);
-    if (m_hStartedEvent != nullptr) CloseHandle(m_hStartedEvent);
+    JoinScannerThread();
+    CloseThreadEvents();
 
     UnlockAndDisconnect();
     FreeDriver();
@@ -299,23 +298,49 @@ DWORD CPYRHALScannerBase::ScannerThread()
     return 0;
 }
 
-void CPYRHALScannerBase::EndScannerThread()
+bool CPYRHALScannerBase::EndScannerThread()
 {
-    // A scanner thread that did not stop in time still uses this object and
-    // the driver: it is told to stop and waited for before either goes.
-    if (m_hThread == nullptr) return;
+    if (m_hThread == nullptr) return true;
     if (m_hStopEvent != nullptr) SetEvent(m_hStopEvent);
+    if (WaitForThreadEnd()) return true;
+    LOG_ERROR_MSG(u"The scanner thread did not end within %d ms", static_cast<int>(kThreadWaitMs));
+    return false;
+}
+
+void CPYRHALScannerBase::JoinScannerThread()
+{
+    if (EndScannerThread()) return;
+    // The thread still uses this object and the driver, so the object
+    // cannot go before it: its owners keep such an object instead of
+    // destroying it.
+    LOG_ERROR_MSG(u"The scanner object is destroyed while its thread runs: waiting for the thread");
     WaitForSingleObject(m_hThread, INFINITE);
     CloseHandle(m_hThread);
     m_hThread = nullptr;
+    m_bThreadOverdue = false;
 }
 
 bool CPYRHALScannerBase::WaitForThreadEnd()
 {
-    if (WaitForSingleObject(m_hThread, kThreadWaitMs) != WAIT_OBJECT_0) return false;
+    if (WaitForSingleObject(m_hThread, m_bThreadOverdue ? 0 : kThreadWaitMs) != WAIT_OBJECT_0) {
+        m_bThreadOverdue = true;
+        return false;
+    }
     CloseHandle(m_hThread);
     m_hThread = nullptr;
+    m_bThreadOverdue = false;
     return true;
+}
+
+void CPYRHALScannerBase::CloseThreadEvents()
+{
+    if (m_hStopEvent != nullptr) {
+        ResetEvent(m_hStopEvent);
+        CloseHandle(m_hStopEvent);
+    }
+    m_hStopEvent = nullptr;
+    if (m_hStartedEvent != nullptr) CloseHandle(m_hStartedEvent);
+    m_hStartedEvent = nullptr;
 }
 
 void CPYRHALScannerBase::StartScannerThread()
@@ -325,7 +350,13 @@ void CPYRHALScannerBase::StartScannerThread()
     if (m_hStartedEvent == nullptr) m_hStartedEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (m_hStopEvent == nullptr || m_hStartedEvent == nullptr) return;
 
-    OpenScanner();
+    if (!OpenScanner()) {
+        // Nothing to poll: no thread, and the driver stays for the next
+        // arrival or resume to open the scanner again.
+        LOG_ERROR_MSG(u"The scanner thread was not started: the scanner did not open");
+        CloseThreadEvents();
+        return;
+    }
     ResetEvent(m_hStopEvent);
     ResetEvent(m_hStartedEvent);
     m_bThreadReady = true;
@@ -336,7 +367,7 @@ void CPYRHALScannerBase::StartScannerThread()
         if (started != WAIT_OBJECT_0) {
             // There is no forced end of a thread: one that never reported is
             // told to stop, and while it runs it keeps this object, the
-            // scanner and the driver (the destructor waits for it).
+            // scanner and the driver.
             LOG_ERROR_MSG(u"The scanner thread did not start within %d ms", static_cast<int>(kThreadWaitMs));
             SetEvent(m_hStopEvent);
             if (!WaitForThreadEnd()) return;
@@ -347,24 +378,17 @@ void CPYRHALScannerBase::StartScannerThread()
     }
     if (m_hThread != nullptr) CloseHandle(m_hThread);
     m_hThread = nullptr;
+    CloseThreadEvents();
     CloseScanner();
     FreeDriver();
 }
 
 void CPYRHALScannerBase::StopScannerThread()
 {
-    if (m_hThread == nullptr) return;
-    SetEvent(m_hStopEvent);
-    if (!WaitForThreadEnd()) {
-        // Still running: it keeps what it uses until the destructor's wait.
-        LOG_ERROR_MSG(u"The scanner thread did not end within %d ms", static_cast<int>(kThreadWaitMs));
-        return;
-    }
-    ResetEvent(m_hStopEvent);
-    CloseHandle(m_hStopEvent);
-    m_hStopEvent = nullptr;
-    CloseHandle(m_hStartedEvent);
-    m_hStartedEvent = nullptr;
+    // Still running after the wait: the thread keeps what it uses, and a
+    // later stop does not wait for it again.
+    if (!EndScannerThread()) return;
+    CloseThreadEvents();
     CloseScanner();
 }
 

@@ -69,6 +69,12 @@ public:
     bool MirrorsCounters() const { return m_bMirrorCounters; }
     bool IsPollingEnabled() const { return m_bPollingEnabled.load(); }
     bool IsScannerThreadRunning() const { return m_hThread != nullptr; }
+    // Tells a scanner thread still running to stop and waits for its end,
+    // once per thread up to the thread wait; true when no thread runs. A
+    // thread that did not end still uses this object, the scanner and the
+    // driver: its owner keeps the object (the service until its process
+    // ends).
+    bool EndScannerThread();
 
     CPYRHALScannerBase(const CPYRHALScannerBase&) = delete;
     CPYRHALScannerBase& operator=(const CPYRHALScannerBase&) = delete;
@@ -92,10 +98,10 @@ protected:
     // The thread gives up: it clears this before it signals the started event.
     void GiveUpThreadStart() { m_bThreadReady = false; }
     void SetThreadReady() { m_bThreadReady = true; }
-    // Tells a scanner thread still running to stop and waits for its end:
-    // the class whose ScannerThread runs calls it in its destructor, before
-    // its own parts go.
-    void EndScannerThread();
+    // EndScannerThread, and for an object destroyed while its thread still
+    // runs the wait for that thread: the class whose ScannerThread runs
+    // calls it in its destructor, before its own parts go.
+    void JoinScannerThread();
     // CloseScanner acts only when it is set.
     bool m_bUnloadLLDOnDeviceRemove = false;
 
@@ -132,7 +138,10 @@ private:
     // Unlocks and closes through the driver as the destructor and
     // PYRHAL_CC_CLOSE do; false when the close failed.
     bool UnlockAndDisconnect();
+    // The bounded wait for the thread's end, once per thread: a thread
+    // that overran it is only looked at again. True when it ended.
     bool WaitForThreadEnd();
+    void CloseThreadEvents();
 
     IHALScannerParent* m_pParent;
     std::atomic<DWORD> m_dwClientProcessId{0};
@@ -155,6 +164,8 @@ private:
     HANDLE m_hStopEvent = nullptr;
     HANDLE m_hStartedEvent = nullptr;
     std::atomic<bool> m_bThreadReady{false};
+    // The thread was told to stop and did not end within the wait.
+    std::atomic<bool> m_bThreadOverdue{false};
     std::u16string m_strSymbolicName;
     std::u16string m_strDriverFileName;
     std::u16string m_strFirmwareUpdater;

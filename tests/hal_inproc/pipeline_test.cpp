@@ -171,20 +171,37 @@ TEST_F(PipelineTest, ConfigureMakesOneMetaBufferAndReturnsTheSettingsResult)
     EXPECT_THAT(HalCalls().back(), testing::EndsWith(", \"" + names[0] + "\", 3)"));
 }
 
-// Settings configured before the open reach the service right after it;
-// a refusal there is the open's result.
+// Settings configured before the open reach the service right after it.
+// A refusal there is the open's result, and the scanner is closed again:
+// it is not left open while the client hears that the open failed. Until
+// an open takes them (also after a close) settings wait for the next open.
 TEST_F(PipelineTest, SettingsConfiguredBeforeTheOpenFollowIt)
 {
+    const std::string set = "Control(0x00000008, \"<Settings><Resolution>200</Resolution></Settings>\")";
+    const std::string close = "Control(0x0000000F, null)";
     EXPECT_EQ(Configure(nullptr), S_OK);
     EXPECT_THAT(HalCalls(), IsEmpty());
     Hal().AnswerOnce(ControlKey(PYRHAL_CC_SET_CURRENT), kHalInUse);
     EXPECT_EQ(Open(m_hal), kHalInUse);
-    EXPECT_THAT(HalCalls(), ElementsAre("create {13C72292-CC4F-4BAD-B085-9AEFDCF2214F}", ProcessIdLine(), OpenLine(),
-                                        "Control(0x00000008, \"<Settings><Resolution>200</Resolution></Settings>\")"));
-    // Sent once: the next open does not send them again.
+    EXPECT_THAT(HalCalls(),
+                ElementsAre("create {13C72292-CC4F-4BAD-B085-9AEFDCF2214F}", ProcessIdLine(), OpenLine(), set, close));
+    // The refused settings go with the next open again.
     Hal().Clear();
     EXPECT_EQ(Open(m_hal), S_OK);
-    EXPECT_THAT(HalCalls(), ElementsAre(OpenLine()));
+    EXPECT_THAT(HalCalls(), ElementsAre(OpenLine(), set));
+    // Sent once: the next open does not send them again; open, a Configure
+    // sends its settings at once.
+    Hal().Clear();
+    EXPECT_EQ(Open(m_hal), S_OK);
+    EXPECT_EQ(Configure(nullptr), S_OK);
+    EXPECT_THAT(HalCalls(), ElementsAre(OpenLine(), set));
+    // After a close they wait again.
+    Hal().Clear();
+    EXPECT_EQ(Control(m_hal, PYRHAL_CC_CLOSE), S_OK);
+    EXPECT_EQ(Configure(nullptr), S_OK);
+    EXPECT_THAT(HalCalls(), ElementsAre(close));
+    EXPECT_EQ(Open(m_hal), S_OK);
+    EXPECT_THAT(HalCalls(), ElementsAre(close, OpenLine(), set));
 }
 
 TEST_F(PipelineTest, WithoutConfigureThePageComesWithoutMetadata)

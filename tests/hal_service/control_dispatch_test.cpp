@@ -8,6 +8,7 @@
 #include "platform/files/windows_path.h"
 #include "platform/sync/file_mappings.h"
 #include "platform/sync/sync.h"
+#include "tests/common/recording_log.h"
 #include "tests/hal_service/hal_fixture.h"
 #include "tests/hal_service/raster_doubles.h"
 
@@ -463,7 +464,7 @@ TEST_F(ControlDispatch, ButtonThreadCodesRegisterAtTheParent)
     EXPECT_EQ(m_parent.unregistered[0], scanner.get());
 }
 
-TEST_F(ControlDispatch, ExtractHelpHandsOnlyPathsInsideTheMakersFoldersToTheLibrary)
+TEST_F(ControlDispatch, ExtractHelpHandsOnlyPathsInsideTheMakersFoldersToTheLibraryAndRefusesTheRest)
 {
     auto scanner = MakeScanner();
     const std::u16string inside = DriverFolderPath() + u"Help\\j82.chm";
@@ -477,17 +478,30 @@ TEST_F(ControlDispatch, ExtractHelpHandsOnlyPathsInsideTheMakersFoldersToTheLibr
     EXPECT_EQ(extract(inside, target), S_OK);
     InstallModule(fake_lld::kHelpLibrary, DriverFolderPath(), fake_lld::kHelpInstalledName);
     EXPECT_EQ(extract(inside, target), S_OK);
-    const std::u16string refused[] = {
-        u"Help\\j82.chm",
-        DriverFolderPath() + u"..\\..\\Windows\\win.ini",
-        u"C:\\Windows\\System32\\j82.chm",
-        DriverFolderPath(),
+    // A refused path fails the call, and the log says which and why.
+    InstalledRecordingLog log;
+    RecordingLog::SetLevel(u"CPYRHALScannerBase Interface", LOG_ERROR);
+    struct Refused {
+        std::u16string path;
+        const char16_t* reason;
     };
-    for (const std::u16string& path : refused) {
-        SCOPED_TRACE(platform::Narrow(path));
-        EXPECT_EQ(extract(path, target), S_OK);
-        EXPECT_EQ(extract(inside, path), S_OK);
+    const Refused refused[] = {
+        {u"Help\\j82.chm", u"it is not an absolute path"},
+        {DriverFolderPath() + u"..\\..\\Windows\\win.ini", u"it climbs out of its folder"},
+        {u"C:\\Windows\\System32\\j82.chm", u"it is outside the maker's folders"},
+        {DriverFolderPath(), u"it is outside the maker's folders"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(platform::Narrow(r.path));
+        const std::u16string line = u"PYRHAL_CC_EXTRACT_HELP refused the path \"" + r.path + u"\": " + r.reason;
+        log->Clear();
+        EXPECT_EQ(extract(r.path, target), E_ACCESSDENIED);
+        EXPECT_TRUE(log->Contains(line));
+        log->Clear();
+        EXPECT_EQ(extract(inside, r.path), E_ACCESSDENIED);
+        EXPECT_TRUE(log->Contains(line));
     }
+    RecordingLog::SetLevel(u"CPYRHALScannerBase Interface", 0);
     EXPECT_EQ(Control(*scanner, PYRHAL_CC_EXTRACT_HELP, u"<Parameters><Src>x</Src></Parameters>"), S_OK);
     const auto extractions = fake_lld::HelpExtractions();
     ASSERT_EQ(extractions.size(), 1u);

@@ -326,6 +326,32 @@ TEST_F(HalRead, ADriverErrorEndsTheCallWithItsCodeInTheBlockAndItsDocumentInTheM
               u"<Operation>" + MetaDocument({}) + fake_lld::ErrorDocument(2, u"Read failed here") + u"</Operation>");
 }
 
+// A background whose bytes cannot be fetched fails the call there: the
+// batch does not go on with the next chunk as though it had succeeded.
+TEST_F(HalRead, AFailedBackgroundFetchEndsTheCallWithItsError)
+{
+    ChunkMeta first;
+    first.imageFromTheStream = 1;
+    fake_lld::QueueReads({Chunk(200, first, 1, 0x11), Chunk(300, {}, 6, 0x22)});
+    fake_lld::ControlAnswer size;
+    size.bufOut = {0xB0, 0xB1, 0xB2, 0xB3, 0xB4};
+    fake_lld::QueueAnswer(PYRLLD_CC_GET_BACKGROUND_DATA, size);
+    fake_lld::ControlAnswer failed;
+    failed.succeed = false;
+    failed.error = fake_lld::ErrorDocument(9, u"No background");
+    fake_lld::QueueAnswer(PYRLLD_CC_GET_BACKGROUND_DATA, failed);
+
+    EXPECT_EQ(Read(6), E_FAIL);
+    EXPECT_EQ(fake_lld::ReadCalls().size(), 1u);
+    EXPECT_EQ(BlockAt(0).fillLevel, 200);
+    EXPECT_EQ(BlockAt(0).description.errorCode, 9);
+    EXPECT_EQ(m_raster->outstandingParts, 0);
+    const MetaRecord record = ReadRecord(*m_meta);
+    EXPECT_EQ(record.text,
+              u"<Operation>" + MetaDocument(first) + fake_lld::ErrorDocument(9, u"No background") + u"</Operation>");
+    EXPECT_EQ(record.backgroundLength, 0u);
+}
+
 TEST_F(HalRead, NoneWritesNoMetadataBuffer)
 {
     fake_lld::QueueReads({Chunk(100, {}, 6, 0x77)});

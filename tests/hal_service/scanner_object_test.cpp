@@ -1,6 +1,8 @@
 // The scanner object: the binding of the driver, the lock table, the open
 // with its retries, the close and the destructor, the scanner thread.
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
 #include "driver/api/lld_control_codes.h"
@@ -11,6 +13,7 @@
 #include "platform/services/console_session.h"
 #include "platform/sync/file_mappings.h"
 #include "platform/sync/sync.h"
+#include "tests/common/root_processes.h"
 #include "tests/common/scoped_time_scale.h"
 #include "tests/hal_service/hal_fixture.h"
 #include "tests/hal_service/raster_doubles.h"
@@ -254,7 +257,7 @@ public:
           m_driverLoadedAtEnd(driverLoadedAtEnd)
     {
     }
-    ~SlowThreadScanner() override { EndScannerThread(); }
+    ~SlowThreadScanner() override { JoinScannerThread(); }
     DWORD ScannerThread() override
     {
         WaitForSingleObject(m_release, INFINITE);
@@ -270,7 +273,7 @@ private:
 class GivingUpScanner : public CPYRHALScanner {
 public:
     using CPYRHALScanner::CPYRHALScanner;
-    ~GivingUpScanner() override { EndScannerThread(); }
+    ~GivingUpScanner() override { JoinScannerThread(); }
     DWORD ScannerThread() override
     {
         GiveUpThreadStart();
@@ -333,6 +336,86 @@ TEST_F(ScannerObject, AThreadThatDoesNotReportKeepsTheDriverUntilItEnds)
     EXPECT_EQ(driverLoadedAtEnd, 1);
     EXPECT_EQ(fake_lld::LoadedCount(), 0);
     CloseHandle(release);
+}
+
+// The internal object polls only a scanner it opened: an arrival whose
+// open fails starts no thread and keeps the driver, so the next arrival
+// opens the scanner and polls it.
+TEST_F(ScannerObject, TheButtonPollStartsOnlyAfterTheOpenSucceeds)
+{
+    ScopedTimeScale scale(0.05);
+    fake_lld::ControlAnswer absent;
+    absent.succeed = false;
+    absent.error = fake_lld::ErrorDocument(LLD_ERR_NOT_CONNECTED);
+    for (int i = 0; i < 10; ++i) fake_lld::QueueAnswer(PYRLLD_CC_OPEN, absent);
+    auto scanner = MakeScanner(true);
+    EXPECT_EQ(scanner->SessionStateChanged(0x8000), 0u);
+    EXPECT_EQ(CallsOf(PYRLLD_CC_OPEN).size(), 10u);
+    EXPECT_FALSE(scanner->IsScannerThreadRunning());
+    EXPECT_FALSE(scanner->IsScannerOpened());
+    EXPECT_TRUE(scanner->HasDriver());
+
+    EXPECT_EQ(scanner->SessionStateChanged(0x8000), 0u);
+    EXPECT_TRUE(scanner->IsScannerThreadRunning());
+    EXPECT_TRUE(scanner->IsScannerOpened());
+    EXPECT_TRUE(WaitUntil([] { return !CallsOf(PYRLLD_CC_POLL_BUTTONS).empty(); }));
+    EXPECT_EQ(CallsOf(PYRLLD_CC_POLL_BUTTONS).at(0).handle, reinterpret_cast<void*>(fake_lld::kHandle));
+    EXPECT_EQ(scanner->SessionStateChanged(0x8004), 0u);
+    EXPECT_FALSE(scanner->IsScannerThreadRunning());
+    EXPECT_FALSE(scanner->IsScannerOpened());
+}
+
+// A poll stuck in the driver: a stop waits the thread wait once and goes
+// on with the thread still running, which keeps the scanner and the
+// driver; later stops do not wait for it again; once the driver call
+// returns, the thread ends on its stop event.
+TEST_F(ScannerObject, AStopWaitsOnceForAPollStuckInTheDriver)
+{
+    ScopedTimeScale scale(0.05);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    fake_lld::SetControlHook([&](const fake_lld::ControlCall& call) {
+        if (call.code != PYRLLD_CC_POLL_BUTTONS) return;
+        std::unique_lock<std::mutex> guard(lock);
+        entered = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return released; });
+    });
+    auto scanner = MakeScanner(true);
+    scanner->SessionStateChanged(0x8000);
+    ASSERT_TRUE(scanner->IsScannerThreadRunning());
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return entered; }));
+    }
+
+    ULONGLONG start = GetTickCount64();
+    scanner->SessionStateChanged(0x8004);
+    EXPECT_GE(GetTickCount64() - start, 60000u);
+    EXPECT_TRUE(scanner->IsScannerThreadRunning());
+    EXPECT_TRUE(scanner->IsScannerOpened());
+    EXPECT_TRUE(scanner->HasDriver());
+    start = GetTickCount64();
+    scanner->SessionStateChanged(0);
+    EXPECT_FALSE(scanner->EndScannerThread());
+    EXPECT_LT(GetTickCount64() - start, 30000u);
+    EXPECT_TRUE(CallsOf(PYRLLD_CC_CLOSE).empty());
+
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(WaitUntil([&] {
+        scanner->SessionStateChanged(0x8004);
+        return !scanner->IsScannerThreadRunning();
+    }));
+    EXPECT_FALSE(scanner->IsScannerOpened());
+    EXPECT_EQ(CallsOf(PYRLLD_CC_CLOSE).size(), 1u);
+    scanner.reset();
+    fake_lld::SetControlHook(nullptr);
 }
 
 }  // namespace

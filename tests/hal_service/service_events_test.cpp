@@ -17,6 +17,7 @@
 #include "platform/services/services.h"
 #include "platform/sync/sync.h"
 #include "sim/engine/command_log.h"
+#include "tests/common/scoped_time_scale.h"
 #include "tests/hal_service/hal_fixture.h"
 #include "tests/hal_service/hal_program.h"
 #include "tests/hal_service/hal_service_fixture.h"
@@ -146,6 +147,43 @@ TEST_F(ServiceWithoutVid, HasNoOnlineEvent)
     m_device.Unplug();
     m_device.Replug();
     EXPECT_FALSE(OnlineEventExists());
+}
+
+// A driver whose button poll never returns: the stop waits the thread wait
+// for the poll thread and then goes on without it.
+class ServiceWithAStuckPoll : public RunningHalService {
+protected:
+    void BeforeStart() override
+    {
+        InstallModule(fake_lld::kDriverWithStuckPoll, DriverFolderPath(), fake_lld::kDriverInstalledName);
+    }
+    static bool PollStuck()
+    {
+        HANDLE stuck = OpenEventW(SYNCHRONIZE, FALSE, fake_lld::kStuckPollEvent);
+        if (stuck == nullptr) return false;
+        const bool set = WaitForSingleObject(stuck, 0) == WAIT_OBJECT_0;
+        CloseHandle(stuck);
+        return set;
+    }
+
+    // The service's clock: its 60 s thread wait lasts 3 s.
+    ScopedTimeScale m_scale{0.05};
+};
+
+TEST_F(ServiceWithAStuckPoll, TheStopEndsTheServiceAndItsProcessAfterTheThreadWait)
+{
+    ASSERT_TRUE(WaitUntil(PollStuck));
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE service = OpenServiceW(manager, m_serviceName.c_str(), SERVICE_ALL_ACCESS);
+    SERVICE_STATUS status{};
+    // The handler's own wait for the thread outlasts the manager's wait for
+    // its answer: what ControlService says is not the point here.
+    ControlService(service, SERVICE_CONTROL_STOP, &status);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    EXPECT_TRUE(WaitUntil([this] { return State() == SERVICE_STOPPED; }, 20000));
+    EXPECT_TRUE(WaitUntil([this] { return ProcessesOfThisRoot(platform::Narrow(m_serviceName)).empty(); }, 20000));
+    EXPECT_TRUE(Logged(u"The button poll thread did not end; the service stops without it"));
 }
 
 // The launcher's events: created by the launcher (here the test), opened

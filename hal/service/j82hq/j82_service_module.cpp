@@ -177,7 +177,7 @@ void CPYRHALJ82ServiceModule::ServiceMain(DWORD argc, LPWSTR* argv)
         m_logic.m_hDeviceNotify = nullptr;
     }
     // The internal object holds COM pointers: it goes while COM is still up.
-    m_logic.DestroyInternalObject();
+    if (!m_logic.DestroyInternalObject()) LogEvent(u"The button poll thread did not end; the service stops without it");
     if (SUCCEEDED(com)) CoUninitialize();
     m_logic.CloseDeviceOnlineEvent();
     SetServiceStatus(SERVICE_STOPPED, static_cast<DWORD>(hr));

@@ -178,12 +178,20 @@ void CPYRHALServiceModuleT<TScanner>::CreateInternalObject()
 }
 
 template <class TScanner>
-void CPYRHALServiceModuleT<TScanner>::DestroyInternalObject()
+bool CPYRHALServiceModuleT<TScanner>::DestroyInternalObject()
 {
     if (m_pInternalScanner != nullptr) m_pInternalScanner->SessionStateChanged(0);
     TScanner* internal = m_pInternalScanner;
     m_pInternalScanner = nullptr;
+    if (internal != nullptr && !internal->EndScannerThread()) {
+        // Its thread is stuck and still uses it: the object, the scanner and
+        // the driver stay until the process ends, which the stop goes on to.
+        LOG_ERROR_MSG(u"The button poll thread did not end: the internal scanner object stays until the process ends");
+        m_pLeftInternalScanner = internal;
+        return false;
+    }
     delete internal;
+    return true;
 }
 
 template <class TScanner>

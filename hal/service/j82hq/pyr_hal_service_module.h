@@ -86,7 +86,9 @@ public:
     // The internal scanner object of service mode; null when suppressed by
     // NoButtonPoll.
     void CreateInternalObject();
-    void DestroyInternalObject();
+    // False when the object's thread did not end: the object is left, not
+    // destroyed.
+    bool DestroyInternalObject();
     static bool ButtonPollSuppressed();
 
     // Client scanner objects: listed at construction, unlisted at release.
@@ -126,6 +128,9 @@ public:
     std::atomic<DWORD> m_dwMessageLoopThreadId{0};
     HANDLE m_hDeviceOnlineEvent = nullptr;
     TScanner* m_pInternalScanner = nullptr;
+    // An internal object whose thread did not end at the stop; never
+    // destroyed.
+    TScanner* m_pLeftInternalScanner = nullptr;
 
     // What the tests look at.
     std::vector<TScanner*> Clients() const;

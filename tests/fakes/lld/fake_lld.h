@@ -9,7 +9,8 @@
 //     extern "C" int Read(void* pvDevHandle, BYTE* pbyBufferOut, size_t* pstActualSizeOut, BSTR* pstrMetaOut,
 //                         DWORD* pdwBoundary);
 //
-// (J82FakeLDNoRead.so only Control). Every call is recorded here; what a
+// (J82FakeLDNoRead.so only Control; J82FakeLDStuckPoll.so never returns
+// from the button poll). Every call is recorded here; what a
 // call answers comes from the scripts set here: per control code a queue of
 // one-shot answers, then a standing answer, else success with nothing to
 // give; per Read call the next step of the read script. J82FakePYRUtils.so
@@ -30,6 +31,9 @@ namespace fake_lld {
 // HAL loads them by.
 inline constexpr const char* kDriver = "J82FakeLD.so";
 inline constexpr const char* kDriverWithoutRead = "J82FakeLDNoRead.so";
+// Its button poll never returns; it first sets the event named below.
+inline constexpr const char* kDriverWithStuckPoll = "J82FakeLDStuckPoll.so";
+inline constexpr const char16_t* kStuckPollEvent = u"Global\\J82FakeLD_StuckPoll";
 inline constexpr const char* kHelpLibrary = "J82FakePYRUtils.so";
 inline constexpr const char* kDriverInstalledName = "J82LD.so";
 inline constexpr const char* kHelpInstalledName = "PYRUtils.so";

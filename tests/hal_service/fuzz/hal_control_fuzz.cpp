@@ -271,7 +271,7 @@ void RunControl(CPYRHALScanner& scanner, const CallSpec& c)
         if (code == PYRHAL_CC_RESERVED_1 || code == PYRHAL_CC_RESERVED_2 || code > PYRHAL_CC_SET_TRAY_HEIGHT)
             Require(hr == S_OK);
         if (code != PYRHAL_CC_ALLOCATE_RBLOCKS && code != PYRHAL_CC_ALLOCATEVBUFF && code != PYRHAL_CC_RELEASEVBUFF)
-            Require(IsHalResult(hr));
+            Require(IsHalResult(hr) || (code == PYRHAL_CC_EXTRACT_HELP && hr == E_ACCESSDENIED));
         // The input VARIANT is the client's; only the pass-through's output
         // may change its type, and only into a byte array.
         Require(in.vt == inType);
