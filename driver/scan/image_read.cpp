@@ -164,6 +164,14 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
         if (m_dwBoundary == PYRLLD_BOUNDARY_IDLE) m_Scan.firstPagePrepared = true;
         return LLD_RESULT_NO_DATA;
     }
+    if (call.jpeg && !call.exifPatch && call.chunkSize < kJpegReadUnit + kJpegMarkerRoom) {
+        // JPEG data comes in whole units with room for a marker behind them:
+        // a buffer too small for one gets nothing, and the stream goes on in
+        // the caller's next buffer.
+        *call.actual = 0;
+        *call.boundary = m_dwBoundary;
+        return LLD_RESULT_NO_DATA;
+    }
     if (m_dwDoubleFeedRestartCode != 0 && m_dwBoundary < PYRLLD_BOUNDARY_END_OF_PAGE) {
         // The sheet stopped on a double feed has left the scanner: the side
         // it did not finish ends with what came (unit 0 is given back

@@ -10,6 +10,10 @@
 // The restart code a sheet that stopped on a double feed leaves for the
 // next read.
 inline constexpr DWORD kDoubleFeedStop = 70;
+// JPEG data is read in whole units of this many bytes, and this many bytes
+// stay free behind them for a restart or end marker.
+inline constexpr DWORD kJpegReadUnit = 64;
+inline constexpr DWORD kJpegMarkerRoom = 2;
 
 struct ImageReadCall {
     BYTE* out = nullptr;

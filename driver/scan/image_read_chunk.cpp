@@ -50,12 +50,10 @@ void CPYREngineLLD::ReadChunk(ImageReadCall& call)
         if (got != 0)
             got = static_cast<DWORD>(PatchEngineExif(call.out, got, call.capacity, identity.make, identity.model).size);
     } else if (call.jpeg) {
-        // Two bytes stay free behind the data for a restart or end marker.
-        const DWORD readSize = (n - 2) / 64 * 64;
-        if (readSize == 0) {
-            LOG_ERROR_MSG(u"Read failed because buffer size(%d) is less then 1 line", static_cast<int>(n));
-            throw LLDError{LLD_ERR_INVALID_PARAMETER};
-        }
+        // Two bytes stay free behind the data for a restart or end marker;
+        // the read has room for one unit at least (a smaller buffer got no
+        // data before this).
+        const DWORD readSize = (n - kJpegMarkerRoom) / kJpegReadUnit * kJpegReadUnit;
         if (engine.m_bNewCommandSet) {
             n = readSize;
             ok = ReadImageData(call.out, n, got, call.endFlag, call.engineWidth, call.engineLines, call.engineValueC,

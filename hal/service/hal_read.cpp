@@ -20,6 +20,11 @@
 namespace {
 
 constexpr LONG kMinimumFreeSpace = 64;
+// The driver hands out JPEG data in whole 64-byte units and keeps two bytes
+// behind them for a restart or end marker: a block with less room left than
+// that takes the stream on in the next block.
+constexpr LONG kMinimumJpegFreeSpace = 64 + 2;
+constexpr LONG kCompressionJpeg = 1;
 
 template <class T>
 void ReleaseAndNull(T*& p)
@@ -223,7 +228,10 @@ HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
             }
             int64_t needed = duplex ? lineSize * 2 : lineSize;
             if (reserveSet) needed += headerSize;
-            lastMinimum = needed > kMinimumFreeSpace ? ClampToLong(needed) : kMinimumFreeSpace;
+            LONG compression = -1;
+            chunk->GetCompression(&compression);
+            const LONG floor = compression == kCompressionJpeg ? kMinimumJpegFreeSpace : kMinimumFreeSpace;
+            lastMinimum = needed > floor ? ClampToLong(needed) : floor;
             if (freeSpace < lastMinimum) freeSpace = 0;
 
             chunk->SetBoundary(static_cast<LONG>(boundary));

@@ -9,7 +9,16 @@
 
 namespace platform {
 
-// The root as a POSIX path without a trailing slash; created when missing.
+// The root as a canonical POSIX path (absolute, without symbolic links,
+// "." or ".." parts, repeated or trailing slashes), so that every process of
+// one root names it alike however its environment spelled it; created when
+// missing.
 J82_PLATFORM_API std::string SystemRoot();
+
+// The root that a process with these environment values uses (null: the
+// variable is unset), canonical as far as its folders exist; a relative
+// path counts from `folder`, the process's working folder. Empty when a
+// relative path has no folder to count from.
+J82_PLATFORM_API std::string SystemRootNamedBy(const char* sysroot, const char* home, const std::string& folder);
 
 }  // namespace platform

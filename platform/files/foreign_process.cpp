@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/base/system_root.h"
@@ -152,22 +155,28 @@ bool ForeignProcessObject::Kill() { return syscall(SYS_pidfd_send_signal, m_pidf
 
 bool BelongsToSystemRoot(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    const std::string folder = "/proc/" + std::to_string(pid);
+    std::ifstream in(folder + "/environ", std::ios::binary);
     if (!in) return false;
     const std::string block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string wanted = "J82_SYSROOT=";
+    // The first entry of a name is the one the process reads, as getenv does.
+    std::optional<std::string> sysroot;
+    std::optional<std::string> home;
     size_t start = 0;
     while (start < block.size()) {
         size_t end = block.find('\0', start);
         if (end == std::string::npos) end = block.size();
-        if (block.compare(start, wanted.size(), wanted) == 0) {
-            std::string root = block.substr(start + wanted.size(), end - start - wanted.size());
-            while (root.size() > 1 && root.back() == '/') root.pop_back();
-            return root == SystemRoot();
-        }
+        const std::string_view entry(block.data() + start, end - start);
+        if (!sysroot && entry.starts_with("J82_SYSROOT=")) sysroot = std::string(entry.substr(12));
+        if (!home && entry.starts_with("HOME=")) home = std::string(entry.substr(5));
         start = end + 1;
     }
-    return false;
+    // A relative root counts from the process's working folder.
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::read_symlink(folder + "/cwd", ec);
+    const std::string root = SystemRootNamedBy(sysroot ? sysroot->c_str() : nullptr, home ? home->c_str() : nullptr,
+                                               ec ? std::string() : cwd.string());
+    return !root.empty() && root == SystemRoot();
 }
 
 }  // namespace platform::files

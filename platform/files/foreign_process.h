@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/base/export.h"
 #include "platform/files/process_object.h"
 
 namespace platform::files {
@@ -38,7 +39,9 @@ private:
 };
 
 // Whether pid is a process of this system root: one whose environment at
-// its start named this root (every process the stand-in starts carries it).
-bool BelongsToSystemRoot(pid_t pid);
+// its start names this root, by J82_SYSROOT or, when that is unset, by
+// HOME, however it spells the path (every process the stand-in starts
+// carries J82_SYSROOT; a program a user starts may carry only HOME).
+J82_PLATFORM_API bool BelongsToSystemRoot(pid_t pid);
 
 }  // namespace platform::files

@@ -1,7 +1,7 @@
 #pragma once
 
-// The processes of the test's own system root (J82_SYSROOT in their
-// environment) whose command line names a program: suites running in
+// The processes of the test's own system root (named by J82_SYSROOT or
+// HOME in their environment) whose command line names a program: suites running in
 // parallel start the same programs in roots of their own.
 #include <functional>
 #include <string>

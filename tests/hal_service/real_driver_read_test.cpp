@@ -90,9 +90,19 @@ protected:
         return hr;
     }
 
-    // Process id, open, duplex JPEG settings, raster blocks, lock: the
-    // buffer's name.
-    std::u16string Prepare(LONG blockSize, LONG blockCount)
+    static j82scan::ScanOptions DuplexColourJpeg()
+    {
+        j82scan::ScanOptions options;
+        options.source = j82scan::ScanOptions::Source::Duplex;
+        options.mode = j82scan::ScanOptions::Mode::Color;
+        options.resolution = 200;
+        options.jpeg = true;
+        return options;
+    }
+
+    // Process id, open, the settings (duplex colour JPEG unless others are
+    // given), raster blocks, lock: the buffer's name.
+    std::u16string Prepare(LONG blockSize, LONG blockCount, const j82scan::ScanOptions& options = DuplexColourJpeg())
     {
         VARIANT pid{};
         pid.vt = VT_UI4;
@@ -103,11 +113,6 @@ protected:
         EXPECT_EQ(Control(PYRHAL_CC_GET_SUPPORTED, u"", &supported), S_OK);
         std::u16string settings = supported != nullptr ? supported : u"";
         SysFreeString(supported);
-        j82scan::ScanOptions options;
-        options.source = j82scan::ScanOptions::Source::Duplex;
-        options.mode = j82scan::ScanOptions::Mode::Color;
-        options.resolution = 200;
-        options.jpeg = true;
         std::string problem;
         EXPECT_TRUE(j82scan::ApplyScanOptions(settings, options, problem)) << problem;
         EXPECT_EQ(Control(PYRHAL_CC_SET_CURRENT, settings), S_OK);
@@ -242,6 +247,17 @@ protected:
         }
     }
 
+    // Closes the scanner and makes a fresh scanner object, for another
+    // Prepare.
+    void StartOver()
+    {
+        Control(PYRHAL_CC_CLOSE);
+        m_scanner.reset();
+        m_meta.Release();
+        m_scanner = std::make_unique<CPYRHALScanner>(&m_parent, m_device.InterfacePath(), u"J82LD.dll", u"", false);
+        ASSERT_TRUE(m_scanner->HasDriver());
+    }
+
     ScopedTimeScale m_scale{0.5};
     RasterBuffersServer m_server;
     sim::InstalledDevice m_device;
@@ -281,6 +297,66 @@ TEST_F(RealDriverRead, ADuplexJpegBatchReadWhole)
     EXPECT_EQ(blocks.back().boundary, 6);
     CheckImagesDecode(blocks, 4);
     CheckMetadata(blocks, true);
+}
+
+// A simplex side fills block after block: whatever room a block has left
+// when the driver's last chunk ended (0, 1, 2, 63, 64, 65 or 66 bytes, and
+// raw lines that do not divide the block), the side goes on in the next
+// block, and the bytes are the same whatever the block size.
+TEST_F(RealDriverRead, ASimplexSideGoesOnInTheNextBlockWhateverRoomTheLastChunkLeft)
+{
+    struct Format {
+        const char* name;
+        j82scan::ScanOptions::Mode mode;
+        bool jpeg;
+    };
+    const Format formats[] = {
+        {"gray JPEG", j82scan::ScanOptions::Mode::Gray, true},
+        {"colour JPEG", j82scan::ScanOptions::Mode::Color, true},
+        {"gray raw", j82scan::ScanOptions::Mode::Gray, false},
+    };
+    // JPEG data comes in 64-byte units: a block of 64 k + r bytes leaves
+    // r bytes (r of 2 to 65), 64 (r = 0) or 65 (r = 1) after its last
+    // full chunk. A grey line at 200 dpi is 1728 bytes, which divides none.
+    constexpr LONG kBase = 8192;
+    const LONG extras[] = {0, 1, 2, 63, 64, 65, 66};
+    for (const Format& format : formats) {
+        SCOPED_TRACE(format.name);
+        j82scan::ScanOptions options;
+        options.source = j82scan::ScanOptions::Source::Simplex;
+        options.mode = format.mode;
+        options.resolution = 200;
+        options.jpeg = format.jpeg;
+        Bytes reference;
+        for (const LONG extra : extras) {
+            SCOPED_TRACE(kBase + extra);
+            StartOver();
+            const std::u16string raster = Prepare(kBase + extra, 100, options);
+            sim::FeederControl feeder(m_device.Engine());
+            feeder.Empty();
+            sim::Sheet sheet;
+            sheet.number = 1;
+            sheet.lengthMils = 1000;  // 200 lines
+            feeder.Load(sheet);
+            ASSERT_EQ(Read(raster, 6), S_OK);
+            const std::vector<ClientBlock> blocks = FilledBlocks(raster, 6);
+            ASSERT_GT(blocks.size(), 2u) << "the side fits one block";
+            EXPECT_EQ(blocks.back().boundary, 6);
+            Bytes side;
+            for (const ClientBlock& block : blocks) {
+                EXPECT_EQ(block.side, 0);
+                EXPECT_GT(block.fill, 0);
+                EXPECT_LE(block.fill, kBase + extra);
+                side.insert(side.end(), block.bytes.begin(), block.bytes.end());
+            }
+            if (format.jpeg) {
+                const DecodeResult decoded = DecodeWithLibjpeg(side);
+                EXPECT_TRUE(decoded.ok) << decoded.error;
+            }
+            if (reference.empty()) reference = side;
+            EXPECT_TRUE(side == reference) << side.size() << " bytes, " << reference.size() << " with the first size";
+        }
+    }
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "platform/sync/sync.h"
@@ -171,6 +178,82 @@ TEST_F(Processes, OnlyStartedProcessesCanBeOpenedAndTerminated)
     EXPECT_FALSE(TerminateProcess(self, 1));
     EXPECT_FALSE(TerminateProcess(GetCurrentProcess(), 1));
     CloseHandle(self);
+}
+
+// A program a user starts names its system root by J82_SYSROOT or, with
+// that unset, by HOME; a process of this root may be opened however its
+// environment spells the path, one of another root may not.
+TEST_F(Processes, AProcessOfThisRootOpensByItsVariableOrItsHomeAndOneOfAnotherRootDoesNot)
+{
+    const std::filesystem::path base = platform::SystemRoot();
+    const std::string home = (base / "home").string();
+    const std::string root = home + "/.local/state/j82";
+    std::filesystem::create_directories(root);
+    std::filesystem::create_directories(base / "elsewhere");
+    std::filesystem::create_directory_symlink(home, base / "home-link");
+    const char* previous = std::getenv("J82_SYSROOT");
+    const std::string previousRoot = previous != nullptr ? previous : "";
+    setenv("J82_SYSROOT", root.c_str(), 1);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> environment;
+        std::string folder;
+        bool opens;
+    };
+    const std::string link = (base / "home-link").string();
+    const std::string elsewhere = (base / "elsewhere").string();
+    const std::vector<Case> cases = {
+        {"HOME only", {"HOME=" + home}, "/", true},
+        {"HOME with a trailing slash", {"HOME=" + home + "/"}, "/", true},
+        {"HOME through a symbolic link", {"HOME=" + link}, "/", true},
+        {"an empty variable counts as unset", {"J82_SYSROOT=", "HOME=" + home}, "/", true},
+        {"the variable spelled otherwise", {"J82_SYSROOT=" + link + "/./.local//state/j82/"}, "/", true},
+        {"the variable relative to the working folder", {"J82_SYSROOT=.local/state/j82"}, home, true},
+        {"HOME of another root", {"HOME=" + elsewhere}, "/", false},
+        {"the variable wins over HOME", {"J82_SYSROOT=" + elsewhere, "HOME=" + home}, "/", false},
+        {"neither", {}, "/", false},
+    };
+    const std::string program = j82test::ProgramFolder() + "/j82-process-helper";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {program, "sleep", "60000"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment = c.environment;
+        std::vector<char*> envp;
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, c.folder.c_str());
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // Until the program has started (its runtime may start it over
+        // once), its environment is not yet the one it was given.
+        std::string block;
+        for (const std::string& e : c.environment) block.append(e).push_back('\0');
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (j82test::ReadTextFile("/proc/" + std::to_string(pid) + "/environ") != block &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+        HANDLE opened = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+        EXPECT_EQ(opened != nullptr, c.opens);
+        if (opened != nullptr) {
+            EXPECT_EQ(WaitForSingleObject(opened, 0), WAIT_TIMEOUT);
+            CloseHandle(opened);
+        } else {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    setenv("J82_SYSROOT", previousRoot.c_str(), 1);
 }
 
 TEST_F(Processes, StartFailuresGiveTheWindowsErrors)

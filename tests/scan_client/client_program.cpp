@@ -48,6 +48,12 @@ std::string NextErrorFile()
 }  // namespace
 
 ClientProgram::ClientProgram(std::vector<std::string> args, double timeScale, const std::vector<std::string>& variables)
+    : ClientProgram(J82_SCAN_PROGRAM, std::move(args), timeScale, variables)
+{
+}
+
+ClientProgram::ClientProgram(const std::string& program, std::vector<std::string> args, double timeScale,
+                             const std::vector<std::string>& variables)
     : m_errorFile(NextErrorFile())
 {
     int fds[2];
@@ -56,20 +62,21 @@ ClientProgram::ClientProgram(std::vector<std::string> args, double timeScale, co
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    args.insert(args.begin(), J82_SCAN_PROGRAM);
+    args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> environment = ChildEnvironment(timeScale);
     for (const std::string& variable : variables) {
-        const std::string name = variable.substr(0, variable.find('=') + 1);
+        const size_t equals = variable.find('=');
+        const std::string name = (equals == std::string::npos ? variable : variable.substr(0, equals)) + "=";
         std::erase_if(environment, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
-        environment.push_back(variable);
+        if (equals != std::string::npos) environment.push_back(variable);
     }
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
-    if (posix_spawn(&m_pid, J82_SCAN_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
+    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     m_out = fds[0];
@@ -161,6 +168,17 @@ ClientRun RunClient(std::vector<std::string> args, double timeScale, const std::
     run.out = program.RestOfOutput();
     run.exitCode = program.Wait();
     run.err = program.Errors();
+    return run;
+}
+
+ClientRun RunProgram(const std::string& program, std::vector<std::string> args,
+                     const std::vector<std::string>& variables)
+{
+    ClientProgram running(program, std::move(args), 1.0, variables);
+    ClientRun run;
+    run.out = running.RestOfOutput();
+    run.exitCode = running.Wait();
+    run.err = running.Errors();
     return run;
 }
 

@@ -13,9 +13,13 @@ namespace scanclienttest {
 class ClientProgram {
 public:
     // timeScale is the child's platform clock (J82_TIMESCALE); `variables`
-    // ("NAME=value") are set in its environment over the test's.
+    // ("NAME=value") are set in its environment over the test's, and a
+    // bare "NAME" removes that variable from it.
     explicit ClientProgram(std::vector<std::string> args, double timeScale = 1.0,
                            const std::vector<std::string>& variables = {});
+    // Another of the stack's programs, by its path, the same way.
+    ClientProgram(const std::string& program, std::vector<std::string> args, double timeScale,
+                  const std::vector<std::string>& variables);
     ~ClientProgram();
     ClientProgram(const ClientProgram&) = delete;
     ClientProgram& operator=(const ClientProgram&) = delete;
@@ -48,6 +52,9 @@ struct ClientRun {
 // Runs the program to its end.
 ClientRun RunClient(std::vector<std::string> args, double timeScale = 1.0,
                     const std::vector<std::string>& variables = {});
+// Another of the stack's programs run to its end.
+ClientRun RunProgram(const std::string& program, std::vector<std::string> args,
+                     const std::vector<std::string>& variables = {});
 
 // Installs the HAL into the test's system root with the real
 // j82-hal-install (the HAL service instance 0 registered by the switch,

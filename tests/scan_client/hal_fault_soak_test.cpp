@@ -1,6 +1,7 @@
 // The fault soak of the whole stack across real processes: the real
 // j82-scan scanning through the in-process HAL (J82IP) and the HAL service
-// (J82HQ, installed by the real j82-hal-install and started by COM) over
+// (J82HQ, installed by the real j82-hal-install as a COM local server or as
+// a service of the system root's service manager, started by COM) over
 // the driver library and a simulated J82 served by this process, while the
 // feeder, the device or a process fails in the middle of a batch. Each case
 // checks that no page is lost, duplicated or reordered (every line of every
@@ -11,7 +12,8 @@
 //
 // Bounds of a case: 4 sheets of 200 lines a side (gray, raw, 200 dpi,
 // duplex), one fault, at most two clients after it; every client must end
-// within 60 s, the service within 20 s of its last client.
+// within 60 s, the service within 20 s of its last client (a local server)
+// or of its stop (a service).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -132,7 +134,7 @@ std::vector<std::uint16_t> WholeSheets(const std::vector<SideImage>& images, con
     return sheets;
 }
 
-class HalFaultSoak : public testing::Test {
+class HalFaultSoak : public testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
@@ -146,13 +148,20 @@ protected:
             feeder.Load(sheet);
         }
         // The installation: raster buffers and J82IP registered, J82LD in
-        // the driver folder, J82HQ_NNNN_0.exe registered as a local server.
-        ASSERT_EQ(InstallHal(), 0);
+        // the driver folder, J82HQ_NNNN_0.exe registered by the case's
+        // switch.
+        const ClientRun installed = RunProgram(J82_HAL_INSTALL_PROGRAM, {"--switch", GetParam()});
+        ASSERT_EQ(installed.exitCode, 0) << installed.err;
+        m_instance = installed.out.substr(0, installed.out.find('\n'));
     }
 
     void TearDown() override
     {
-        // The service ends with its last client, and leaves nothing named.
+        // A service runs until it is stopped (one that was killed and not
+        // started again is not running: its stop fails, and that is all).
+        if (GetParam() == "Service") RunProgram(J82_SERVICE_PROGRAM, {"stop", m_instance});
+        // The service ends with its last client or its stop, and leaves
+        // nothing named.
         EXPECT_TRUE(j82test::WaitUntil([] { return j82test::ProcessesOfThisRoot(kService).empty(); }, kServiceEndMs))
             << "the HAL service did not end after its last client";
         for (const std::string& left : NamedObjectsLeftBehind()) ADD_FAILURE() << "left behind: " << left;
@@ -214,9 +223,10 @@ protected:
     }
 
     sim::InstalledDevice device;
+    std::string m_instance;
 };
 
-TEST_F(HalFaultSoak, WithoutAFaultTheBatchArrivesWholeThroughTheService)
+TEST_P(HalFaultSoak, WithoutAFaultTheBatchArrivesWholeThroughTheService)
 {
     const ClientRun run = Scan("scan");
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -224,7 +234,7 @@ TEST_F(HalFaultSoak, WithoutAFaultTheBatchArrivesWholeThroughTheService)
     ExpectTheBatch({ImagesIn(platform::SystemRoot() + "/scan")}, {});
 }
 
-TEST_F(HalFaultSoak, AnEmptyFeederFailsWithItsCodeAndTheNextBatchScans)
+TEST_P(HalFaultSoak, AnEmptyFeederFailsWithItsCodeAndTheNextBatchScans)
 {
     sim::FeederControl(device.Engine()).Empty();
     const ClientRun empty = Scan("empty");
@@ -245,7 +255,7 @@ TEST_F(HalFaultSoak, AnEmptyFeederFailsWithItsCodeAndTheNextBatchScans)
     ExpectTheBatch({ImagesIn(platform::SystemRoot() + "/next")}, {});
 }
 
-TEST_F(HalFaultSoak, AJamEndsTheBatchWithItsCodeAndTheNextBatchTakesTheSheetsBehindIt)
+TEST_P(HalFaultSoak, AJamEndsTheBatchWithItsCodeAndTheNextBatchTakesTheSheetsBehindIt)
 {
     sim::FeederControl(device.Engine()).ArmFault(1, {sim::SheetFaultKind::Jam, sim::SheetSide::Back, 100});
     const ClientRun jammed = Scan("jammed");
@@ -258,7 +268,7 @@ TEST_F(HalFaultSoak, AJamEndsTheBatchWithItsCodeAndTheNextBatchTakesTheSheetsBeh
     ExpectTheBatch({ImagesIn(platform::SystemRoot() + "/jammed"), ImagesIn(platform::SystemRoot() + "/next")}, {2});
 }
 
-TEST_F(HalFaultSoak, ADoubleFeedIsSaidWithItsCodeAndTheBatchGoesOnWithTheNextSheet)
+TEST_P(HalFaultSoak, ADoubleFeedIsSaidWithItsCodeAndTheBatchGoesOnWithTheNextSheet)
 {
     // Stop and continue: the sheet fed double ends its page with what came
     // of it, the batch resumes with the next sheet.
@@ -271,7 +281,7 @@ TEST_F(HalFaultSoak, ADoubleFeedIsSaidWithItsCodeAndTheBatchGoesOnWithTheNextShe
     ExpectTheBatch({ImagesIn(platform::SystemRoot() + "/fed")}, {}, 2);
 }
 
-TEST_F(HalFaultSoak, AnUnplugMidBatchFailsWithACodeAndAfterTheReplugTheRestScans)
+TEST_P(HalFaultSoak, AnUnplugMidBatchFailsWithACodeAndAfterTheReplugTheRestScans)
 {
     ClientProgram client(ScanArgs(Folder("unplugged")), 0.2);
     ASSERT_TRUE(WaitForSecondPage());
@@ -299,7 +309,7 @@ TEST_F(HalFaultSoak, AnUnplugMidBatchFailsWithACodeAndAfterTheReplugTheRestScans
     ExpectTheBatch({before, ImagesIn(platform::SystemRoot() + "/next")}, {});
 }
 
-TEST_F(HalFaultSoak, AClientKilledMidBatchIsReleasedAndTheNextClientScansTheRest)
+TEST_P(HalFaultSoak, AClientKilledMidBatchIsReleasedAndTheNextClientScansTheRest)
 {
     ClientProgram client(ScanArgs(Folder("killed")), 0.2);
     ASSERT_TRUE(WaitForSecondPage());
@@ -334,7 +344,7 @@ TEST_F(HalFaultSoak, AClientKilledMidBatchIsReleasedAndTheNextClientScansTheRest
                 static_cast<long long>(took.count()), refused);
 }
 
-TEST_F(HalFaultSoak, AKilledServiceFailsItsClientAndTheNextCreationStartsANewOne)
+TEST_P(HalFaultSoak, AKilledServiceFailsItsClientAndTheNextCreationStartsANewOne)
 {
     ClientProgram client(ScanArgs(Folder("orphaned")), 0.2);
     ASSERT_TRUE(WaitForSecondPage());
@@ -358,6 +368,9 @@ TEST_F(HalFaultSoak, AKilledServiceFailsItsClientAndTheNextCreationStartsANewOne
     ExpectTheBatch({before, after}, rest.empty() || rest.front() == inFlight ? std::vector<std::uint16_t>{}
                                                                              : std::vector<std::uint16_t>{inFlight});
 }
+
+INSTANTIATE_TEST_SUITE_P(Host, HalFaultSoak, testing::Values(std::string("RegServer"), std::string("Service")),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace scanclienttest::halsoak
