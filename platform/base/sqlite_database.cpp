@@ -1,5 +1,8 @@
 #include "platform/base/sqlite_database.h"
 
+#include <sys/statvfs.h>
+
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -77,11 +80,32 @@ std::vector<unsigned char> SqliteStatement::Blob(int column) const
     return data == nullptr ? std::vector<unsigned char>() : std::vector<unsigned char>(data, data + size);
 }
 
-std::shared_ptr<SqliteDatabase> SqliteDatabase::Open(const std::string& path, const char* schema)
+namespace {
+
+// The connection's last failure said so, or the file system of the file
+// has no block left (a later call on the connection may have cleared the
+// failure's code).
+bool FullDisk(sqlite3* db, const std::string& path)
+{
+    const int system = sqlite3_system_errno(db);
+    if (sqlite3_errcode(db) == SQLITE_FULL || system == ENOSPC || system == EDQUOT) return true;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct statvfs space {};
+    return statvfs(folder.c_str(), &space) == 0 && space.f_bavail == 0;
+}
+
+}  // namespace
+
+bool SqliteDatabase::DiskFull() const { return FullDisk(m_db, m_path); }
+
+std::shared_ptr<SqliteDatabase> SqliteDatabase::Open(const std::string& path, const char* schema, bool* diskFull)
 {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (diskFull != nullptr) *diskFull = false;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        if (diskFull != nullptr && db != nullptr) *diskFull = FullDisk(db, path);
         sqlite3_close(db);
         return nullptr;
     }
@@ -95,11 +119,17 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::Open(const std::string& path, co
         wal = mode.Step() && mode.Text(0) == "wal";
         if (!wal) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (!wal) return nullptr;
+    if (!wal) {
+        if (diskFull != nullptr) *diskFull = FullDisk(db, path);
+        return nullptr;
+    }
     result->Exec("PRAGMA synchronous=NORMAL");
     {
         SqliteTransaction tx(*result, SqliteTransaction::Kind::Write);
-        if (!tx.Began() || !result->Exec(schema) || !tx.Commit()) return nullptr;
+        if (!tx.Began() || !result->Exec(schema) || !tx.Commit()) {
+            if (diskFull != nullptr) *diskFull = FullDisk(db, path);
+            return nullptr;
+        }
     }
     return result;
 }

@@ -45,8 +45,9 @@ private:
 class SqliteDatabase {
 public:
     // Opens (creating when missing) the file and applies the schema. Null
-    // when the file cannot be opened.
-    static std::shared_ptr<SqliteDatabase> Open(const std::string& path, const char* schema);
+    // when the file cannot be opened; then *diskFull (when given) tells
+    // whether its file system was full.
+    static std::shared_ptr<SqliteDatabase> Open(const std::string& path, const char* schema, bool* diskFull = nullptr);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -56,6 +57,8 @@ public:
     sqlite3* Handle() { return m_db; }
     bool Exec(const char* sql);
     std::int64_t LastInsertRowId() const;
+    // The last failure on this connection was a full file system (or quota).
+    bool DiskFull() const;
 
 private:
     SqliteDatabase(std::string path, sqlite3* db) : m_path(std::move(path)), m_db(db) {}

@@ -91,7 +91,7 @@ void ApplyView(RootKind root, REGSAM desired, std::vector<std::u16string>& path)
     path.insert(path.begin() + 1, u"WOW6432Node");
 }
 
-LSTATUS StoreStatus(RegistryStore& store) { return store.Failed() ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS; }
+LSTATUS StoreStatus(RegistryStore& store) { return store.Failed() ? store.FailureStatus() : ERROR_SUCCESS; }
 
 LSTATUS FindClassesKey(const OpenKey& base, const std::vector<std::u16string>& path, bool create, OpenKey& found,
                        DWORD* disposition)
@@ -124,7 +124,7 @@ LSTATUS FindClassesKey(const OpenKey& base, const std::vector<std::u16string>& p
         std::vector<std::u16string> names = toUser ? userNames : machineNames;
         if (!toUser && !haveMachine) return ERROR_FILE_NOT_FOUND;
         const std::vector<std::u16string> rest(path.begin() + static_cast<std::ptrdiff_t>(names.size()), path.end());
-        if (!MakeRest(store, at, rest, names)) return ERROR_REGISTRY_IO_FAILED;
+        if (!MakeRest(store, at, rest, names)) return store.FailureStatus();
         found.path = names;
         if (disposition != nullptr) *disposition = REG_CREATED_NEW_KEY;
         return StoreStatus(store);
@@ -238,13 +238,13 @@ LSTATUS FindKey(const OpenKey& base, const std::vector<std::u16string>& parts, R
     std::vector<std::u16string> names;
     KeyId last = 0;
     const size_t existing = Walk(store, RootIdOf(base.root), path, last, &names);
-    if (store.Failed()) return ERROR_REGISTRY_IO_FAILED;
+    if (store.Failed()) return store.FailureStatus();
     DWORD result = REG_OPENED_EXISTING_KEY;
     if (existing < path.size()) {
         if (!create) return ERROR_FILE_NOT_FOUND;
         if ((base.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
         const std::vector<std::u16string> rest(path.begin() + static_cast<std::ptrdiff_t>(existing), path.end());
-        if (!MakeRest(store, last, rest, names)) return ERROR_REGISTRY_IO_FAILED;
+        if (!MakeRest(store, last, rest, names)) return store.FailureStatus();
         result = REG_CREATED_NEW_KEY;
     }
     found = OpenKey{base.store, base.root, names, last, 0};
@@ -256,7 +256,7 @@ LSTATUS StoredKey(const OpenKey& key, KeyId& id)
 {
     RegistryStore& store = *key.store;
     if (key.root != RootKind::Classes) {
-        if (!store.KeyExists(key.id)) return store.Failed() ? ERROR_REGISTRY_IO_FAILED : ERROR_KEY_DELETED;
+        if (!store.KeyExists(key.id)) return store.Failed() ? store.FailureStatus() : ERROR_KEY_DELETED;
         id = key.id;
         return ERROR_SUCCESS;
     }
@@ -268,7 +268,7 @@ LSTATUS StoredKey(const OpenKey& key, KeyId& id)
         id = *machine;
         return ERROR_SUCCESS;
     }
-    return store.Failed() ? ERROR_REGISTRY_IO_FAILED : ERROR_KEY_DELETED;
+    return store.Failed() ? store.FailureStatus() : ERROR_KEY_DELETED;
 }
 
 LSTATUS SubKeyNames(const OpenKey& key, std::vector<std::u16string>& names)
@@ -276,13 +276,13 @@ LSTATUS SubKeyNames(const OpenKey& key, std::vector<std::u16string>& names)
     RegistryStore& store = *key.store;
     names.clear();
     if (key.root != RootKind::Classes) {
-        if (!store.KeyExists(key.id)) return store.Failed() ? ERROR_REGISTRY_IO_FAILED : ERROR_KEY_DELETED;
+        if (!store.KeyExists(key.id)) return store.Failed() ? store.FailureStatus() : ERROR_KEY_DELETED;
         names = store.ChildNames(key.id);
         return StoreStatus(store);
     }
     const auto user = FindUnder(store, RegistryStore::kUsersRoot, UserClassesPath(), key.path);
     const auto machine = FindUnder(store, RegistryStore::kMachineRoot, MachineClassesPath(), key.path);
-    if (!user && !machine) return store.Failed() ? ERROR_REGISTRY_IO_FAILED : ERROR_KEY_DELETED;
+    if (!user && !machine) return store.Failed() ? store.FailureStatus() : ERROR_KEY_DELETED;
     if (user) names = store.ChildNames(*user);
     if (machine) {
         for (const auto& name : store.ChildNames(*machine)) {

@@ -1,5 +1,6 @@
 #include "platform/registry/registry_store.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
@@ -7,6 +8,7 @@
 #include "platform/base/system_root.h"
 #include "platform/base/user_identity.h"
 #include "platform/base/wide_string.h"
+#include "platform/base/win_errors.h"
 
 namespace platform::registry {
 
@@ -52,6 +54,7 @@ std::int64_t FileTimeNow()
 }
 
 std::mutex g_currentLock;
+std::atomic<LONG> g_openFailure{ERROR_REGISTRY_IO_FAILED};
 
 std::shared_ptr<RegistryStore>& CurrentStore()
 {
@@ -61,18 +64,27 @@ std::shared_ptr<RegistryStore>& CurrentStore()
 
 }  // namespace
 
+LONG RegistryStore::OpenFailure() { return g_openFailure.load(); }
+
+LONG RegistryStore::FailureStatus() { return m_db->DiskFull() ? ERROR_DISK_FULL : ERROR_REGISTRY_IO_FAILED; }
+
 std::shared_ptr<RegistryStore> RegistryStore::ForCurrentRoot()
 {
     const std::string path = SystemRoot() + "/registry.db";
     std::lock_guard<std::mutex> lock(g_currentLock);
     std::shared_ptr<RegistryStore>& current = CurrentStore();
     if (current && current->m_db->Path() == path) return current;
-    auto db = SqliteDatabase::Open(path, kSchema);
+    bool full = false;
+    auto db = SqliteDatabase::Open(path, kSchema, &full);
+    g_openFailure.store(full ? ERROR_DISK_FULL : ERROR_REGISTRY_IO_FAILED);
     if (!db) return nullptr;
     std::shared_ptr<RegistryStore> store(new RegistryStore(db, 0));
     {
         SqliteTransaction tx(*db, SqliteTransaction::Kind::Write);
-        if (!tx.Began()) return nullptr;
+        if (!tx.Began()) {
+            if (db->DiskFull()) g_openFailure.store(ERROR_DISK_FULL);
+            return nullptr;
+        }
         bool created = false;
         for (const auto& keyPath : kMachineKeys) {
             KeyId at = kMachineRoot;
@@ -83,7 +95,10 @@ std::shared_ptr<RegistryStore> RegistryStore::ForCurrentRoot()
         for (const char16_t* name : {u"Software", u"Classes"}) {
             classes = store->AddChild(classes, name, created).value_or(0);
         }
-        if (store->Failed() || classes == 0 || !tx.Commit()) return nullptr;
+        if (store->Failed() || classes == 0 || !tx.Commit()) {
+            if (db->DiskFull()) g_openFailure.store(ERROR_DISK_FULL);
+            return nullptr;
+        }
         store->m_currentUser = user;
     }
     current = store;

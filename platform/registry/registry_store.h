@@ -40,6 +40,9 @@ public:
     // The store of the current system root, opened again when the root
     // changed; null when its database cannot be opened.
     static std::shared_ptr<RegistryStore> ForCurrentRoot();
+    // Why the last ForCurrentRoot answered null: ERROR_DISK_FULL when the
+    // database's file system was full, else ERROR_REGISTRY_IO_FAILED.
+    static LONG OpenFailure();
 
     SqliteDatabase& Database() { return *m_db; }
     KeyId CurrentUserKey() const { return m_currentUser; }
@@ -47,6 +50,9 @@ public:
     // Everything below runs inside the caller's transaction. Failures of the
     // database itself set Failed().
     bool Failed() const { return m_failed; }
+    // The registry's error for a database failure: ERROR_DISK_FULL when its
+    // file system was full, else ERROR_REGISTRY_IO_FAILED.
+    LONG FailureStatus();
     void ClearFailure() { m_failed = false; }
 
     bool KeyExists(KeyId key);

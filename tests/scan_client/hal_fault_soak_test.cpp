@@ -354,7 +354,9 @@ TEST_P(HalFaultSoak, AKilledServiceFailsItsClientAndTheNextCreationStartsANewOne
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client.Wait(), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, kScanBound);
-    EXPECT_TRUE(Contains(client.Errors(), "the scan failed: 0x")) << client.Errors();
+    // The failed call's HRESULT with the system's text for it.
+    EXPECT_TRUE(Contains(client.Errors(), "the scan failed: The object invoked has disconnected from its clients (0x"))
+        << client.Errors();
     Say("service killed", client.Errors());
 
     const ClientRun next = Scan("next");

@@ -179,8 +179,9 @@ TEST_F(MaintenanceCommands, FirmwareTheDriverRefusesIsNotFlashed)
         const char* error;
     };
     const Case cases[] = {
+        // Said to be no image first, then the driver's code.
         {WriteFile("wrong-id.bin", FirmwareImage("slave firmware", 1000)),
-         "j82-scan: the firmware update failed: 32774: "},
+         "wrong-id.bin is not a J82 firmware image; the driver refused it: 32774: "},
         {WriteFile("short.bin", FirmwareImage("master firmware", 32)), "j82-scan: the firmware update failed: 32774: "},
         {WriteFile("empty.bin", {}), " is empty"},
         {platform::SystemRoot() + "/missing.bin", "j82-scan: cannot read "},
@@ -242,8 +243,8 @@ TEST_F(MaintenanceCommands, CommandLinesItCannotTakeAreRefusedBeforeTheScannerIs
         {{"watch-buttons", "--seconds", "1x"}, "--seconds is a number of seconds from 1"},
         {{"calibrate", "--count", "2"}, "calibrate takes no --count"},
         {{"counters", "--file", "x"}, "counters takes no --file"},
-        {{"counters", "--device"}, "usage: j82-scan list"},
-        {{"recalibrate"}, "usage: j82-scan list"},
+        {{"counters", "--device"}, "--device needs a value"},
+        {{"recalibrate"}, "no command recalibrate"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -257,10 +258,12 @@ TEST_F(MaintenanceCommands, CommandLinesItCannotTakeAreRefusedBeforeTheScannerIs
     EXPECT_EQ(Engine().calibration.starts, 0u);
     EXPECT_EQ(device.Engine().EventWaitsIssued(), 0u);  // no scanner was opened
 
-    const ClientRun help = RunClient({"--help"});
-    EXPECT_EQ(help.exitCode, 0);
+    // Each command's help shows how it is written.
     for (const char* line : {"j82-scan counters", "j82-scan calibrate", "j82-scan reset-counter --counter NAME",
                              "j82-scan update-firmware --file PATH", "j82-scan watch-buttons [--count N]"}) {
+        const std::string command = std::string(line).substr(9, std::string(line).find(' ', 9) - 9);
+        const ClientRun help = RunClient({command, "--help"});
+        EXPECT_EQ(help.exitCode, 0);
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
     }
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/base/system_messages.h"
 #include "platform/base/wide_string.h"
 #include "platform/files/modules.h"
 #include "platform/files/processes.h"
@@ -137,11 +138,13 @@ int Fail(const std::string& message)
     return 1;
 }
 
-std::string Hex(unsigned value)
+// A failed registration's code with the system's text for it (a full disk
+// says so in words).
+std::string Describe(DWORD code)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
+    if (code == 0xFFFFFFFFu) return "it could not be started";
+    if (code == 0xFFFFFFFEu) return "it did not end in time";
+    return platform::DescribeSystemCode(code);
 }
 
 }  // namespace
@@ -157,7 +160,8 @@ int main(int argc, char** argv)
 
     for (const char* library : {"RasterBuffers.so", "J82IP.so"}) {
         const HRESULT hr = RegisterLibrary(here + "/" + library);
-        if (hr != S_OK) return Fail(std::string("cannot register ") + library + ": " + Hex(static_cast<unsigned>(hr)));
+        if (hr != S_OK)
+            return Fail(std::string("cannot register ") + library + ": " + Describe(static_cast<DWORD>(hr)));
     }
 
     std::u16string folder;
@@ -175,7 +179,7 @@ int main(int argc, char** argv)
     std::filesystem::create_symlink(here + "/J82HQ", programFile, error);
     if (error) return Fail("cannot put J82HQ into the driver folder: " + error.message());
     const DWORD code = RunProgram(program, u"-" + platform::Widen(options.mode));
-    if (code != 0) return Fail(platform::Utf16ToUtf8(program) + " -" + options.mode + " failed: " + Hex(code));
+    if (code != 0) return Fail(platform::Utf16ToUtf8(program) + " -" + options.mode + " failed: " + Describe(code));
     std::printf("%s\n", platform::Utf16ToUtf8(name).c_str());
     return 0;
 }

@@ -38,7 +38,7 @@ bool PollStatus(Connection& c, MaintenanceStatus& status, std::string& error)
 int CalibrateCommand(const Arguments& args)
 {
     std::string error;
-    if (!TakesOnly(args, {"device"}, error)) return RefuseArguments(error);
+    if (!TakesOnly(args, {"device"}, error)) return RefuseArguments(args, error);
     Connection c;
     if (!Connect(args, c, error, true)) return Fail(error);
     if (!LockScanner(c, error)) return Fail(error);

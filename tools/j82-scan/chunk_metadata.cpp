@@ -22,6 +22,8 @@ bool ParseChunkMetadata(const std::u16string& document, ChunkMetadata& metadata)
     metadata.bitsPerPixel = store.GetInt(u"/Result/Format/BitsPerPixel", 0);
     metadata.bytesPerLine = store.GetInt(u"/Result/Format/BytesPerLine", 0);
     metadata.width = store.GetInt(u"/Result/ImageDimensions/Width", 0);
+    metadata.xResolution = store.GetInt(u"/Result/Resolutions/X", 0);
+    metadata.yResolution = store.GetInt(u"/Result/Resolutions/Y", 0);
     metadata.bwThreshold = store.GetInt(u"//ConvertToBWThreshold", -1);
     return metadata.page > 0 && !metadata.side.empty();
 }

@@ -15,6 +15,8 @@ struct ChunkMetadata {
     int bitsPerPixel = 0;
     int bytesPerLine = 0;
     int width = 0;
+    int xResolution = 0;  // dpi across and down; they differ at 200 dpi
+    int yResolution = 0;
     // Line art sent as grey: the threshold that makes it black and white
     // (-1 when the chunk is what it says).
     int bwThreshold = -1;

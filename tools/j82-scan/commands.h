@@ -15,4 +15,8 @@ int ResetCounterCommand(const Arguments& args);
 int UpdateFirmwareCommand(const Arguments& args);
 int WatchButtonsCommand(const Arguments& args);
 
+// A command's own help on standard output (exit code 0); scan's adds what
+// the connected scanner offers.
+int CommandHelp(const CommandSpec& command);
+
 }  // namespace j82scan

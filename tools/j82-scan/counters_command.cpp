@@ -11,7 +11,7 @@ namespace j82scan {
 int CountersCommand(const Arguments& args)
 {
     std::string error;
-    if (!TakesOnly(args, {"device"}, error)) return RefuseArguments(error);
+    if (!TakesOnly(args, {"device"}, error)) return RefuseArguments(args, error);
     Connection c;
     if (!Connect(args, c, error, true)) return Fail(error);
     const auto info = c.driver.Request(c.handle, PYRLLD_CC_INFO);

@@ -6,6 +6,7 @@
 #include "driver/common/lld_result_texts.h"
 #include "driver/device/scanner_error_text.h"
 #include "platform/base/bstr.h"
+#include "platform/base/system_messages.h"
 #include "platform/base/wide_string.h"
 #include "platform/files/modules.h"
 #include "support/xml/msxml6_store_stl.h"
@@ -30,8 +31,10 @@ std::string DescribeResultCode(DWORD code)
     if (code == 0) return "the driver gave no reason";
     const char16_t* own = GetLLDErrorText(code);
     const std::u16string text = own != nullptr ? std::u16string(own) : GetErrorText(code);
-    return std::to_string(code) + ": " +
-           (text.empty() ? std::string("no text for this code") : platform::Utf16ToUtf8(text));
+    // A code of the system's (an open that failed below the driver) has the
+    // system's text.
+    if (text.empty()) return platform::DescribeSystemCode(code);
+    return std::to_string(code) + ": " + platform::Utf16ToUtf8(text);
 }
 
 std::string DescribeErrorDocument(const std::u16string& document)
@@ -56,7 +59,7 @@ bool DriverLibrary::Load(std::string& error)
 {
     m_module = LoadLibraryW(u"J82LD.dll");
     if (m_module == nullptr) {
-        error = "cannot load the driver library J82LD (error " + std::to_string(GetLastError()) + ")";
+        error = "cannot load the driver library J82LD: " + platform::DescribeSystemCode(GetLastError());
         return false;
     }
     m_control = reinterpret_cast<ControlFunction>(GetProcAddress(m_module, "Control"));

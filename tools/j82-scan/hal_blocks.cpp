@@ -8,7 +8,7 @@ namespace j82scan {
 
 namespace {
 
-constexpr LONG kPageEnded = 3;
+constexpr LONG kPageOrBatchEnded = 3;
 
 std::string Hex(HRESULT hr)
 {
@@ -77,7 +77,7 @@ bool TakeFilledBlocks(IRasterBlocks* payload, std::vector<FilledBlock>& blocks, 
         set->GetFillLevel(&fill);
         set->GetBoundary(&block.boundary);
         // A block a chunk without data ended carries nothing.
-        if (fill <= 0 && block.boundary < kPageEnded) continue;
+        if (fill <= 0 && block.boundary < kPageOrBatchEnded) continue;
         ChunkMetadata& m = block.metadata;
         m.page = static_cast<int>(Value(&IRasterBlockDescriptor::GetPage, descriptor));
         m.side = SideText(Value(&IRasterBlockDescriptor::GetSide, descriptor));
@@ -87,6 +87,8 @@ bool TakeFilledBlocks(IRasterBlocks* payload, std::vector<FilledBlock>& blocks, 
         m.bitsPerPixel = static_cast<int>(Value(&IRasterBlockDescriptor::GetBitsPerPixel, descriptor));
         m.bytesPerLine = static_cast<int>(Value(&IRasterBlockDescriptor::GetBytesPerLine, descriptor));
         m.width = static_cast<int>(Value(&IRasterBlockDescriptor::GetWidth, descriptor));
+        m.xResolution = static_cast<int>(Value(&IRasterBlockDescriptor::GetXResolution, descriptor));
+        m.yResolution = static_cast<int>(Value(&IRasterBlockDescriptor::GetYResolution, descriptor));
         if (fill > 0) {
             BYTE* part = nullptr;
             hr = set->MapBlockPart(0, fill, &part);
@@ -97,7 +99,7 @@ bool TakeFilledBlocks(IRasterBlocks* payload, std::vector<FilledBlock>& blocks, 
             block.bytes.assign(part, part + fill);
             set->ReleaseBlockPart(part);
         }
-        const bool ended = block.boundary >= kPageEnded;
+        const bool ended = block.boundary >= kPageOrBatchEnded;
         blocks.push_back(std::move(block));
         if (ended) break;
     }

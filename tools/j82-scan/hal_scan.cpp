@@ -9,6 +9,7 @@
 #include "hal/inproc/j82_inproc_ids.h"
 #include "hal/service/hal_control_names.h"
 #include "hal/service/hal_results.h"
+#include "platform/base/system_messages.h"
 #include "platform/base/wide_string.h"
 #include "platform/com/atl/atl.h"
 #include "platform/com/typelibs/capture_pipeline.h"
@@ -17,6 +18,7 @@
 #include "rasterbuffers/raster_blocks_interfaces.h"
 #include "rasterbuffers/raster_buffer_ids.h"
 #include "sim/system_root_check.h"
+#include "tools/j82-scan/batch_progress.h"
 #include "tools/j82-scan/hal_blocks.h"
 #include "tools/j82-scan/hal_instances.h"
 #include "tools/j82-scan/image_files.h"
@@ -39,11 +41,11 @@ constexpr LONG kSideEnded = 2;
 constexpr LONG kPageEnded = 3;
 constexpr LONG kBatchEnded = 6;
 
-std::string Hex(HRESULT hr)
+// An HRESULT with the system's text for it, when it has one.
+std::string Describe(HRESULT hr)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
+    if (hr == kHalInUse) return std::to_string(hr) + " (the scanner is in use)";
+    return platform::DescribeSystemCode(static_cast<DWORD>(hr));
 }
 
 HRESULT Control(IPYRHAL* hal, LONG code, const std::u16string* xmlIn = nullptr, std::u16string* out = nullptr)
@@ -67,7 +69,7 @@ HRESULT Control(IPYRHAL* hal, LONG code, const std::u16string* xmlIn = nullptr, 
 std::string ReadFailure(HRESULT hr, const PageMeta& meta)
 {
     std::string text = "the scan failed: ";
-    if (meta.errors.empty()) return text + Hex(hr);
+    if (meta.errors.empty()) return text + Describe(hr);
     for (size_t i = 0; i < meta.errors.size(); ++i) text += (i == 0 ? "" : "; ") + meta.errors[i];
     return text;
 }
@@ -101,14 +103,14 @@ public:
     {
         HRESULT hr = m_hal.CoCreateInstance(CLSID_PYRHALJ82InProc, nullptr, CLSCTX_INPROC_SERVER);
         if (FAILED(hr)) {
-            error = "the in-process HAL (J82IP) cannot be created: " + Hex(hr) + " (is it registered?)";
+            error = "the in-process HAL (J82IP) cannot be created: " + Describe(hr) + " (is it registered?)";
             return false;
         }
         const std::u16string request = HalOpenRequest(instance);
         hr = Control(m_hal, PYRHAL_CC_OPEN, &request);
         if (hr != S_OK) {
             error = "cannot open the scanner through HAL service instance " + std::to_string(instance) + ": " +
-                    Hex(hr) + (hr == kHalInUse ? " (the scanner is in use)" : "");
+                    Describe(hr);
             return false;
         }
         m_opened = true;
@@ -120,7 +122,7 @@ public:
         LONG status = 0;
         const HRESULT hr = m_hal->LockScanner(static_cast<LONG>(GetCurrentProcessId()), &status, kLockTimeoutMs);
         if (hr != S_OK) {
-            error = "cannot lock the scanner: " + Hex(hr) + (hr == kHalInUse ? " (the scanner is in use)" : "");
+            error = "cannot lock the scanner: " + Describe(hr);
             return false;
         }
         m_locked = true;
@@ -140,13 +142,13 @@ bool Configure(HalScanner& scanner, const ScanOptions& options, std::string& err
     std::u16string settings;
     HRESULT hr = Control(scanner.Hal(), PYRHAL_CC_GET_SUPPORTED, nullptr, &settings);
     if (hr != S_OK) {
-        error = "the supported settings failed: " + Hex(hr);
+        error = "the supported settings failed: " + Describe(hr);
         return false;
     }
     if (!ApplyScanOptions(settings, options, error)) return false;
     hr = Control(scanner.Hal(), PYRHAL_CC_SET_CURRENT, &settings);
     if (hr != S_OK) {
-        error = "the settings were refused: " + Hex(hr);
+        error = "the settings were refused: " + Describe(hr);
         return false;
     }
     // The pipeline's configuration: the same settings, and the meta buffer
@@ -155,7 +157,7 @@ bool Configure(HalScanner& scanner, const ScanOptions& options, std::string& err
     CComBSTR text(settings.c_str());
     hr = module == nullptr ? E_NOINTERFACE : module->Configure(0, nullptr, nullptr, nullptr, text);
     if (hr != S_OK) {
-        error = "the capture pipeline cannot be configured: " + Hex(hr);
+        error = "the capture pipeline cannot be configured: " + Describe(hr);
         return false;
     }
     return true;
@@ -168,7 +170,7 @@ int ScanThroughHal(const ScanRequest& request)
     std::string error;
     if (error = sim::SystemRootProblem(); !error.empty()) return Fail(error);
     ComApartment com;
-    if (FAILED(com.Result())) return Fail("COM cannot start: " + Hex(com.Result()));
+    if (FAILED(com.Result())) return Fail("COM cannot start: " + Describe(com.Result()));
     HeldOnlineEvent online;
     if (!HoldOnlineEventOfLocalServer(request.instance, online, error)) return Fail(error);
     HalScanner scanner;
@@ -179,36 +181,35 @@ int ScanThroughHal(const ScanRequest& request)
     CComPtr<IRasterBlocks> set;
     HRESULT hr = set.CoCreateInstance(CLSID_RasterBlocks);
     if (SUCCEEDED(hr)) hr = set->Initialize(kBlockSize, kBlockCount);
-    if (FAILED(hr)) return Fail("the raster blocks cannot be made: " + Hex(hr) + " (is RasterBuffers registered?)");
+    if (FAILED(hr))
+        return Fail("the raster blocks cannot be made: " + Describe(hr) + " (is RasterBuffers registered?)");
     const CComPtr<IUnknown> payload = MakePagePayload(set);
     if (payload == nullptr) return Fail("the page descriptor cannot be made (is RasterBuffers registered?)");
     CComQIPtr<IPYRModule> module(scanner.Hal());
 
-    ImageFiles files(request.folder, request.pattern, request.namedByFormat);
+    ImageFiles files(request.folder, request.pattern, request.namedByFormat, request.overwrite);
+    BatchProgress progress(files);
     bool ended = false;
     for (int read = 0; !ended && read < kMostReads; ++read) {
         const HRESULT produced = module->Produce(payload);
         const PageMeta meta = ParsePageMeta(TakePageDocument(payload));
         std::vector<FilledBlock> blocks;
-        if (!TakeFilledBlocks(set, blocks, error)) {
-            files.FinishAll(error);
-            return Fail(error);
-        }
+        if (!TakeFilledBlocks(set, blocks, error)) return EndBatch(files, request.folder, error);
         if (produced != S_OK) {
             // What the page held before the failure is not a whole image.
-            return Fail(ReadFailure(produced, meta));
+            return EndBatch(files, request.folder, ReadFailure(produced, meta));
         }
         for (FilledBlock& block : blocks) {
             ChunkMetadata& metadata = block.metadata;
             metadata.bwThreshold = meta.bwThreshold;
             if (metadata.page <= 0 || metadata.side.empty()) continue;
-            if (!block.bytes.empty()) files.Add(metadata, block.bytes.data(), block.bytes.size());
+            if (!block.bytes.empty()) progress.Add(metadata, block.bytes.data(), block.bytes.size());
             if (block.boundary == kSideEnded) {
-                if (!files.FinishSide(metadata.page, metadata.side, error)) return Fail(error);
-                std::fprintf(stderr, "page %d %s done\n", metadata.page, metadata.side.c_str());
+                if (!progress.SideEnded(metadata.page, metadata.side, error)) {
+                    return EndBatch(files, request.folder, error);
+                }
             } else if (block.boundary == kPageEnded || block.boundary == kBatchEnded) {
-                if (!files.FinishPage(metadata.page, error)) return Fail(error);
-                std::fprintf(stderr, "page %d done\n", metadata.page);
+                if (!progress.PageEnded(metadata.page, error)) return EndBatch(files, request.folder, error);
             }
         }
         // A chunk's own error (a double feed) does not end the batch, but
@@ -216,10 +217,8 @@ int ScanThroughHal(const ScanRequest& request)
         for (const std::string& problem : meta.errors) std::fprintf(stderr, "j82-scan: %s\n", problem.c_str());
         ended = blocks.empty() || blocks.back().boundary >= kBatchEnded;
     }
-    if (!files.FinishAll(error)) return Fail(error);
-    for (const std::string& path : files.Written()) std::printf("%s\n", path.c_str());
-    std::fprintf(stderr, "%zu images written to %s\n", files.Written().size(), request.folder.c_str());
-    return 0;
+    if (!progress.Finish(error)) return EndBatch(files, request.folder, error);
+    return EndBatch(files, request.folder, "");
 }
 
 }  // namespace j82scan

@@ -2,9 +2,16 @@
 
 #include "tools/j82-scan/line_art_image.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
 
 namespace j82scan {
 
@@ -61,6 +68,62 @@ std::string SideName(const std::string& side)
     return name.empty() ? "side" : name;
 }
 
+// Writes all of the bytes; false with errno set when the file takes no more.
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Matches `name` from `at` against the pattern's parts from `part`: literal
+// text as it is, a page number as digits (padded with blanks or zeros), a
+// side as "front" or "back", then the rest.
+struct PatternPart {
+    enum Kind { Literal, Number, Side } kind;
+    char c = 0;
+};
+
+bool MatchFrom(const std::vector<PatternPart>& parts, std::size_t part, const std::string& name, std::size_t at,
+               const std::vector<std::string>& endings)
+{
+    if (part == parts.size()) {
+        for (const std::string& ending : endings) {
+            if (name.compare(at, std::string::npos, ending) == 0) return true;
+        }
+        return false;
+    }
+    const PatternPart& p = parts[part];
+    switch (p.kind) {
+    case PatternPart::Literal:
+        return at < name.size() && name[at] == p.c && MatchFrom(parts, part + 1, name, at + 1, endings);
+    case PatternPart::Side:
+        for (const char* side : {"front", "back"}) {
+            const std::size_t n = std::strlen(side);
+            if (name.compare(at, n, side) == 0 && MatchFrom(parts, part + 1, name, at + n, endings)) return true;
+        }
+        return false;
+    case PatternPart::Number: {
+        std::size_t end = at;
+        while (end < name.size() && name[end] == ' ') ++end;
+        while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) {
+            ++end;
+            if (MatchFrom(parts, part + 1, name, end, endings)) return true;
+        }
+        return false;
+    }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool IsValidBatchPattern(const std::string& pattern)
@@ -88,9 +151,76 @@ std::string BatchFileName(const std::string& pattern, int page, const std::strin
     return name;
 }
 
-ImageFiles::ImageFiles(std::string folder, std::string pattern, bool extensionByFormat)
-    : m_folder(std::move(folder)), m_pattern(std::move(pattern)), m_extensionByFormat(extensionByFormat)
+bool IsBatchFileName(const std::string& pattern, const std::string& name, bool extensionByFormat)
 {
+    std::vector<PatternPart> parts;
+    if (!WalkPattern(
+            pattern,
+            [&](char c) {
+                parts.push_back({PatternPart::Literal, c});
+            },
+            [&](const Conversion&) { parts.push_back({PatternPart::Number}); },
+            [&] { parts.push_back({PatternPart::Side}); })) {
+        return false;
+    }
+    const std::vector<std::string> endings =
+        extensionByFormat ? std::vector<std::string>{".jpg", ".ppm", ".pgm", ".pbm"} : std::vector<std::string>{""};
+    return MatchFrom(parts, 0, name, 0, endings);
+}
+
+std::string FirstBatchFileIn(const std::string& folder, const std::string& pattern, bool extensionByFormat)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return "";
+    std::string first;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (IsBatchFileName(pattern, name, extensionByFormat) && (first.empty() || name < first)) first = name;
+    }
+    closedir(dir);
+    return first;
+}
+
+std::string FolderWriteProblem(const std::string& folder)
+{
+    std::string path = folder + "/.j82-scan-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return std::strerror(errno);
+    const std::uint8_t byte = 0;
+    std::string problem;
+    if (!WriteAll(fd, &byte, 1) || ::fsync(fd) != 0) problem = std::strerror(errno);
+    ::close(fd);
+    ::unlink(path.c_str());
+    return problem;
+}
+
+ImageFiles::ImageFiles(std::string folder, std::string pattern, bool extensionByFormat, bool overwrite)
+    : m_folder(std::move(folder)),
+      m_pattern(std::move(pattern)),
+      m_extensionByFormat(extensionByFormat),
+      m_overwrite(overwrite)
+{
+}
+
+std::vector<std::string> ImageFiles::OpenSides(int page) const
+{
+    std::vector<std::string> sides;
+    for (const auto& [key, image] : m_open) {
+        if (key.first == page) sides.push_back(key.second);
+    }
+    // The front before the back, whatever their names sort as.
+    std::stable_sort(sides.begin(), sides.end(),
+                     [](const std::string& a, const std::string& b) { return a == "Front" && b != "Front"; });
+    return sides;
+}
+
+std::vector<int> ImageFiles::OpenPages() const
+{
+    std::vector<int> pages;
+    for (const auto& [key, image] : m_open) {
+        if (pages.empty() || pages.back() != key.first) pages.push_back(key.first);
+    }
+    return pages;
 }
 
 void ImageFiles::Add(const ChunkMetadata& metadata, const std::uint8_t* data, std::size_t size)
@@ -180,12 +310,22 @@ bool ImageFiles::Write(const std::pair<int, std::string>& key, Image& image, std
     }
     if (m_extensionByFormat) name += extension;
     const std::string path = m_folder + "/" + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(header.data(), static_cast<std::streamsize>(header.size()));
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        error = "cannot write " + path;
+    const std::string lost = "page " + std::to_string(key.first) + " " + key.second + " was not saved: ";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (m_overwrite ? O_TRUNC : O_EXCL), 0644);
+    if (fd < 0) {
+        error = lost + (errno == EEXIST ? path + " is already there (--overwrite replaces it)"
+                                        : "cannot create " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    const bool written = WriteAll(fd, reinterpret_cast<const std::uint8_t*>(header.data()), header.size()) &&
+                         WriteAll(fd, bytes.data(), bytes.size());
+    const int writeError = errno;
+    // A full disk may show only when the file is closed.
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        error = lost + "cannot write " + path + ": " + std::strerror(written ? errno : writeError);
+        // What part of the image was written is not an image.
+        ::unlink(path.c_str());
         return false;
     }
     m_written.push_back(path);

@@ -10,7 +10,7 @@ namespace j82scan {
 int ListCommand(const Arguments& args)
 {
     std::string error;
-    if (!TakesOnly(args, {}, error)) return RefuseArguments(error);
+    if (!TakesOnly(args, {}, error)) return RefuseArguments(args, error);
     Connection c;
     if (!Connect(args, c, error, false)) return Fail(error);
     for (const auto& path : c.scanners) std::printf("%s\n", platform::Utf16ToUtf8(path).c_str());

@@ -1,5 +1,6 @@
 #include "tools/j82-scan/online_event.h"
 
+#include "platform/base/system_messages.h"
 #include "platform/services/security_descriptor.h"
 #include "platform/sync/events.h"
 #include "platform/sync/handles.h"
@@ -28,7 +29,7 @@ bool HeldOnlineEvent::Hold(const std::u16string& devicePath, std::string& error)
     attributes.lpSecurityDescriptor = &descriptor;
     m_event = CreateEventW(&attributes, TRUE, FALSE, name->c_str());
     if (m_event == nullptr || !SetEvent(m_event)) {
-        error = "cannot create the device-online event (error " + std::to_string(GetLastError()) + ")";
+        error = "cannot create the device-online event: " + platform::DescribeSystemCode(GetLastError());
         return false;
     }
     return true;

@@ -13,12 +13,12 @@ namespace j82scan {
 int ResetCounterCommand(const Arguments& args)
 {
     std::string error;
-    if (!TakesOnly(args, {"device", "counter"}, error)) return RefuseArguments(error);
+    if (!TakesOnly(args, {"device", "counter"}, error)) return RefuseArguments(args, error);
     const std::string name = Option(args, "counter", "");
-    if (name.empty()) return RefuseArguments("reset-counter needs --counter NAME");
+    if (name.empty()) return RefuseArguments(args, "reset-counter needs --counter NAME");
     // Only a known name goes into the path the driver selects.
     if (!IsResettableCounter(name)) {
-        return RefuseArguments("no counter " + name + " to reset; the counters are " + ResettableCounterNames());
+        return RefuseArguments(args, "no counter " + name + " to reset; the counters are " + ResettableCounterNames());
     }
     Connection c;
     if (!Connect(args, c, error, true)) return Fail(error);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/api/lld_control_codes.h"
+#include "tools/j82-scan/batch_progress.h"
 #include "tools/j82-scan/chunk_metadata.h"
 #include "tools/j82-scan/commands.h"
 #include "tools/j82-scan/connection.h"
@@ -61,35 +62,46 @@ int ScanCommand(const Arguments& args)
 {
     ScanRequest request;
     std::string error;
-    if (!TakesOnly(args, {"device", "source", "mode", "resolution", "format", "batch", "out", "road", "instance"},
-                   error)) {
-        return RefuseArguments(error);
-    }
-    if (!ParseScanOptions(args, request.options, error)) return RefuseArguments(error);
+    if (!ParseScanOptions(args, request.options, error)) return RefuseArguments(args, error);
     const std::string road = Option(args, "road", "hal");
-    if (road != "hal" && road != "driver") return RefuseArguments("--road is hal or driver");
-    if (road == "hal" && args.options.count("device") != 0) {
-        return RefuseArguments("--device is for --road driver; the HAL road scans its service instance's scanner");
+    if (road != "hal" && road != "driver") return RefuseArguments(args, "--road is hal or driver");
+    if (road == "hal" && Given(args, "device")) {
+        return RefuseArguments(args,
+                               "--device is for --road driver; the HAL road scans its service instance's scanner");
     }
-    if (road == "driver" && args.options.count("instance") != 0) {
-        return RefuseArguments("--instance is for the HAL road");
-    }
+    if (road == "driver" && Given(args, "instance")) return RefuseArguments(args, "--instance is for the HAL road");
     const std::string instance = Option(args, "instance", "0");
     if (instance.size() != 1 || instance[0] < '0' || instance[0] > '9') {
-        return RefuseArguments("--instance is a digit from 0 to 9");
+        return RefuseArguments(args, "--instance is a digit from 0 to 9");
     }
     request.instance = instance[0] - '0';
     // The default names end in the extension of the format each image is
     // written in; a pattern given is taken as it is.
-    request.namedByFormat = args.options.count("batch") == 0;
+    request.namedByFormat = !Given(args, "batch");
+    request.overwrite = Given(args, "overwrite");
     request.pattern = Option(args, "batch", "page-%03d-%s");
+    if (request.pattern.find('/') != std::string::npos) {
+        return RefuseArguments(args, "--batch is a file name and may not hold a folder; give the folder as --out");
+    }
     if (!IsValidBatchPattern(request.pattern)) {
-        return RefuseArguments("--batch takes one %d for the page and one %s for the side");
+        return RefuseArguments(args, "--batch takes one %d for the page and one %s for the side");
     }
     request.folder = Option(args, "out", ".");
     struct stat info {};
     if (stat(request.folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return RefuseArguments("no folder " + request.folder);
+        return RefuseArguments(args, "no folder " + request.folder);
+    }
+    // Both are found before the scanner is opened: no sheet is fed for
+    // images that could not be kept.
+    if (const std::string problem = FolderWriteProblem(request.folder); !problem.empty()) {
+        return Fail("cannot write into " + request.folder + ": " + problem);
+    }
+    if (!request.overwrite) {
+        const std::string there = FirstBatchFileIn(request.folder, request.pattern, request.namedByFormat);
+        if (!there.empty()) {
+            return Fail(request.folder + " already holds " + there +
+                        " of a batch; give another --out or --batch, or --overwrite to replace such files");
+        }
     }
     return road == "hal" ? ScanThroughHal(request) : ScanThroughDriver(args, request);
 }
@@ -97,17 +109,13 @@ int ScanCommand(const Arguments& args)
 int ScanThroughDriver(const Arguments& args, const ScanRequest& request)
 {
     std::string error;
-    const ScanOptions& options = request.options;
-    const std::string& folder = request.folder;
-    const std::string& pattern = request.pattern;
-    const bool namedByFormat = request.namedByFormat;
     Connection c;
     if (!Connect(args, c, error, true)) return Fail(error);
 
     auto supported = c.driver.Request(c.handle, PYRLLD_CC_GET_SUPPORTED);
     if (!supported.ok) return Fail("the supported settings failed: " + supported.error);
     std::u16string settings = supported.xmlOut;
-    if (!ApplyScanOptions(settings, options, error)) return Fail(error);
+    if (!ApplyScanOptions(settings, request.options, error)) return Fail(error);
     const auto set = c.driver.Request(c.handle, PYRLLD_CC_SET_CURRENT, settings.c_str(), false);
     if (!set.ok && !ErrorHasCode(set.error, LLD_ERR_VALUE_ADJUSTED)) {
         return Fail("the settings were refused: " + set.error);
@@ -116,7 +124,8 @@ int ScanThroughDriver(const Arguments& args, const ScanRequest& request)
 
     if (!LockScanner(c, error)) return Fail(error);
 
-    ImageFiles files(folder, pattern, namedByFormat);
+    ImageFiles files(request.folder, request.pattern, request.namedByFormat, request.overwrite);
+    BatchProgress progress(files);
     std::vector<BYTE> buffer(0x80000);
     DWORD boundary = PYRLLD_BOUNDARY_IDLE;
     bool started = false;
@@ -124,37 +133,29 @@ int ScanThroughDriver(const Arguments& args, const ScanRequest& request)
         const auto chunk = c.driver.Read(c.handle, buffer.data(), buffer.size(), boundary);
         if (!chunk.ok) {
             if (ErrorHasCode(chunk.error, LLD_RESULT_NO_DATA)) continue;
-            files.FinishAll(error);
-            return Fail("the scan failed: " + chunk.error);
+            // What the batch held before the failure is not a whole image.
+            return EndBatch(files, request.folder, "the scan failed: " + chunk.error);
         }
         ChunkMetadata metadata;
         const bool described = ParseChunkMetadata(chunk.metadata, metadata);
         if (described && chunk.size > 0) {
-            files.Add(metadata, buffer.data(), chunk.size);
+            progress.Add(metadata, buffer.data(), chunk.size);
             started = true;
         }
         boundary = chunk.boundary;
         if (described && boundary == PYRLLD_BOUNDARY_END_OF_SIDE) {
-            if (!files.FinishSide(metadata.page, metadata.side, error)) return Fail(error);
-            std::fprintf(stderr, "page %d %s done\n", metadata.page, metadata.side.c_str());
+            if (!progress.SideEnded(metadata.page, metadata.side, error)) return EndBatch(files, request.folder, error);
         } else if (described && boundary == PYRLLD_BOUNDARY_END_OF_PAGE) {
-            if (!files.FinishPage(metadata.page, error)) return Fail(error);
-            std::fprintf(stderr, "page %d done\n", metadata.page);
+            if (!progress.PageEnded(metadata.page, error)) return EndBatch(files, request.folder, error);
         } else if (boundary == PYRLLD_BOUNDARY_IDLE && (started || chunk.size == 0)) {
             // The batch ended, with its last page when one was read.
-            if (described && started) {
-                if (!files.FinishPage(metadata.page, error)) return Fail(error);
-                std::fprintf(stderr, "page %d done\n", metadata.page);
-            }
             break;
         } else if (boundary != PYRLLD_BOUNDARY_DATA && boundary != PYRLLD_BOUNDARY_IDLE) {
             break;
         }
     }
-    if (!files.FinishAll(error)) return Fail(error);
-    for (const std::string& path : files.Written()) std::printf("%s\n", path.c_str());
-    std::fprintf(stderr, "%zu images written to %s\n", files.Written().size(), folder.c_str());
-    return 0;
+    if (!progress.Finish(error)) return EndBatch(files, request.folder, error);
+    return EndBatch(files, request.folder, "");
 }
 
 }  // namespace j82scan

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "support/xml/msxml6_store_stl.h"
+#include "tools/j82-scan/offerings.h"
 
 namespace j82scan {
 
@@ -16,6 +17,16 @@ const char16_t* StreamType(ScanOptions::Mode mode)
     case ScanOptions::Mode::LineArt: return u"Mono";
     }
     return u"Color";
+}
+
+std::string ModeName(ScanOptions::Mode mode)
+{
+    switch (mode) {
+    case ScanOptions::Mode::Color: return "color";
+    case ScanOptions::Mode::Gray: return "gray";
+    case ScanOptions::Mode::LineArt: return "lineart";
+    }
+    return "color";
 }
 
 // Runs `visit` on every node the path selects; the number visited.
@@ -87,6 +98,11 @@ bool ApplyScanOptions(std::u16string& document, const ScanOptions& options, std:
     }();
     if (MarkCurrent(store, u"//Resolutions/Enum/Value", resolution) == 0) {
         error = "the scanner offers no resolution of " + std::to_string(options.resolution) + " dpi";
+        Offerings offerings;
+        const std::vector<int>* offered = nullptr;
+        if (ReadOfferings(document, offerings) && (offered = offerings.ResolutionsOf(ModeName(options.mode)))) {
+            error += "; in " + ModeName(options.mode) + " it offers " + ListResolutions(*offered);
+        }
         return false;
     }
     if (options.mode != ScanOptions::Mode::LineArt) {

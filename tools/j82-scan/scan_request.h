@@ -15,7 +15,8 @@ struct ScanRequest {
     std::string folder;
     std::string pattern;
     bool namedByFormat = false;
-    int instance = 0;  // the HAL service instance (its digit) of the HAL road
+    bool overwrite = false;  // files of the batch's names already there are replaced
+    int instance = 0;        // the HAL service instance (its digit) of the HAL road
 };
 
 // Each answers the program's exit code and prints the files written, one a

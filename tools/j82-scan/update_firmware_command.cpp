@@ -14,6 +14,7 @@
 
 #include "driver/api/lld_control_codes.h"
 #include "driver/firmware/firmware_document.h"
+#include "driver/firmware/firmware_images.h"
 #include "platform/base/wide_string.h"
 #include "tools/j82-scan/commands.h"
 #include "tools/j82-scan/connection.h"
@@ -69,9 +70,9 @@ bool ReadImageFile(const std::string& path, std::vector<BYTE>& image, std::strin
 int UpdateFirmwareCommand(const Arguments& args)
 {
     std::string error;
-    if (!TakesOnly(args, {"device", "file"}, error)) return RefuseArguments(error);
+    if (!TakesOnly(args, {"device", "file"}, error)) return RefuseArguments(args, error);
     const std::string path = Option(args, "file", "");
-    if (path.empty()) return RefuseArguments("update-firmware needs --file PATH");
+    if (path.empty()) return RefuseArguments(args, "update-firmware needs --file PATH");
     std::vector<BYTE> image;
     if (!ReadImageFile(path, image, error)) return Fail(error);
 
@@ -83,7 +84,14 @@ int UpdateFirmwareCommand(const Arguments& args)
     std::fprintf(stderr, "flashing %zu bytes from %s ...\n", image.size(), path.c_str());
     const auto flash = c.driver.RequestWithBuffers(c.handle, PYRLLD_CC_WRITE_FIRMWARE, document.c_str(), image.data(),
                                                    image.size(), nullptr, nullptr, false);
-    if (!flash.ok) return Fail("the firmware update failed: " + flash.error);
+    if (!flash.ok) {
+        // The driver refuses a file that is no firmware image with a code
+        // of its own; the person is told what it means first.
+        if (CheckFirmwareImageBytes(image, {}) != FirmwareImageCheck::Good) {
+            return Fail(path + " is not a J82 firmware image; the driver refused it: " + flash.error);
+        }
+        return Fail("the firmware update failed: " + flash.error);
+    }
     std::printf("firmware of %zu bytes written from %s\n", image.size(), path.c_str());
     return 0;
 }

@@ -54,16 +54,16 @@ bool WaitForNextPoll()
 int WatchButtonsCommand(const Arguments& args)
 {
     std::string error;
-    if (!TakesOnly(args, {"device", "count", "seconds"}, error)) return RefuseArguments(error);
+    if (!TakesOnly(args, {"device", "count", "seconds"}, error)) return RefuseArguments(args, error);
     std::optional<unsigned long> count;
     std::optional<unsigned long> seconds;
     if (args.options.count("count") != 0) {
         count = PositiveNumber(Option(args, "count", ""), kLargestCount);
-        if (!count) return RefuseArguments("--count is a number of presses from 1");
+        if (!count) return RefuseArguments(args, "--count is a number of presses from 1");
     }
     if (args.options.count("seconds") != 0) {
         seconds = PositiveNumber(Option(args, "seconds", ""), kLargestSeconds);
-        if (!seconds) return RefuseArguments("--seconds is a number of seconds from 1");
+        if (!seconds) return RefuseArguments(args, "--seconds is a number of seconds from 1");
     }
 
     CatchStopSignals();
