@@ -248,7 +248,9 @@ void CTWAINwrap::ReadPageInformation(_AKSCANINFO* pinfo)
     record.Put32(kRecordPage, page);
     record.Put32(kRecordBackSide, request.Number(3) == 2 ? 1 : 0);
     record.Put32(kRecordFrame, request.Number(4));
-    record.Put32(kRecordPixelFlavor, TWPF_VANILLA);
+    // The polarity of the page's pixels as the source tells it (vanilla when
+    // it does not), so that a reversed page is shown the right way round.
+    record.Put32(kRecordPixelFlavor, request.Answered(5) ? request.Number(5) : TWPF_VANILLA);
     record.Put32(kRecordPatchCode, request.Number(6));
     if (!record.Holds(kRecordExtendedEnd)) return;
 

@@ -146,11 +146,15 @@ bool CAK4PYRHAL::ReadDeviceKeyValues(const std::u16string& keyPath, std::u16stri
 
 HRESULT CAK4PYRHAL::IsInstalled(LONG* status)
 {
+    // Every result of the last discovery goes first: a run that finds
+    // nothing leaves none of the previous device's behind.
     if (status != nullptr) *status = 0;
     m_devicePath.clear();
     m_dataSourcePath.clear();
     m_inprocClsid.clear();
     m_halClsid.clear();
+    m_deviceKeyPath.clear();
+    m_scannerType = false;
     const HDEVINFO set = ImageDevices();
     if (set == INVALID_HANDLE_VALUE) return E_FAIL;
 

@@ -309,9 +309,21 @@ TwainResult CTWAINSession::OpenDS(const WCHAR* path)
     return 0;
 }
 
+void CTWAINSession::StepDownToOpen()
+{
+    // Each step is the one the source's state allows: a transfer in
+    // progress ends, pending transfers are dropped, the source is disabled.
+    if (State() == 7) EndXfer(nullptr, nullptr);
+    if (State() == 6) ResetXfer();
+    if (State() == 5) DisableDS();
+}
+
 TwainResult CTWAINSession::CloseDS()
 {
     if (State() < 4) return kTwainSequenceError;
+    // A source is closed from state 4 only: one that is still enabled, or
+    // transferring, is stepped down first.
+    StepDownToOpen();
     m_state = 3;
     const TwainResult result = Call(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, Ref(m_sourceIdentity));
     UnloadSource();
@@ -427,7 +439,9 @@ TwainResult CTWAINSession::ImageMemXfer(TW_IMAGEMEMXFER* transfer)
     if (transfer == nullptr) return kTwainBadValue;
     if (State() != 6 && State() != 7) return kTwainSequenceError;
     const TwainResult result = Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, transfer);
-    if (result == TWRC_XFERDONE) m_state = 7;
+    // The first buffer the source fills, or its end or cancel of the
+    // transfer, starts the transferring state; a failure leaves the state.
+    if (result == TWRC_SUCCESS || result == TWRC_XFERDONE || result == TWRC_CANCEL) m_state = 7;
     return result;
 }
 

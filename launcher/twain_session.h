@@ -65,6 +65,9 @@ public:
     TwainResult CloseDSM();
     TwainResult EnableDS(HANDLE* event);
     TwainResult DisableDS();
+    // From states 5 to 7 back to 4 (source open), with the triplets each
+    // state allows: MSG_ENDXFER in 7, MSG_RESET in 6, MSG_DISABLEDS in 5.
+    void StepDownToOpen();
     // TWRC_NOTDSEVENT when the message is not the source's; otherwise the
     // message the source carries comes out in *message.
     TwainResult ProcessEvent(MSG* windowMessage, TW_UINT16* message);

@@ -1,9 +1,11 @@
 // The page transfer: the source is enabled without its user interface, the
 // launcher's thread is pumped until the source has a page ready, and each
 // page comes over in memory transfers straight into the launcher's buffer.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "launcher/transfer_rows.h"
 #include "launcher/twain_session_map.h"
 #include "launcher/twain_wrap.h"
 #include "platform/base/clock.h"
@@ -19,23 +21,6 @@ constexpr DWORD kIdleLimitMilliseconds = 30000;
 LONG RoundedResolution(const TW_FIX32& value)
 {
     return static_cast<LONG>(std::lround(CTwainNumber::FromFix32(value).ToDouble()));
-}
-
-// The source's RGB pixels become the launcher's BGR: the first and the
-// third channel of every whole pixel of every whole line change places (two
-// bytes each for 48-bit pixels).
-void ExchangeRedAndBlue(BYTE* bytes, ULONG count, LONG widthBytes, LONG widthPixels, LONG pixelBits)
-{
-    const LONG pixelBytes = pixelBits / 8;
-    const LONG channelBytes = pixelBits % 24 == 0 ? pixelBits / 24 : 1;
-    if (pixelBytes < 3 * channelBytes || widthBytes <= 0) return;
-    const LONG pixels = std::min(widthPixels, widthBytes / pixelBytes);
-    for (ULONG line = 0; line + static_cast<ULONG>(widthBytes) <= count; line += static_cast<ULONG>(widthBytes)) {
-        BYTE* pixel = bytes + line;
-        for (LONG i = 0; i < pixels; ++i, pixel += pixelBytes) {
-            for (LONG b = 0; b < channelBytes; ++b) std::swap(pixel[b], pixel[2 * channelBytes + b]);
-        }
-    }
 }
 
 }  // namespace
@@ -114,8 +99,15 @@ _AKSTATUS CTWAINwrap::Start(_AKSCANINFO* pinfo)
         const _AKSTATUS waited = WaitForSource();
         if (waited != AKHARDWARE_STATUS_OK) return waited;
         if (m_session == nullptr) return AKHARDWARE_STATUS_USERCANCEL;
+        // The buffer limits the source announces bound every memory
+        // transfer; a source that announces none sets none.
         TW_SETUPMEMXFER setup{};
-        m_session->SetupMemXfer(&setup);
+        m_minBufSize = 0;
+        m_maxBufSize = 0;
+        if (m_session->SetupMemXfer(&setup) == 0) {
+            m_minBufSize = setup.MinBufSize;
+            m_maxBufSize = setup.MaxBufSize;
+        }
     }
 
     TW_IMAGEINFO info{};
@@ -141,7 +133,100 @@ _AKSTATUS CTWAINwrap::Start(_AKSCANINFO* pinfo)
     ReadDuplexState(pinfo);
     m_bytesTransferred = 0;
     m_bytesExpected = static_cast<ULONG>(pinfo->Lines) * static_cast<ULONG>(pinfo->WidthBytes);
+    m_sourceRowBytes = 0;
+    m_carriedRows.clear();
+    m_sourceDone = false;
     return MapTwainResult(result);
+}
+
+bool CTWAINwrap::TransferLength(ULONG size, ULONG rowBytes, ULONG* length) const
+{
+    ULONG usable = size;
+    if (m_maxBufSize != 0) usable = std::min(usable, m_maxBufSize);
+    if (usable < m_minBufSize) return false;
+    *length = rowBytes * (usable / rowBytes);
+    // Whole rows that fall below the minimum: the buffer as it is, which the
+    // source fills with the whole rows it holds.
+    if (*length < m_minBufSize) *length = usable;
+    return true;
+}
+
+void CTWAINwrap::EndPage() { m_bytesTransferred = m_bytesExpected; }
+
+ULONG CTWAINwrap::DeliverCarriedRows(_AKSCANINFO* pinfo, BYTE* buffer, ULONG size, bool* ended)
+{
+    const auto rowBytes = static_cast<size_t>(pinfo->WidthBytes);
+    const size_t count = std::min(m_carriedRows.size() / rowBytes, size / rowBytes) * rowBytes;
+    std::copy(m_carriedRows.begin(), m_carriedRows.begin() + static_cast<std::ptrdiff_t>(count), buffer);
+    m_carriedRows.erase(m_carriedRows.begin(), m_carriedRows.begin() + static_cast<std::ptrdiff_t>(count));
+    m_bytesTransferred += static_cast<ULONG>(count);
+    pinfo->LinesScanned = static_cast<LONG>(m_bytesTransferred / rowBytes);
+    if (m_sourceDone && m_carriedRows.empty()) {
+        EndPage();
+        *ended = true;
+    }
+    return static_cast<ULONG>(count);
+}
+
+ULONG CTWAINwrap::ReadRows(_AKSCANINFO* pinfo, BYTE* buffer, ULONG size, _AKSTATUS* outcome, bool* ended)
+{
+    const auto launcherRow = static_cast<ULONG>(pinfo->WidthBytes);
+    const ULONG pixelBytes = (static_cast<ULONG>(std::max<LONG>(pinfo->WidthPixels, 0)) *
+                                  static_cast<ULONG>(std::max<LONG>(pinfo->PixelBits, 0)) +
+                              7) /
+                             8;
+    TW_IMAGEMEMXFER transfer{};
+    transfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+    // Whole rows of the source's length once it told it (of the launcher's
+    // before its first transfer).
+    ULONG length = 0;
+    if (!TransferLength(size, m_sourceRowBytes != 0 ? m_sourceRowBytes : launcherRow, &length)) {
+        // No transfer into a buffer the source does not take: the page
+        // ends with this status instead of garbled rows.
+        *outcome = AKHARDWARE_STATUS_OUT_OF_MEMORY;
+        return 0;
+    }
+    transfer.Memory.Length = length;
+    transfer.Memory.TheMem = buffer;
+    const TwainResult result = m_session->ImageMemXfer(&transfer);
+    *outcome = MapTwainResult(result);
+    ULONG written = 0;
+    if (*outcome == AKHARDWARE_STATUS_OK) {
+        // The source cannot have written more than it was given room for.
+        // (The structure is 2-byte packed: its fields are taken as values.)
+        const ULONG claimed = transfer.BytesWritten;
+        const ULONG received = std::min(claimed, length);
+        const ULONG announced = transfer.BytesPerRow;
+        const ULONG sourceRow = announced != 0 ? announced : launcherRow;
+        if (sourceRow < pixelBytes) {
+            // Rows shorter than their pixels: nothing of it can be placed.
+            *outcome = AKHARDWARE_STATUS_FAIL;
+        } else {
+            m_sourceRowBytes = sourceRow;
+            const ULONG rows = received / sourceRow;
+            const ULONG fit = std::min(rows, size / launcherRow);
+            const size_t carriedBefore = m_carriedRows.size();
+            RepackRows(buffer, rows, fit, TransferRowLayout{sourceRow, launcherRow, pixelBytes}, &m_carriedRows);
+            written = fit * launcherRow;
+            if (pinfo->PixelBits >= 24) {
+                ExchangeRedAndBlue(buffer, written, pinfo->WidthBytes, pinfo->WidthPixels, pinfo->PixelBits);
+                ExchangeRedAndBlue(m_carriedRows.data() + carriedBefore, m_carriedRows.size() - carriedBefore,
+                                   pinfo->WidthBytes, pinfo->WidthPixels, pinfo->PixelBits);
+            }
+        }
+    }
+    m_bytesTransferred += written;
+    pinfo->LinesScanned = static_cast<LONG>(m_bytesTransferred / launcherRow);
+    if (result == TWRC_XFERDONE) {
+        ReadPageCapabilities();
+        ReadPageInformation(pinfo);
+        m_sourceDone = true;
+        if (m_carriedRows.empty()) {
+            EndPage();
+            *ended = true;
+        }
+    }
+    return written;
 }
 
 ULONG CTWAINwrap::Read(_AKSCANINFO* pinfo, BYTE* buffer, ULONG size, _AKSTATUS* status, bool* pageEnded)
@@ -156,32 +241,36 @@ ULONG CTWAINwrap::Read(_AKSCANINFO* pinfo, BYTE* buffer, ULONG size, _AKSTATUS* 
         // No whole line can be asked for (and the line count divides by the
         // line's length).
         outcome = AKHARDWARE_STATUS_FAIL;
+    } else if (!m_carriedRows.empty()) {
+        written = DeliverCarriedRows(pinfo, buffer, size, &ended);
     } else if (m_bytesTransferred >= m_bytesExpected) {
         ended = true;
+    } else if ((pinfo->Compression & 1) == 0) {
+        written = ReadRows(pinfo, buffer, size, &outcome, &ended);
     } else {
-        const ULONG widthBytes = static_cast<ULONG>(pinfo->WidthBytes);
-        TW_IMAGEMEMXFER transfer{};
-        transfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
-        transfer.Memory.Length = widthBytes * (size / widthBytes);
-        transfer.Memory.TheMem = buffer;
-        const TwainResult result = m_session->ImageMemXfer(&transfer);
-        outcome = MapTwainResult(result);
-        // The source cannot have written more than it was given room for.
-        const ULONG claimed = transfer.BytesWritten;
-        const ULONG room = transfer.Memory.Length;
-        const ULONG received = std::min(claimed, room);
-        m_bytesTransferred += received;
-        if (outcome == AKHARDWARE_STATUS_OK) {
-            written = received;
-            if ((pinfo->Compression & 1) == 0 && pinfo->PixelBits >= 24)
-                ExchangeRedAndBlue(buffer, received, pinfo->WidthBytes, pinfo->WidthPixels, pinfo->PixelBits);
-        }
-        pinfo->LinesScanned = static_cast<LONG>(m_bytesTransferred / widthBytes);
-        if (result == TWRC_XFERDONE) {
-            ReadPageCapabilities();
-            m_bytesTransferred = m_bytesExpected;
-            ended = true;
-            ReadPageInformation(pinfo);
+        // A compressed page's bytes are the stream's, taken as they come.
+        const auto widthBytes = static_cast<ULONG>(pinfo->WidthBytes);
+        ULONG length = 0;
+        if (!TransferLength(size, widthBytes, &length)) {
+            outcome = AKHARDWARE_STATUS_OUT_OF_MEMORY;
+        } else {
+            TW_IMAGEMEMXFER transfer{};
+            transfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+            transfer.Memory.Length = length;
+            transfer.Memory.TheMem = buffer;
+            const TwainResult result = m_session->ImageMemXfer(&transfer);
+            outcome = MapTwainResult(result);
+            const ULONG claimed = transfer.BytesWritten;
+            const ULONG received = std::min(claimed, length);
+            m_bytesTransferred += received;
+            if (outcome == AKHARDWARE_STATUS_OK) written = received;
+            pinfo->LinesScanned = static_cast<LONG>(m_bytesTransferred / widthBytes);
+            if (result == TWRC_XFERDONE) {
+                ReadPageCapabilities();
+                EndPage();
+                ended = true;
+                ReadPageInformation(pinfo);
+            }
         }
     }
     m_lastTransferStatus = outcome;
@@ -218,11 +307,9 @@ _AKSTATUS CTWAINwrap::Finish(_AKSCANINFO* pinfo)
 
 _AKSTATUS CTWAINwrap::Cancel()
 {
-    if (m_session != nullptr) {
-        m_session->EndXfer(nullptr, nullptr);
-        m_session->ResetXfer();
-        m_session->DisableDS();
-    }
+    // The transfer ends, pending transfers go and the source is disabled,
+    // each as the source's state allows.
+    if (m_session != nullptr) m_session->StepDownToOpen();
     m_transferStarted = false;
     m_morePages = false;
     m_feederExhausted = true;

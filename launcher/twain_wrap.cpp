@@ -91,9 +91,9 @@ _AKSTATUS CTWAINwrap::Uninitialize()
     m_morePages = false;
     if (m_session == nullptr) return AKHARDWARE_STATUS_OK;
     if (TwainSessionMap::Contains(m_sessionId)) {
-        m_session->EndXfer(nullptr, nullptr);
-        m_session->ResetXfer();
-        m_session->DisableDS();
+        // The transfer ends, pending transfers go and the source is
+        // disabled (each as its state allows) before it is closed.
+        m_session->StepDownToOpen();
         m_session->CloseDS();
         m_session->CloseDSM();
         TwainSessionMap::Remove(m_sessionId);

@@ -5,6 +5,7 @@
 // TWAIN outcome to the launcher's status codes. It owns one TWAIN session.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "launcher/ak_scan_types.h"
 #include "launcher/twain_session.h"
@@ -88,9 +89,30 @@ protected:
     std::int64_t m_pageSize = 0;
     std::int64_t m_supportedSizes = 0;
     std::int64_t m_orientation = 0;
+    // The buffer limits the source announced for its memory transfers (0:
+    // no minimum, no maximum when it announced none).
+    ULONG m_minBufSize = 0;
+    ULONG m_maxBufSize = 0;
+    // The page's row length as the source sends it (BytesPerRow of its last
+    // transfer; 0 before its first), the rows received that the caller's
+    // buffer could not hold after repacking (in the launcher's layout, for
+    // the next Read), and whether the source has ended the page.
+    ULONG m_sourceRowBytes = 0;
+    std::vector<BYTE> m_carriedRows;
+    bool m_sourceDone = false;
 
 private:
     _AKSTATUS WaitForSource();
+    // The Length of a transfer into a buffer of size bytes: whole rows of
+    // rowBytes within the source's limits; false when the buffer is below
+    // the source's minimum.
+    bool TransferLength(ULONG size, ULONG rowBytes, ULONG* length) const;
+    // One memory transfer of an uncompressed page, its rows in the
+    // launcher's layout; and the rows carried from the last one.
+    ULONG ReadRows(_AKSCANINFO* pinfo, BYTE* buffer, ULONG size, _AKSTATUS* outcome, bool* ended);
+    ULONG DeliverCarriedRows(_AKSCANINFO* pinfo, BYTE* buffer, ULONG size, bool* ended);
+    // The page is over for the launcher: the next Read answers its end.
+    void EndPage();
     void ReadPageCapabilities();
     void ReadPageInformation(_AKSCANINFO* pinfo);
     // Duplex from the source's current CAP_DUPLEXENABLED (FAIL when the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "launcher/twain_session.h"
 #include "launcher/twain_session_map.h"
@@ -43,10 +44,16 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(platform::LiveGlobalBlockCount(), m_blocksBefore) << "a global block was left allocated";
+        if (!m_violationsExpected) {
+            EXPECT_EQ(m_script->violations, std::vector<std::string>{})
+                << "the source was sent a triplet out of its state or outside its buffer limits";
+        }
         if (m_module != nullptr) FreeLibrary(m_module);
     }
 
     FakeTwainScript& Script() { return *m_script; }
+    // The test sends the source what the standard does not allow on purpose.
+    void ExpectViolations() { m_violationsExpected = true; }
     const char16_t* Path() const { return m_path.c_str(); }
 
     // A session opened on the fake (state 4).
@@ -72,6 +79,7 @@ private:
     HMODULE m_module = nullptr;
     FakeTwainScript* m_script = nullptr;
     size_t m_blocksBefore = 0;
+    bool m_violationsExpected = false;
 };
 
 // A session entered in the map for a test's life.

@@ -165,8 +165,9 @@ TEST_F(HardwareInterfaceTest, TwoIdenticalScannersArePickedByTheFriendlyNumber)
     EXPECT_EQ(SetFriendlyNumber(0), 1);
     EXPECT_EQ(FriendlyName(), u"Stravo J82 Scanner");
     EXPECT_EQ(NetworkName(), "J82-FIRST");
+    // A discovery that finds nothing leaves no device key behind.
     EXPECT_EQ(SetFriendlyNumber(3), 0);
-    EXPECT_EQ(NetworkName(), "J82-FIRST");  // the key of the last device found
+    EXPECT_EQ(NetworkName(), "");
 
     // A network name that does not fit the launcher's 14 bytes is left empty.
     Install(u"A1", u"Stravo J82 Scanner", u"A-NAME-TOO-LONG");

@@ -95,10 +95,22 @@ TEST_F(PageInformationTest, BaseRecordHoldsTheCountsAndNothingBeyondItsSize)
     EXPECT_EQ(At(record, 8), 13);
     EXPECT_EQ(At(record, 12), 1);  // back side
     EXPECT_EQ(At(record, 16), 1);
-    EXPECT_EQ(At(record, 20), TWPF_VANILLA);
+    EXPECT_EQ(At(record, 20), TWPF_VANILLA);  // the source does not tell its pixel flavour
     EXPECT_EQ(At(record, 24), 3);
     EXPECT_EQ(m_info.PagesScanned, 13);
     EXPECT_EQ(m_info.ActiveSide, 1);
+}
+
+TEST_F(PageInformationTest, ThePixelFlavourIsTheOneTheSourceAnswers)
+{
+    for (const TW_UINT16 flavour : {TWPF_CHOCOLATE, TWPF_VANILLA}) {
+        SCOPED_TRACE(flavour);
+        Script().pages[0].info[TWEI_PIXELFLAVOR] = {FakeInfo{TWTY_UINT16, flavour, {}}};
+        const std::vector<unsigned char> record = StartWithRecord(28, 0);
+        EXPECT_EQ(At(record, 20), flavour);
+        m_wrap.Cancel();
+        Script().page = 0;
+    }
 }
 
 TEST_F(PageInformationTest, ExtendedRecordCarriesThePrinterTextAndA312ByteRecordStopsAtItsEnd)

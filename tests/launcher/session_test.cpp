@@ -56,6 +56,56 @@ TEST_F(TwainSessionTest, OpensTheSourceAndWalksItsStatesToTheTransferAndBack)
     EXPECT_EQ(TraceOf("close"), std::vector<std::string>{"close"});
 }
 
+// A source closed from the state it had reached: the triplets that step it
+// down to state 4 come first, each in a state that allows it.
+struct CloseCase {
+    const char* name;
+    int state;  // 5 enabled, 6 transfer ready, 7 transferring
+    std::vector<std::string> steps;
+    friend void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CloseFromStateTest : public FakeSourceTest, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseFromStateTest, StepsTheSourceDownBeforeClosingIt)
+{
+    const CloseCase& c = GetParam();
+    Script().enable = c.state == 5 ? EnableOutcome::Never : EnableOutcome::XferReadyAtOnce;
+    // Two pages: after the first transfer's end the second is pending.
+    FakePage page;
+    page.width = 4;
+    page.length = 4;
+    page.data.assign(64, 0x11);
+    Script().pages = {page, page};
+    CTWAINSession session;
+    const launchertest::ScopedMapEntry entry(1, &session);
+    Open(session);
+    ASSERT_EQ(session.EnableDS(nullptr), 0u);
+    if (c.state == 7) {
+        std::vector<unsigned char> buffer(32);
+        TW_IMAGEMEMXFER transfer{};
+        transfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+        transfer.Memory.Length = 32;
+        transfer.Memory.TheMem = buffer.data();
+        ASSERT_EQ(session.ImageMemXfer(&transfer), 0u);
+    }
+    ASSERT_EQ(session.State(), c.state);
+
+    Script().trace.clear();
+    EXPECT_EQ(session.CloseDS(), 0u);
+    EXPECT_EQ(session.State(), 3);
+    std::vector<std::string> expected = c.steps;
+    expected.push_back("close");
+    EXPECT_EQ(Script().trace, expected);
+    // The fixture's check: the source saw no triplet out of its state.
+}
+
+INSTANTIATE_TEST_SUITE_P(States, CloseFromStateTest,
+                         testing::Values(CloseCase{"Enabled", 5, {"disable"}},
+                                         CloseCase{"TransferReady", 6, {"resetxfer", "disable"}},
+                                         CloseCase{"Transferring", 7, {"endxfer", "resetxfer", "disable"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TwainSessionTest, OperationsOutsideTheirStatesAnswerSequenceErrorWithoutCallingTheSource)
 {
     CTWAINSession session;

@@ -17,15 +17,18 @@ inline TW_UINT32 PatternValue(int page, int channel, int x, int y)
     return static_cast<TW_UINT32>((page * 61 + channel * 17 + x * 5 + y * 3) & 0xFFFF);
 }
 
-inline size_t LineBytes(int width, int bitsPerPixel) { return ((width * bitsPerPixel + 7) / 8 + 3) / 4 * 4; }
+inline size_t PixelBytes(int width, int bitsPerPixel) { return static_cast<size_t>((width * bitsPerPixel + 7) / 8); }
+inline size_t LineBytes(int width, int bitsPerPixel) { return (PixelBytes(width, bitsPerPixel) + 3) / 4 * 4; }
 
 // An uncompressed colour page of width × length pixels in 24 or 48 bits, as
-// the source sends it (RGB) or as the launcher must get it (BGR).
-inline std::vector<unsigned char> PatternPage(int page, int width, int length, int bitsPerPixel, bool launcherOrder)
+// the source sends it (RGB) or as the launcher must get it (BGR), in lines
+// of lineBytes (0: padded to 32-bit words) filled up with padding.
+inline std::vector<unsigned char> PatternPage(int page, int width, int length, int bitsPerPixel, bool launcherOrder,
+                                              size_t lineBytes = 0, unsigned char padding = 0xEE)
 {
-    const size_t lineBytes = LineBytes(width, bitsPerPixel);
+    if (lineBytes == 0) lineBytes = LineBytes(width, bitsPerPixel);
     const int channelBytes = bitsPerPixel / 24;
-    std::vector<unsigned char> bytes(lineBytes * static_cast<size_t>(length), 0xEE);
+    std::vector<unsigned char> bytes(lineBytes * static_cast<size_t>(length), padding);
     for (int y = 0; y < length; ++y) {
         for (int x = 0; x < width; ++x) {
             for (int c = 0; c < 3; ++c) {
@@ -49,6 +52,15 @@ inline FakePage ColourPage(int page, int width, int length, int bitsPerPixel)
     fake.bitsPerPixel = static_cast<TW_INT16>(bitsPerPixel);
     fake.pixelType = TWPT_RGB;
     fake.data = PatternPage(page, width, length, bitsPerPixel, false);
+    return fake;
+}
+
+// The same page as a source with rows of its own length sends it.
+inline FakePage ColourPageWithRows(int page, int width, int length, int bitsPerPixel, TW_UINT32 rowBytes)
+{
+    FakePage fake = ColourPage(page, width, length, bitsPerPixel);
+    fake.data = PatternPage(page, width, length, bitsPerPixel, false, rowBytes);
+    fake.bytesPerRow = rowBytes;
     return fake;
 }
 

@@ -118,6 +118,7 @@ TEST_F(TransferTest, TransfersAskForWholeLinesAndTakeNoMoreThanTheyAskedFor)
 {
     Script().pages = {ColourPage(1, 3, 2, 24)};
     Script().pages[0].overreport = 1000;
+    Script().minBufSize = 0;  // a source that takes any buffer
     Initialize();
     ASSERT_EQ(m_wrap.Start(&m_info), AKHARDWARE_STATUS_OK);
     ASSERT_EQ(m_info.WidthBytes, 12);
@@ -144,6 +145,116 @@ TEST_F(TransferTest, TransfersAskForWholeLinesAndTakeNoMoreThanTheyAskedFor)
     EXPECT_EQ(m_wrap.Read(&m_info, buffer.data(), 64, &status, &ended), 0u);
     EXPECT_EQ(status, AKHARDWARE_STATUS_FAIL);
     EXPECT_EQ(TraceOf("memxfer").size(), asked);
+}
+
+// A source's own row length, and the launcher's buffer.
+struct RowCase {
+    const char* name;
+    int width;
+    int length;
+    int bitsPerPixel;
+    TW_UINT32 sourceRowBytes;
+    ULONG buffer;
+    friend void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RowLength : public TransferTest, public testing::WithParamInterface<RowCase> {};
+
+TEST_P(RowLength, RowsComeInTheLaunchersLayoutWhateverTheSourcesRowLength)
+{
+    const RowCase& c = GetParam();
+    Script().pages = {ColourPageWithRows(1, c.width, c.length, c.bitsPerPixel, c.sourceRowBytes)};
+    Initialize();
+    ASSERT_EQ(m_wrap.Start(&m_info), AKHARDWARE_STATUS_OK);
+    const size_t launcherRow = LineBytes(c.width, c.bitsPerPixel);
+    ASSERT_EQ(m_info.WidthBytes, static_cast<LONG>(launcherRow));
+
+    _AKSTATUS status = AKHARDWARE_STATUS_FAIL;
+    const std::vector<unsigned char> page = ReadPage(c.buffer, &status);
+    EXPECT_EQ(status, AKHARDWARE_STATUS_OK);
+    // Whole BGR lines of the launcher's length: the source's padding passes
+    // through when its rows are the launcher's, other rows are padded with 0.
+    const bool sameRows = c.sourceRowBytes == launcherRow;
+    const std::vector<unsigned char> expected =
+        PatternPage(1, c.width, c.length, c.bitsPerPixel, true, launcherRow, sameRows ? 0xEE : 0x00);
+    ASSERT_EQ(page.size(), expected.size());
+    for (size_t line = 0; line < static_cast<size_t>(c.length); ++line) {
+        ASSERT_TRUE(std::equal(expected.begin() + line * launcherRow, expected.begin() + (line + 1) * launcherRow,
+                               page.begin() + line * launcherRow))
+            << "line " << line;
+    }
+    EXPECT_EQ(m_info.LinesScanned, c.length);
+    ASSERT_EQ(m_wrap.Finish(&m_info), AKHARDWARE_STATUS_OK);
+    EXPECT_EQ(m_info.Value, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RowLength,
+                         testing::Values(RowCase{"PaddedRows", 5, 6, 24, 16, 2 * 16 + 5},
+                                         RowCase{"UnpaddedRows", 5, 6, 24, 15, 2 * 16 + 5},
+                                         RowCase{"UnpaddedLetterWidthRows", 2550, 12, 24, 7650, 64000},
+                                         RowCase{"Unpadded48BitRows", 5, 6, 48, 30, 3 * 32},
+                                         RowCase{"RowsLongerThanTheLaunchers", 5, 6, 24, 24, 2 * 16 + 5},
+                                         // The launcher's buffer takes fewer of its longer lines
+                                         // than the source sent: the rest come with the next read.
+                                         RowCase{"UnpaddedRowsBeyondTheBuffer", 3, 100, 24, 9, 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TransferTest, TransfersStayWithinTheSourcesBufferLimits)
+{
+    // A source that takes at most three lines and a bit at a time.
+    Script().pages = {ColourPage(1, 5, 10, 24)};
+    Script().maxBufSize = 3 * 16 + 5;
+    Script().minBufSize = 16;
+    Initialize();
+    ASSERT_EQ(m_wrap.Start(&m_info), AKHARDWARE_STATUS_OK);
+    _AKSTATUS status = AKHARDWARE_STATUS_FAIL;
+    EXPECT_EQ(ReadPage(1000, &status), PatternPage(1, 5, 10, 24, true));
+    EXPECT_EQ(status, AKHARDWARE_STATUS_OK);
+    const std::vector<std::string> transfers = TraceOf("memxfer");
+    EXPECT_EQ(transfers.size(), 4u);
+    for (const std::string& line : transfers) EXPECT_EQ(line, "memxfer 48 flags 9");
+}
+
+TEST_F(TransferTest, ABufferBelowTheSourcesMinimumEndsThePageWithAStatusOfItsOwn)
+{
+    // A launcher's buffer below the source's minimum asks for nothing: the
+    // page ends with a status the launcher can tell, not with garbled lines.
+    Script().pages = {ColourPage(1, 5, 10, 24), ColourPage(2, 5, 10, 24)};
+    Script().minBufSize = 4 * 16;
+    Initialize();
+    ASSERT_EQ(m_wrap.Start(&m_info), AKHARDWARE_STATUS_OK);
+    Script().trace.clear();
+    _AKSTATUS status = AKHARDWARE_STATUS_OK;
+    std::vector<BYTE> buffer(1000, 0xA5);
+    bool ended = true;
+    EXPECT_EQ(m_wrap.Read(&m_info, buffer.data(), 3 * 16 + 5, &status, &ended), 0u);
+    EXPECT_EQ(status, AKHARDWARE_STATUS_OUT_OF_MEMORY);
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(TraceOf("memxfer").empty());
+    EXPECT_EQ(m_wrap.Finish(&m_info), AKHARDWARE_STATUS_OK);
+    EXPECT_EQ(m_info.Value, 0);  // not taken for an empty feeder
+}
+
+TEST_F(TransferTest, AFailureInTheMiddleOfAPageStepsTheSourceDownBeforeClosingIt)
+{
+    Script().pages = {ColourPage(1, 4, 6, 24), ColourPage(2, 4, 6, 24)};
+    Initialize();
+    ASSERT_EQ(m_wrap.Start(&m_info), AKHARDWARE_STATUS_OK);
+    std::vector<BYTE> buffer(64);
+    _AKSTATUS status = AKHARDWARE_STATUS_FAIL;
+    bool ended = true;
+    ASSERT_EQ(m_wrap.Read(&m_info, buffer.data(), 24, &status, &ended), 24u);
+    ASSERT_EQ(m_wrap.Session()->State(), 7);
+
+    // The scan direction the finish sends again throws inside the source.
+    m_info.ScanDirection = 101;
+    Script().customMessageCode = TWRC_FAILURE;
+    Script().customMessageCondition = TWCC_BUMMER;
+    Script().trace.clear();
+    EXPECT_EQ(m_wrap.Finish(&m_info), AKHARDWARE_STATUS_FAIL);
+    EXPECT_EQ(m_wrap.Session(), nullptr);
+    EXPECT_EQ(Script().trace,
+              (std::vector<std::string>{"message 8002 data", "endxfer", "resetxfer", "disable", "close"}));
 }
 
 // One transfer outcome of the source and the status the launcher sees.
@@ -245,6 +356,7 @@ TEST_F(TransferTest, TheWaitLeavesAQuitForTheLaunchersLoopAndNoticesACancelFromA
 TEST_F(TransferTest, FinishLeavesPendingPagesEnabledAndCancelEndsThemMidPage)
 {
     Script().pages = {ColourPage(1, 4, 6, 24), ColourPage(2, 4, 6, 24), ColourPage(3, 4, 6, 24)};
+    Script().minBufSize = 12;  // one line
     Initialize();
     ASSERT_EQ(m_wrap.Start(&m_info), AKHARDWARE_STATUS_OK);
     ReadPage(1000);

@@ -23,6 +23,8 @@ struct ScriptOwner {
         g_script = nullptr;
     }
 } g_scriptOwner;
+// The state toward the application of the call being served.
+int* g_state = nullptr;
 constexpr UINT kPostedSourceMessage = 0x0400 + 0x42;  // WM_USER + 0x42
 
 unsigned ItemBytes(TW_UINT16 type)
@@ -96,6 +98,14 @@ void WriteRaw(unsigned char* bytes, TW_UINT16 type, std::int64_t raw)
         break;
     default: TwWriteUInt16(bytes, 0, static_cast<TW_UINT16>(raw)); break;
     }
+}
+
+// The row length a page's memory transfers announce.
+TW_UINT32 FakeRowBytes(const FakePage& page)
+{
+    if (page.bytesPerRow != 0) return page.bytesPerRow;
+    const auto pixelBytes = static_cast<TW_UINT32>((page.width * page.bitsPerPixel + 7) / 8);
+    return std::max<TW_UINT32>(1, (pixelBytes + 3) / 4 * 4);
 }
 
 TW_HANDLE Allocate(TW_UINT32 size)
@@ -259,6 +269,7 @@ TW_UINT16 SetCapability(const TW_CAPABILITY& capability)
 
 void NotifyManager(TW_UINT16 message)
 {
+    if (message == MSG_XFERREADY) *g_state = 6;
     if (!g_script->entryPointsGiven || g_script->entryPoints.DSM_Entry == nullptr) return;
     g_script->entryPoints.DSM_Entry(&g_script->identity, &g_script->application, DG_CONTROL, DAT_NULL, message,
                                     nullptr);
@@ -266,7 +277,9 @@ void NotifyManager(TW_UINT16 message)
 
 TW_UINT16 Enable()
 {
-    switch (g_script->enable) {
+    const EnableOutcome outcome = g_script->enable;
+    if (outcome != EnableOutcome::Cancel && outcome != EnableOutcome::Failure) *g_state = 5;
+    switch (outcome) {
     case EnableOutcome::XferReadyAtOnce: NotifyManager(MSG_XFERREADY); return TWRC_SUCCESS;
     case EnableOutcome::XferReadyPosted:
         g_script->postedMessage = kPostedSourceMessage;
@@ -302,10 +315,12 @@ TW_UINT16 Control(TW_UINT16 dataType, TW_UINT16 message, TW_MEMREF data)
         if (message == MSG_OPENDS) {
             Trace("open");
             if (g_script->openCondition != 0) return Fail(g_script->openCondition);
+            *g_state = 4;
             return TWRC_SUCCESS;
         }
         if (message == MSG_CLOSEDS) {
             Trace("close");
+            *g_state = 3;
             return TWRC_SUCCESS;
         }
         return Fail(TWCC_BADPROTOCOL);
@@ -338,6 +353,7 @@ TW_UINT16 Control(TW_UINT16 dataType, TW_UINT16 message, TW_MEMREF data)
         }
         if (message == MSG_DISABLEDS) {
             Trace("disable");
+            *g_state = 4;
             return TWRC_SUCCESS;
         }
         Trace("message " + CapName(message) + (data == nullptr ? " null" : " data"));
@@ -366,16 +382,18 @@ TW_UINT16 Control(TW_UINT16 dataType, TW_UINT16 message, TW_MEMREF data)
             g_script->page = pages;
         }
         g_script->pageOffset = 0;
-        pending->Count = static_cast<TW_UINT16>(pages - std::min(g_script->page, pages));
+        const auto count = static_cast<TW_UINT16>(pages - std::min(g_script->page, pages));
+        pending->Count = count;
         pending->EOJ = g_script->endOfJob;
+        *g_state = message == MSG_ENDXFER && count != 0 ? 6 : 5;
         return TWRC_SUCCESS;
     }
     case DAT_SETUPMEMXFER: {
         auto* setup = static_cast<TW_SETUPMEMXFER*>(data);
         Trace("setupmemxfer");
-        setup->MinBufSize = 1024;
-        setup->MaxBufSize = 0x100000;
-        setup->Preferred = 0x10000;
+        setup->MinBufSize = g_script->minBufSize;
+        setup->MaxBufSize = g_script->maxBufSize;
+        setup->Preferred = g_script->preferredBufSize;
         return TWRC_SUCCESS;
     }
     case DAT_CUSTOMDSDATA: {
@@ -420,16 +438,34 @@ TW_UINT16 Image(TW_UINT16 dataType, TW_UINT16 message, TW_MEMREF data)
         if (g_script->page >= g_script->pages.size()) return Fail(TWCC_SEQERROR);
         FakePage& page = g_script->pages[g_script->page];
         auto* transfer = static_cast<TW_IMAGEMEMXFER*>(data);
-        Trace("memxfer " + std::to_string(transfer->Memory.Length) + " flags " +
-              std::to_string(transfer->Memory.Flags));
+        // The structure is 2-byte packed: its 32-bit fields are read and
+        // written as values, never bound to references.
+        const TW_UINT32 length = transfer->Memory.Length;
+        const TW_UINT32 flags = transfer->Memory.Flags;
+        Trace("memxfer " + std::to_string(length) + " flags " + std::to_string(flags));
+        if (length < g_script->minBufSize || length > g_script->maxBufSize) {
+            g_script->violations.push_back("memxfer " + std::to_string(length) + " outside " +
+                                           std::to_string(g_script->minBufSize) + ".." +
+                                           std::to_string(g_script->maxBufSize));
+            return Fail(TWCC_BADVALUE);
+        }
         if (page.transferCondition != 0) return Fail(page.transferCondition);
+        *g_state = 7;
         if (page.cancelAfterFirstTransfer && g_script->pageOffset > 0) return TWRC_CANCEL;
+        const TW_UINT32 rowBytes = FakeRowBytes(page);
         const size_t left = page.data.size() - g_script->pageOffset;
-        const size_t count = std::min<size_t>(left, transfer->Memory.Length);
+        size_t count = std::min<size_t>(left, length);
+        // Uncompressed data goes over in whole rows only.
+        if (page.compression == TWCP_NONE && count < left) count = count / rowBytes * rowBytes;
         if (count > 0) std::memcpy(transfer->Memory.TheMem, page.data.data() + g_script->pageOffset, count);
-        g_script->pageOffset += count;
         transfer->Compression = page.compression;
+        transfer->BytesPerRow = rowBytes;
+        transfer->Columns = static_cast<TW_UINT32>(page.width);
+        transfer->Rows = static_cast<TW_UINT32>(count / rowBytes);
+        transfer->XOffset = 0;
+        transfer->YOffset = static_cast<TW_UINT32>(g_script->pageOffset / rowBytes);
         transfer->BytesWritten = static_cast<TW_UINT32>(count) + page.overreport;
+        g_script->pageOffset += count;
         return g_script->pageOffset == page.data.size() ? TWRC_XFERDONE : TWRC_SUCCESS;
     }
     case 0x8001: {
@@ -491,6 +527,56 @@ TW_UINT16 Image(TW_UINT16 dataType, TW_UINT16 message, TW_MEMREF data)
     }
 }
 
+// The states in which the standard lets an application send a triplet
+// (false: any state).
+bool StatesOf(TW_UINT32 group, TW_UINT16 dataType, TW_UINT16 message, int* low, int* high)
+{
+    auto states = [&](int from, int to) {
+        *low = from;
+        *high = to;
+        return true;
+    };
+    if (group == DG_CONTROL) {
+        switch (dataType) {
+        case DAT_IDENTITY:
+            if (message == MSG_OPENDS) return states(3, 3);
+            if (message == MSG_CLOSEDS) return states(4, 4);
+            return false;
+        case DAT_ENTRYPOINT: return states(3, 4);
+        case DAT_CAPABILITY: return message == MSG_SET ? states(4, 4) : states(4, 7);
+        case DAT_USERINTERFACE:
+            if (message == MSG_ENABLEDS) return states(4, 4);
+            if (message == MSG_DISABLEDS) return states(5, 5);
+            return states(4, 7);
+        case DAT_EVENT: return states(5, 7);
+        case DAT_PENDINGXFERS: return message == MSG_ENDXFER ? states(6, 7) : states(6, 6);
+        case DAT_SETUPMEMXFER: return states(4, 6);
+        case DAT_CUSTOMDSDATA: return states(4, 4);
+        default: return false;
+        }
+    }
+    if (group == DG_IMAGE) {
+        switch (dataType) {
+        case DAT_IMAGELAYOUT: return message == MSG_SET ? states(4, 4) : states(4, 6);
+        case DAT_IMAGEINFO:
+        case DAT_IMAGEMEMXFER:
+        case 0x8001: return states(6, 7);
+        case DAT_GRAYRESPONSE:
+        case DAT_RGBRESPONSE: return states(4, 4);
+        default: return false;
+        }
+    }
+    return false;
+}
+
+std::string TripletText(TW_UINT32 group, TW_UINT16 dataType, TW_UINT16 message)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "DG %04X DAT %04X MSG %04X", static_cast<unsigned>(group),
+                  static_cast<unsigned>(dataType), static_cast<unsigned>(message));
+    return text;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) FakeTwainScript* FakeTwainSourceScript() { return g_script; }
@@ -514,6 +600,15 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 J82_FAKE_TWAIN_ENTRY
     static std::recursive_mutex lock;
     std::lock_guard<std::recursive_mutex> hold(lock);
     if (origin != nullptr) g_script->application = *origin;
+    int low = 0;
+    int high = 0;
+    const auto known = g_script->states.try_emplace(origin != nullptr ? origin->Id : 0, 3);
+    g_state = &known.first->second;
+    const int state = *g_state;
+    if (StatesOf(group, dataType, message, &low, &high) && (state < low || state > high)) {
+        g_script->violations.push_back(TripletText(group, dataType, message) + " in state " + std::to_string(state));
+        return Fail(TWCC_SEQERROR);
+    }
     if (group == DG_CONTROL) return Control(dataType, message, data);
     if (group == DG_IMAGE) return Image(dataType, message, data);
     return Fail(TWCC_BADPROTOCOL);

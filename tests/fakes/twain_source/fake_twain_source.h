@@ -48,6 +48,10 @@ struct FakePage {
     TW_UINT16 compression = TWCP_NONE;
     std::int64_t resolution = 300 * 65536;  // 16.16
     std::vector<unsigned char> data;        // the image bytes, in transfer order
+    // The length of the rows in data, as the source announces it in every
+    // memory transfer (0: the pixels' bytes padded to whole 32-bit words).
+    // An uncompressed page goes over in whole rows only.
+    TW_UINT32 bytesPerRow = 0;
     // Extended information by item id: the n-th ask of an id in one call
     // gets the n-th answer; an id without answers is not supported.
     std::map<TW_UINT16, std::vector<FakeInfo>> info;
@@ -93,6 +97,18 @@ struct FakeTwainScript {
     size_t pageOffset = 0;
     TW_UINT32 endOfJob = 0;
     bool extInfoFails = false;
+    // The buffer limits DAT_SETUPMEMXFER announces; a memory transfer whose
+    // Length lies outside them fails with TWCC_BADVALUE.
+    TW_UINT32 minBufSize = 16;
+    TW_UINT32 maxBufSize = 0x100000;
+    TW_UINT32 preferredBufSize = 0x10000;
+    // The source's own TWAIN state toward each application (by its
+    // identity's Id; 3, loaded and not open, until it opens), and every
+    // triplet that broke the standard's rules: sent in a state that does not
+    // allow it (answered TWCC_SEQERROR) or outside the announced buffer
+    // limits.
+    std::map<TW_UINT32, int> states;
+    std::vector<std::string> violations;
     // Called while the source processes a window message that is not its
     // own (the message is then left to the application).
     void (*onForeignEvent)(void* context) = nullptr;
