@@ -245,9 +245,9 @@ TEST_F(TwoScanners, EachClientGetsItsOwnScannersPagesAndMetadata)
             }
         }
         std::printf("round %d: %lld ms\n", round,
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               std::chrono::steady_clock::now() - start)
-                                               .count()));
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                            .count()));
         if (HasFailure()) break;
     }
 }
