@@ -182,9 +182,12 @@ ClientRun RunProgram(const std::string& program, std::vector<std::string> args,
     return run;
 }
 
-int InstallHal(const std::string& hostSwitch)
+int InstallHal(const std::string& hostSwitch, int instance, const std::string& deviceKey)
 {
-    const std::string command = std::string(J82_HAL_INSTALL_PROGRAM) + " --switch " + hostSwitch + " >/dev/null";
+    std::string command =
+        std::string(J82_HAL_INSTALL_PROGRAM) + " --switch " + hostSwitch + " --instance " + std::to_string(instance);
+    if (!deviceKey.empty()) command += " --device-key " + deviceKey;
+    command += " >/dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

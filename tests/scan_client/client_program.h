@@ -57,8 +57,9 @@ ClientRun RunProgram(const std::string& program, std::vector<std::string> args,
                      const std::vector<std::string>& variables = {});
 
 // Installs the HAL into the test's system root with the real
-// j82-hal-install (the HAL service instance 0 registered by the switch,
-// "RegServer" or "Service"); its exit code.
-int InstallHal(const std::string& hostSwitch = "RegServer");
+// j82-hal-install (the HAL service instance registered by the switch,
+// "RegServer" or "Service", for the scanner of the device key "NNNN", or
+// the first installed when it is empty); its exit code.
+int InstallHal(const std::string& hostSwitch = "RegServer", int instance = 0, const std::string& deviceKey = "");
 
 }  // namespace scanclienttest
