@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -196,6 +197,180 @@ TEST_F(HalServiceProcess, CallsCrossAndTheLastReleaseEndsTheServer)
         EXPECT_EQ(sink.calls, 0);
     }
     EXPECT_TRUE(WaitUntil([] { return ProcessesOfThisRoot(kInstalledName).empty(); }));
+}
+
+// Across processes every automation type reaches the HAL whole and the
+// HAL's own rules answer: the polls take only a 32-bit integer output, the
+// button-thread request only a VT_UI4 process id, and a code that reads
+// no buffer ignores whatever stale value its buffers hold. A buffer the HAL
+// leaves alone comes back as it was sent.
+TEST_F(HalServiceProcess, EveryVariantTypeArrivesWholeAndTheHalAnswers)
+{
+    CComPtr<IPYRHAL> hal = Create();
+    ASSERT_NE(hal, nullptr);
+    ASSERT_EQ(Send(hal, PYRHAL_CC_OPEN), S_OK);
+
+    auto plain = [](VARTYPE vt, LONGLONG bits) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = vt;
+        v.llVal = bits;
+        return v;
+    };
+    static DWORD referredDword = 0;
+    static double referredReal = 0;
+    auto make = [&](const char* name) -> VARIANT {
+        const std::string n(name);
+        if (n == "VT_I4") return plain(VT_I4, static_cast<LONG>(GetCurrentProcessId()));
+        if (n == "VT_UI4") return plain(VT_UI4, GetCurrentProcessId());
+        if (n == "VT_I2") return plain(VT_I2, 7);
+        if (n == "VT_I8") return plain(VT_I8, 0x0102030405060708LL);
+        if (n == "VT_UI8") return plain(VT_UI8, 9);
+        if (n == "VT_INT") return plain(VT_INT, 3);
+        if (n == "VT_BOOL") return plain(VT_BOOL, static_cast<USHORT>(VARIANT_TRUE));
+        if (n == "VT_ERROR") return plain(VT_ERROR, static_cast<ULONG>(DISP_E_PARAMNOTFOUND));
+        if (n == "VT_R4") {
+            VARIANT v = plain(VT_R4, 0);
+            v.fltVal = 0.5f;
+            return v;
+        }
+        if (n == "VT_R8") {
+            VARIANT v = plain(VT_R8, 0);
+            v.dblVal = 12.75;
+            return v;
+        }
+        if (n == "VT_DATE") {
+            VARIANT v = plain(VT_DATE, 0);
+            v.date = 45000.5;
+            return v;
+        }
+        if (n == "VT_CY") return plain(VT_CY, 1234500);
+        if (n == "VT_DECIMAL") {
+            VARIANT v;
+            VariantInit(&v);
+            v.decVal.scale = 3;
+            v.decVal.sign = DECIMAL_NEG;
+            v.decVal.Hi32 = 1;
+            v.decVal.Lo64 = 2;
+            v.vt = VT_DECIMAL;
+            return v;
+        }
+        if (n == "VT_BSTR") {
+            VARIANT v = plain(VT_BSTR, 0);
+            v.bstrVal = SysAllocString(u"stale text");
+            return v;
+        }
+        if (n == "VT_UNKNOWN") return plain(VT_UNKNOWN, 0);
+        if (n == "VT_DISPATCH") return plain(VT_DISPATCH, 0);
+        if (n == "VT_ARRAY | VT_R8") {
+            VARIANT v = plain(VT_ARRAY | VT_R8, 0);
+            v.parray = SafeArrayCreateVector(VT_R8, 0, 3);
+            static_cast<double*>(v.parray->pvData)[2] = -1.5;
+            return v;
+        }
+        if (n == "VT_ARRAY | VT_BSTR") {
+            VARIANT v = plain(VT_ARRAY | VT_BSTR, 0);
+            v.parray = SafeArrayCreateVector(VT_BSTR, 1, 2);
+            static_cast<BSTR*>(v.parray->pvData)[0] = SysAllocString(u"a");
+            return v;
+        }
+        if (n == "VT_BYREF | VT_UI4") {
+            VARIANT v = plain(VT_BYREF | VT_UI4, 0);
+            referredDword = GetCurrentProcessId();
+            v.pulVal = &referredDword;
+            return v;
+        }
+        VARIANT v = plain(VT_BYREF | VT_R8, 0);
+        referredReal = 2.5;
+        v.pdblVal = &referredReal;
+        return v;
+    };
+    // A copy to compare with, and how the two compare (the by-reference ones
+    // by what they refer to).
+    auto same = [](const VARIANT& a, const VARIANT& b) {
+        if (a.vt != b.vt) return false;
+        switch (a.vt) {
+        case VT_BSTR: return std::u16string(a.bstrVal) == std::u16string(b.bstrVal);
+        case VT_DECIMAL:
+            return a.decVal.scale == b.decVal.scale && a.decVal.sign == b.decVal.sign &&
+                   a.decVal.Hi32 == b.decVal.Hi32 && a.decVal.Lo64 == b.decVal.Lo64;
+        case VT_ARRAY | VT_R8:
+            return a.parray->rgsabound[0].cElements == b.parray->rgsabound[0].cElements &&
+                   std::memcmp(a.parray->pvData, b.parray->pvData, 3 * sizeof(double)) == 0;
+        case VT_ARRAY | VT_BSTR:
+            return b.parray->rgsabound[0].lLbound == 1 &&
+                   std::u16string(static_cast<BSTR*>(b.parray->pvData)[0]) == u"a" &&
+                   static_cast<BSTR*>(b.parray->pvData)[1] == nullptr;
+        case VT_BYREF | VT_UI4: return b.pulVal == &referredDword && *b.pulVal == GetCurrentProcessId();
+        case VT_BYREF | VT_R8: return b.pdblVal == &referredReal && *b.pdblVal == 2.5;
+        default: return a.llVal == b.llVal;
+        }
+    };
+    const char* const types[] = {"VT_I4",
+                                 "VT_UI4",
+                                 "VT_I2",
+                                 "VT_I8",
+                                 "VT_UI8",
+                                 "VT_INT",
+                                 "VT_BOOL",
+                                 "VT_ERROR",
+                                 "VT_R4",
+                                 "VT_R8",
+                                 "VT_DATE",
+                                 "VT_CY",
+                                 "VT_DECIMAL",
+                                 "VT_BSTR",
+                                 "VT_UNKNOWN",
+                                 "VT_DISPATCH",
+                                 "VT_ARRAY | VT_R8",
+                                 "VT_ARRAY | VT_BSTR",
+                                 "VT_BYREF | VT_UI4",
+                                 "VT_BYREF | VT_R8"};
+    for (const char* type : types) {
+        SCOPED_TRACE(type);
+        const std::string name(type);
+        const bool dword = name == "VT_I4" || name == "VT_UI4";
+        VARIANT sent = make(type);
+        CComBSTR text;
+        VARIANT empty;
+
+        // The sensor poll: a wrong output type is the HAL's E_INVALIDARG,
+        // and the output is left as it came.
+        VARIANT out = make(type);
+        VariantInit(&empty);
+        HRESULT hr = hal->Control(PYRHAL_CC_POLL_SENSOR, nullptr, &text, &empty, &out);
+        if (dword) {
+            EXPECT_NE(hr, E_INVALIDARG);
+        } else {
+            EXPECT_EQ(hr, E_INVALIDARG);
+            EXPECT_TRUE(same(sent, out));
+        }
+        EXPECT_NE(hr, DISP_E_BADVARTYPE);
+        VariantClear(&out);
+        text.Empty();
+
+        // The button-thread request takes only a VT_UI4 process id.
+        VARIANT in = make(type);
+        VariantInit(&empty);
+        hr = hal->Control(PYRHAL_CC_DISABLE_BUTTON_THREAD, nullptr, &text, &in, &empty);
+        EXPECT_EQ(hr, name == "VT_UI4" ? S_OK : E_FAIL);
+        EXPECT_TRUE(same(sent, in));
+        EXPECT_EQ(Send(hal, PYRHAL_CC_ENABLE_BUTTON_THREAD), S_OK);
+        VariantClear(&in);
+        text.Empty();
+
+        // The information request reads no buffer: stale values in both
+        // change nothing and come back as they were.
+        in = make(type);
+        out = make(type);
+        EXPECT_EQ(hal->Control(PYRHAL_CC_INFO, nullptr, &text, &in, &out), S_OK);
+        EXPECT_TRUE(same(sent, in));
+        EXPECT_TRUE(same(sent, out));
+        EXPECT_NE(text.m_str, nullptr);
+        VariantClear(&in);
+        VariantClear(&out);
+        VariantClear(&sent);
+    }
 }
 
 // A burst of calls is served without the loop's idle wait in between.
