@@ -15,6 +15,7 @@
 #include "hal/service/hal_results.h"
 #include "hal/service/j82hq/instance_selection.h"
 #include "platform/com/atl/atl.h"
+#include "platform/com/type_info.h"
 #include "platform/com/typelibs/pyrhal.h"
 #include "platform/files/files.h"
 #include "platform/files/windows_path.h"
@@ -163,6 +164,46 @@ TEST_F(HalServiceProcess, RegServerWritesTheLocalServerKeys)
               ERROR_SUCCESS);
     EXPECT_EQ(RegQueryValueExW(key, u"LocalService", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
     RegCloseKey(key);
+}
+
+// The program carries its type library: the ten classes, each with the HAL
+// interface as default and its events as default source, found in the
+// HAL's own library.
+TEST_F(HalServiceProcess, TheProgramCarriesItsTypeLibrary)
+{
+    CComPtr<ITypeLib> library;
+    ASSERT_EQ(LoadTypeLib(m_program.c_str(), &library.p), S_OK);
+    BSTR help = nullptr;
+    ASSERT_EQ(library->GetDocumentation(-1, nullptr, &help, nullptr, nullptr), S_OK);
+    EXPECT_EQ(std::u16string(help), u"PYRHALJ82Service 2.0 Type Library");
+    SysFreeString(help);
+    EXPECT_EQ(library->GetTypeInfoCount(), 10u);
+    for (int instance = 0; instance < 10; ++instance) {
+        SCOPED_TRACE(instance);
+        CComPtr<ITypeInfo> coclass;
+        ASSERT_EQ(library->GetTypeInfoOfGuid(HalInstanceRow(instance).clsid, &coclass.p), S_OK);
+        BSTR name = nullptr;
+        coclass->GetDocumentation(MEMBERID_NIL, &name, &help, nullptr, nullptr);
+        EXPECT_EQ(std::u16string(name), u"PYRHALJ82_" + platform::Widen(std::to_string(instance)));
+        EXPECT_EQ(std::u16string(help), std::u16string(name) + u" Class");
+        SysFreeString(name);
+        SysFreeString(help);
+        const std::pair<const IID*, INT> expected[] = {
+            {&IID_IPYRHAL, IMPLTYPEFLAG_FDEFAULT}, {&DIID_IPYRHALEvents, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}};
+        for (UINT i = 0; i < 2; ++i) {
+            HREFTYPE reference = 0;
+            INT flags = 0;
+            ASSERT_EQ(coclass->GetRefTypeOfImplType(i, &reference), S_OK);
+            EXPECT_EQ(coclass->GetImplTypeFlags(i, &flags), S_OK);
+            EXPECT_EQ(flags, expected[i].second);
+            CComPtr<ITypeInfo> implemented;
+            ASSERT_EQ(coclass->GetRefTypeInfo(reference, &implemented.p), S_OK);
+            TYPEATTR* attributes = nullptr;
+            ASSERT_EQ(implemented->GetTypeAttr(&attributes), S_OK);
+            EXPECT_TRUE(IsEqualGUID(attributes->guid, *expected[i].first));
+            implemented->ReleaseTypeAttr(attributes);
+        }
+    }
 }
 
 // The HAL's own success codes and E_ACCESSDENIED come back as they are;
@@ -371,6 +412,62 @@ TEST_F(HalServiceProcess, EveryVariantTypeArrivesWholeAndTheHalAnswers)
         VariantClear(&out);
         VariantClear(&sent);
     }
+}
+
+// A late-bound client reaches the HAL by name across processes: the
+// service's IDispatch answers over the HAL interface's type information,
+// Control runs with the HAL's own rules and its buffers come back by
+// reference; a failure is an exception carrying the HAL's HRESULT.
+TEST_F(HalServiceProcess, ALateBoundClientCallsControlByName)
+{
+    CComPtr<IPYRHAL> hal = Create();
+    ASSERT_NE(hal, nullptr);
+    CComPtr<IDispatch> dispatch;
+    ASSERT_EQ(hal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch.p)), S_OK);
+    OLECHAR control[] = u"Control";
+    LPOLESTR names[] = {control};
+    DISPID id = 0;
+    ASSERT_EQ(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+
+    // Control(lCC, strXMLIn, strXMLOut, pvBufIn, pvBufOut), last first.
+    auto call = [&](LONG code, VARIANT& in, VARIANT& out, BSTR& text, EXCEPINFO& exception) {
+        VARIANT args[5];
+        for (VARIANT& a : args) VariantInit(&a);
+        args[4].vt = VT_I4, args[4].lVal = code;
+        args[3].vt = VT_BSTR, args[3].bstrVal = nullptr;
+        args[2].vt = VT_BYREF | VT_BSTR, args[2].pbstrVal = &text;
+        args[1].vt = VT_BYREF | VT_VARIANT, args[1].pvarVal = &in;
+        args[0].vt = VT_BYREF | VT_VARIANT, args[0].pvarVal = &out;
+        DISPPARAMS params{args, nullptr, 5, 0};
+        exception = EXCEPINFO{};
+        return dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, &exception, nullptr);
+    };
+    VARIANT in;
+    VARIANT out;
+    VariantInit(&in);
+    VariantInit(&out);
+    BSTR text = nullptr;
+    EXCEPINFO exception{};
+    EXPECT_EQ(call(PYRHAL_CC_OPEN, in, out, text, exception), S_OK);
+    out.vt = VT_UI4;
+    out.ulVal = 0xDEADBEEF;
+    EXPECT_EQ(call(PYRHAL_CC_STATUS, in, out, text, exception), S_OK);
+    EXPECT_EQ(out.vt, VT_UI4);
+    EXPECT_NE(out.ulVal, 0xDEADBEEFu);  // the scanner's status came back
+    EXPECT_EQ(call(PYRHAL_CC_INFO, in, out, text, exception), S_OK);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(std::u16string(text).find(u"<"), std::u16string::npos);
+    SysFreeString(text);
+    text = nullptr;
+    // The sensor poll's output must be a 32-bit integer.
+    out.vt = VT_R8;
+    out.dblVal = 1.0;
+    EXPECT_EQ(call(PYRHAL_CC_POLL_SENSOR, in, out, text, exception), DISP_E_EXCEPTION);
+    EXPECT_EQ(exception.scode, E_INVALIDARG);
+    SysFreeString(text);
+    text = nullptr;
+    EXPECT_EQ(call(PYRHAL_CC_CLOSE, in, out, text, exception), S_OK);
+    VariantClear(&out);
 }
 
 // A burst of calls is served without the loop's idle wait in between.

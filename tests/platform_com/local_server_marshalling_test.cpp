@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/type_info.h"
 #include "platform/sync/sync.h"
 #include "platform/windows.h"
 #include "tests/platform_com/counted_object.h"
@@ -609,7 +610,7 @@ TEST_F(LocalServerMarshalling, WhatCannotCrossIsRefusedBeforeAnythingIsSent)
     EXPECT_EQ(back.vt, VT_EMPTY);
 }
 
-TEST_F(LocalServerMarshalling, QueryInterfaceCrossesAndDispatchSlotsAnswerAsWithoutTypeInformation)
+TEST_F(LocalServerMarshalling, QueryInterfaceCrosses)
 {
     CComPtr<IConnectionPointContainer> container;
     EXPECT_EQ(m_hal->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container.p)), S_OK);
@@ -621,19 +622,114 @@ TEST_F(LocalServerMarshalling, QueryInterfaceCrossesAndDispatchSlotsAnswerAsWith
     CComPtr<IPYRHAL> fromContainer;
     EXPECT_EQ(container->QueryInterface(IID_IPYRHAL, reinterpret_cast<void**>(&fromContainer.p)), S_OK);
     EXPECT_EQ(AskSampleNumber(fromContainer, kSampleLiveObjects), 1);
+}
 
-    UINT count = 5;
-    EXPECT_EQ(m_hal->GetTypeInfoCount(&count), S_OK);
-    EXPECT_EQ(count, 0u);
-    ITypeInfo* info = nullptr;
-    EXPECT_EQ(m_hal->GetTypeInfo(0, 0, &info), E_NOTIMPL);
-    OLECHAR name[] = u"Control";
-    LPOLESTR names[] = {name};
-    DISPID id = 0;
-    EXPECT_EQ(m_hal->GetIDsOfNames(IID_NULL, names, 1, 0, &id), DISP_E_UNKNOWNNAME);
-    EXPECT_EQ(id, DISPID_UNKNOWN);
-    DISPPARAMS none{nullptr, nullptr, 0, 0};
-    EXPECT_EQ(m_hal->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+// A late-bound caller reaches Control by name across processes: the names
+// and the call travel, the server's IDispatch answers over the HAL
+// interface's type information, and the by-reference arguments come back.
+TEST_F(LocalServerMarshalling, ALateBoundCallReachesControlByName)
+{
+    CComPtr<IDispatch> dispatch;
+    ASSERT_EQ(m_hal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch.p)), S_OK);
+    UINT count = 0;
+    EXPECT_EQ(dispatch->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 1u);
+    CComPtr<ITypeInfo> info;
+    ASSERT_EQ(dispatch->GetTypeInfo(0, 0, &info.p), S_OK);
+    BSTR name = nullptr;
+    ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(std::u16string(name), u"IPYRHAL");
+    SysFreeString(name);
+
+    OLECHAR control[] = u"control";  // names compare without case
+    OLECHAR bufOut[] = u"pvBufOut";
+    OLECHAR nothing[] = u"NoSuchMember";
+    LPOLESTR names[] = {control, bufOut};
+    DISPID ids[2] = {};
+    ASSERT_EQ(dispatch->GetIDsOfNames(IID_NULL, names, 2, 0, ids), S_OK);
+    EXPECT_EQ(ids[1], 4);
+    LPOLESTR unknown[] = {nothing};
+    DISPID none = 0;
+    EXPECT_EQ(dispatch->GetIDsOfNames(IID_NULL, unknown, 1, 0, &none), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(none, DISPID_UNKNOWN);
+
+    // Control(lCC, strXMLIn, strXMLOut, pvBufIn, pvBufOut), the last first.
+    // The sample copies the text and swaps the buffers; the code may come
+    // as text, converted to the parameter's type.
+    BSTR textOut = nullptr;
+    VARIANT bufferIn = Text(u"into the call");
+    VARIANT bufferOut = Value(VT_I4, 0);
+    bufferOut.lVal = 77;
+    VARIANT args[5];
+    for (VARIANT& a : args) VariantInit(&a);
+    args[4] = Text(u"1");
+    args[3] = Text(u"<In/>");
+    args[2].vt = VT_BYREF | VT_BSTR, args[2].pbstrVal = &textOut;
+    args[1].vt = VT_BYREF | VT_VARIANT, args[1].pvarVal = &bufferIn;
+    args[0].vt = VT_BYREF | VT_VARIANT, args[0].pvarVal = &bufferOut;
+    DISPPARAMS params{args, nullptr, 5, 0};
+    VARIANT result;
+    VariantInit(&result);
+    EXCEPINFO exception{};
+    UINT argumentError = 99;
+    // The HAL's own success code (the code itself) comes back as it is.
+    EXPECT_EQ(dispatch->Invoke(ids[0], IID_NULL, 0, DISPATCH_METHOD, &params, &result, &exception, &argumentError),
+              S_FALSE);
+    ASSERT_NE(textOut, nullptr);
+    EXPECT_EQ(std::u16string(textOut), u"<In/>");
+    ASSERT_EQ(bufferIn.vt, VT_I4);
+    EXPECT_EQ(bufferIn.lVal, 77);
+    ASSERT_EQ(bufferOut.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(bufferOut.bstrVal), u"into the call");
+    EXPECT_EQ(result.vt, VT_EMPTY);  // no retval parameter
+    SysFreeString(textOut);
+    textOut = nullptr;
+
+    // A failure of the method is an exception with its HRESULT.
+    VariantClear(&args[4]);
+    args[4] = Value(VT_I4, 0);
+    args[4].lVal = E_INVALIDARG;
+    EXPECT_EQ(dispatch->Invoke(ids[0], IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, &exception, nullptr),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(exception.scode, E_INVALIDARG);
+    SysFreeString(textOut);
+    textOut = nullptr;
+
+    // The callee's checks: an out parameter not passed by reference, the
+    // wrong number of arguments, a member that is not there, an interface
+    // the type information is not for.
+    VARIANT plain = args[2];
+    args[2] = Value(VT_I4, 0);
+    EXPECT_EQ(dispatch->Invoke(ids[0], IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, &argumentError),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(argumentError, 2u);
+    args[2] = plain;
+    DISPPARAMS tooFew{args, nullptr, 4, 0};
+    EXPECT_EQ(dispatch->Invoke(ids[0], IID_NULL, 0, DISPATCH_METHOD, &tooFew, nullptr, nullptr, nullptr),
+              DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(dispatch->Invoke(99, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(dispatch->Invoke(ids[0], IID_IPYRHAL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+              DISP_E_UNKNOWNINTERFACE);
+
+    // LockScanner(lPID, lpStatus, dwTimeout): the sample answers the time-out
+    // and stores lPID + 1.
+    OLECHAR lock[] = u"LockScanner";
+    LPOLESTR lockName[] = {lock};
+    DISPID lockId = 0;
+    ASSERT_EQ(dispatch->GetIDsOfNames(IID_NULL, lockName, 1, 0, &lockId), S_OK);
+    LONG status = 0;
+    VARIANT lockArgs[3];
+    lockArgs[2] = Value(VT_I4, 41);
+    lockArgs[1] = Value(VT_BYREF | VT_I4, 0);
+    lockArgs[1].plVal = &status;
+    lockArgs[0] = Value(VT_UI4, 170);
+    DISPPARAMS lockParams{lockArgs, nullptr, 3, 0};
+    EXPECT_EQ(dispatch->Invoke(lockId, IID_NULL, 0, DISPATCH_METHOD, &lockParams, nullptr, nullptr, nullptr), 170);
+    EXPECT_EQ(status, 42);
+    VariantClear(&bufferIn);
+    VariantClear(&bufferOut);
+    VariantClear(&args[3]);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ private:
 };
 
 class CSampleHal : public CComObjectRootEx<CComSingleThreadModel>,
-                   public IDispatchImpl<IPYRHAL, &IID_IPYRHAL>,
+                   public IDispatchImpl<IPYRHAL, &IID_IPYRHAL, &LIBID_PYRHALLib>,
                    public IConnectionPointContainer,
                    public IConnectionPoint {
 public:

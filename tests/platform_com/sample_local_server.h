@@ -3,6 +3,7 @@
 // The sample local server j82-com-sample-server: a HAL-shaped object
 // (IPYRHAL, and IConnectionPointContainer with one connection point for
 // IPYRHALEvents) served from another process, for the cross-process tests.
+// Its IDispatch answers over the HAL interface's type information.
 //
 // Its Control swaps the two buffers (the input comes back in pvBufOut, the
 // old output in pvBufIn), copies the input text to the output text and

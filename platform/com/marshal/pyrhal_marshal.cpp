@@ -1,6 +1,5 @@
-// IPYRHAL across processes. Its IDispatch slots are answered by the proxy
-// itself, as IDispatchImpl answers them (there is no type information to
-// reach members by name). Of its own methods:
+// IPYRHAL across processes. Its IDispatch slots travel as every dispatch
+// interface's do (dispatch_forwarding.h). Of its own methods:
 //
 //   LockScanner   in: i32 process id, u32 time-out, u8 status wanted;
 //                 out: i32 status when wanted
@@ -14,7 +13,7 @@
 // and what the caller had is not freed. Both buffers are in/out: their new
 // values are written back, the old ones cleared. Every result comes back as
 // the callee gave it.
-#include "platform/com/atl/dispatch_impl.h"
+#include "platform/com/marshal/dispatch_forwarding.h"
 #include "platform/com/marshal/interface_marshallers.h"
 #include "platform/com/marshal/proxy_base.h"
 #include "platform/com/marshal/wire_values.h"
@@ -26,9 +25,9 @@ namespace {
 
 enum PyrhalMethod : std::uint16_t { kLockScanner = 7, kUnlockScanner = 8, kControl = 9, kRead = 10 };
 
-class PyrhalProxy : public ProxyBase<IDispatchImpl<IPYRHAL, &IID_IPYRHAL>> {
+class PyrhalProxy : public DispatchForwarding<IPYRHAL> {
 public:
-    using ProxyBase::ProxyBase;
+    using DispatchForwarding::DispatchForwarding;
 
     HRESULT STDMETHODCALLTYPE LockScanner(LONG lPID, LONG* lpStatus, DWORD dwTimeout) override
     {
@@ -200,6 +199,10 @@ bool PyrhalStub(IUnknown* object, std::uint16_t method, WireReader& in, WireWrit
         return true;
     }
     case kControl: return StubControl(hal, in, out, connection);
+    case kGetTypeInfoCount:
+    case kGetTypeInfo:
+    case kGetIDsOfNames:
+    case kInvoke: return StubDispatch(hal, method, in, out, connection);
     case kRead: {
         BSTR raster = nullptr;
         BSTR metadata = nullptr;
