@@ -55,11 +55,12 @@ HRESULT TypeInformation::QueryInterface(REFIID iid, void** object)
 ULONG TypeInformation::AddRef() { return m_library.AddRef(); }
 ULONG TypeInformation::Release() { return m_library.Release(); }
 
-Layout TypeInformation::RecordLayout(std::vector<ULONG>* offsets)
+Layout TypeInformation::RecordLayout(std::vector<ULONG>* offsets, int depth)
 {
     Layout record;
+    if (depth > kMaxTypeDepth) return {};
     for (const Field& field : Description().fields) {
-        const Layout layout = m_library.LayoutOf(field.type, 1);
+        const Layout layout = m_library.LayoutOf(field.type, depth + 1);
         if (layout.size == 0) return {};
         record.size = (record.size + layout.alignment - 1) / layout.alignment * layout.alignment;
         if (offsets != nullptr) offsets->push_back(record.size);
@@ -72,9 +73,15 @@ Layout TypeInformation::RecordLayout(std::vector<ULONG>* offsets)
 
 WORD TypeInformation::InheritedMethods()
 {
+    // Bases that lead back to the interface are not followed without end.
+    thread_local int s_depth = 0;
+    struct Nesting {
+        Nesting() { ++s_depth; }
+        ~Nesting() { --s_depth; }
+    } nesting;
     const TypeDescription& type = Description();
     if (type.base == "IUnknown") return 3;
-    if (type.base == "IDispatch" || type.base.empty()) return 7;
+    if (type.base == "IDispatch" || type.base.empty() || s_depth > kMaxTypeDepth) return 7;
     ITypeInfo* base = nullptr;
     if (FAILED(m_library.FindType(type.base, &base))) return 7;
     TYPEATTR* attributes = nullptr;

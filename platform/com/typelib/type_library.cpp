@@ -118,7 +118,7 @@ Layout TypeLibrary::LayoutOf(const TypeRef& type, int depth)
         auto* found = static_cast<TypeInformation*>(info);
         Layout layout;
         if (found->Description().kind == TypeKind::Enumeration) layout = {4, 4};
-        if (found->Description().kind == TypeKind::Record && depth < kMaxTypeDepth) layout = found->RecordLayout();
+        if (found->Description().kind == TypeKind::Record) layout = found->RecordLayout(nullptr, depth);
         info->Release();
         return layout;
     }

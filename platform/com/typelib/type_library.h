@@ -27,8 +27,9 @@ public:
     TypeInformation(TypeLibrary& library, UINT index);
 
     const TypeDescription& Description() const;
-    // A record's size and alignment, and the offset of each field.
-    Layout RecordLayout(std::vector<ULONG>* offsets = nullptr);
+    // A record's size and alignment, and the offset of each field; nothing
+    // (size 0) for a record nested deeper than a type may be.
+    Layout RecordLayout(std::vector<ULONG>* offsets = nullptr, int depth = 0);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
