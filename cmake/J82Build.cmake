@@ -105,6 +105,29 @@ function(j82_add_binary_resource target type id source)
   target_sources(${target} PRIVATE ${out})
 endfunction()
 
+# Compiles a type-library description (see tools/typelib_compile) and
+# embeds the library into TARGET as resource TYPELIB id; SYSTEM win32 for
+# a module built for 32-bit processes whatever this build is.
+function(j82_add_type_library target id description)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "SYSTEM" "")
+  if(NOT arg_SYSTEM)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      set(arg_SYSTEM win64)
+    else()
+      set(arg_SYSTEM win32)
+    endif()
+  endif()
+  get_filename_component(src ${description} ABSOLUTE)
+  get_filename_component(name ${description} NAME_WE)
+  set(tlb ${CMAKE_CURRENT_BINARY_DIR}/${name}.tlb)
+  add_custom_command(
+    OUTPUT ${tlb}
+    COMMAND j82-compile-typelib --system ${arg_SYSTEM} ${src} ${tlb}
+    DEPENDS j82-compile-typelib ${src}
+    COMMENT "Compiling the type library ${name}")
+  j82_add_binary_resource(${target} TYPELIB ${id} ${tlb})
+endfunction()
+
 # The file version every deliverable carries, four numbers.
 set(J82_FILE_VERSION "1.0.0.1" CACHE STRING "File version of the deliverables (a.b.c.d)")
 

@@ -10,6 +10,7 @@
 #include "platform/base/thread_locale.h"
 #include "platform/base/wide_string.h"
 #include "platform/com/atl/dll_install.h"
+#include "platform/com/atl/module_type_library.h"
 #include "platform/com/atl/registry_script.h"
 #include "platform/com/guid_text.h"
 #include "platform/files/modules.h"
@@ -29,38 +30,6 @@ std::u16string ModulePath()
     const DWORD length = GetModuleFileNameW(module, path, kMaxModulePath);
     return std::u16string(path, length < kMaxModulePath ? length : kMaxModulePath);
 }
-
-// What registering the type library writes: the library's key with its
-// file, and the key of its interface.
-constexpr const char16_t* kTypeLibraryScript =
-    uR"(HKCR
-{
-    NoRemove TypeLib
-    {
-        '%TLB_ID%'
-        {
-            '1.0' = s 'J82AK4HAL 1.0 Type Library'
-            {
-                '0'
-                {
-                    win32 = s '%MODULE%'
-                }
-                FLAGS = s '0'
-            }
-        }
-    }
-    NoRemove Interface
-    {
-        '%IID%' = s 'IHardwareInterface'
-        {
-            ProxyStubClsid32 = s '{00020424-0000-0000-C000-000000000046}'
-            TypeLib = s '%TLB_ID%'
-            {
-                val Version = s '1.0'
-            }
-        }
-    }
-})";
 
 void AddClassReplacements(CRegObject& registrar)
 {
@@ -112,7 +81,7 @@ HRESULT CAK4HALModule::DllRegisterServer()
     AddClassReplacements(classes);
     hr = classes.ResourceRegister(ThisModuleHandle(), IDR_AKJ82_CLASS);
     if (FAILED(hr)) return hr;
-    return classes.StringRegister(kTypeLibraryScript);
+    return AtlRegisterTypeLib(ThisModuleHandle(), nullptr);
 }
 
 HRESULT CAK4HALModule::DllUnregisterServer()
@@ -121,7 +90,7 @@ HRESULT CAK4HALModule::DllUnregisterServer()
     CRegObject classes;
     AddClassReplacements(classes);
     HRESULT hr = classes.ResourceUnregister(ThisModuleHandle(), IDR_AKJ82_CLASS);
-    const HRESULT typeLibrary = classes.StringUnregister(kTypeLibraryScript);
+    const HRESULT typeLibrary = AtlUnRegisterTypeLib(ThisModuleHandle(), nullptr);
     if (SUCCEEDED(hr)) hr = typeLibrary;
     CRegObject appId;
     AddAppIdReplacements(appId);

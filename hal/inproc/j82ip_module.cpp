@@ -11,6 +11,7 @@
 #include "platform/base/string_table.h"
 #include "platform/base/wide_string.h"
 #include "platform/com/atl/dll_install.h"
+#include "platform/com/atl/module_type_library.h"
 #include "platform/com/atl/registry_script.h"
 #include "support/diagnostics/diag_sink.h"
 #include "support/utilities/driver_path.h"
@@ -30,23 +31,6 @@ __attribute__((constructor)) void OnProcessAttach()
     SetModuleInstance(ThisModuleHandle());
     PrependDriverFolderToPath(u"Lumexa2010");
 }
-
-// The type library's key. The module holds no compiled type library, so
-// no file is registered for it.
-constexpr const char16_t* kTypeLibraryScript =
-    uR"(HKCR
-{
-    NoRemove TypeLib
-    {
-        '%TLB_ID%'
-        {
-            '1.0' = s 'PYRHALJ82InProc 1.0 Type Library'
-            {
-                FLAGS = s '0'
-            }
-        }
-    }
-})";
 
 void AddAppIdReplacements(CRegObject& registrar)
 {
@@ -77,9 +61,7 @@ HRESULT UnregisterProxyStub() { return S_OK; }
 
 HRESULT RegisterModule()
 {
-    CRegObject typeLibrary;
-    typeLibrary.AddReplacement(u"TLB_ID", GuidText(LIBID_PYRHALJ82InProcLib).c_str());
-    HRESULT hr = typeLibrary.StringRegister(kTypeLibraryScript);
+    HRESULT hr = AtlRegisterTypeLib(ThisModuleHandle(), nullptr);
     if (FAILED(hr)) return hr;
     CRegObject appId;
     AddAppIdReplacements(appId);
@@ -99,9 +81,7 @@ HRESULT UnregisterModule()
     CRegObject appId;
     AddAppIdReplacements(appId);
     const HRESULT appIdResult = appId.ResourceUnregister(ThisModuleHandle(), IDR_J82IP_APPID);
-    CRegObject typeLibrary;
-    typeLibrary.AddReplacement(u"TLB_ID", GuidText(LIBID_PYRHALJ82InProcLib).c_str());
-    const HRESULT typeLibraryResult = typeLibrary.StringUnregister(kTypeLibraryScript);
+    const HRESULT typeLibraryResult = AtlUnRegisterTypeLib(ThisModuleHandle(), nullptr);
     if (FAILED(hr)) return hr;
     return FAILED(appIdResult) ? appIdResult : typeLibraryResult;
 }

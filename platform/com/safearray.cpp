@@ -7,31 +7,16 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/com/safearray_types.h"
+#include "platform/com/unknown.h"
 
 namespace {
 
-// The size of one element of the plain types an array may hold; 0 for the
-// others.
-ULONG ElementSize(VARTYPE type)
-{
-    switch (type) {
-    case VT_I1:
-    case VT_UI1: return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL: return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR: return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8: return 8;
-    default: return 0;
-    }
-}
+using platform::com::OwnedElementFeature;
+
+ULONG ElementSize(VARTYPE type) { return platform::com::ArrayElementSize(type); }
+
+constexpr USHORT kOwnedElements = platform::com::kOwnedElementFeatures;
 
 size_t DescriptorSize(UINT dims) { return offsetof(SAFEARRAY, rgsabound) + sizeof(SAFEARRAYBOUND) * dims; }
 
@@ -93,13 +78,62 @@ HRESULT ElementOffset(const SAFEARRAY* array, const LONG* indexes, size_t& offse
     return S_OK;
 }
 
+// Frees what the elements own (strings, references, variants' values) and
+// zeroes them.
+void ClearElements(SAFEARRAY* array)
+{
+    const USHORT owned = array->fFeatures & kOwnedElements;
+    size_t count = 0;
+    if (owned == 0 || array->pvData == nullptr || !ElementCount(array, count)) return;
+    for (size_t i = 0; i < count; ++i) {
+        if (owned == FADF_BSTR) {
+            BSTR& text = static_cast<BSTR*>(array->pvData)[i];
+            SysFreeString(text);
+            text = nullptr;
+        } else if (owned == FADF_VARIANT) {
+            VariantClear(&static_cast<VARIANT*>(array->pvData)[i]);
+        } else {
+            IUnknown*& object = static_cast<IUnknown**>(array->pvData)[i];
+            if (object != nullptr) object->Release();
+            object = nullptr;
+        }
+    }
+}
+
+// Copies count owned elements of source into the zeroed data of made.
+HRESULT CopyOwnedElements(const SAFEARRAY* source, SAFEARRAY* made, size_t count)
+{
+    const USHORT owned = source->fFeatures & kOwnedElements;
+    for (size_t i = 0; i < count; ++i) {
+        if (owned == FADF_BSTR) {
+            const BSTR text = static_cast<const BSTR*>(source->pvData)[i];
+            if (text == nullptr) continue;
+            BSTR copy = SysAllocStringByteLen(reinterpret_cast<const char*>(text), SysStringByteLen(text));
+            if (copy == nullptr) return E_OUTOFMEMORY;
+            static_cast<BSTR*>(made->pvData)[i] = copy;
+        } else if (owned == FADF_VARIANT) {
+            VARIANT& target = static_cast<VARIANT*>(made->pvData)[i];
+            VariantInit(&target);
+            const HRESULT hr = VariantCopy(&target, &static_cast<const VARIANT*>(source->pvData)[i]);
+            if (FAILED(hr)) return hr;
+        } else {
+            IUnknown* object = static_cast<IUnknown* const*>(source->pvData)[i];
+            if (object != nullptr) object->AddRef();
+            static_cast<IUnknown**>(made->pvData)[i] = object;
+        }
+    }
+    return S_OK;
+}
+
 }  // namespace
 
 SAFEARRAY* SafeArrayCreate(VARTYPE type, UINT dims, SAFEARRAYBOUND* bounds)
 {
     const ULONG size = ElementSize(type);
     if (size == 0 || dims == 0 || dims > 0xFFFF || bounds == nullptr) return nullptr;
-    return NewArray(size, dims, bounds);
+    SAFEARRAY* array = NewArray(size, dims, bounds);
+    if (array != nullptr) array->fFeatures = OwnedElementFeature(type);
+    return array;
 }
 
 SAFEARRAY* SafeArrayCreateVector(VARTYPE type, LONG lowerBound, ULONG elements)
@@ -112,6 +146,7 @@ HRESULT SafeArrayDestroy(SAFEARRAY* array)
 {
     if (array == nullptr) return S_OK;
     if (LockWord(array).load() != 0) return DISP_E_ARRAYISLOCKED;
+    ClearElements(array);
     if ((array->fFeatures & (FADF_AUTO | FADF_STATIC | FADF_EMBEDDED)) == 0) std::free(array->pvData);
     std::free(array);
     return S_OK;
@@ -191,18 +226,28 @@ HRESULT SafeArrayCopy(SAFEARRAY* source, SAFEARRAY** copy)
     if (copy == nullptr) return E_INVALIDARG;
     *copy = nullptr;
     if (source == nullptr) return S_OK;
-    if (source->cDims == 0 ||
-        (source->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT | FADF_RECORD)) != 0) {
+    const USHORT owned = source->fFeatures & kOwnedElements;
+    if (source->cDims == 0 || (source->fFeatures & FADF_RECORD) != 0 || (owned & (owned - 1)) != 0) {
         return E_INVALIDARG;
     }
     std::vector<SAFEARRAYBOUND> bounds(source->cDims);
     for (UINT d = 1; d <= source->cDims; ++d) bounds[d - 1] = BoundOf(source, d);
     SAFEARRAY* made = NewArray(source->cbElements, source->cDims, bounds.data());
     if (made == nullptr) return E_OUTOFMEMORY;
-    size_t bytes = 0;
-    DataSize(source, bytes);
-    if (bytes != 0) std::memcpy(made->pvData, source->pvData, bytes);
-    made->fFeatures = static_cast<USHORT>(source->fFeatures & FADF_FIXEDSIZE);
+    made->fFeatures = static_cast<USHORT>(source->fFeatures & (FADF_FIXEDSIZE | kOwnedElements));
+    if (owned == 0) {
+        size_t bytes = 0;
+        DataSize(source, bytes);
+        if (bytes != 0) std::memcpy(made->pvData, source->pvData, bytes);
+    } else {
+        size_t count = 0;
+        ElementCount(source, count);
+        const HRESULT hr = CopyOwnedElements(source, made, count);
+        if (FAILED(hr)) {
+            SafeArrayDestroy(made);
+            return hr;
+        }
+    }
     *copy = made;
     return S_OK;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
-// SAFEARRAY with the 64-bit Windows layout, for arrays of plain elements
-// (bytes above all: VT_UI1 arrays carry the system's byte data). The bounds
+// SAFEARRAY with the Windows layout, for arrays of the automation types
+// (bytes above all: VT_UI1 arrays carry the system's byte data). Arrays of
+// strings, interfaces and variants own their elements (FADF_BSTR,
+// FADF_UNKNOWN, FADF_DISPATCH, FADF_VARIANT): destroying one frees them,
+// copying one copies them. The bounds
 // are stored with the last dimension first, as Windows stores them; the
 // dimension numbers of the calls count from 1, the first dimension first.
 #include <cstddef>
@@ -45,8 +48,10 @@ constexpr USHORT FADF_VARIANT = 0x0800;
 
 extern "C" {
 // Element types: VT_I1, VT_UI1, VT_I2, VT_UI2, VT_I4, VT_UI4, VT_INT,
-// VT_UINT, VT_I8, VT_UI8, VT_R4, VT_R8, VT_BOOL, VT_ERROR. Null for any
-// other type, no dimensions or too large a size. The data is zeroed.
+// VT_UINT, VT_I8, VT_UI8, VT_R4, VT_R8, VT_CY, VT_DATE, VT_DECIMAL,
+// VT_BOOL, VT_ERROR, VT_BSTR, VT_UNKNOWN, VT_DISPATCH, VT_VARIANT. Null for
+// any other type, no dimensions or too large a size. The data is zeroed
+// (empty variants, null strings and interfaces).
 J82_PLATFORM_API SAFEARRAY* SafeArrayCreate(VARTYPE type, UINT dims, SAFEARRAYBOUND* bounds);
 J82_PLATFORM_API SAFEARRAY* SafeArrayCreateVector(VARTYPE type, LONG lowerBound, ULONG elements);
 // DISP_E_ARRAYISLOCKED while locked; a null array is S_OK.

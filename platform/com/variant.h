@@ -1,9 +1,12 @@
 #pragma once
 
-// VARIANT with the 64-bit Windows layout: the type word, three reserved
-// words, then a 16-byte union (24 bytes in all). Conversions cover the
-// types the system passes: the integer types, VT_R4/VT_R8, VT_BOOL, VT_BSTR,
-// VT_UNKNOWN/VT_DISPATCH, VT_ERROR and arrays (copied, never converted).
+// VARIANT with the Windows layout of the build's bitness: the type word,
+// three reserved words, then a 16-byte union (24 bytes in all on 64 bits);
+// a VT_DECIMAL value covers the whole VARIANT, its reserved word on the type
+// word. Conversions cover the types the system passes: the integer types,
+// VT_R4/VT_R8, VT_BOOL, VT_BSTR, VT_UNKNOWN/VT_DISPATCH, VT_ERROR and arrays
+// (copied, never converted); currency, date and decimal values are copied
+// and cleared but convert only to their own type.
 #include <cstddef>
 
 #include "platform/base/bstr.h"
@@ -54,61 +57,95 @@ enum VARENUM : VARTYPE {
     VT_TYPEMASK = 0x0FFF,
 };
 
+// Currency: a 64-bit integer of ten-thousandths.
+union CY {
+    struct {
+        ULONG Lo;
+        LONG Hi;
+    };
+    LONGLONG int64;
+};
+static_assert(sizeof(CY) == 8);
+
+// A 96-bit integer Hi32:Lo64 with a power-of-ten scale (0..28) and a sign
+// (0x80 negative).
+struct DECIMAL {
+    USHORT wReserved;
+    BYTE scale;
+    BYTE sign;
+    ULONG Hi32;
+    ULONGLONG Lo64;
+};
+static_assert(sizeof(DECIMAL) == 16);
+static_assert(offsetof(DECIMAL, Lo64) == 8);
+
+constexpr BYTE DECIMAL_NEG = 0x80;
+
 struct VARIANT {
-    VARTYPE vt;
-    WORD wReserved1;
-    WORD wReserved2;
-    WORD wReserved3;
     union {
-        LONGLONG llVal;
-        LONG lVal;
-        BYTE bVal;
-        SHORT iVal;
-        FLOAT fltVal;
-        DOUBLE dblVal;
-        VARIANT_BOOL boolVal;
-        SCODE scode;
-        DATE date;
-        BSTR bstrVal;
-        IUnknown* punkVal;
-        IDispatch* pdispVal;
-        SAFEARRAY* parray;
-        BYTE* pbVal;
-        SHORT* piVal;
-        LONG* plVal;
-        LONGLONG* pllVal;
-        FLOAT* pfltVal;
-        DOUBLE* pdblVal;
-        VARIANT_BOOL* pboolVal;
-        SCODE* pscode;
-        BSTR* pbstrVal;
-        IUnknown** ppunkVal;
-        IDispatch** ppdispVal;
-        SAFEARRAY** pparray;
-        VARIANT* pvarVal;
-        PVOID byref;
-        CHAR cVal;
-        USHORT uiVal;
-        ULONG ulVal;
-        ULONGLONG ullVal;
-        INT intVal;
-        UINT uintVal;
-        CHAR* pcVal;
-        USHORT* puiVal;
-        ULONG* pulVal;
-        ULONGLONG* pullVal;
-        INT* pintVal;
-        UINT* puintVal;
-        // A record: the widest member, which makes the union 16 bytes.
         struct {
-            PVOID pvRecord;
-            PVOID pRecInfo;
-        } record;
+            VARTYPE vt;
+            WORD wReserved1;
+            WORD wReserved2;
+            WORD wReserved3;
+            union {
+                LONGLONG llVal;
+                LONG lVal;
+                BYTE bVal;
+                SHORT iVal;
+                FLOAT fltVal;
+                DOUBLE dblVal;
+                VARIANT_BOOL boolVal;
+                SCODE scode;
+                DATE date;
+                CY cyVal;
+                BSTR bstrVal;
+                IUnknown* punkVal;
+                IDispatch* pdispVal;
+                SAFEARRAY* parray;
+                BYTE* pbVal;
+                SHORT* piVal;
+                LONG* plVal;
+                LONGLONG* pllVal;
+                FLOAT* pfltVal;
+                DOUBLE* pdblVal;
+                VARIANT_BOOL* pboolVal;
+                SCODE* pscode;
+                CY* pcyVal;
+                DATE* pdate;
+                DECIMAL* pdecVal;
+                BSTR* pbstrVal;
+                IUnknown** ppunkVal;
+                IDispatch** ppdispVal;
+                SAFEARRAY** pparray;
+                VARIANT* pvarVal;
+                PVOID byref;
+                CHAR cVal;
+                USHORT uiVal;
+                ULONG ulVal;
+                ULONGLONG ullVal;
+                INT intVal;
+                UINT uintVal;
+                CHAR* pcVal;
+                USHORT* puiVal;
+                ULONG* pulVal;
+                ULONGLONG* pullVal;
+                INT* pintVal;
+                UINT* puintVal;
+                // A record: the widest member, which makes the union 16 bytes.
+                struct {
+                    PVOID pvRecord;
+                    PVOID pRecInfo;
+                } record;
+            };
+        };
+        DECIMAL decVal;
     };
 };
 static_assert(sizeof(VARIANT) == (sizeof(void*) == 8 ? 24 : 16));
 static_assert(offsetof(VARIANT, vt) == 0);
 static_assert(offsetof(VARIANT, llVal) == 8);
+static_assert(offsetof(VARIANT, decVal) == 0);
 
 using VARIANTARG = VARIANT;
 using LPVARIANT = VARIANT*;

@@ -347,7 +347,7 @@ HRESULT VariantChangeType(VARIANTARG* destination, const VARIANTARG* source, USH
     if (!platform::com::IsKnownVariantType(source->vt)) return DISP_E_BADVARTYPE;
     if ((type & VT_BYREF) != 0 || !platform::com::IsKnownVariantType(type)) return DISP_E_BADVARTYPE;
     const VARTYPE base = type & VT_TYPEMASK;
-    if ((type & VT_ARRAY) == 0 && (base == VT_CY || base == VT_DATE || base == VT_ERROR)) {
+    if ((type & VT_ARRAY) == 0 && (base == VT_CY || base == VT_DATE || base == VT_ERROR || base == VT_DECIMAL)) {
         if (source->vt != type) return DISP_E_TYPEMISMATCH;
     }
     VARIANT view;

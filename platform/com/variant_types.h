@@ -22,6 +22,7 @@ inline bool IsValueType(VARTYPE base)
     case VT_ERROR:
     case VT_BOOL:
     case VT_UNKNOWN:
+    case VT_DECIMAL:
     case VT_I1:
     case VT_UI1:
     case VT_UI2:
@@ -39,9 +40,10 @@ inline bool IsKnownVariantType(VARTYPE vt)
     const VARTYPE flags = vt & static_cast<VARTYPE>(~VT_TYPEMASK);
     const VARTYPE base = vt & VT_TYPEMASK;
     if ((flags & ~(VT_ARRAY | VT_BYREF)) != 0) return false;
-    if ((flags & VT_ARRAY) != 0) return IsValueType(base) && base != VT_EMPTY && base != VT_NULL;
+    if ((flags & VT_ARRAY) != 0)
+        return (IsValueType(base) || base == VT_VARIANT) && base != VT_EMPTY && base != VT_NULL;
     if ((flags & VT_BYREF) != 0)
-        return (IsValueType(base) || base == VT_VARIANT || base == VT_DECIMAL) && base != VT_EMPTY && base != VT_NULL;
+        return (IsValueType(base) || base == VT_VARIANT) && base != VT_EMPTY && base != VT_NULL;
     return IsValueType(base);
 }
 

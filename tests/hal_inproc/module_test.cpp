@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "platform/base/wide_string.h"
+#include "platform/com/atl/com_ptr.h"
+#include "platform/com/type_info.h"
+#include "platform/com/typelibs/capture_pipeline.h"
+#include "platform/com/typelibs/pyrhal.h"
 #include "platform/files/modules.h"
 #include "platform/registry/registry.h"
 #include "tests/common/registry_dump.h"
@@ -75,6 +79,9 @@ TEST_F(ModuleTest, RegistrationWritesTheAppIdProgIdsClassAndTypeLibrary)
                   "TypeLib\\{0A4FB025-603B-47BF-97BD-083CA94269BC}",
                   "TypeLib\\{0A4FB025-603B-47BF-97BD-083CA94269BC}\\1.0",
                   "  @ = PYRHALJ82InProc 1.0 Type Library",
+                  "TypeLib\\{0A4FB025-603B-47BF-97BD-083CA94269BC}\\1.0\\0",
+                  "TypeLib\\{0A4FB025-603B-47BF-97BD-083CA94269BC}\\1.0\\0\\win64",
+                  "  @ = " + ModulePathText(),
                   "TypeLib\\{0A4FB025-603B-47BF-97BD-083CA94269BC}\\1.0\\FLAGS",
                   "  @ = 0",
               }));
@@ -95,6 +102,38 @@ TEST_F(ModuleTest, RegistrationWritesTheAppIdProgIdsClassAndTypeLibrary)
     }
 }
 
+// The library's type library: its class with the HAL interface as default
+// and the capture pipeline's interfaces, each found in the library that
+// declares it (the imported ones the stand-in supplies).
+TEST_F(ModuleTest, TheTypeLibraryNamesTheClassAndItsImportedInterfaces)
+{
+    CComPtr<ITypeLib> library;
+    ASSERT_EQ(LoadTypeLib(platform::Widen(InProcLibraryFile()).c_str(), &library.p), S_OK);
+    BSTR help = nullptr;
+    ASSERT_EQ(library->GetDocumentation(-1, nullptr, &help, nullptr, nullptr), S_OK);
+    EXPECT_EQ(std::u16string(help), u"PYRHALJ82InProc 1.0 Type Library");
+    SysFreeString(help);
+    CComPtr<ITypeInfo> coclass;
+    ASSERT_EQ(library->GetTypeInfoOfGuid(CLSID_PYRHALJ82InProc, &coclass.p), S_OK);
+    const std::pair<const IID*, INT> expected[] = {
+        {&IID_IPYRHAL, IMPLTYPEFLAG_FDEFAULT}, {&IID_IPYRModule, 0}, {&IID_IPYRMemMgr, 0}, {&IID_IPYRUIModule, 0}};
+    for (UINT i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        HREFTYPE reference = 0;
+        INT flags = -1;
+        ASSERT_EQ(coclass->GetRefTypeOfImplType(i, &reference), S_OK);
+        EXPECT_EQ(coclass->GetImplTypeFlags(i, &flags), S_OK);
+        EXPECT_EQ(flags, expected[i].second);
+        CComPtr<ITypeInfo> implemented;
+        ASSERT_EQ(coclass->GetRefTypeInfo(reference, &implemented.p), S_OK);
+        TYPEATTR* attributes = nullptr;
+        ASSERT_EQ(implemented->GetTypeAttr(&attributes), S_OK);
+        EXPECT_TRUE(IsEqualGUID(attributes->guid, *expected[i].first));
+        EXPECT_EQ(attributes->wTypeFlags & TYPEFLAG_FDUAL, TYPEFLAG_FDUAL);
+        implemented->ReleaseTypeAttr(attributes);
+    }
+}
+
 // "user", whole and in any case, installs for the current user; anything
 // else for the machine.
 TEST_F(ModuleTest, DllInstallRegistersPerUserOnlyForTheWordUser)
@@ -103,7 +142,7 @@ TEST_F(ModuleTest, DllInstallRegistersPerUserOnlyForTheWordUser)
     ASSERT_NE(library.Module(), nullptr);
     for (const char16_t* line : {u"user", u"USER"}) {
         ASSERT_EQ(library.Install(TRUE, line), S_OK);
-        EXPECT_EQ(DumpClasses(HKEY_CURRENT_USER).size(), 33u) << platform::Narrow(line);
+        EXPECT_EQ(DumpClasses(HKEY_CURRENT_USER).size(), 36u) << platform::Narrow(line);
         EXPECT_TRUE(DumpClasses(HKEY_LOCAL_MACHINE).empty()) << platform::Narrow(line);
         ASSERT_EQ(library.Install(FALSE, line), S_OK);
         EXPECT_TRUE(DumpClasses(HKEY_CURRENT_USER).empty()) << platform::Narrow(line);
@@ -111,7 +150,7 @@ TEST_F(ModuleTest, DllInstallRegistersPerUserOnlyForTheWordUser)
     for (const char16_t* line : {u"userx", static_cast<const char16_t*>(nullptr)}) {
         const std::string shown = line != nullptr ? platform::Narrow(line) : "null";
         ASSERT_EQ(library.Install(TRUE, line), S_OK);
-        EXPECT_EQ(DumpClasses(HKEY_LOCAL_MACHINE).size(), 33u) << shown;
+        EXPECT_EQ(DumpClasses(HKEY_LOCAL_MACHINE).size(), 36u) << shown;
         EXPECT_TRUE(DumpClasses(HKEY_CURRENT_USER).empty()) << shown;
         ASSERT_EQ(library.Install(FALSE, line), S_OK);
         EXPECT_TRUE(DumpClasses(HKEY_LOCAL_MACHINE).empty()) << shown;

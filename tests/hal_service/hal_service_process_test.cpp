@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "hal/service/hal_results.h"
 #include "hal/service/j82hq/instance_selection.h"
 #include "platform/com/atl/atl.h"
+#include "platform/com/type_info.h"
 #include "platform/com/typelibs/pyrhal.h"
 #include "platform/files/files.h"
 #include "platform/files/windows_path.h"
@@ -164,6 +166,46 @@ TEST_F(HalServiceProcess, RegServerWritesTheLocalServerKeys)
     RegCloseKey(key);
 }
 
+// The program carries its type library: the ten classes, each with the HAL
+// interface as default and its events as default source, found in the
+// HAL's own library.
+TEST_F(HalServiceProcess, TheProgramCarriesItsTypeLibrary)
+{
+    CComPtr<ITypeLib> library;
+    ASSERT_EQ(LoadTypeLib(m_program.c_str(), &library.p), S_OK);
+    BSTR help = nullptr;
+    ASSERT_EQ(library->GetDocumentation(-1, nullptr, &help, nullptr, nullptr), S_OK);
+    EXPECT_EQ(std::u16string(help), u"PYRHALJ82Service 2.0 Type Library");
+    SysFreeString(help);
+    EXPECT_EQ(library->GetTypeInfoCount(), 10u);
+    for (int instance = 0; instance < 10; ++instance) {
+        SCOPED_TRACE(instance);
+        CComPtr<ITypeInfo> coclass;
+        ASSERT_EQ(library->GetTypeInfoOfGuid(HalInstanceRow(instance).clsid, &coclass.p), S_OK);
+        BSTR name = nullptr;
+        coclass->GetDocumentation(MEMBERID_NIL, &name, &help, nullptr, nullptr);
+        EXPECT_EQ(std::u16string(name), u"PYRHALJ82_" + platform::Widen(std::to_string(instance)));
+        EXPECT_EQ(std::u16string(help), std::u16string(name) + u" Class");
+        SysFreeString(name);
+        SysFreeString(help);
+        const std::pair<const IID*, INT> expected[] = {
+            {&IID_IPYRHAL, IMPLTYPEFLAG_FDEFAULT}, {&DIID_IPYRHALEvents, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}};
+        for (UINT i = 0; i < 2; ++i) {
+            HREFTYPE reference = 0;
+            INT flags = 0;
+            ASSERT_EQ(coclass->GetRefTypeOfImplType(i, &reference), S_OK);
+            EXPECT_EQ(coclass->GetImplTypeFlags(i, &flags), S_OK);
+            EXPECT_EQ(flags, expected[i].second);
+            CComPtr<ITypeInfo> implemented;
+            ASSERT_EQ(coclass->GetRefTypeInfo(reference, &implemented.p), S_OK);
+            TYPEATTR* attributes = nullptr;
+            ASSERT_EQ(implemented->GetTypeAttr(&attributes), S_OK);
+            EXPECT_TRUE(IsEqualGUID(attributes->guid, *expected[i].first));
+            implemented->ReleaseTypeAttr(attributes);
+        }
+    }
+}
+
 // The HAL's own success codes and E_ACCESSDENIED come back as they are;
 // an advised sink is never called; the last release ends the server.
 TEST_F(HalServiceProcess, CallsCrossAndTheLastReleaseEndsTheServer)
@@ -196,6 +238,236 @@ TEST_F(HalServiceProcess, CallsCrossAndTheLastReleaseEndsTheServer)
         EXPECT_EQ(sink.calls, 0);
     }
     EXPECT_TRUE(WaitUntil([] { return ProcessesOfThisRoot(kInstalledName).empty(); }));
+}
+
+// Across processes every automation type reaches the HAL whole and the
+// HAL's own rules answer: the polls take only a 32-bit integer output, the
+// button-thread request only a VT_UI4 process id, and a code that reads
+// no buffer ignores whatever stale value its buffers hold. A buffer the HAL
+// leaves alone comes back as it was sent.
+TEST_F(HalServiceProcess, EveryVariantTypeArrivesWholeAndTheHalAnswers)
+{
+    CComPtr<IPYRHAL> hal = Create();
+    ASSERT_NE(hal, nullptr);
+    ASSERT_EQ(Send(hal, PYRHAL_CC_OPEN), S_OK);
+
+    auto plain = [](VARTYPE vt, LONGLONG bits) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = vt;
+        v.llVal = bits;
+        return v;
+    };
+    static DWORD referredDword = 0;
+    static double referredReal = 0;
+    auto make = [&](const char* name) -> VARIANT {
+        const std::string n(name);
+        if (n == "VT_I4") return plain(VT_I4, static_cast<LONG>(GetCurrentProcessId()));
+        if (n == "VT_UI4") return plain(VT_UI4, GetCurrentProcessId());
+        if (n == "VT_I2") return plain(VT_I2, 7);
+        if (n == "VT_I8") return plain(VT_I8, 0x0102030405060708LL);
+        if (n == "VT_UI8") return plain(VT_UI8, 9);
+        if (n == "VT_INT") return plain(VT_INT, 3);
+        if (n == "VT_BOOL") return plain(VT_BOOL, static_cast<USHORT>(VARIANT_TRUE));
+        if (n == "VT_ERROR") return plain(VT_ERROR, static_cast<ULONG>(DISP_E_PARAMNOTFOUND));
+        if (n == "VT_R4") {
+            VARIANT v = plain(VT_R4, 0);
+            v.fltVal = 0.5f;
+            return v;
+        }
+        if (n == "VT_R8") {
+            VARIANT v = plain(VT_R8, 0);
+            v.dblVal = 12.75;
+            return v;
+        }
+        if (n == "VT_DATE") {
+            VARIANT v = plain(VT_DATE, 0);
+            v.date = 45000.5;
+            return v;
+        }
+        if (n == "VT_CY") return plain(VT_CY, 1234500);
+        if (n == "VT_DECIMAL") {
+            VARIANT v;
+            VariantInit(&v);
+            v.decVal.scale = 3;
+            v.decVal.sign = DECIMAL_NEG;
+            v.decVal.Hi32 = 1;
+            v.decVal.Lo64 = 2;
+            v.vt = VT_DECIMAL;
+            return v;
+        }
+        if (n == "VT_BSTR") {
+            VARIANT v = plain(VT_BSTR, 0);
+            v.bstrVal = SysAllocString(u"stale text");
+            return v;
+        }
+        if (n == "VT_UNKNOWN") return plain(VT_UNKNOWN, 0);
+        if (n == "VT_DISPATCH") return plain(VT_DISPATCH, 0);
+        if (n == "VT_ARRAY | VT_R8") {
+            VARIANT v = plain(VT_ARRAY | VT_R8, 0);
+            v.parray = SafeArrayCreateVector(VT_R8, 0, 3);
+            static_cast<double*>(v.parray->pvData)[2] = -1.5;
+            return v;
+        }
+        if (n == "VT_ARRAY | VT_BSTR") {
+            VARIANT v = plain(VT_ARRAY | VT_BSTR, 0);
+            v.parray = SafeArrayCreateVector(VT_BSTR, 1, 2);
+            static_cast<BSTR*>(v.parray->pvData)[0] = SysAllocString(u"a");
+            return v;
+        }
+        if (n == "VT_BYREF | VT_UI4") {
+            VARIANT v = plain(VT_BYREF | VT_UI4, 0);
+            referredDword = GetCurrentProcessId();
+            v.pulVal = &referredDword;
+            return v;
+        }
+        VARIANT v = plain(VT_BYREF | VT_R8, 0);
+        referredReal = 2.5;
+        v.pdblVal = &referredReal;
+        return v;
+    };
+    // A copy to compare with, and how the two compare (the by-reference ones
+    // by what they refer to).
+    auto same = [](const VARIANT& a, const VARIANT& b) {
+        if (a.vt != b.vt) return false;
+        switch (a.vt) {
+        case VT_BSTR: return std::u16string(a.bstrVal) == std::u16string(b.bstrVal);
+        case VT_DECIMAL:
+            return a.decVal.scale == b.decVal.scale && a.decVal.sign == b.decVal.sign &&
+                   a.decVal.Hi32 == b.decVal.Hi32 && a.decVal.Lo64 == b.decVal.Lo64;
+        case VT_ARRAY | VT_R8:
+            return a.parray->rgsabound[0].cElements == b.parray->rgsabound[0].cElements &&
+                   std::memcmp(a.parray->pvData, b.parray->pvData, 3 * sizeof(double)) == 0;
+        case VT_ARRAY | VT_BSTR:
+            return b.parray->rgsabound[0].lLbound == 1 &&
+                   std::u16string(static_cast<BSTR*>(b.parray->pvData)[0]) == u"a" &&
+                   static_cast<BSTR*>(b.parray->pvData)[1] == nullptr;
+        case VT_BYREF | VT_UI4: return b.pulVal == &referredDword && *b.pulVal == GetCurrentProcessId();
+        case VT_BYREF | VT_R8: return b.pdblVal == &referredReal && *b.pdblVal == 2.5;
+        default: return a.llVal == b.llVal;
+        }
+    };
+    const char* const types[] = {"VT_I4",
+                                 "VT_UI4",
+                                 "VT_I2",
+                                 "VT_I8",
+                                 "VT_UI8",
+                                 "VT_INT",
+                                 "VT_BOOL",
+                                 "VT_ERROR",
+                                 "VT_R4",
+                                 "VT_R8",
+                                 "VT_DATE",
+                                 "VT_CY",
+                                 "VT_DECIMAL",
+                                 "VT_BSTR",
+                                 "VT_UNKNOWN",
+                                 "VT_DISPATCH",
+                                 "VT_ARRAY | VT_R8",
+                                 "VT_ARRAY | VT_BSTR",
+                                 "VT_BYREF | VT_UI4",
+                                 "VT_BYREF | VT_R8"};
+    for (const char* type : types) {
+        SCOPED_TRACE(type);
+        const std::string name(type);
+        const bool dword = name == "VT_I4" || name == "VT_UI4";
+        VARIANT sent = make(type);
+        CComBSTR text;
+        VARIANT empty;
+
+        // The sensor poll: a wrong output type is the HAL's E_INVALIDARG,
+        // and the output is left as it came.
+        VARIANT out = make(type);
+        VariantInit(&empty);
+        HRESULT hr = hal->Control(PYRHAL_CC_POLL_SENSOR, nullptr, &text, &empty, &out);
+        if (dword) {
+            EXPECT_NE(hr, E_INVALIDARG);
+        } else {
+            EXPECT_EQ(hr, E_INVALIDARG);
+            EXPECT_TRUE(same(sent, out));
+        }
+        EXPECT_NE(hr, DISP_E_BADVARTYPE);
+        VariantClear(&out);
+        text.Empty();
+
+        // The button-thread request takes only a VT_UI4 process id.
+        VARIANT in = make(type);
+        VariantInit(&empty);
+        hr = hal->Control(PYRHAL_CC_DISABLE_BUTTON_THREAD, nullptr, &text, &in, &empty);
+        EXPECT_EQ(hr, name == "VT_UI4" ? S_OK : E_FAIL);
+        EXPECT_TRUE(same(sent, in));
+        EXPECT_EQ(Send(hal, PYRHAL_CC_ENABLE_BUTTON_THREAD), S_OK);
+        VariantClear(&in);
+        text.Empty();
+
+        // The information request reads no buffer: stale values in both
+        // change nothing and come back as they were.
+        in = make(type);
+        out = make(type);
+        EXPECT_EQ(hal->Control(PYRHAL_CC_INFO, nullptr, &text, &in, &out), S_OK);
+        EXPECT_TRUE(same(sent, in));
+        EXPECT_TRUE(same(sent, out));
+        EXPECT_NE(text.m_str, nullptr);
+        VariantClear(&in);
+        VariantClear(&out);
+        VariantClear(&sent);
+    }
+}
+
+// A late-bound client reaches the HAL by name across processes: the
+// service's IDispatch answers over the HAL interface's type information,
+// Control runs with the HAL's own rules and its buffers come back by
+// reference; a failure is an exception carrying the HAL's HRESULT.
+TEST_F(HalServiceProcess, ALateBoundClientCallsControlByName)
+{
+    CComPtr<IPYRHAL> hal = Create();
+    ASSERT_NE(hal, nullptr);
+    CComPtr<IDispatch> dispatch;
+    ASSERT_EQ(hal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch.p)), S_OK);
+    OLECHAR control[] = u"Control";
+    LPOLESTR names[] = {control};
+    DISPID id = 0;
+    ASSERT_EQ(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+
+    // Control(lCC, strXMLIn, strXMLOut, pvBufIn, pvBufOut), last first.
+    auto call = [&](LONG code, VARIANT& in, VARIANT& out, BSTR& text, EXCEPINFO& exception) {
+        VARIANT args[5];
+        for (VARIANT& a : args) VariantInit(&a);
+        args[4].vt = VT_I4, args[4].lVal = code;
+        args[3].vt = VT_BSTR, args[3].bstrVal = nullptr;
+        args[2].vt = VT_BYREF | VT_BSTR, args[2].pbstrVal = &text;
+        args[1].vt = VT_BYREF | VT_VARIANT, args[1].pvarVal = &in;
+        args[0].vt = VT_BYREF | VT_VARIANT, args[0].pvarVal = &out;
+        DISPPARAMS params{args, nullptr, 5, 0};
+        exception = EXCEPINFO{};
+        return dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, &exception, nullptr);
+    };
+    VARIANT in;
+    VARIANT out;
+    VariantInit(&in);
+    VariantInit(&out);
+    BSTR text = nullptr;
+    EXCEPINFO exception{};
+    EXPECT_EQ(call(PYRHAL_CC_OPEN, in, out, text, exception), S_OK);
+    out.vt = VT_UI4;
+    out.ulVal = 0xDEADBEEF;
+    EXPECT_EQ(call(PYRHAL_CC_STATUS, in, out, text, exception), S_OK);
+    EXPECT_EQ(out.vt, VT_UI4);
+    EXPECT_NE(out.ulVal, 0xDEADBEEFu);  // the scanner's status came back
+    EXPECT_EQ(call(PYRHAL_CC_INFO, in, out, text, exception), S_OK);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(std::u16string(text).find(u"<"), std::u16string::npos);
+    SysFreeString(text);
+    text = nullptr;
+    // The sensor poll's output must be a 32-bit integer.
+    out.vt = VT_R8;
+    out.dblVal = 1.0;
+    EXPECT_EQ(call(PYRHAL_CC_POLL_SENSOR, in, out, text, exception), DISP_E_EXCEPTION);
+    EXPECT_EQ(exception.scode, E_INVALIDARG);
+    SysFreeString(text);
+    text = nullptr;
+    EXPECT_EQ(call(PYRHAL_CC_CLOSE, in, out, text, exception), S_OK);
+    VariantClear(&out);
 }
 
 // A burst of calls is served without the loop's idle wait in between.

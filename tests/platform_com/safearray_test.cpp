@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
+#include <string>
 
 #include "platform/com/com.h"
+#include "tests/platform_com/counted_object.h"
 
 namespace {
 
@@ -69,11 +72,64 @@ TEST(SafeArrays, DimensionsCountFromTheFirstAsGivenAndOddRequestsAreRefused)
     EXPECT_EQ(SafeArrayGetElemsize(array), 4u);
     EXPECT_EQ(SafeArrayDestroy(array), S_OK);
 
-    EXPECT_EQ(SafeArrayCreate(VT_BSTR, 1, bounds), nullptr);
+    EXPECT_EQ(SafeArrayCreate(static_cast<VARTYPE>(36), 1, bounds), nullptr);
     EXPECT_EQ(SafeArrayCreate(VT_UI1, 0, bounds), nullptr);
     SAFEARRAYBOUND huge[2] = {{0x40000000u, 0}, {0x40000000u, 0}};
     EXPECT_EQ(SafeArrayCreate(VT_UI1, 2, huge), nullptr);
     EXPECT_EQ(SafeArrayDestroy(nullptr), S_OK);
+}
+
+// Arrays of strings, variants and objects own their elements: a copy is
+// deep, destroying frees them (the sanitizer sees a leak, a double free or
+// a use after free), and references are counted.
+TEST(SafeArrays, StringVariantAndObjectElementsAreOwned)
+{
+    SAFEARRAYBOUND bound{2, 0};
+    SAFEARRAY* texts = SafeArrayCreate(VT_BSTR, 1, &bound);
+    ASSERT_NE(texts, nullptr);
+    EXPECT_EQ(texts->fFeatures & FADF_BSTR, FADF_BSTR);
+    static_cast<BSTR*>(texts->pvData)[0] = SysAllocString(u"first");
+    SAFEARRAY* textsCopy = nullptr;
+    ASSERT_EQ(SafeArrayCopy(texts, &textsCopy), S_OK);
+    EXPECT_NE(static_cast<BSTR*>(textsCopy->pvData)[0], static_cast<BSTR*>(texts->pvData)[0]);
+    EXPECT_EQ(SafeArrayDestroy(texts), S_OK);
+    EXPECT_EQ(std::u16string(static_cast<BSTR*>(textsCopy->pvData)[0]), u"first");
+    EXPECT_EQ(static_cast<BSTR*>(textsCopy->pvData)[1], nullptr);
+    EXPECT_EQ(SafeArrayDestroy(textsCopy), S_OK);
+
+    SAFEARRAY* variants = SafeArrayCreate(VT_VARIANT, 1, &bound);
+    ASSERT_NE(variants, nullptr);
+    EXPECT_EQ(SafeArrayGetElemsize(variants), sizeof(VARIANT));
+    VARIANT& text = static_cast<VARIANT*>(variants->pvData)[0];
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString(u"inside");
+    VARIANT& nested = static_cast<VARIANT*>(variants->pvData)[1];
+    nested.vt = VT_ARRAY | VT_BSTR;
+    nested.parray = SafeArrayCreate(VT_BSTR, 1, &bound);
+    static_cast<BSTR*>(nested.parray->pvData)[1] = SysAllocString(u"deeper");
+    SAFEARRAY* variantsCopy = nullptr;
+    ASSERT_EQ(SafeArrayCopy(variants, &variantsCopy), S_OK);
+    EXPECT_EQ(SafeArrayDestroy(variants), S_OK);
+    const VARIANT& copied = static_cast<VARIANT*>(variantsCopy->pvData)[1];
+    ASSERT_EQ(copied.vt, VT_ARRAY | VT_BSTR);
+    EXPECT_EQ(std::u16string(static_cast<BSTR*>(copied.parray->pvData)[1]), u"deeper");
+    EXPECT_EQ(SafeArrayDestroy(variantsCopy), S_OK);
+
+    std::atomic<int> alive{0};
+    auto* thing = new CountedThing(&alive);
+    SAFEARRAY* objects = SafeArrayCreate(VT_UNKNOWN, 1, &bound);
+    static_cast<IUnknown**>(objects->pvData)[1] = static_cast<ITestThing*>(thing);
+    SAFEARRAY* objectsCopy = nullptr;
+    ASSERT_EQ(SafeArrayCopy(objects, &objectsCopy), S_OK);
+    EXPECT_EQ(SafeArrayDestroy(objects), S_OK);
+    EXPECT_EQ(alive.load(), 1);  // the copy's reference
+    EXPECT_EQ(SafeArrayDestroy(objectsCopy), S_OK);
+    EXPECT_EQ(alive.load(), 0);
+
+    SAFEARRAY* decimals = SafeArrayCreate(VT_DECIMAL, 1, &bound);
+    ASSERT_NE(decimals, nullptr);
+    EXPECT_EQ(SafeArrayGetElemsize(decimals), 16u);
+    EXPECT_EQ(SafeArrayDestroy(decimals), S_OK);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ private:
 };
 
 class CSampleHal : public CComObjectRootEx<CComSingleThreadModel>,
-                   public IDispatchImpl<IPYRHAL, &IID_IPYRHAL>,
+                   public IDispatchImpl<IPYRHAL, &IID_IPYRHAL, &LIBID_PYRHALLib>,
                    public IConnectionPointContainer,
                    public IConnectionPoint {
 public:
@@ -169,6 +169,7 @@ public:
                                       VARIANT* pvBufOut) override
     {
         ++g_controlCalls;
+        if (lCC == kSampleChangeReferent) return ChangeReferent(pvBufIn);
         if (Reports(lCC, strXMLOut, pvBufOut)) return S_OK;
         if (strXMLOut != nullptr) *strXMLOut = CopyOf(strXMLIn);
         if (pvBufIn != nullptr && pvBufOut != nullptr) {
@@ -246,6 +247,28 @@ public:
     }
 
 private:
+    // Changes the value a by-reference buffer refers to, in place.
+    static HRESULT ChangeReferent(VARIANT* in)
+    {
+        if (in == nullptr) return E_POINTER;
+        switch (in->vt) {
+        case VT_BYREF | VT_I4: *in->plVal *= 2; return S_OK;
+        case VT_BYREF | VT_BSTR: {
+            std::u16string twice = *in->pbstrVal != nullptr ? std::u16string(*in->pbstrVal) : std::u16string();
+            twice += twice;
+            SysFreeString(*in->pbstrVal);
+            *in->pbstrVal = SysAllocString(twice.c_str());
+            return S_OK;
+        }
+        case VT_BYREF | VT_VARIANT:
+            VariantClear(in->pvarVal);
+            in->pvarVal->vt = VT_R8;
+            in->pvarVal->dblVal = 0.25;
+            return S_OK;
+        default: return E_INVALIDARG;
+        }
+    }
+
     bool Reports(LONG code, BSTR* text, VARIANT* out)
     {
         if (code < kSampleCallerProcess || code > kSampleOnMainThread || out == nullptr) return false;
@@ -257,10 +280,14 @@ private:
         case kSampleControlCount: Set(out, VT_I4, static_cast<ULONG>(g_controlCalls)); break;
         case kSampleSecurity: Set(out, VT_I4, platform::com::RecordedComSecurity().authnLevel); break;
         case kSampleSinkCount: Set(out, VT_I4, static_cast<ULONG>(m_sinks.size())); break;
-        case kSampleBadOutType:
-            out->vt = VT_R8;
-            out->dblVal = 1.5;
+        case kSampleBadOutType: {
+            // A reference to the server's own memory, not to the copy the
+            // call was given: it cannot go back.
+            static LONG own = 5;
+            out->vt = VT_BYREF | VT_I4;
+            out->plVal = &own;
             break;
+        }
         case kSampleOnMainThread:
             out->vt = VT_BOOL;
             out->boolVal = GetCurrentThreadId() == g_mainThread ? VARIANT_TRUE : VARIANT_FALSE;

@@ -3,6 +3,7 @@
 // The sample local server j82-com-sample-server: a HAL-shaped object
 // (IPYRHAL, and IConnectionPointContainer with one connection point for
 // IPYRHALEvents) served from another process, for the cross-process tests.
+// Its IDispatch answers over the HAL interface's type information.
 //
 // Its Control swaps the two buffers (the input comes back in pvBufOut, the
 // old output in pvBufIn), copies the input text to the output text and
@@ -30,8 +31,11 @@ enum SampleControl : LONG {
     kSampleLiveObjects = 0x5002,    // VT_I4: HAL objects alive in the server
     kSampleLastRead = 0x5003,       // the last Read's raster name as the text, its metadata name as VT_BSTR
     kSampleControlCount = 0x5004,   // VT_I4: Control calls served, this one included
-    kSampleBadOutType = 0x5005,     // leaves VT_R8 in pvBufOut
+    kSampleBadOutType = 0x5005,     // leaves a reference to the server's own memory in pvBufOut
     kSampleSecurity = 0x5006,       // VT_I4: the authentication level the server gave CoInitializeSecurity
     kSampleSinkCount = 0x5007,      // VT_I4: sinks advised now
     kSampleOnMainThread = 0x5008,   // VT_BOOL: the call runs on the thread that registered the class
+    // Changes what a by-reference pvBufIn refers to: VT_I4 doubled, VT_BSTR
+    // repeated, VT_VARIANT replaced by VT_R8 0.25.
+    kSampleChangeReferent = 0x5009,
 };

@@ -1,11 +1,8 @@
 // IDispatch across processes, and the event dispinterface IPYRHALEvents,
-// which is IDispatch under its own identifier. The proxy answers the four
-// IDispatch slots itself, as IDispatchImpl does: there is no type
-// information, and no member is reached by name or identifier. Only
-// QueryInterface travels.
-#include "platform/com/atl/dispatch_impl.h"
+// which is IDispatch under its own identifier. QueryInterface and the four
+// IDispatch slots travel (dispatch_forwarding.h).
+#include "platform/com/marshal/dispatch_forwarding.h"
 #include "platform/com/marshal/interface_marshallers.h"
-#include "platform/com/marshal/proxy_base.h"
 #include "platform/com/typelibs/pyrhal.h"
 
 namespace platform::com::marshal {
@@ -13,9 +10,9 @@ namespace platform::com::marshal {
 namespace {
 
 template <const IID* Own>
-class DispatchProxy : public ProxyBase<IDispatchImpl<IDispatch>> {
+class DispatchProxy : public DispatchForwarding<IDispatch> {
 public:
-    using ProxyBase::ProxyBase;
+    using DispatchForwarding::DispatchForwarding;
 
 protected:
     bool Answers(REFIID iid) const override { return IsEqualIID(iid, *Own) || IsEqualIID(iid, IID_IDispatch); }
@@ -23,7 +20,8 @@ protected:
 
 bool DispatchStub(IUnknown* object, std::uint16_t method, WireReader& in, WireWriter& out, Connection& connection)
 {
-    return method == kQueryInterfaceMethod && StubQueryInterface(object, in, out, connection);
+    if (method == kQueryInterfaceMethod) return StubQueryInterface(object, in, out, connection);
+    return StubDispatch(static_cast<IDispatch*>(object), method, in, out, connection);
 }
 
 template <const IID* Own>

@@ -1,6 +1,5 @@
-// IPYRHAL across processes. Its IDispatch slots are answered by the proxy
-// itself, as IDispatchImpl answers them (there is no type information to
-// reach members by name). Of its own methods:
+// IPYRHAL across processes. Its IDispatch slots travel as every dispatch
+// interface's do (dispatch_forwarding.h). Of its own methods:
 //
 //   LockScanner   in: i32 process id, u32 time-out, u8 status wanted;
 //                 out: i32 status when wanted
@@ -14,7 +13,7 @@
 // and what the caller had is not freed. Both buffers are in/out: their new
 // values are written back, the old ones cleared. Every result comes back as
 // the callee gave it.
-#include "platform/com/atl/dispatch_impl.h"
+#include "platform/com/marshal/dispatch_forwarding.h"
 #include "platform/com/marshal/interface_marshallers.h"
 #include "platform/com/marshal/proxy_base.h"
 #include "platform/com/marshal/wire_values.h"
@@ -26,9 +25,9 @@ namespace {
 
 enum PyrhalMethod : std::uint16_t { kLockScanner = 7, kUnlockScanner = 8, kControl = 9, kRead = 10 };
 
-class PyrhalProxy : public ProxyBase<IDispatchImpl<IPYRHAL, &IID_IPYRHAL>> {
+class PyrhalProxy : public DispatchForwarding<IPYRHAL> {
 public:
-    using ProxyBase::ProxyBase;
+    using DispatchForwarding::DispatchForwarding;
 
     HRESULT STDMETHODCALLTYPE LockScanner(LONG lPID, LONG* lpStatus, DWORD dwTimeout) override
     {
@@ -60,20 +59,21 @@ public:
         args.U8(strXMLOut != nullptr ? 1 : 0);
         for (VARIANT* buffer : {pvBufIn, pvBufOut}) {
             args.U8(buffer != nullptr ? 1 : 0);
-            if (buffer != nullptr) WriteVariant(args, *buffer);
+            if (buffer != nullptr) WriteVariant(args, *buffer, Peer());
         }
         HRESULT hr = call.Invoke();
         if (FAILED(hr)) return hr;
         hr = call.Result();
         WireReader& results = call.Results();
         BSTR text = nullptr;
+        Referents referents;
         VARIANT in;
         VARIANT out;
         VariantInit(&in);
         VariantInit(&out);
         const bool read = (strXMLOut == nullptr || ReadBstr(results, text)) &&
-                          (pvBufIn == nullptr || ReadVariant(results, in)) &&
-                          (pvBufOut == nullptr || ReadVariant(results, out)) && call.Finished();
+                          (pvBufIn == nullptr || ReadVariant(results, in, Peer(), referents)) &&
+                          (pvBufOut == nullptr || ReadVariant(results, out, Peer(), referents)) && call.Finished();
         if (!read) {
             SysFreeString(text);
             VariantClear(&in);
@@ -81,14 +81,8 @@ public:
             return call.Refuse();
         }
         if (strXMLOut != nullptr) *strXMLOut = text;
-        if (pvBufIn != nullptr) {
-            VariantClear(pvBufIn);
-            *pvBufIn = in;
-        }
-        if (pvBufOut != nullptr) {
-            VariantClear(pvBufOut);
-            *pvBufOut = out;
-        }
+        if (pvBufIn != nullptr) DeliverVariant(*pvBufIn, in, referents);
+        if (pvBufOut != nullptr) DeliverVariant(*pvBufOut, out, referents);
         return hr;
     }
 
@@ -121,30 +115,33 @@ private:
 };
 
 // The results of Control after the callee ran: the text, then each given
-// buffer. A buffer the callee left with a type that cannot cross goes back
-// empty and the call answers DISP_E_BADVARTYPE.
-HRESULT WriteControlResults(WireWriter& results, bool textWanted, BSTR text, VARIANT* in, VARIANT* out)
+// buffer. A buffer the callee left with a value that cannot cross (an
+// unknown type, or a reference to anything but the copy it was given) goes
+// back empty and the call answers DISP_E_BADVARTYPE.
+HRESULT WriteControlResults(WireWriter& results, bool textWanted, BSTR text, VARIANT* in, VARIANT* out,
+                            Connection& connection, const Referents& referents)
 {
     HRESULT hr = S_OK;
     if (textWanted) WriteBstr(results, text);
     for (VARIANT* buffer : {in, out}) {
         if (buffer == nullptr) continue;
-        if (FAILED(WriteVariant(results, *buffer))) {
+        if (FAILED(WriteVariant(results, *buffer, connection, &referents))) {
             VARIANT empty;
             VariantInit(&empty);
-            WriteVariant(results, empty);
+            WriteVariant(results, empty, connection);
             hr = DISP_E_BADVARTYPE;
         }
     }
     return hr;
 }
 
-bool StubControl(IPYRHAL* hal, WireReader& in, WireWriter& out)
+bool StubControl(IPYRHAL* hal, WireReader& in, WireWriter& out, Connection& connection)
 {
     const LONG code = in.I32();
     BSTR input = nullptr;
     if (!ReadBstr(in, input)) return false;
     const bool textWanted = in.Flag();
+    Referents referents;
     VARIANT buffers[2];
     bool given[2] = {false, false};
     VariantInit(&buffers[0]);
@@ -152,7 +149,7 @@ bool StubControl(IPYRHAL* hal, WireReader& in, WireWriter& out)
     bool ok = in.Ok();
     for (int i = 0; i < 2 && ok; ++i) {
         given[i] = in.Flag();
-        if (given[i]) ok = ReadVariant(in, buffers[i]);
+        if (given[i]) ok = ReadVariant(in, buffers[i], connection, referents);
         ok = ok && in.Ok();
     }
     if (!ok || !in.Complete()) {
@@ -166,12 +163,13 @@ bool StubControl(IPYRHAL* hal, WireReader& in, WireWriter& out)
                               given[1] ? &buffers[1] : nullptr);
     WireWriter results;
     const HRESULT written = WriteControlResults(results, textWanted, text, given[0] ? &buffers[0] : nullptr,
-                                                given[1] ? &buffers[1] : nullptr);
+                                                given[1] ? &buffers[1] : nullptr, connection, referents);
     if (FAILED(written)) hr = written;
     out.I32(hr);
     out.Bytes(results.Data(), results.Size());
     SysFreeString(input);
     SysFreeString(text);
+    // A by-reference buffer leaves its value to referents.
     VariantClear(&buffers[0]);
     VariantClear(&buffers[1]);
     return true;
@@ -200,7 +198,11 @@ bool PyrhalStub(IUnknown* object, std::uint16_t method, WireReader& in, WireWrit
         if (wanted) out.I32(status);
         return true;
     }
-    case kControl: return StubControl(hal, in, out);
+    case kControl: return StubControl(hal, in, out, connection);
+    case kGetTypeInfoCount:
+    case kGetTypeInfo:
+    case kGetIDsOfNames:
+    case kInvoke: return StubDispatch(hal, method, in, out, connection);
     case kRead: {
         BSTR raster = nullptr;
         BSTR metadata = nullptr;
