@@ -48,6 +48,12 @@ std::string NextErrorFile()
 }  // namespace
 
 ClientProgram::ClientProgram(std::vector<std::string> args, double timeScale, const std::vector<std::string>& variables)
+    : ClientProgram(J82_SCAN_PROGRAM, std::move(args), timeScale, variables)
+{
+}
+
+ClientProgram::ClientProgram(const char* program, std::vector<std::string> args, double timeScale,
+                             const std::vector<std::string>& variables)
     : m_errorFile(NextErrorFile())
 {
     int fds[2];
@@ -56,7 +62,7 @@ ClientProgram::ClientProgram(std::vector<std::string> args, double timeScale, co
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    args.insert(args.begin(), J82_SCAN_PROGRAM);
+    args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -69,7 +75,7 @@ ClientProgram::ClientProgram(std::vector<std::string> args, double timeScale, co
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
-    if (posix_spawn(&m_pid, J82_SCAN_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
+    if (posix_spawn(&m_pid, program, &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     m_out = fds[0];

@@ -16,6 +16,9 @@ public:
     // ("NAME=value") are set in its environment over the test's.
     explicit ClientProgram(std::vector<std::string> args, double timeScale = 1.0,
                            const std::vector<std::string>& variables = {});
+    // Another program of the build, run the same way.
+    ClientProgram(const char* program, std::vector<std::string> args, double timeScale,
+                  const std::vector<std::string>& variables = {});
     ~ClientProgram();
     ClientProgram(const ClientProgram&) = delete;
     ClientProgram& operator=(const ClientProgram&) = delete;

@@ -94,8 +94,20 @@ protected:
         if (CPYRHALServiceModuleT<TScanner>* logic = CurrentHalServiceLogic<TScanner>()) logic->CheckClientsNow();
     }
 
+    // A lock, and an open while another client holds the lock, wait for the
+    // scanner for up to 10000 ms. Inside another client's call (a driver
+    // call of a scan serves the apartment while it waits for the device)
+    // that wait would stop the other client's pages for all that time: such
+    // a call is postponed (the stub runs it again once that call has
+    // returned, and the answer given here is never sent). A lock holds
+    // nothing while it waits, so other waiters may wait inside it; an open
+    // holds the scanner while it reads its configuration, and a waiter
+    // inside it would wait for the open itself.
+    static bool WaitsForTheScannerLater(bool isLock) { return platform::com::PostponeCallInsideAnother(isLock); }
+
     HRESULT ForwardLockScanner(LONG lPID, LONG* lpStatus, DWORD dwTimeout)
     {
+        if (WaitsForTheScannerLater(true)) return S_OK;
         CheckClientsFirst();
         CallInProgress call(*this);
         if (m_pScanner == nullptr) return E_UNEXPECTED;
@@ -109,6 +121,7 @@ protected:
     }
     HRESULT ForwardControl(LONG lCC, BSTR strXMLIn, BSTR* strXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut)
     {
+        if (lCC >= 0 && (lCC & 0xFF) == PYRHAL_CC_OPEN && WaitsForTheScannerLater(false)) return S_OK;
         if (lCC == PYRHAL_CC_OPEN) CheckClientsFirst();
         CallInProgress call(*this);
         if (m_pScanner == nullptr) return E_UNEXPECTED;
