@@ -54,8 +54,8 @@ int main(int argc, char** argv)
     SetEvent(NamedEvent(argv[1]));
     if (WaitForSingleObject(NamedEvent(argv[2]), 120000) != WAIT_OBJECT_0) return 6;
     LONG status = 0;
-    const HRESULT locked = hal->LockScanner(static_cast<LONG>(GetCurrentProcessId()), &status,
-                                            static_cast<DWORD>(std::stoul(argv[3])));
+    const HRESULT locked =
+        hal->LockScanner(static_cast<LONG>(GetCurrentProcessId()), &status, static_cast<DWORD>(std::stoul(argv[3])));
     std::printf("lock 0x%08X\n", static_cast<unsigned>(locked));
     std::fflush(stdout);
     if (locked == S_OK) hal->UnlockScanner(&status);

@@ -14,7 +14,7 @@ namespace scanclienttest {
 struct ScannedSide {
     std::uint16_t sheet = 0;
     sim::SheetSide side = sim::SheetSide::Front;
-    bool pure = false;        // every line the next line of the same side from its first
+    bool pure = false;  // every line the next line of the same side from its first
     std::size_t lines = 0;
 };
 
