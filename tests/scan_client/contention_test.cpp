@@ -254,6 +254,10 @@ TEST_F(LockWaitDuringScan, TheScansPagesGoOnWhileAnotherClientWaitsForTheLock)
     EXPECT_EQ(scanner.Wait(), 0) << scanner.Errors();
     EXPECT_EQ(WholeSheets(ScannedSidesIn(platform::SystemRoot() + "/scan"), 2 * kLinesPerSide, "scan"),
               AllSheets(kLongSheets));
+    Clock::duration longest{};
+    for (std::size_t i = 1; i < sheetsDone.size(); ++i) longest = std::max(longest, sheetsDone[i] - sheetsDone[i - 1]);
+    std::printf("longest time between two sheets while the other client waited: %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
     for (std::size_t i = 1; i < sheetsDone.size(); ++i) {
         EXPECT_LT(sheetsDone[i] - sheetsDone[i - 1], kMostPageGap)
             << "sheet " << i + 1 << " came "
