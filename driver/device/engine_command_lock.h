@@ -5,7 +5,10 @@
 // automatic REQUEST SENSE runs inside the lock of the command that needs
 // it). Made once, at its first use, and kept until the library is unloaded
 // with no command running (or to process end), so its creation and its end
-// race with nothing.
+// race with nothing. The device waits inside a transaction serve the
+// thread's messages and calls (in the HAL service, the next client's call),
+// which may run a command of their own inside: the lock admits its owner
+// again, and every other thread waits for the transaction's end.
 #include "platform/windows.h"
 
 CRITICAL_SECTION& EngineCommandLock();

@@ -31,6 +31,19 @@ ProcessSessionState*& StateSlot()
     return state;
 }
 
+// At the library's unload, after every static made at run time (the device
+// list among them, which lets go of the state when it ends): what the
+// objects' commands made process-wide goes also when no open ever succeeded
+// (the list is made only by the first one that does).
+struct ReleasedAtUnload {
+    ReleasedAtUnload() = default;
+    ~ReleasedAtUnload() { ReleaseProcessSessionState(); }
+    ReleasedAtUnload(const ReleasedAtUnload&) = delete;
+    ReleasedAtUnload& operator=(const ReleasedAtUnload&) = delete;
+};
+
+const ReleasedAtUnload g_releasedAtUnload;
+
 }  // namespace
 
 ProcessSessionState& ProcessSession() { return *StateSlot(); }

@@ -3,10 +3,19 @@
 // there the server is started and its class awaited, bounded: a class
 // whose AppID (HKCR\CLSID\{...}\AppID -> HKCR\AppID\{...}) names a
 // LocalService is started through the service manager, else the
-// LocalServer32 command line is run with " -Embedding". A server that ends
+// LocalServer32 command line is run with " -Embedding". One launch of a
+// class at a time across the system root's processes, as the service
+// control manager and COM do: an activation that finds no endpoint takes
+// the class's launch lock, tries the endpoint again (the launch it waited
+// for may have published it) and only then starts a server. A server that ends
 // or never registers the class answers CO_E_SERVER_EXEC_FAILURE; one that
 // cannot be started answers why (the service manager's or the loader's
 // error).
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -137,6 +146,39 @@ struct StartedServer {
     }
 };
 
+// The class's launch lock: an advisory lock on a file beside its endpoint,
+// which the system lets go when its holder ends, however it ends.
+class LaunchLock {
+public:
+    // Waits for the lock until the deadline; Held() says whether it came.
+    LaunchLock(REFCLSID clsid, std::chrono::steady_clock::time_point deadline)
+    {
+        const std::string path = marshal::EndpointPath(clsid) + ".launch";
+        m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) return;
+        while (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            if (std::chrono::steady_clock::now() >= deadline) return;
+            Sleep(kServerPollMs);
+        }
+        m_held = true;
+    }
+    ~LaunchLock()
+    {
+        if (m_fd < 0) return;
+        if (m_held) flock(m_fd, LOCK_UN);
+        close(m_fd);
+    }
+    LaunchLock(const LaunchLock&) = delete;
+    LaunchLock& operator=(const LaunchLock&) = delete;
+
+    bool Held() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
 HRESULT StartService(const std::u16string& name, StartedServer& started)
 {
     started.manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
@@ -185,11 +227,15 @@ HRESULT LocalServerClassObject(REFCLSID clsid, DWORD, REFIID iid, void** object)
     if (!asService && !ReadClassesString(classKey + u"\\LocalServer32", nullptr, localServer)) {
         return REGDB_E_CLASSNOTREG;
     }
+    const auto deadline = DeadlineAfter(kServerStartTimeoutMs);
+    const LaunchLock launch(clsid, deadline);
+    if (!launch.Held()) return CO_E_SERVER_EXEC_FAILURE;
+    hr = ActivateAtEndpoint(clsid, iid, object);
+    if (hr != S_FALSE) return hr;
     StartedServer started;
     hr = asService ? StartService(service, started) : StartProgram(localServer, started);
     if (FAILED(hr)) return hr;
 
-    const auto deadline = DeadlineAfter(kServerStartTimeoutMs);
     for (;;) {
         hr = ActivateAtEndpoint(clsid, iid, object);
         if (hr != S_FALSE) return hr;

@@ -61,6 +61,23 @@ namespace platform::com {
 // in-process caller).
 J82_PLATFORM_API DWORD CallingProcessId();
 
+// For a call that may wait long (for a lock another client holds), asked
+// by its callee before it does anything. A wait that serves the thread's
+// calls runs the next ones inside it, and a call inside another one holds
+// that one up until it returns: true when this call runs inside another
+// call (a scan's read, say) that did not ask the same and say that it holds
+// nothing while it waits. The callee then returns at once, without effect,
+// and the call is run again from the start once the calls it ran inside
+// have returned; its caller gets the answer of that run. False at the top
+// of the thread, inside calls that asked with holdsNothingWhileWaiting
+// (waiters may wait inside one another, none of them holding up more than
+// its own waiting), on a thread of the multithreaded apartment and outside
+// a call from another process: the callee goes on. holdsNothingWhileWaiting
+// says whether a waiter inside this call may run: false for a call that,
+// once its wait is over, holds what the waiter would wait for while it
+// goes on waiting for other things (the device).
+J82_PLATFORM_API bool PostponeCallInsideAnother(bool holdsNothingWhileWaiting);
+
 // What CoInitializeSecurity was given, for tests.
 struct RecordedSecurity {
     bool initialised = false;

@@ -1,6 +1,12 @@
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <regex>
+#include <thread>
 
+#include "platform/windows/foreign_event_pump.h"
 #include "tests/common/scoped_time_scale.h"
 #include "tests/diag_sink/sink_fixture.h"
 
@@ -300,6 +306,107 @@ TEST_F(DiagSink, ComThatCannotStartOnTheThreadLeavesLoggingOff)
     platform::ClearInjectedFailures();
     EXPECT_EQ(GetLogObjectHolder()->Get(), nullptr);
     EXPECT_EQ(fake_diag::CallCount(Call::CreateInstance), 0);
+}
+
+// Runs `outer` on a thread of its own whose message-pumping waits run
+// `nested` once, inside the wait, as a server's pumping wait runs the next
+// client's open inside the first one's. Whether the outer call returned in
+// time (else the thread is left hanging) and whether the nested one ran.
+struct NestedRun {
+    bool returned = false;
+    bool nestedRan = false;
+};
+
+struct NestedCall {
+    std::function<void()> call;
+    std::atomic<bool> ran{false};
+    bool running = false;
+};
+
+void RunNestedOnce(void* context)
+{
+    auto* nested = static_cast<NestedCall*>(context);
+    if (nested->running || nested->ran.load()) return;
+    nested->running = true;
+    nested->call();
+    nested->ran.store(true);
+}
+
+NestedRun RunWithCallInsideTheWait(const std::function<void()>& outer, const std::function<void()>& nested)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    auto call = std::make_shared<NestedCall>();
+    call->call = nested;
+    std::future<void> returned = done->get_future();
+    std::thread([outer, done, call] {
+        platform::windows::SetThreadForeignEventPump(&RunNestedOnce, call.get());
+        outer();
+        platform::windows::SetThreadForeignEventPump(nullptr, nullptr);
+        done->set_value();
+    }).detach();
+    NestedRun run;
+    run.returned = returned.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    run.nestedRan = call->ran.load();
+    return run;
+}
+
+TEST_F(DiagSink, AStartInsideAStartsWaitReturnsAndTheOuterStartPublishes)
+{
+    Configure(EmitterA(), LOG_ERROR, 0);
+    fake_diag::BlockCall(Call::SetCompany);  // the start waits until the server answers
+    std::thread unblock([] {
+        fake_diag::WaitUntilBlocked(Call::SetCompany, 10000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        fake_diag::UnblockCalls();
+    });
+    const NestedRun run = RunWithCallInsideTheWait([] { Start(); }, [] { Start(); });
+    unblock.join();
+    ASSERT_TRUE(run.returned) << "the start deadlocked on the start inside its wait";
+    EXPECT_TRUE(run.nestedRan);
+    EXPECT_EQ(DiagSinkThreadsRunning(), 1);
+    EXPECT_TRUE(Eventually([] { return GetLogObjectHolder()->Get() != nullptr; }));
+}
+
+TEST_F(DiagSink, StartsAndStopsInsideAStopsWaitLeaveOneRunningSinkOrNone)
+{
+    Configure(EmitterA(), LOG_ERROR, 0);
+    struct Case {
+        const char* what;
+        std::function<void()> nested;
+        bool publishedAfter;
+    };
+    const Case cases[] = {
+        {"a start: a new sink runs", [] { Start(); }, true},
+        {"a stop: nothing more to stop", [] { StopDiagSink(); }, false},
+        {"a stop and a start",
+         [] {
+             StopDiagSink();
+             Start();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        ASSERT_NE(GetLogObjectHolder()->Get(), nullptr);
+        fake_diag::BlockCall(Call::Unadvise);  // the stopped thread hangs at its end
+        NestedRun run;
+        {
+            ScopedTimeScale fast(0.01);  // the 10000 ms join lasts 100 ms
+            run = RunWithCallInsideTheWait([] { StopDiagSink(); }, c.nested);
+        }
+        ASSERT_TRUE(run.returned) << "the stop deadlocked on the call inside its wait";
+        EXPECT_TRUE(run.nestedRan);
+        fake_diag::UnblockCalls();
+        if (c.publishedAfter) {
+            EXPECT_NE(GetLogObjectHolder()->Get(), nullptr);
+        } else {
+            EXPECT_TRUE(Eventually([] { return GetLogObjectHolder()->Get() == nullptr; }));
+        }
+        StopDiagSink();
+        EXPECT_TRUE(Eventually([] { return DiagSinkThreadsRunning() == 0; }));
+        EXPECT_EQ(GetLogObjectHolder()->Get(), nullptr);
+    }
 }
 
 }  // namespace

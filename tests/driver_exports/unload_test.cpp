@@ -9,10 +9,16 @@
 #include <filesystem>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_result_codes.h"
 #include "driver/session/device_object_names.h"
+#include "platform/base/win_errors.h"
 #include "platform/sync/sync.h"
+#include "sim/engine/faults.h"
 #include "sim/installed_device.h"
 #include "support/devices/device_online_event.h"
 #include "tests/common/scoped_time_scale.h"
@@ -134,6 +140,30 @@ TEST_F(LibraryUnload, ClosesEveryObjectStillOpen)
     ASSERT_NE(handle, nullptr);
     EXPECT_TRUE(second.Lock(handle));
     EXPECT_TRUE(second.Close(handle));
+}
+
+TEST_F(LibraryUnload, AFirstOpenThatFailsAtTheScannerLeavesNothingAllocated)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the leak check needs the address sanitizer";
+#else
+    // Every command fails: the open gets as far as the first command and
+    // gives up.
+    sim::PhaseFault fault;
+    fault.phase = sim::Phase::Command;
+    fault.kind = sim::FaultKind::Error;
+    fault.error = ERROR_GEN_FAILURE;
+    fault.times = 1000;
+    device.Engine().InjectFault(fault);
+    {
+        LoadedDriver driver;
+        ASSERT_TRUE(driver.Loaded()) << dlerror();
+        EXPECT_EQ(driver.Open(device.InterfacePath()), nullptr);
+        ASSERT_TRUE(driver.Unload());
+    }
+    device.Engine().ClearFaults();
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the unloaded library left memory behind";
+#endif
 }
 
 }  // namespace

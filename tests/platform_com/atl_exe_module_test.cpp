@@ -64,7 +64,7 @@ public:
     }
     ~ServerThread() { m_thread.join(); }
     // Waits, bounded, for Run's end.
-    bool Ended() { return WaitForSingleObject(m_done, 10000) == WAIT_OBJECT_0; }
+    bool Ended(DWORD ms = 10000) { return WaitForSingleObject(m_done, ms) == WAIT_OBJECT_0; }
     HRESULT Result() const { return m_result; }
 
 private:
@@ -115,6 +115,37 @@ TEST(AtlExeModule, ServerWithoutClassesDoesNotRunItsLoop)
     ASSERT_TRUE(server.Ended());
     EXPECT_EQ(server.Result(), S_OK);
     EXPECT_FALSE(module.m_bDelayShutdown);
+}
+
+TEST(AtlExeModule, LocalServerThatNoClientReachesEndsAfterItsTimeOut)
+{
+    CTestExeModule module;
+    module.m_dwTimeOut = 200;
+    ServerThread server(module);
+    ASSERT_EQ(WaitForSingleObject(module.served, 10000), WAIT_OBJECT_0);
+    ASSERT_TRUE(server.Ended()) << "a server that no client reached still runs";
+    EXPECT_EQ(server.Result(), S_OK);
+}
+
+TEST(AtlExeModule, LocalServerWithAnObjectPastItsTimeOutEndsAtTheLastRelease)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    {
+        CTestExeModule module;
+        module.m_dwTimeOut = 400;
+        ServerThread server(module);
+        ASSERT_EQ(WaitForSingleObject(module.served, 10000), WAIT_OBJECT_0);
+        CComPtr<ITestThing> thing;
+        ASSERT_EQ(CoCreateInstance(CLSID_ExeModuleServed, nullptr, CLSCTX_LOCAL_SERVER, IID_ITestThing,
+                                   reinterpret_cast<void**>(&thing)),
+                  S_OK);
+        EXPECT_FALSE(server.Ended(1500)) << "the server ended under a live object";
+        EXPECT_EQ(thing->Value(), 11);
+        thing = nullptr;
+        ASSERT_TRUE(server.Ended());
+        EXPECT_EQ(server.Result(), S_OK);
+    }
+    CoUninitialize();
 }
 
 }  // namespace

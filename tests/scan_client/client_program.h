@@ -19,7 +19,7 @@ public:
                            const std::vector<std::string>& variables = {});
     // Another of the stack's programs, by its path, the same way.
     ClientProgram(const std::string& program, std::vector<std::string> args, double timeScale,
-                  const std::vector<std::string>& variables);
+                  const std::vector<std::string>& variables = {});
     ~ClientProgram();
     ClientProgram(const ClientProgram&) = delete;
     ClientProgram& operator=(const ClientProgram&) = delete;

@@ -94,8 +94,23 @@ protected:
         if (CPYRHALServiceModuleT<TScanner>* logic = CurrentHalServiceLogic<TScanner>()) logic->CheckClientsNow();
     }
 
+    // A driver call that waits for the device serves the apartment, so the
+    // next client's call would run inside it, on the same thread: inside a
+    // transaction with the device (the command lock admits its owner again)
+    // and holding it up until that call returns, for up to 10000 ms when
+    // it waits for the lock or for an open while another client holds the
+    // lock (the other client's pages stop for all that time). So a client's
+    // call inside another one is postponed: the stub runs it again once that
+    // call has returned, and the answer given here is never sent. Only a
+    // lock lets calls in while it waits (it holds nothing then: the lock
+    // holder's reads and unlock run inside it, and other waiters wait
+    // inside it too); an open holds the scanner while it reads its
+    // configuration, and a waiter inside it would wait for the open itself.
+    static bool RunsLaterInsideAnotherCall(bool isLock) { return platform::com::PostponeCallInsideAnother(isLock); }
+
     HRESULT ForwardLockScanner(LONG lPID, LONG* lpStatus, DWORD dwTimeout)
     {
+        if (RunsLaterInsideAnotherCall(true)) return S_OK;
         CheckClientsFirst();
         CallInProgress call(*this);
         if (m_pScanner == nullptr) return E_UNEXPECTED;
@@ -103,12 +118,14 @@ protected:
     }
     HRESULT ForwardUnlockScanner(LONG* lpStatus)
     {
+        if (RunsLaterInsideAnotherCall(false)) return S_OK;
         CallInProgress call(*this);
         if (m_pScanner == nullptr) return E_UNEXPECTED;
         return m_pScanner->raw_UnlockScanner(lpStatus);
     }
     HRESULT ForwardControl(LONG lCC, BSTR strXMLIn, BSTR* strXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut)
     {
+        if (RunsLaterInsideAnotherCall(false)) return S_OK;
         if (lCC == PYRHAL_CC_OPEN) CheckClientsFirst();
         CallInProgress call(*this);
         if (m_pScanner == nullptr) return E_UNEXPECTED;
@@ -128,6 +145,7 @@ protected:
     }
     HRESULT ForwardRead(BSTR strMMRasterName, BSTR strMMMetaData, LONG lSessionBoundary)
     {
+        if (RunsLaterInsideAnotherCall(false)) return S_OK;
         CallInProgress call(*this);
         if (m_pScanner == nullptr) return E_UNEXPECTED;
         return m_pScanner->raw_Read(strMMRasterName, strMMMetaData, lSessionBoundary);

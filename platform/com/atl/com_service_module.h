@@ -53,6 +53,7 @@
 #include "platform/com/apartments.h"
 #include "platform/com/atl/com_coclass.h"
 #include "platform/com/atl/com_module.h"
+#include "platform/com/local_servers.h"
 #include "platform/files/command_line.h"
 #include "platform/services/event_log.h"
 #include "platform/services/service_manager.h"
@@ -252,9 +253,30 @@ private:
     static DWORD WINAPI MonitorProc(LPVOID parameter)
     {
         auto* self = static_cast<CAtlExeModuleT*>(parameter);
-        WaitForSingleObject(self->m_hEventShutdown, INFINITE);
+        // A server that no client has reached within the time-out ends by
+        // itself: the client COM started it for went elsewhere (another
+        // launch won) or away. Its class objects are suspended first, in
+        // step with the server process's count, so an activation that
+        // comes in the meantime starts a new server rather than one that
+        // is ending.
+        if (WaitForSingleObject(self->m_hEventShutdown, self->m_dwTimeOut) == WAIT_TIMEOUT) {
+            if (!self->m_monitorStopping && UnusedAndSuspended()) {
+                PostThreadMessageW(self->m_dwMainThreadID, WM_QUIT, 0, 0);
+                return 0;
+            }
+            WaitForSingleObject(self->m_hEventShutdown, INFINITE);
+        }
         if (!self->m_monitorStopping) PostThreadMessageW(self->m_dwMainThreadID, WM_QUIT, 0, 0);
         return 0;
+    }
+
+    // No object lives and no reference holds the server process; that
+    // process's count then marks it as ending.
+    static bool UnusedAndSuspended()
+    {
+        if (CAtlModule::GetLockCount() != 0) return false;
+        CoAddRefServerProcess();
+        return CoReleaseServerProcess() == 0;
     }
 
     // Ends the monitor, bounded by twice the time-out, and closes its event.

@@ -1,9 +1,11 @@
 #include "platform/com/marshal/apartment_calls.h"
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/base/process_info.h"
@@ -59,6 +61,14 @@ struct ThreadWake {
 };
 
 thread_local ThreadWake t_threadWake;
+
+// The incoming calls running on this thread, innermost last.
+struct CallFrameState {
+    bool letsWaitersIn = false;  // it waits holding nothing a waiter inside it could wait for
+    bool postponed = false;      // it asked and was postponed
+};
+thread_local std::vector<CallFrameState> t_callFrames;
+thread_local std::deque<ApartmentJob> t_postponedCalls;
 
 DWORD MillisecondsUntil(std::chrono::steady_clock::time_point deadline)
 {
@@ -133,4 +143,47 @@ bool WaitServingCalls(const std::function<bool()>& done, HANDLE wake, std::chron
     }
 }
 
+IncomingCallFrame::IncomingCallFrame() { t_callFrames.emplace_back(); }
+
+IncomingCallFrame::~IncomingCallFrame() { Leave(); }
+
+bool IncomingCallFrame::Leave()
+{
+    if (m_left) return m_postponed;
+    m_left = true;
+    const CallFrameState state = t_callFrames.back();
+    t_callFrames.pop_back();
+    m_postponed = state.postponed;
+    m_releases = !state.letsWaitersIn && !state.postponed;
+    return m_postponed;
+}
+
+void KeepPostponed(ApartmentJob job) { t_postponedCalls.push_back(std::move(job)); }
+
+void RunPostponedCalls()
+{
+    std::deque<ApartmentJob> due;
+    due.swap(t_postponedCalls);
+    // A call postponed again is kept for the next round.
+    for (ApartmentJob& job : due) job();
+}
+
 }  // namespace platform::com::marshal
+
+namespace platform::com {
+
+bool PostponeCallInsideAnother(bool holdsNothingWhileWaiting)
+{
+    using marshal::t_callFrames;
+    if (t_callFrames.empty()) return false;
+    for (size_t i = 0; i + 1 < t_callFrames.size(); ++i) {
+        if (!t_callFrames[i].letsWaitersIn) {
+            t_callFrames.back().postponed = true;
+            return true;
+        }
+    }
+    t_callFrames.back().letsWaitersIn = holdsNothingWhileWaiting;
+    return false;
+}
+
+}  // namespace platform::com

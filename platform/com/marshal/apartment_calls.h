@@ -31,4 +31,37 @@ bool WaitServingCalls(const std::function<bool()>& done, HANDLE wake, std::chron
 // The calling thread's auto-reset wake event (lives as long as the thread).
 HANDLE ThreadWakeEvent();
 
+// One incoming call on this thread, for as long as its callee runs. A wait
+// that serves the thread's calls runs the next ones inside it, so the
+// thread's frames form a stack: a call inside another one holds that one
+// up until it returns. A call that may wait long asks first
+// (platform::com::PostponeCallInsideAnother): inside a frame that does not
+// let waiters in it is postponed, and run again from the start once the
+// frames it ran inside have returned.
+class IncomingCallFrame {
+public:
+    IncomingCallFrame();
+    ~IncomingCallFrame();
+    IncomingCallFrame(const IncomingCallFrame&) = delete;
+    IncomingCallFrame& operator=(const IncomingCallFrame&) = delete;
+
+    // Leaves the frame (once); whether its callee asked to be postponed.
+    bool Leave();
+    // After Leave: whether the frame may have held up postponed calls (it
+    // did not let waiters in and was not postponed itself), so that they
+    // may be due now.
+    bool MayReleasePostponed() const { return m_releases; }
+
+private:
+    bool m_left = false;
+    bool m_postponed = false;
+    bool m_releases = false;
+};
+
+// Keeps a postponed call to be run again by RunPostponedCalls.
+void KeepPostponed(ApartmentJob job);
+// Runs each call postponed so far once more; each asks again whether it
+// may run where it now is.
+void RunPostponedCalls();
+
 }  // namespace platform::com::marshal

@@ -343,8 +343,7 @@ bool Connection::HandleCall(std::uint32_t callId, std::uint64_t objectId, std::u
     auto self = shared_from_this();
     auto shared = std::make_shared<std::vector<std::uint8_t>>(std::move(body));
     const bool posted = RunInApartment(apartment, [self, callId, object, iid, method, shared, argsOffset] {
-        self->RunCall(callId, object, iid, method, *shared, argsOffset);
-        object->Release();
+        ServeCall(self, callId, object, iid, method, shared, argsOffset);
     });
     if (!posted) {
         object->Release();
@@ -353,8 +352,24 @@ bool Connection::HandleCall(std::uint32_t callId, std::uint64_t objectId, std::u
     return true;
 }
 
-void Connection::RunCall(std::uint32_t callId, IUnknown* object, REFIID iid, std::uint16_t method,
-                         const std::vector<std::uint8_t>& body, size_t argsOffset)
+void Connection::ServeCall(const std::shared_ptr<Connection>& self, std::uint32_t callId, IUnknown* object, IID iid,
+                           std::uint16_t method, const std::shared_ptr<std::vector<std::uint8_t>>& body,
+                           size_t argsOffset)
+{
+    IncomingCallFrame frame;
+    if (self->RunCall(frame, callId, object, iid, method, *body, argsOffset)) {
+        // Postponed: the object stays held until the call has run.
+        KeepPostponed([self, callId, object, iid, method, body, argsOffset] {
+            ServeCall(self, callId, object, iid, method, body, argsOffset);
+        });
+        return;
+    }
+    object->Release();
+    if (frame.MayReleasePostponed()) RunPostponedCalls();
+}
+
+bool Connection::RunCall(IncomingCallFrame& frame, std::uint32_t callId, IUnknown* object, REFIID iid,
+                         std::uint16_t method, const std::vector<std::uint8_t>& body, size_t argsOffset)
 {
     const InterfaceMarshaller* marshaller = FindMarshaller(iid);
     WireReader args(body.data() + argsOffset, body.size() - argsOffset);
@@ -364,11 +379,14 @@ void Connection::RunCall(std::uint32_t callId, IUnknown* object, REFIID iid, std
         CallingProcessScope scope(m_peerProcess);
         wellFormed = marshaller != nullptr && marshaller->stub(object, method, args, reply, *this);
     }
+    // The answer of a postponed call is the one of its later run.
+    if (frame.Leave()) return true;
     if (!wellFormed) {
         Close();
-        return;
+        return false;
     }
     Send(reply);
+    return false;
 }
 
 bool Connection::HandleActivation(std::uint32_t callId, WireReader& args)

@@ -35,6 +35,7 @@ constexpr std::uint64_t kActivatorObject = 0;
 constexpr DWORD kCallTimeoutMs = 300000;
 
 class Connection;
+class IncomingCallFrame;
 
 // A reply as received: the reader stands at the callee's result.
 struct Reply {
@@ -109,7 +110,12 @@ private:
                     size_t argsOffset);
     bool HandleActivation(std::uint32_t callId, WireReader& args);
     bool HandleRelease(std::uint64_t objectId);
-    void RunCall(std::uint32_t callId, IUnknown* object, REFIID iid, std::uint16_t method,
+    // Runs one call in its apartment, and again later when it was postponed.
+    static void ServeCall(const std::shared_ptr<Connection>& self, std::uint32_t callId, IUnknown* object, IID iid,
+                          std::uint16_t method, const std::shared_ptr<std::vector<std::uint8_t>>& body,
+                          size_t argsOffset);
+    // True when the callee asked to be postponed (nothing was sent).
+    bool RunCall(IncomingCallFrame& frame, std::uint32_t callId, IUnknown* object, REFIID iid, std::uint16_t method,
                  const std::vector<std::uint8_t>& body, size_t argsOffset);
     WireWriter BeginReply(std::uint32_t callId);
     void SendReplyFailure(std::uint32_t callId, HRESULT hr);
