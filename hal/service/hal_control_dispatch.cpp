@@ -14,6 +14,43 @@ namespace {
 
 std::u16string TextOf(BSTR text) { return text != nullptr ? std::u16string(text) : std::u16string(); }
 
+// The input buffer that a row's argument shape takes from pvBufIn; false
+// when pvBufIn is not of the type the shape needs.
+bool InputBufferOf(HalControlArgs args, VARIANT* in, const void** data, size_t* size)
+{
+    using A = HalControlArgs;
+    const bool optional = args == A::OptionalDwordIn || args == A::OptionalByteArrayIn;
+    switch (args) {
+    case A::None:
+    case A::DwordOut: return true;
+    case A::DwordIn:
+    case A::OptionalDwordIn:
+    case A::DwordInOut:
+        if (in->vt != VT_UI4) return optional;
+        *data = &in->ulVal;
+        *size = sizeof(DWORD);
+        return true;
+    case A::I8In:
+        if (in->vt != VT_I8) return false;
+        *data = &in->llVal;
+        *size = sizeof(LONGLONG);
+        return true;
+    case A::VariantIn:
+        *data = in;
+        *size = sizeof(VARIANT);
+        return true;
+    case A::ByteArrayIn:
+    case A::OptionalByteArrayIn: {
+        if (optional && in->vt != kByteArrayType) return true;
+        BYTE* bytes = nullptr;
+        if (!ByteArrayOf(in, &bytes, size)) return false;
+        *data = bytes;
+        return true;
+    }
+    }
+    return false;
+}
+
 }  // namespace
 
 void* CPYRHALScannerBase::DriverHandleFor(DWORD dwCode) const
@@ -64,42 +101,9 @@ HRESULT CPYRHALScannerBase::ForwardDwordOut(const WCHAR* name, DWORD dwCode, BST
 
 HRESULT CPYRHALScannerBase::ForwardRow(const HalControlRow& row, HalControlCall& call)
 {
-    VARIANT* in = call.pvBufIn;
     const void* bufIn = nullptr;
     size_t sizeIn = 0;
-    switch (row.args) {
-    case HalControlArgs::None:
-    case HalControlArgs::DwordOut: break;
-    case HalControlArgs::DwordIn:
-    case HalControlArgs::DwordInOut:
-        if (in->vt != VT_UI4) return E_FAIL;
-        bufIn = &in->ulVal;
-        sizeIn = sizeof(DWORD);
-        break;
-    case HalControlArgs::OptionalDwordIn:
-        if (in->vt == VT_UI4) {
-            bufIn = &in->ulVal;
-            sizeIn = sizeof(DWORD);
-        }
-        break;
-    case HalControlArgs::I8In:
-        if (in->vt != VT_I8) return E_FAIL;
-        bufIn = &in->llVal;
-        sizeIn = sizeof(LONGLONG);
-        break;
-    case HalControlArgs::VariantIn:
-        bufIn = in;
-        sizeIn = sizeof(VARIANT);
-        break;
-    case HalControlArgs::ByteArrayIn:
-    case HalControlArgs::OptionalByteArrayIn: {
-        if (row.args == HalControlArgs::OptionalByteArrayIn && in->vt != kByteArrayType) break;
-        BYTE* data = nullptr;
-        if (!ByteArrayOf(in, &data, &sizeIn)) return E_FAIL;
-        bufIn = data;
-        break;
-    }
-    }
+    if (!InputBufferOf(row.args, call.pvBufIn, &bufIn, &sizeIn)) return E_FAIL;
     const BSTR xmlIn = row.xmlIn ? call.strXMLIn : nullptr;
     BSTR* xmlOut = row.xmlOut ? call.pstrXMLOut : nullptr;
     if (TakesDwordOut(row.args)) {

@@ -248,7 +248,9 @@ TEST_F(ControlDispatch, TheControlWordAndNullArguments)
     EXPECT_EQ(Control(*scanner, 0x00000103, nullptr, nullptr, nullptr, &status), S_OK);
     EXPECT_EQ(CallsOf(PYRLLD_CC_STATUS).size(), 1u);
     EXPECT_EQ(Control(*scanner, static_cast<LONG>(0x80000003u)), E_NOTIMPL);
-    EXPECT_EQ(Control(*scanner, 41), S_OK);
+    // The first code beyond the table and the last of the low byte have no
+    // action.
+    EXPECT_EQ(Control(*scanner, static_cast<LONG>(kHalControlCodeCount)), S_OK);
     EXPECT_EQ(Control(*scanner, 255), S_OK);
     EXPECT_EQ(fake_lld::ControlCalls().size(), 1u);
 

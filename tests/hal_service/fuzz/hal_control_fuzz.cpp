@@ -322,7 +322,7 @@ void WriteSeeds(const std::string& folder)
         for (const CallSpec& c : calls) WriteCall(w, c);
         hal_fuzz::WriteSeed(folder, name, w.Data());
     };
-    for (DWORD code = 0; code <= 41; ++code) {
+    for (DWORD code = 0; code <= kHalControlCodeCount; ++code) {
         // The VARIANTs of the row's argument shape, the texts the code reads.
         VariantSpec in, out;
         std::u16string xml;
