@@ -1,7 +1,8 @@
 #pragma once
 
 // The HAL's control codes (the low byte of the control word) and their
-// names as the dispatch traces them.
+// names as the dispatch traces them. Each code has its row in the table of
+// the dispatch (CPYRHALScannerBase::ControlCodes), where its name is.
 #include "platform/windows.h"
 
 enum PYRHALControlCode : DWORD {
@@ -50,5 +51,6 @@ enum PYRHALControlCode : DWORD {
 
 constexpr DWORD kHalControlCodeCount = 41;
 
-// "PYRHAL_CC_INFO" and so on; "PYRHAL_CC_UNKNOWN" above 40.
+// The name of the code's row: "PYRHAL_CC_INFO" and so on;
+// "PYRHAL_CC_UNKNOWN" above 40.
 const WCHAR* HalControlCodeName(DWORD code);

@@ -8,9 +8,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "hal/service/hal_control_row.h"
 #include "hal/service/hal_scanner_parent.h"
 #include "hal/service/pyr_hal_scanner_base_interface.h"
 #include "platform/windows.h"
@@ -76,6 +78,10 @@ public:
     // ends).
     bool EndScannerThread();
 
+    // The table of the control dispatch: one row per PYRHAL_CC_* code, in
+    // code order (hal_control_table.cpp).
+    static std::span<const HalControlRow> ControlCodes();
+
     CPYRHALScannerBase(const CPYRHALScannerBase&) = delete;
     CPYRHALScannerBase& operator=(const CPYRHALScannerBase&) = delete;
 
@@ -106,19 +112,27 @@ protected:
     bool m_bUnloadLLDOnDeviceRemove = false;
 
 private:
-    // The codes of the control dispatch that need more than the common rule.
+    // The handlers of the codes that need more than the common forward; the
+    // table names them (hal_control_table.cpp).
+    struct ControlHandlers;
+    // The common forward of a row: its VARIANT checks, then the driver call
+    // with the row's code, texts and buffers, its traces and the results 12
+    // (a driver failure) and E_FAIL (no driver).
+    HRESULT ForwardRow(const HalControlRow& row, HalControlCall& call);
+    // The driver call and traces of a forward whose buffers are known. The
+    // device handle goes along when the driver code is a device's.
     HRESULT ForwardCode(const WCHAR* name, DWORD dwCode, BSTR strXMLIn, BSTR* pstrXMLOut, const void* pvBufIn,
                         size_t stSizeIn, void* pvBufOut, size_t* pstSizeOut, bool traceFailure, BSTR* pstrError);
-    HRESULT ControlStatus(VARIANT* pvBufOut, BSTR* pstrError);
-    HRESULT ControlDwordOut(const WCHAR* name, DWORD dwCode, BSTR strXMLIn, BSTR* pstrXMLOut, const void* pvBufIn,
-                            size_t stSizeIn, VARIANT* pvBufOut, BSTR* pstrErrorCopy, BSTR* pstrError);
+    // ... whose output is a DWORD into the client's pvBufOut, traced as a
+    // number.
+    HRESULT ForwardDwordOut(const WCHAR* name, DWORD dwCode, BSTR strXMLIn, BSTR* pstrXMLOut, const void* pvBufIn,
+                            size_t stSizeIn, VARIANT* pvBufOut, bool traceFailure, BSTR* pstrError);
+    void* DriverHandleFor(DWORD dwCode) const;
     HRESULT ControlOpen(BSTR* pstrError);
     HRESULT ControlClose();
     HRESULT ControlAllocateRasterBlocks(BSTR strXMLIn, BSTR* pstrXMLOut);
     HRESULT ControlAllocateVBuffer(BSTR strXMLIn);
     HRESULT ControlReleaseVBuffer(BSTR strXMLIn);
-    HRESULT ControlWriteFirmware(BSTR strXMLIn, BSTR* pstrXMLOut, VARIANT* pvBufIn, BSTR* pstrError);
-    HRESULT ControlWriteToLCD(VARIANT* pvBufIn, BSTR* pstrError);
     HRESULT ControlPassThrough(BSTR strXMLIn, BSTR* pstrXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut, BSTR* pstrError);
     HRESULT ControlExtractHelp(BSTR strXMLIn);
     // Copies one chunk's metadata document (the result store's) into the

@@ -1,10 +1,18 @@
-// raw_Control: every code of the table over the fake driver, the control
+// raw_Control: every row of the dispatch's table over the fake driver, the
+// table against the HAL's and the driver's headers of codes, the control
 // word and the codes whose arguments need more than the common rule.
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <span>
+#include <sstream>
 
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_result_codes.h"
 #include "hal/service/hal_results.h"
+#include "hal/service/pyr_hal_scanner_base.h"
 #include "platform/files/windows_path.h"
 #include "platform/sync/file_mappings.h"
 #include "platform/sync/sync.h"
@@ -12,91 +20,72 @@
 #include "tests/hal_service/hal_fixture.h"
 #include "tests/hal_service/raster_doubles.h"
 
+// A row in a failure's message: by its code.
+static void PrintTo(const HalControlRow& row, std::ostream* os) { *os << "code " << row.code; }
+
 namespace j82test {
 namespace {
 
 using fake_lld::CallsOf;
 
-constexpr DWORD kNone = 0;  // no driver call
+const std::span<const HalControlRow> kRows = CPYRHALScannerBase::ControlCodes();
 
-enum class Args { None, DwordIn, DwordOut, DwordInOut, I8In, BytesIn, PassThrough, VariantIn };
-
-struct CodeRow {
+// The answers of the handlers that answer for themselves. Every other code
+// answers S_OK, 12 when the driver fails, and 170 to the driver's in-use
+// error when its row says so.
+struct OwnAnswer {
     DWORD code;
-    DWORD driverCode;
-    Args args;
-    bool xmlIn;   // the driver receives the input text
-    bool xmlOut;  // ... and the client's output string
-    size_t sizeIn;
     HRESULT onSuccess;
     HRESULT onFailure;
-    HRESULT onInUse;  // the driver's error code 0x8008
+};
+const OwnAnswer kOwnAnswers[] = {
+    {PYRHAL_CC_OPEN, S_OK, E_FAIL},
+    {PYRHAL_CC_CLOSE, S_OK, E_FAIL},
+    // No raster-block class is registered here; "<In/>" names no mapping.
+    {PYRHAL_CC_ALLOCATE_RBLOCKS, REGDB_E_CLASSNOTREG, REGDB_E_CLASSNOTREG},
+    {PYRHAL_CC_ALLOCATEVBUFF, E_INVALIDARG, E_INVALIDARG},
+    {PYRHAL_CC_RELEASEVBUFF, E_INVALIDARG, E_INVALIDARG},
 };
 
-void PrintTo(const CodeRow& row, std::ostream* os) { *os << "code " << row.code; }
+OwnAnswer AnswersOf(const HalControlRow& row)
+{
+    for (const OwnAnswer& own : kOwnAnswers)
+        if (own.code == row.code) return own;
+    return {row.code, S_OK, row.driverCode != 0 ? kHalDriverFailed : S_OK};
+}
 
-constexpr HRESULT F12 = kHalDriverFailed;
-constexpr HRESULT U170 = kHalInUse;
-
-// clang-format off
-const CodeRow kRows[] = {
-    {0,  PYRLLD_CC_GET_SCANNERS,           Args::None,        false, true,  0,  S_OK, F12,    F12},
-    {1,  kNone,                            Args::None,        false, false, 0,  S_OK, S_OK,   S_OK},
-    {2,  kNone,                            Args::None,        false, false, 0,  S_OK, S_OK,   S_OK},
-    {3,  PYRLLD_CC_STATUS,                 Args::DwordOut,    false, false, 0,  S_OK, F12,    F12},
-    {4,  PYRLLD_CC_INFO,                   Args::None,        false, true,  0,  S_OK, F12,    F12},
-    {5,  PYRLLD_CC_POLL_SENSOR,            Args::DwordOut,    true,  false, 0,  S_OK, F12,    F12},
-    {6,  PYRLLD_CC_GET_SUPPORTED,          Args::None,        false, true,  0,  S_OK, F12,    F12},
-    {7,  PYRLLD_CC_GET_CURRENT,            Args::None,        false, true,  0,  S_OK, F12,    F12},
-    {8,  PYRLLD_CC_SET_CURRENT,            Args::None,        true,  true,  0,  S_OK, F12,    U170},
-    {9,  PYRLLD_CC_RESET_SETTINGS,         Args::None,        false, true,  0,  S_OK, F12,    F12},
-    {10, PYRLLD_CC_RESET_HARDWARE,         Args::None,        false, false, 0,  S_OK, F12,    F12},
-    {11, PYRLLD_CC_CANCEL_OPERATION,       Args::None,        false, false, 0,  S_OK, F12,    F12},
-    {12, PYRLLD_CC_GET_FIRMWARE_VERSION,   Args::None,        false, true,  0,  S_OK, F12,    F12},
-    {13, PYRLLD_CC_WRITE_FIRMWARE,         Args::None,        true,  true,  0,  S_OK, F12,    F12},
-    {14, PYRLLD_CC_OPEN,                   Args::None,        true,  false, 0,  S_OK, E_FAIL, U170},
-    {15, PYRLLD_CC_CLOSE,                  Args::None,        false, false, 0,  S_OK, E_FAIL, E_FAIL},
-    {16, kNone,                            Args::None,        false, false, 0,  REGDB_E_CLASSNOTREG, 0, 0},
-    {17, kNone,                            Args::None,        false, false, 0,  S_OK, S_OK,   S_OK},
-    {18, PYRLLD_CC_CONTROL,                Args::DwordIn,     true,  true,  4,  S_OK, F12,    F12},
-    {19, PYRLLD_CC_RESET_SCANNER_COUNTER,  Args::DwordIn,     true,  true,  4,  S_OK, F12,    F12},
-    {20, kNone,                            Args::None,        false, false, 0,  E_INVALIDARG, 0, 0},
-    {21, kNone,                            Args::None,        false, false, 0,  E_INVALIDARG, 0, 0},
-    {22, PYRLLD_CC_WRITE_DEFAULT_FIRMWARE, Args::None,        false, false, 0,  S_OK, F12,    F12},
-    {23, PYRLLD_CC_START_CALIBRATION,      Args::None,        false, true,  0,  S_OK, F12,    F12},
-    {24, PYRLLD_CC_GET_CALIBRATION_STATUS, Args::DwordInOut,  false, true,  4,  S_OK, F12,    F12},
-    {25, PYRLLD_CC_START_CLEANING,         Args::None,        false, true,  0,  S_OK, F12,    F12},
-    {26, PYRLLD_CC_GET_CLEANING_STATUS,    Args::DwordInOut,  false, true,  4,  S_OK, F12,    F12},
-    {27, PYRLLD_CC_LCD_SPLASH,             Args::None,        false, false, 0,  S_OK, F12,    F12},
-    {28, PYRLLD_CC_SET_LCD_COLORS,         Args::I8In,        false, false, 8,  S_OK, F12,    F12},
-    {29, PYRLLD_CC_WRITE_TO_LCD,           Args::BytesIn,     false, false, 3,  S_OK, F12,    F12},
-    {30, PYRLLD_CC_PASS_THROUGH,           Args::PassThrough, true,  true,  3,  S_OK, F12,    F12},
-    {31, PYRLLD_CC_POLL_BUTTON,            Args::DwordOut,    true,  false, 0,  S_OK, F12,    F12},
-    {32, PYRLLD_CC_POLL_BUTTONS,           Args::DwordIn,     false, true,  4,  S_OK, F12,    F12},
-    {33, kNone,                            Args::DwordIn,     false, false, 0,  S_OK, S_OK,   S_OK},
-    {34, kNone,                            Args::None,        false, false, 0,  S_OK, S_OK,   S_OK},
-    {35, kNone,                            Args::DwordIn,     false, false, 0,  S_OK, S_OK,   S_OK},
-    {36, kNone,                            Args::None,        false, false, 0,  S_OK, S_OK,   S_OK},
-    {37, PYRLLD_CC_SET_PAGE_NUMBER,        Args::DwordIn,     false, false, 4,  S_OK, F12,    F12},
-    {38, PYRLLD_CC_RESERVED_27,            Args::None,        true,  false, 0,  S_OK, F12,    F12},
-    {39, PYRLLD_CC_GET_DFD_INFO,           Args::DwordIn,     false, true,  4,  S_OK, F12,    F12},
-    {40, PYRLLD_CC_SET_TRAY_HEIGHT,        Args::VariantIn,   true,  true,  24, S_OK, F12,    U170},
-};
-// clang-format on
+// The input buffer the driver receives for the VARIANTs the test sends
+// with each argument shape (an optional firmware image is left out here;
+// WriteFirmwareSendsTheImageOfAByteArray sends one).
+size_t SizeInOf(HalControlArgs args)
+{
+    switch (args) {
+    case HalControlArgs::DwordIn:
+    case HalControlArgs::OptionalDwordIn:
+    case HalControlArgs::DwordInOut: return 4;
+    case HalControlArgs::I8In: return 8;
+    case HalControlArgs::VariantIn: return 24;
+    case HalControlArgs::ByteArrayIn: return 3;
+    case HalControlArgs::None:
+    case HalControlArgs::DwordOut:
+    case HalControlArgs::OptionalByteArrayIn: return 0;
+    }
+    return 0;
+}
 
 enum class DriverAnswer { Success, Failure, InUse };
 
-class ControlTable : public HalScannerTest, public testing::WithParamInterface<CodeRow> {
+class ControlTable : public HalScannerTest, public testing::WithParamInterface<HalControlRow> {
 protected:
     // Sends the row's code, with the scanner open, against a driver that
     // answers as told; the calls the code made are in the journal.
-    HRESULT Send(const CodeRow& row, DriverAnswer answer)
+    HRESULT Send(const HalControlRow& row, DriverAnswer answer)
     {
         fake_lld::Reset();
         auto scanner = MakeScanner();
         if (Control(*scanner, PYRHAL_CC_OPEN) != S_OK) return E_UNEXPECTED;
         fake_lld::ClearCalls();
-        if (answer != DriverAnswer::Success && row.driverCode != kNone) {
+        if (answer != DriverAnswer::Success && row.driverCode != 0) {
             fake_lld::ControlAnswer refused;
             refused.succeed = false;
             refused.error = fake_lld::ErrorDocument(answer == DriverAnswer::InUse ? LLD_ERR_IN_USE : 1);
@@ -104,25 +93,23 @@ protected:
         }
         VARIANT in{};
         VARIANT out{};
-        const char16_t* xmlIn = u"<In/>";
+        const char16_t* xmlIn = row.code == PYRHAL_CC_PASS_THROUGH ? u"0x00000000 0x00000000 0x00000000 " : u"<In/>";
         switch (row.args) {
-        case Args::None: break;
-        case Args::DwordIn: in = Dword(7); break;
-        case Args::DwordOut: out = Dword(0); break;
-        case Args::DwordInOut:
+        case HalControlArgs::None:
+        case HalControlArgs::OptionalByteArrayIn: break;
+        case HalControlArgs::DwordIn:
+        case HalControlArgs::OptionalDwordIn: in = Dword(7); break;
+        case HalControlArgs::DwordOut: out = Dword(0); break;
+        case HalControlArgs::DwordInOut:
             in = Dword(7);
             out = Dword(0);
             break;
-        case Args::I8In:
+        case HalControlArgs::I8In:
             in.vt = VT_I8;
             in.llVal = 0x0102030405060708LL;
             break;
-        case Args::BytesIn: in = ByteArray({1, 2, 3}); break;
-        case Args::PassThrough:
-            in = ByteArray({1, 2, 3});
-            xmlIn = u"0x00000000 0x00000000 0x00000000 ";
-            break;
-        case Args::VariantIn:
+        case HalControlArgs::ByteArrayIn: in = ByteArray({1, 2, 3}); break;
+        case HalControlArgs::VariantIn:
             in.vt = VT_UI2;
             in.uiVal = 5;
             break;
@@ -142,35 +129,110 @@ protected:
 
 TEST_P(ControlTable, SendsItsDriverCodeWithItsDataAndAnswersByTheHalsRules)
 {
-    const CodeRow& row = GetParam();
-    EXPECT_EQ(Send(row, DriverAnswer::Success), row.onSuccess);
-    if (row.driverCode == kNone) {
+    const HalControlRow& row = GetParam();
+    const OwnAnswer answers = AnswersOf(row);
+    EXPECT_EQ(Send(row, DriverAnswer::Success), answers.onSuccess);
+    if (row.driverCode == 0) {
         EXPECT_TRUE(m_calls.empty());
         return;
     }
     ASSERT_FALSE(m_calls.empty());
     const fake_lld::ControlCall& call = m_calls.back();
     EXPECT_EQ(call.code, row.driverCode);
-    const bool noHandle = row.code == PYRHAL_CC_GET_SCANNERS || row.code == PYRHAL_CC_OPEN;
-    EXPECT_EQ(call.handle, noHandle ? nullptr : reinterpret_cast<void*>(fake_lld::kHandle));
+    // The device handle goes with the driver's device codes only.
+    const bool deviceCode = (row.driverCode & PYRLLD_CCF_DEVICE) != 0;
+    EXPECT_EQ(call.handle, deviceCode ? reinterpret_cast<void*>(fake_lld::kHandle) : nullptr);
     EXPECT_EQ(call.xmlInGiven, row.xmlIn);
     EXPECT_EQ(call.xmlOutGiven, row.xmlOut);
-    EXPECT_EQ(call.sizeIn, row.sizeIn);
+    EXPECT_EQ(call.sizeIn, SizeInOf(row.args));
     EXPECT_TRUE(call.errorGiven);
 
-    EXPECT_EQ(Send(row, DriverAnswer::Failure), row.onFailure);
-    EXPECT_EQ(Send(row, DriverAnswer::InUse), row.onInUse);
+    {
+        // A driver failure leaves the code's error trace unless its row
+        // says not (the open and the close trace theirs in words of their
+        // own).
+        InstalledRecordingLog log;
+        RecordingLog::SetLevel(u"CPYRHALScannerBase Interface", LOG_ERROR);
+        EXPECT_EQ(Send(row, DriverAnswer::Failure), answers.onFailure);
+        RecordingLog::SetLevel(u"CPYRHALScannerBase Interface", 0);
+        if (row.code != PYRHAL_CC_OPEN && row.code != PYRHAL_CC_CLOSE) {
+            const std::u16string line = std::u16string(row.name) + u" Failed: \"" + fake_lld::ErrorDocument(1) + u"\"";
+            EXPECT_EQ(log->Contains(line), row.traceFailure);
+        }
+    }
+    EXPECT_EQ(Send(row, DriverAnswer::InUse), row.inUseAnswer ? kHalInUse : answers.onFailure);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCodes, ControlTable, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<CodeRow>& info) {
+TEST(ControlTableRows, TheDriversInUseErrorAnswers170ForTheSettingsTheOpenAndTheTrayOnly)
+{
+    const DWORD inUse[] = {PYRHAL_CC_SET_CURRENT, PYRHAL_CC_OPEN, PYRHAL_CC_SET_TRAY_HEIGHT};
+    for (const HalControlRow& row : kRows) {
+        SCOPED_TRACE(platform::Narrow(row.name));
+        EXPECT_EQ(row.inUseAnswer, std::ranges::count(inUse, row.code) == 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCodes, ControlTable, testing::ValuesIn(kRows.begin(), kRows.end()),
+                         [](const testing::TestParamInfo<HalControlRow>& info) {
                              return "Code" + std::to_string(info.param.code);
                          });
 
-TEST(ControlTableRows, OneRowForEachOfTheFortyOneCodes)
+// The constants a header defines by name, read from its text: the first
+// group of the pattern is the name, the second the value in the given base.
+std::map<std::string, DWORD> DefinedIn(const char* header, const char* pattern, int base)
 {
-    ASSERT_EQ(std::size(kRows), kHalControlCodeCount);
-    for (DWORD i = 0; i < kHalControlCodeCount; ++i) EXPECT_EQ(kRows[i].code, i);
+    std::ifstream in(std::filesystem::path(J82_SOURCE_DIR) / header);
+    EXPECT_TRUE(in.good()) << header;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    std::map<std::string, DWORD> codes;
+    const std::regex definition(pattern);
+    for (std::sregex_iterator it(all.begin(), all.end(), definition), end; it != end; ++it)
+        codes[(*it)[1].str()] = static_cast<DWORD>(std::stoul((*it)[2].str(), nullptr, base));
+    return codes;
+}
+
+TEST(ControlTableRows, OneRowForEachCodeOfTheHeaderInItsPlaceAndNamedAsThere)
+{
+    ASSERT_EQ(kRows.size(), kHalControlCodeCount);
+    const std::map<std::string, DWORD> codes =
+        DefinedIn("hal/service/hal_control_names.h", R"((PYRHAL_CC_\w+) = (\d+),)", 10);
+    EXPECT_EQ(codes.size(), kRows.size());
+    for (DWORD i = 0; i < kHalControlCodeCount; ++i) {
+        const std::string name = platform::Narrow(kRows[i].name);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(kRows[i].code, i);
+        ASSERT_EQ(codes.count(name), 1u);
+        EXPECT_EQ(codes.at(name), i);
+        EXPECT_EQ(std::u16string(HalControlCodeName(i)), kRows[i].name);
+    }
+    EXPECT_EQ(std::u16string(HalControlCodeName(kHalControlCodeCount)), u"PYRHAL_CC_UNKNOWN");
+}
+
+TEST(ControlTableRows, EachRowSendsTheDriverCodeOfItsNameWithWhatThatCodeReads)
+{
+    const std::map<std::string, DWORD> driverCodes =
+        DefinedIn("driver/api/lld_control_codes.h", R"(constexpr DWORD (PYRLLD_CC_\w+) = 0x([0-9A-Fa-f]+)u?;)", 16);
+    ASSERT_GT(driverCodes.size(), 40u);
+    for (const HalControlRow& row : kRows) {
+        const std::string name = platform::Narrow(row.name);
+        SCOPED_TRACE(name);
+        // The driver's code of the same name; the one reserved code of the
+        // HAL sends the driver's reserved code of another number.
+        const std::string driverName = row.code == PYRHAL_CC_RESERVED_38 ? "PYRLLD_CC_RESERVED_27"
+                                                                         : "PYRLLD_CC_" + name.substr(10);
+        const auto same = driverCodes.find(driverName);
+        EXPECT_EQ(row.driverCode, same != driverCodes.end() ? same->second : 0u);
+        // What the driver code's flags say the driver reads, the row hands
+        // it (the open's handle comes back in a buffer of the open's own).
+        if (row.driverCode == 0 || row.code == PYRHAL_CC_OPEN) continue;
+        const auto reads = [&row](DWORD flag) { return (row.driverCode & flag) != 0; };
+        EXPECT_TRUE(!reads(PYRLLD_CCF_XML_IN) || row.xmlIn) << "the input text";
+        EXPECT_TRUE(!reads(PYRLLD_CCF_XML_OUT) || row.xmlOut) << "the output string";
+        EXPECT_TRUE(!reads(PYRLLD_CCF_BUF_IN) || GivesBufferIn(row.args)) << "an input buffer";
+        EXPECT_TRUE(!reads(PYRLLD_CCF_BUF_OUT) || TakesDwordOut(row.args)) << "an output buffer";
+    }
 }
 
 class ControlDispatch : public HalScannerTest {};
@@ -186,7 +248,9 @@ TEST_F(ControlDispatch, TheControlWordAndNullArguments)
     EXPECT_EQ(Control(*scanner, 0x00000103, nullptr, nullptr, nullptr, &status), S_OK);
     EXPECT_EQ(CallsOf(PYRLLD_CC_STATUS).size(), 1u);
     EXPECT_EQ(Control(*scanner, static_cast<LONG>(0x80000003u)), E_NOTIMPL);
-    EXPECT_EQ(Control(*scanner, 41), S_OK);
+    // The first code beyond the table and the last of the low byte have no
+    // action.
+    EXPECT_EQ(Control(*scanner, static_cast<LONG>(kHalControlCodeCount)), S_OK);
     EXPECT_EQ(Control(*scanner, 255), S_OK);
     EXPECT_EQ(fake_lld::ControlCalls().size(), 1u);
 

@@ -6,6 +6,8 @@
 // must hold (null arguments, custom words and codes without an action
 // never reach the driver, the VARIANTs keep their types except the
 // pass-through's output), and each result must be one the HAL answers.
+// What a code sends and which VARIANTs its seed carries come from the
+// dispatch's table (CPYRHALScannerBase::ControlCodes).
 //
 // Input: per call a kind byte (control, lock, unlock), then the call's
 // fields (ByteReader's layout, see ReadCall). J82_FUZZ_WRITE_SEEDS=<folder>
@@ -15,12 +17,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "driver/api/lld_control_codes.h"
 #include "hal/service/hal_control_names.h"
 #include "hal/service/hal_results.h"
 #include "hal/service/pyr_hal_scanner.h"
+#include "hal/service/pyr_hal_scanner_base.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
 #include "tests/common/rasterbuffers/raster_buffers_server.h"
@@ -215,22 +219,11 @@ VARIANT MakeVariant(const VariantSpec& v)
     return made;
 }
 
-bool IsDriverCode(DWORD code)
+// The code's row in the dispatch's table; nullptr beyond it.
+const HalControlRow* RowOf(DWORD code)
 {
-    // Codes of the dispatch that never call the driver.
-    switch (code) {
-    case PYRHAL_CC_RESERVED_1:
-    case PYRHAL_CC_RESERVED_2:
-    case PYRHAL_CC_ALLOCATE_RBLOCKS:
-    case PYRHAL_CC_RELEASE_RBLOCKS:
-    case PYRHAL_CC_ALLOCATEVBUFF:
-    case PYRHAL_CC_RELEASEVBUFF:
-    case PYRHAL_CC_DISABLE_BUTTON_THREAD:
-    case PYRHAL_CC_ENABLE_BUTTON_THREAD:
-    case PYRHAL_CC_SET_PROCESS_ID:
-    case PYRHAL_CC_EXTRACT_HELP: return false;
-    default: return code <= PYRHAL_CC_SET_TRAY_HEIGHT;
-    }
+    const std::span<const HalControlRow> rows = CPYRHALScannerBase::ControlCodes();
+    return code < rows.size() ? &rows[code] : nullptr;
 }
 
 bool IsHalResult(HRESULT hr)
@@ -266,10 +259,12 @@ void RunControl(CPYRHALScanner& scanner, const CallSpec& c)
     } else if (static_cast<LONG>(c.word) < 0) {
         Require(hr == E_NOTIMPL && driverCalls == 0);
     } else {
-        if (!IsDriverCode(code) && code != PYRHAL_CC_ALLOCATE_RBLOCKS && code != PYRHAL_CC_RESET_SCANNER_COUNTER)
-            Require(driverCalls == 0);
-        if (code == PYRHAL_CC_RESERVED_1 || code == PYRHAL_CC_RESERVED_2 || code > PYRHAL_CC_SET_TRAY_HEIGHT)
-            Require(hr == S_OK);
+        // Codes without a driver code never call the driver (the raster
+        // blocks' own aside), and codes without an action answer S_OK.
+        const HalControlRow* row = RowOf(code);
+        const bool sendsNothing = row == nullptr || row->driverCode == 0;
+        if (sendsNothing && code != PYRHAL_CC_ALLOCATE_RBLOCKS) Require(driverCalls == 0);
+        if (sendsNothing && (row == nullptr || row->handler == nullptr)) Require(hr == S_OK);
         if (code != PYRHAL_CC_ALLOCATE_RBLOCKS && code != PYRHAL_CC_ALLOCATEVBUFF && code != PYRHAL_CC_RELEASEVBUFF)
             Require(IsHalResult(hr) || (code == PYRHAL_CC_EXTRACT_HELP && hr == E_ACCESSDENIED));
         // The input VARIANT is the client's; only the pass-through's output
@@ -327,32 +322,27 @@ void WriteSeeds(const std::string& folder)
         for (const CallSpec& c : calls) WriteCall(w, c);
         hal_fuzz::WriteSeed(folder, name, w.Data());
     };
-    for (DWORD code = 0; code <= 41; ++code) {
+    for (DWORD code = 0; code <= kHalControlCodeCount; ++code) {
+        // The VARIANTs of the row's argument shape, the texts the code reads.
         VariantSpec in, out;
         std::u16string xml;
-        switch (code) {
-        case PYRHAL_CC_STATUS:
-        case PYRHAL_CC_POLL_SENSOR:
-        case PYRHAL_CC_POLL_BUTTON: out = i4; break;
-        case PYRHAL_CC_CONTROL:
-        case PYRHAL_CC_RESET_SCANNER_COUNTER:
-        case PYRHAL_CC_POLL_BUTTONS:
-        case PYRHAL_CC_DISABLE_BUTTON_THREAD:
-        case PYRHAL_CC_SET_PROCESS_ID:
-        case PYRHAL_CC_SET_PAGE_NUMBER:
-        case PYRHAL_CC_GET_DFD_INFO: in = ui4; break;
-        case PYRHAL_CC_GET_CALIBRATION_STATUS:
-        case PYRHAL_CC_GET_CLEANING_STATUS:
+        const HalControlRow* row = RowOf(code);
+        switch (row != nullptr ? row->args : HalControlArgs::None) {
+        case HalControlArgs::None:
+        case HalControlArgs::VariantIn: break;
+        case HalControlArgs::DwordIn:
+        case HalControlArgs::OptionalDwordIn: in = ui4; break;
+        case HalControlArgs::DwordOut: out = i4; break;
+        case HalControlArgs::DwordInOut:
             in = ui4;
             out = ui4;
             break;
-        case PYRHAL_CC_SET_LCD_COLORS: in = i8; break;
-        case PYRHAL_CC_WRITE_TO_LCD:
-        case PYRHAL_CC_WRITE_FIRMWARE: in = bytes; break;
-        case PYRHAL_CC_PASS_THROUGH:
-            in = bytes;
-            xml = u"0x00000001 0x00000000 0x00000010 ";
-            break;
+        case HalControlArgs::I8In: in = i8; break;
+        case HalControlArgs::ByteArrayIn:
+        case HalControlArgs::OptionalByteArrayIn: in = bytes; break;
+        }
+        switch (code) {
+        case PYRHAL_CC_PASS_THROUGH: xml = u"0x00000001 0x00000000 0x00000010 "; break;
         case PYRHAL_CC_ALLOCATE_RBLOCKS:
             xml = u"<Allocate><MemSize>65536</MemSize><BlockSize>8192</BlockSize></Allocate>";
             break;
