@@ -11,10 +11,9 @@ bool SameFormat(const LineFormat& a, const LineFormat& b)
 
 bool SameJob(const ImageJob& a, const ImageJob& b)
 {
-    return SameFormat(a.format, b.format) && a.linesPerSide == b.linesPerSide && a.xRes == b.xRes &&
-           a.yRes == b.yRes && a.sides == b.sides && a.jpeg == b.jpeg && a.sampling == b.sampling &&
-           a.tables == b.tables && a.transferMode == b.transferMode && a.blockLines == b.blockLines &&
-           a.segmentLines == b.segmentLines;
+    return SameFormat(a.format, b.format) && a.linesPerSide == b.linesPerSide && a.xRes == b.xRes && a.yRes == b.yRes &&
+           a.sides == b.sides && a.jpeg == b.jpeg && a.sampling == b.sampling && a.tables == b.tables &&
+           a.transferMode == b.transferMode && a.blockLines == b.blockLines && a.segmentLines == b.segmentLines;
 }
 
 bool SameExif(const ExifVariant& a, const ExifVariant& b)

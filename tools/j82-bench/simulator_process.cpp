@@ -1,7 +1,7 @@
 #include "tools/j82-bench/simulator_process.h"
 
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
