@@ -7,6 +7,7 @@
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_result_codes.h"
 #include "hal/service/hal_results.h"
+#include "support/xml/msxml6_store_stl.h"
 #include "tests/hal_service/hal_fixture.h"
 #include "tests/hal_service/raster_doubles.h"
 
@@ -361,6 +362,36 @@ TEST_F(HalRead, AReadThatEndsTheBatchMirrorsTheCounters)
     EXPECT_TRUE(CallsOf(PYRLLD_CC_INFO).empty());
     EXPECT_EQ(Read(6), S_OK);
     EXPECT_EQ(CallsOf(PYRLLD_CC_INFO).size(), 1u);
+}
+
+// A failed fetch of the background leaves its error document beside the
+// chunks' documents in the operation document: no chunk read after it ends
+// up inside it.
+TEST_F(HalRead, AFailedBackgroundFetchLeavesItsDocumentBesideTheChunksDocuments)
+{
+    ChunkMeta first;
+    first.imageFromTheStream = 1;
+    ChunkMeta second = first;
+    second.lineOffset = 1;
+    fake_lld::QueueReads({Chunk(100, first, 1, 0x11), Chunk(100, second, 6, 0x22)});
+    fake_lld::ControlAnswer size;
+    size.bufOut = {1, 2, 3};
+    fake_lld::ControlAnswer failed;
+    failed.succeed = false;
+    failed.error = fake_lld::ErrorDocument(9, u"No background");
+    fake_lld::QueueAnswer(PYRLLD_CC_GET_BACKGROUND_DATA, size);
+    fake_lld::QueueAnswer(PYRLLD_CC_GET_BACKGROUND_DATA, failed);
+    // Whether the call goes on with the block after the failure is not
+    // this test's matter.
+    Read(6);
+    const MetaRecord record = ReadRecord(*m_meta);
+    const std::u16string front = u"<Operation>" + MetaDocument(first) + *failed.error;
+    EXPECT_EQ(record.text.substr(0, front.size()), front);
+    MSXML6StoreSTL store;
+    ASSERT_TRUE(store.ParseXML(record.text.c_str()) && store.SeekRootNode());
+    std::u16string nested;
+    EXPECT_FALSE(store.GetString(u"/Operation/Result//Result", nested));
+    EXPECT_EQ(record.backgroundLength, 0u);
 }
 
 // The client's buffers stay open from one read to the next while the lock
