@@ -68,16 +68,9 @@ std::u16string_view TextOfNumber(const EnumeratedText& e, LONG value)
     return u"Unknown";
 }
 
-}  // namespace
-
-HRESULT DescriptionFromXml(const WCHAR* xml, DescriptorValues& values)
+// The description from a store whose context is the describing Result.
+void ReadDescription(MSXML6StoreSTL& store, DescriptorValues& values)
 {
-    if (xml == nullptr) return E_INVALIDARG;
-    MSXML6StoreSTL store;
-    if (!store.Initialize() || !store.ParseXML(xml)) return E_INVALIDARG;
-    if (!store.SetContext(u"/Result") && !store.SetContext(u"/Operation/Result[Format][1]") &&
-        !store.SetContext(u"/Operation/Result[1]"))
-        return E_INVALIDARG;
     DescriptorValues read = values;
     for (const EnumeratedText& e : kEnumerated) {
         std::u16string text;
@@ -85,6 +78,59 @@ HRESULT DescriptionFromXml(const WCHAR* xml, DescriptorValues& values)
     }
     for (const Number& n : kNumbers) read[IndexOf(n.field)] = store.GetInt(n.path, n.missing);
     values = read;
+}
+
+// An operation document as a read writes it, Result after Result under a
+// bare Operation element, describes by its first Result with a Format: only
+// that Result, cut out of the text, is parsed. Nothing when the text is not
+// plainly that (markup that a cut could split, namespaces, attributes,
+// anything between the Results) or no Result has a Format: the whole text
+// is parsed then.
+bool DescriptionFromFirstResult(std::u16string_view xml, DescriptorValues& values)
+{
+    constexpr std::u16string_view kOpen = u"<Operation>";
+    constexpr std::u16string_view kClose = u"</Operation>";
+    constexpr std::u16string_view kResult = u"<Result>";
+    constexpr std::u16string_view kResultEnd = u"</Result>";
+    if (xml.size() < kOpen.size() + kClose.size() || xml.substr(0, kOpen.size()) != kOpen ||
+        xml.substr(xml.size() - kClose.size()) != kClose)
+        return false;
+    if (xml.find(u"<!") != std::u16string_view::npos || xml.find(u"<?") != std::u16string_view::npos ||
+        xml.find(u"xmlns") != std::u16string_view::npos)
+        return false;
+    const size_t end = xml.size() - kClose.size();
+    for (size_t at = kOpen.size(); at < end;) {
+        if (xml.substr(at, kResult.size()) != kResult) return false;
+        const size_t close = xml.find(kResultEnd, at);
+        if (close == std::u16string_view::npos || close + kResultEnd.size() > end) return false;
+        if (xml.substr(at + 1, close - at - 1).find(u"<Result") != std::u16string_view::npos) return false;
+        const std::u16string_view result = xml.substr(at, close + kResultEnd.size() - at);
+        if (result.find(u"<Format") != std::u16string_view::npos) {
+            MSXML6StoreSTL store;
+            const std::u16string text(result);
+            if (!store.Initialize() || !store.ParseXML(text.c_str())) return false;
+            if (store.SetContext(u"/Result[Format]")) {
+                ReadDescription(store, values);
+                return true;
+            }
+        }
+        at = close + kResultEnd.size();
+    }
+    return false;
+}
+
+}  // namespace
+
+HRESULT DescriptionFromXml(const WCHAR* xml, DescriptorValues& values)
+{
+    if (xml == nullptr) return E_INVALIDARG;
+    if (DescriptionFromFirstResult(xml, values)) return S_OK;
+    MSXML6StoreSTL store;
+    if (!store.Initialize() || !store.ParseXML(xml)) return E_INVALIDARG;
+    if (!store.SetContext(u"/Result") && !store.SetContext(u"/Operation/Result[Format][1]") &&
+        !store.SetContext(u"/Operation/Result[1]"))
+        return E_INVALIDARG;
+    ReadDescription(store, values);
     return S_OK;
 }
 

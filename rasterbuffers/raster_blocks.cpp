@@ -95,6 +95,12 @@ HRESULT CRasterBlocks::AttachBuffer(IVBuffer* buffer)
     const HRESULT hr = MapHeader(buffer, header, geometry);
     if (FAILED(hr)) return hr;
     std::lock_guard<std::mutex> guard(m_lock);
+    if (buffer == m_buffer && geometry == m_geometry) {
+        // The buffer attached already, laid out as it was: the views of its
+        // header and blocks stay, with the pages they have faulted in.
+        buffer->Unmap(header);
+        return S_OK;
+    }
     TakeLocked(buffer, header, geometry);
     return S_OK;
 }

@@ -198,6 +198,17 @@ HRESULT CVBuffer::IsOpen()
     return m_mapping != nullptr ? S_OK : S_FALSE;
 }
 
+HRESULT CVBuffer::IsCurrentUnderName()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_mapping == nullptr || m_name.empty()) return S_FALSE;
+    HANDLE named = OpenFileMappingW(FILE_MAP_READ, FALSE, m_name.c_str());
+    if (named == nullptr) return S_FALSE;
+    const BOOL same = CompareObjectHandles(named, m_mapping);
+    CloseHandle(named);
+    return same ? S_OK : S_FALSE;
+}
+
 HRESULT CVBuffer::GetMappedViewCount(LONG* count)
 {
     if (count == nullptr) return E_POINTER;

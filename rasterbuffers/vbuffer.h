@@ -40,6 +40,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetMappedViewCount(LONG* count) override;
     HRESULT STDMETHODCALLTYPE OpenOrCreate(LONGLONG sizeInBytes, BSTR name) override;
     HRESULT STDMETHODCALLTYPE GetBufferName(BSTR* name) override;
+    HRESULT STDMETHODCALLTYPE IsCurrentUnderName() override;
 
 private:
     HRESULT OpenLocked(BSTR name);

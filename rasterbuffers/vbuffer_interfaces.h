@@ -39,5 +39,9 @@ public:
     virtual HRESULT STDMETHODCALLTYPE OpenOrCreate(LONGLONG sizeInBytes, BSTR name) = 0;
     // 17: the buffer's name (a new string).
     virtual HRESULT STDMETHODCALLTYPE GetBufferName(BSTR* name) = 0;
+    // 18: S_OK while the buffer's name still names this very buffer; S_FALSE
+    // when the name now names another buffer (one made anew under it) or
+    // none, or the buffer is not open.
+    virtual HRESULT STDMETHODCALLTYPE IsCurrentUnderName() = 0;
 };
 J82_INTERFACE_ID(IVBufferName, IID_IVBufferName);

@@ -37,16 +37,11 @@ std::optional<MetaRecord> ReadMetaRecord(const BYTE* buffer, uint64_t size)
 
     MetaRecord record;
     const BYTE* text = buffer + textOffset;
-    bool ended = false;
-    for (uint64_t at = 0; at + 1 < textLength; at += 2) {
-        const char16_t unit = static_cast<char16_t>(text[at] | (text[at + 1] << 8));
-        if (unit == 0) {
-            ended = true;
-            break;
-        }
-        record.text.push_back(unit);
-    }
-    if (!ended) return std::nullopt;
+    uint64_t units = 0;
+    while (2 * units + 1 < textLength && (text[2 * units] | text[2 * units + 1]) != 0) ++units;
+    if (2 * units + 1 >= textLength) return std::nullopt;  // no terminating zero
+    record.text.resize(static_cast<size_t>(units));
+    for (uint64_t i = 0; i < units; ++i) record.text[i] = static_cast<char16_t>(text[2 * i] | (text[2 * i + 1] << 8));
     record.data = dataLength != 0 ? buffer + dataOffset : nullptr;
     record.dataLength = dataLength;
     record.sideFlag = Field(buffer, kSideFlag);

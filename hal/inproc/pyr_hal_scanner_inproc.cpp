@@ -34,6 +34,8 @@ CPYRHALScannerInProc::~CPYRHALScannerInProc()
     if (IPYRHAL* service = m_pService.exchange(nullptr)) service->Release();
     if (m_pController != nullptr) m_pController->Release();
     m_pController = nullptr;
+    if (m_pMetaBuffer != nullptr && m_pMetaView != nullptr) m_pMetaBuffer->Unmap(m_pMetaView);
+    m_pMetaView = nullptr;
     if (m_pMetaBuffer != nullptr) m_pMetaBuffer->Release();
     m_pMetaBuffer = nullptr;
 }

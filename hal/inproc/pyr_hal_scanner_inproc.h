@@ -74,6 +74,10 @@ private:
     HRESULT ClearMetaRecord();
     // S_FALSE when the buffer holds no record.
     HRESULT ApplyMetaRecord(IRasterBlocks* blocks, IUnknown* descriptor);
+    // A view of all of the meta buffer, mapped at the first page and kept
+    // as long as the buffer (which lives as long as the object); S_FALSE
+    // (no view) when there is no meta buffer.
+    HRESULT MetaView(BYTE*& view, uint64_t& size);
 
     // Around the service's lock and unlock, and the connect.
     std::mutex m_lock;
@@ -83,8 +87,10 @@ private:
     // Set once the service took this process's id; guarded by the lock.
     bool m_bProcessIdSent = false;
     IVBuffer* m_pMetaBuffer = nullptr;
+    BYTE* m_pMetaView = nullptr;
+    LONGLONG m_metaViewSize = 0;
     IModuleController* m_pController = nullptr;
-    std::mutex m_pipelineLock;  // the meta buffer, the controller, the pending settings
+    std::mutex m_pipelineLock;  // the meta buffer and its view, the controller, the pending settings
     std::optional<std::u16string> m_pendingSettings;
     // An open the service answered S_OK (with its pending settings taken)
     // and no close since: settings go to the service at once, else they

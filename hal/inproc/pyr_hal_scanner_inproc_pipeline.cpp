@@ -129,42 +129,47 @@ HRESULT CPYRHALScannerInProc::ApplyPendingSettings(HRESULT openResult)
     return hr;
 }
 
+HRESULT CPYRHALScannerInProc::MetaView(BYTE*& view, uint64_t& size)
+{
+    std::lock_guard<std::mutex> guard(m_pipelineLock);
+    IVBuffer* meta = m_pMetaBuffer;
+    view = nullptr;
+    size = 0;
+    if (meta == nullptr) return S_FALSE;
+    if (m_pMetaView == nullptr) {
+        LONGLONG held = 0;
+        HRESULT hr = meta->GetSize(&held);
+        if (FAILED(hr)) return hr;
+        BYTE* mapped = nullptr;
+        hr = meta->Map(0, held, &mapped);
+        if (FAILED(hr)) return hr;
+        if (mapped == nullptr) return E_OUTOFMEMORY;
+        m_pMetaView = mapped;
+        m_metaViewSize = held;
+    }
+    view = m_pMetaView;
+    size = static_cast<uint64_t>(m_metaViewSize);
+    return S_OK;
+}
+
 HRESULT CPYRHALScannerInProc::ClearMetaRecord()
 {
-    CComPtr<IVBuffer> meta;
-    {
-        std::lock_guard<std::mutex> guard(m_pipelineLock);
-        meta = m_pMetaBuffer;
-    }
-    if (meta == nullptr) return S_OK;
-    LONGLONG size = 0;
-    HRESULT hr = meta->GetSize(&size);
-    if (FAILED(hr)) return hr;
     BYTE* mapped = nullptr;
-    hr = meta->Map(0, size, &mapped);
-    if (FAILED(hr)) return hr;
-    if (mapped == nullptr) return E_OUTOFMEMORY;
-    ClearMetaRecordHeader(mapped, static_cast<uint64_t>(size));
-    return meta->Unmap(mapped);
+    uint64_t size = 0;
+    const HRESULT hr = MetaView(mapped, size);
+    if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
+    ClearMetaRecordHeader(mapped, size);
+    return S_OK;
 }
 
 HRESULT CPYRHALScannerInProc::ApplyMetaRecord(IRasterBlocks* blocks, IUnknown* descriptorObject)
 {
-    CComPtr<IVBuffer> meta;
-    {
-        std::lock_guard<std::mutex> guard(m_pipelineLock);
-        meta = m_pMetaBuffer;
-    }
-    if (meta == nullptr) return S_OK;
-    LONGLONG size = 0;
-    HRESULT hr = meta->GetSize(&size);
-    if (FAILED(hr)) return hr;
     BYTE* mapped = nullptr;
-    hr = meta->Map(0, size, &mapped);
-    if (FAILED(hr)) return hr;
-    if (mapped == nullptr) return E_OUTOFMEMORY;
+    uint64_t size = 0;
+    HRESULT hr = MetaView(mapped, size);
+    if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
 
-    const std::optional<MetaRecord> record = ReadMetaRecord(mapped, static_cast<uint64_t>(size));
+    const std::optional<MetaRecord> record = ReadMetaRecord(mapped, size);
     if (!record) {
         // No record: the read wrote none (or a damaged one), nothing is applied.
         hr = S_FALSE;
@@ -193,8 +198,7 @@ HRESULT CPYRHALScannerInProc::ApplyMetaRecord(IRasterBlocks* blocks, IUnknown* d
             }
         }
     }
-    const HRESULT unmapped = meta->Unmap(mapped);
-    return FAILED(hr) || SUCCEEDED(unmapped) ? hr : unmapped;
+    return hr;
 }
 
 HRESULT CPYRHALScannerInProc::Produce(IUnknown* plData)

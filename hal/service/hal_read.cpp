@@ -11,6 +11,7 @@
 #include "hal/service/hal_process_locks.h"
 #include "hal/service/hal_read_metadata.h"
 #include "hal/service/hal_results.h"
+#include "hal/service/operation_text.h"
 #include "hal/service/pyr_hal_scanner_base.h"
 #include "platform/com/activation.h"
 #include "rasterbuffers/raster_block_descriptor_interface.h"
@@ -44,6 +45,32 @@ int CPYRHALScannerBase::ReadFromLLD(void* pvDevHandle, BYTE* pbyBuffer, size_t* 
     return result;
 }
 
+HRESULT CPYRHALScannerBase::OpenReadBuffers(BSTR strMMRasterName, BSTR strMMMetaData, bool openMeta, IVBuffer*& raster,
+                                            IVBuffer*& meta, IRasterBlocks*& blocks)
+{
+    HRESULT hr = CoCreateInstance(CLSID_VBuffer, nullptr, CLSCTX_ALL, IID_IVBuffer, reinterpret_cast<void**>(&raster));
+    if (FAILED(hr)) {
+        LOG_ERROR_MSG(u"raw_Read failed to create VBuffer");
+        return hr;
+    }
+    hr = raster->Open(strMMRasterName);
+    if (SUCCEEDED(hr)) {
+        hr = CoCreateInstance(CLSID_VBuffer, nullptr, CLSCTX_ALL, IID_IVBuffer, reinterpret_cast<void**>(&meta));
+        if (FAILED(hr)) LOG_ERROR_MSG(u"raw_Read failed to create Meta VBuffer");
+    }
+    if (SUCCEEDED(hr) && openMeta) hr = meta->Open(strMMMetaData);
+    if (SUCCEEDED(hr)) {
+        hr = CoCreateInstance(CLSID_RasterBlocks, nullptr, CLSCTX_ALL, IID_IRasterBlocks,
+                              reinterpret_cast<void**>(&blocks));
+        if (FAILED(hr)) LOG_ERROR_MSG(u"raw_Read failed to create RasterBlocks");
+    }
+    if (SUCCEEDED(hr)) {
+        hal_locks::MarkInUse(m_dwClientProcessId.load());
+        hr = blocks->AttachBuffer(raster);
+    }
+    return hr;
+}
+
 HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, LONG lSessionBoundary)
 {
     HRESULT hr = S_OK;
@@ -53,12 +80,9 @@ HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
                      lSessionBoundary);
     FUNC_TRACE_OUTPUTS(u"hr = 0x%08X", &hr, FTP_DWORD);
 
-    MSXML6StoreSTL& operation = *m_pOperationStore;
-    MSXML6StoreSTL& result = *m_pResultStore;
-    operation.Close();
-    operation.Initialize();
-    operation.AddElement(u"Operation");
-    operation.SetContext(u"/Operation");
+    OperationText& operation = m_operationText;
+    ChunkDocument& result = m_chunkDocument;
+    operation.Clear();
 
     if (!m_bLocked) {
         LOG_ERROR_MSG(u"raw_Read HAL is not locked");
@@ -74,6 +98,8 @@ HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
     }
     const DWORD level = static_cast<DWORD>(lSessionBoundary);
     const bool writeMeta = strMMMetaData == nullptr || std::u16string(strMMMetaData) != u"None";
+    const std::u16string rasterName = strMMRasterName != nullptr ? strMMRasterName : u"";
+    const std::u16string metaName = writeMeta ? (strMMMetaData != nullptr ? strMMMetaData : u"") : u"None";
 
     IVBuffer* raster = nullptr;
     IVBuffer* meta = nullptr;
@@ -93,31 +119,17 @@ HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
         ReleaseAndNull(blocks);
         ReleaseAndNull(meta);
         ReleaseAndNull(raster);
-        operation.Close();
-        result.Close();
+        operation.Clear();
     };
 
-    hr = CoCreateInstance(CLSID_VBuffer, nullptr, CLSCTX_ALL, IID_IVBuffer, reinterpret_cast<void**>(&raster));
-    if (FAILED(hr)) {
-        LOG_ERROR_MSG(u"raw_Read failed to create VBuffer");
-        finish();
-        FUNC_TRACE_END();
-        return hr;
-    }
-    hr = raster->Open(strMMRasterName);
-    if (SUCCEEDED(hr)) {
-        hr = CoCreateInstance(CLSID_VBuffer, nullptr, CLSCTX_ALL, IID_IVBuffer, reinterpret_cast<void**>(&meta));
-        if (FAILED(hr)) LOG_ERROR_MSG(u"raw_Read failed to create Meta VBuffer");
-    }
-    if (SUCCEEDED(hr) && writeMeta) hr = meta->Open(strMMMetaData);
-    if (SUCCEEDED(hr)) {
-        hr = CoCreateInstance(CLSID_RasterBlocks, nullptr, CLSCTX_ALL, IID_IRasterBlocks,
-                              reinterpret_cast<void**>(&blocks));
-        if (FAILED(hr)) LOG_ERROR_MSG(u"raw_Read failed to create RasterBlocks");
-    }
-    if (SUCCEEDED(hr)) {
+    // The buffers of the previous read while they are still the ones the
+    // names name; else they are opened afresh and kept for the next.
+    const bool kept = m_readBuffers.Find(rasterName, metaName, raster, meta, blocks);
+    if (kept) {
         hal_locks::MarkInUse(m_dwClientProcessId.load());
-        hr = blocks->AttachBuffer(raster);
+    } else {
+        hr = OpenReadBuffers(strMMRasterName, strMMMetaData, writeMeta, raster, meta, blocks);
+        if (SUCCEEDED(hr)) m_readBuffers.Keep(rasterName, metaName, raster, meta, blocks);
     }
     if (SUCCEEDED(hr)) {
         hr = CoCreateInstance(CLSID_RasterBlockDescriptor, nullptr, CLSCTX_ALL, IID_IRasterBlockDescriptor,
@@ -173,14 +185,13 @@ HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
             if (ReadFromLLD(m_pvDevHandle, part, &bytes, &metaText, &boundary) == 0) {
                 hr = E_FAIL;
                 blocks->ReleaseBlockPart(part);
-                if (metaText != nullptr && ParseDocument(result, metaText)) {
+                if (result.Take(metaText)) {
                     const int code = result.GetInt(u"/Result/ErrorCode", 1);
                     if (code == static_cast<int>(LLD_RESULT_NO_DATA)) {
                         hr = S_OK;
                         break;
                     }
-                    result.SeekRootNode();
-                    operation.AppendStore(&result);
+                    operation.Append(result);
                     block->SetErrorCode(code);
                     std::u16string description;
                     result.GetString(u"/Result/Description", description);
@@ -196,13 +207,12 @@ HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
             fillLevel += static_cast<LONG>(bytes);
             blocks->SetFillLevel(fillLevel);
 
-            if (metaText == nullptr || !ParseDocument(result, metaText)) {
+            if (!result.Take(metaText)) {
                 LOG_ERROR_MSG(u"raw_Read failed to parse LLD meta data");
                 hr = E_FAIL;
                 break;
             }
-            operation.AppendStore(&result);
-            operation.SetContext(u"/Operation");
+            operation.Append(result);
             if (!CopyMetaToRasterBlock(result, chunk, firstChunk, duplex)) {
                 LOG_ERROR_MSG(u"raw_Read failed to copy the meta data to a RasterBlock Descriptor");
                 hr = E_FAIL;

@@ -20,7 +20,7 @@ LONG NumberOf(const std::u16string& text, Names names, LONG other)
     return other;
 }
 
-void PutLittleEndian64(std::vector<BYTE>& out, size_t at, uint64_t value)
+void PutLittleEndian64(BYTE* out, size_t at, uint64_t value)
 {
     for (int i = 0; i < 8; ++i) out[at + static_cast<size_t>(i)] = static_cast<BYTE>(value >> (8 * i));
 }
@@ -52,15 +52,20 @@ uint64_t MetadataSideCode(const std::u16string& scanMode, const std::u16string& 
     return side == u"Back" ? 1 : 0;
 }
 
+void WriteMetadataHeader(BYTE* out, uint64_t textLength, uint64_t backgroundLength, uint64_t sideCode)
+{
+    PutLittleEndian64(out, 0, kMetadataHeaderSize);
+    PutLittleEndian64(out, 8, textLength);
+    PutLittleEndian64(out, 16, kMetadataHeaderSize + textLength);
+    PutLittleEndian64(out, 24, backgroundLength);
+    PutLittleEndian64(out, 32, sideCode);
+}
+
 std::vector<BYTE> MetadataRecord(const std::u16string& text, const std::vector<BYTE>& background, uint64_t sideCode)
 {
     const size_t textLength = 2 * text.size() + 2;
     std::vector<BYTE> out(kMetadataHeaderSize + textLength + background.size(), 0);
-    PutLittleEndian64(out, 0, kMetadataHeaderSize);
-    PutLittleEndian64(out, 8, textLength);
-    PutLittleEndian64(out, 16, kMetadataHeaderSize + textLength);
-    PutLittleEndian64(out, 24, background.size());
-    PutLittleEndian64(out, 32, sideCode);
+    WriteMetadataHeader(out.data(), textLength, background.size(), sideCode);
     size_t at = kMetadataHeaderSize;
     for (char16_t c : text) {
         out[at++] = static_cast<BYTE>(c & 0xFF);
@@ -71,7 +76,7 @@ std::vector<BYTE> MetadataRecord(const std::u16string& text, const std::vector<B
     return out;
 }
 
-bool CPYRHALScannerBase::CopyMetaToRasterBlock(MSXML6StoreSTL& store, IRasterBlockDescriptor* pDescriptor,
+bool CPYRHALScannerBase::CopyMetaToRasterBlock(ChunkDocument& store, IRasterBlockDescriptor* pDescriptor,
                                                bool bFirstChunk, bool& bDuplex)
 {
     struct Enumerated {
@@ -166,13 +171,12 @@ HRESULT CPYRHALScannerBase::FetchBackground(IRasterBlockDescriptor* pBlock, std:
         } else {
             hr = E_FAIL;
             background.clear();
-            if (error != nullptr && ParseDocument(*m_pResultStore, error)) {
-                const int code = m_pResultStore->GetInt(u"/Result/ErrorCode", 1);
-                m_pResultStore->SeekRootNode();
-                m_pOperationStore->AppendStore(m_pResultStore.get());
+            if (m_chunkDocument.Take(error)) {
+                const int code = m_chunkDocument.GetInt(u"/Result/ErrorCode", 1);
+                m_operationText.Append(m_chunkDocument);
                 pBlock->SetErrorCode(code);
                 std::u16string description;
-                m_pResultStore->GetString(u"/Result/Description", description);
+                m_chunkDocument.GetString(u"/Result/Description", description);
                 LOG_ERROR_MSG(u"raw_Read failed to read from the LLD: Error=0x%08X Description=%s",
                               static_cast<DWORD>(code), description.c_str());
             }
@@ -183,31 +187,36 @@ HRESULT CPYRHALScannerBase::FetchBackground(IRasterBlockDescriptor* pBlock, std:
     return hr;
 }
 
-HRESULT CPYRHALScannerBase::WriteMetadataBuffer(MSXML6StoreSTL& operation, IVBuffer* pMeta,
+HRESULT CPYRHALScannerBase::WriteMetadataBuffer(const OperationText& operation, IVBuffer* pMeta,
                                                 const std::vector<BYTE>& background)
 {
-    std::u16string text;
-    operation.GetXML(text);
-    std::u16string scanMode;
-    std::u16string side;
-    operation.GetString(u"/Operation/Result/Address/ScanMode", scanMode);
-    operation.GetString(u"/Operation/Result/Address/Side", side);
-    const std::vector<BYTE> record = MetadataRecord(text, background, MetadataSideCode(scanMode, side));
+    const uint64_t sideCode = MetadataSideCode(operation.ScanMode(), operation.Side());
+    const size_t textLength = 2 * operation.Length() + 2;
+    const size_t recordSize = kMetadataHeaderSize + textLength + background.size();
 
     LONGLONG capacity = 0;
     HRESULT hr = pMeta->GetSize(&capacity);
-    if (FAILED(hr) || capacity < static_cast<LONGLONG>(record.size())) {
+    if (FAILED(hr) || capacity < static_cast<LONGLONG>(recordSize)) {
         LOG_ERROR_MSG(u"raw_Read the metadata buffer holds %I64d bytes, %I64d needed", capacity,
-                      static_cast<LONGLONG>(record.size()));
+                      static_cast<LONGLONG>(recordSize));
         return FAILED(hr) ? hr : HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
     }
-    BYTE* view = nullptr;
-    hr = pMeta->Map(0, static_cast<LONGLONG>(record.size()), &view);
-    if (FAILED(hr) || view == nullptr) {
-        LOG_ERROR_MSG(u"raw_Read failed to map the metadata buffer");
-        return FAILED(hr) ? hr : E_OUTOFMEMORY;
+    // The view kept with the client's buffer, else one for this call.
+    LONGLONG viewSize = 0;
+    BYTE* view = m_readBuffers.MetaView(pMeta, viewSize);
+    const bool keptView = view != nullptr && viewSize >= static_cast<LONGLONG>(recordSize);
+    if (!keptView) {
+        hr = pMeta->Map(0, static_cast<LONGLONG>(recordSize), &view);
+        if (FAILED(hr) || view == nullptr) {
+            LOG_ERROR_MSG(u"raw_Read failed to map the metadata buffer");
+            return FAILED(hr) ? hr : E_OUTOFMEMORY;
+        }
     }
-    std::memcpy(view, record.data(), record.size());
-    pMeta->Unmap(view);
+    WriteMetadataHeader(view, textLength, background.size(), sideCode);
+    operation.WriteUtf16(view + kMetadataHeaderSize);
+    view[kMetadataHeaderSize + textLength - 2] = 0;
+    view[kMetadataHeaderSize + textLength - 1] = 0;
+    if (!background.empty()) std::memcpy(view + kMetadataHeaderSize + textLength, background.data(), background.size());
+    if (!keptView) pMeta->Unmap(view);
     return S_OK;
 }

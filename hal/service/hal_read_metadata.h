@@ -15,6 +15,8 @@ constexpr size_t kMetadataHeaderSize = 40;
 // Side code: 1 a simplex scan of the back, 0 another simplex scan, 2 else.
 uint64_t MetadataSideCode(const std::u16string& scanMode, const std::u16string& side);
 
+// The record's header: five 64-bit fields at out.
+void WriteMetadataHeader(BYTE* out, uint64_t textLength, uint64_t backgroundLength, uint64_t sideCode);
 std::vector<BYTE> MetadataRecord(const std::u16string& text, const std::vector<BYTE>& background, uint64_t sideCode);
 
 // A number of the driver's documents worked out wider than a LONG (line

@@ -49,7 +49,6 @@ CPYRHALScannerBase::CPYRHALScannerBase(IHALScannerParent* pParent, const std::u1
     CoFreeUnusedLibraries();
     LoadDriver();
     m_pResultStore = std::make_unique<MSXML6StoreSTL>();
-    m_pOperationStore = std::make_unique<MSXML6StoreSTL>();
 
     std::u16string modelFolder;
     if (GetProgramFilesX86Folder(u"J82", modelFolder)) {
@@ -101,8 +100,8 @@ CPYRHALScannerBase::~CPYRHALScannerBase()
     m_keptMappings.clear();
     if (m_pRasterBlocks != nullptr) m_pRasterBlocks->Release();
     m_pRasterBlocks = nullptr;
+    m_readBuffers.Release();
     m_pResultStore.reset();
-    m_pOperationStore.reset();
 
     JoinScannerThread();
     CloseThreadEvents();
@@ -115,6 +114,7 @@ CPYRHALScannerBase::~CPYRHALScannerBase()
 bool CPYRHALScannerBase::UnlockAndDisconnect()
 {
     bool closed = true;
+    m_readBuffers.Release();
     if (m_bLocked) {
         m_bLocked = false;
         ClearInUseMarkOfClient();
@@ -190,7 +190,11 @@ HRESULT CPYRHALScannerBase::raw_LockScanner(LONG lPID, LONG* lpStatus, DWORD dwT
     } else if (m_bLocked) {
         // A lock under another process id: the mark the old id set would
         // otherwise outlive every unlock.
-        if (m_dwClientProcessId.load() != newProcessId) ClearInUseMarkOfClient();
+        if (m_dwClientProcessId.load() != newProcessId) {
+            ClearInUseMarkOfClient();
+            // The buffers kept were opened for the other process's reads.
+            m_readBuffers.Release();
+        }
         m_dwClientProcessId = newProcessId;
         hr = S_OK;
     } else if (!m_bProcessIdRecorded || m_dwClientSessionId.load() != WTSGetActiveConsoleSessionId()) {
@@ -232,6 +236,7 @@ HRESULT CPYRHALScannerBase::raw_UnlockScanner(LONG* lpStatus)
         hr = E_FAIL;
     } else if (m_bLocked) {
         ClearInUseMarkOfClient();
+        m_readBuffers.Release();
         BSTR error = nullptr;
         if (CallLLD(m_pvDevHandle, PYRLLD_CC_UNLOCK_SCANNER, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &error)) {
             m_bLocked = false;

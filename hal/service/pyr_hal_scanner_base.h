@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "hal/service/chunk_document.h"
 #include "hal/service/hal_control_row.h"
 #include "hal/service/hal_scanner_parent.h"
+#include "hal/service/operation_text.h"
 #include "hal/service/pyr_hal_scanner_base_interface.h"
+#include "hal/service/read_buffers.h"
 #include "platform/windows.h"
 #include "rasterbuffers/raster_block_descriptor_interface.h"
 #include "rasterbuffers/raster_blocks_interfaces.h"
@@ -137,14 +140,19 @@ private:
     HRESULT ControlExtractHelp(BSTR strXMLIn);
     // Copies one chunk's metadata document (the result store's) into the
     // chunk descriptor; duplex := the chunk comes from a two-sided scan.
-    bool CopyMetaToRasterBlock(MSXML6StoreSTL& store, IRasterBlockDescriptor* pDescriptor, bool bFirstChunk,
+    bool CopyMetaToRasterBlock(ChunkDocument& store, IRasterBlockDescriptor* pDescriptor, bool bFirstChunk,
                                bool& bDuplex);
     // The scanner's background raster, once per read; a failed fetch of
     // the bytes goes into the block descriptor and the operation document.
     HRESULT FetchBackground(IRasterBlockDescriptor* pBlock, std::vector<BYTE>& background);
     // The operation document and the background into the client's
     // metadata buffer; a failure when the buffer cannot take them.
-    HRESULT WriteMetadataBuffer(MSXML6StoreSTL& operation, IVBuffer* pMeta, const std::vector<BYTE>& background);
+    HRESULT WriteMetadataBuffer(const OperationText& operation, IVBuffer* pMeta, const std::vector<BYTE>& background);
+    // The client's buffers of a read opened afresh, in the order a read
+    // opens them (the metadata buffer only when openMeta), the scanner
+    // marked in use and the block set attached to the raster buffer.
+    HRESULT OpenReadBuffers(BSTR strMMRasterName, BSTR strMMMetaData, bool openMeta, IVBuffer*& raster, IVBuffer*& meta,
+                            IRasterBlocks*& blocks);
     void LoadDriver();
     void FreeDriver();
     // Clears the process-wide in-use mark when this object's client set it.
@@ -185,6 +193,10 @@ private:
     std::u16string m_strFirmwareUpdater;
     bool m_bInternal;
     std::unique_ptr<MSXML6StoreSTL> m_pResultStore;
-    std::unique_ptr<MSXML6StoreSTL> m_pOperationStore;
+    // A read's chunk documents, its operation document, and the client's
+    // buffers kept between reads while the lock is held.
+    ChunkDocument m_chunkDocument;
+    OperationText m_operationText;
+    ReadBuffers m_readBuffers;
     IRasterBlocks* m_pRasterBlocks = nullptr;
 };

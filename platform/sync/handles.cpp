@@ -20,3 +20,12 @@ BOOL CloseHandle(HANDLE handle)
 HANDLE GetCurrentProcess() { return platform::sync::CurrentProcessPseudoHandle(); }
 
 HANDLE GetCurrentThread() { return platform::sync::CurrentThreadPseudoHandle(); }
+
+BOOL CompareObjectHandles(HANDLE firstObjectHandle, HANDLE secondObjectHandle)
+{
+    // A process holds one stand-in per kernel object, whichever handle
+    // opened it.
+    const auto first = platform::sync::ObjectOf(firstObjectHandle);
+    const auto second = platform::sync::ObjectOf(secondObjectHandle);
+    return first != nullptr && first == second ? TRUE : FALSE;
+}

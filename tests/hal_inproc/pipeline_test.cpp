@@ -354,6 +354,30 @@ TEST_F(PipelineTest, AnAbortCancelsAfterTheReadAndEndsTheBatch)
     EXPECT_EQ(controller->AbortQueries(), 3);
 }
 
+// The meta buffer is mapped at the first page and its view kept for every
+// page after; each page still gets its own record.
+TEST_F(PipelineTest, TheMetaBufferIsMappedOnceForAllPages)
+{
+    ASSERT_EQ(Configure(nullptr), S_OK);
+    OpenAndLock();
+    m_recording.Log().Clear();
+    for (BYTE page = 1; page <= 3; ++page) {
+        ReadLeaves(MetadataRecord(kPageDocument, CountingBytes(4, page), 0));
+        EXPECT_EQ(Produce(), S_OK);
+        EXPECT_EQ(FrontData(), CountingBytes(4, page));
+    }
+    Hal().OnRead(nullptr);
+    EXPECT_EQ(Produce(), E_FAIL);
+    size_t maps = 0;
+    size_t unmaps = 0;
+    for (const std::string& call : m_recording.Log().Calls()) {
+        maps += call.find(".Map(") != std::string::npos ? 1 : 0;
+        unmaps += call.find(".Unmap(") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(maps, 1u);
+    EXPECT_EQ(unmaps, 0u);
+}
+
 // The names go to the service as the text of an XML element, escaped.
 TEST_F(PipelineTest, NamedBuffersGoToTheServiceEscaped)
 {

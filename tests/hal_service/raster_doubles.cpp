@@ -30,9 +30,14 @@ Doubles& State()
 }
 
 std::atomic<LONG> g_live{0};
+std::atomic<LONG> g_made{0};
 
 struct LiveCount {
-    LiveCount() { ++g_live; }
+    LiveCount()
+    {
+        ++g_live;
+        ++g_made;
+    }
     ~LiveCount() { --g_live; }
 };
 
@@ -217,6 +222,10 @@ public:
         if (name == nullptr) return E_POINTER;
         *name = SysAllocString(m_buffer ? m_buffer->name.c_str() : u"");
         return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE IsCurrentUnderName() override
+    {
+        return m_buffer && FindBuffer(m_buffer->name) == m_buffer ? S_OK : S_FALSE;
     }
 
 private:
@@ -459,6 +468,7 @@ Initialization LastInitialization()
 }
 
 LONG LiveObjects() { return g_live.load(); }
+LONG ObjectsMade() { return g_made.load(); }
 
 RegisteredDoubles::RegisteredDoubles(bool withBlockInfo, LONG headerSize)
 {

@@ -68,5 +68,7 @@ private:
 
 // Live double objects (every one released when this is 0).
 LONG LiveObjects();
+// Double objects made so far in this process.
+LONG ObjectsMade();
 
 }  // namespace hal_doubles

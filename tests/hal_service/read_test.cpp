@@ -2,10 +2,12 @@
 // and described chunk by chunk, the boundary levels, the driver's failures
 // and the metadata buffer.
 #include <cstring>
+#include <functional>
 
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_result_codes.h"
 #include "hal/service/hal_results.h"
+#include "support/xml/msxml6_store_stl.h"
 #include "tests/hal_service/hal_fixture.h"
 #include "tests/hal_service/raster_doubles.h"
 
@@ -386,6 +388,105 @@ TEST_F(HalRead, AReadThatEndsTheBatchMirrorsTheCounters)
     EXPECT_TRUE(CallsOf(PYRLLD_CC_INFO).empty());
     EXPECT_EQ(Read(6), S_OK);
     EXPECT_EQ(CallsOf(PYRLLD_CC_INFO).size(), 1u);
+}
+
+// A failed fetch of the background leaves its error document beside the
+// chunks' documents in the operation document: no chunk read after it ends
+// up inside it.
+TEST_F(HalRead, AFailedBackgroundFetchLeavesItsDocumentBesideTheChunksDocuments)
+{
+    ChunkMeta first;
+    first.imageFromTheStream = 1;
+    ChunkMeta second = first;
+    second.lineOffset = 1;
+    fake_lld::QueueReads({Chunk(100, first, 1, 0x11), Chunk(100, second, 6, 0x22)});
+    fake_lld::ControlAnswer size;
+    size.bufOut = {1, 2, 3};
+    fake_lld::ControlAnswer failed;
+    failed.succeed = false;
+    failed.error = fake_lld::ErrorDocument(9, u"No background");
+    fake_lld::QueueAnswer(PYRLLD_CC_GET_BACKGROUND_DATA, size);
+    fake_lld::QueueAnswer(PYRLLD_CC_GET_BACKGROUND_DATA, failed);
+    // Whether the call goes on with the block after the failure is not
+    // this test's matter.
+    Read(6);
+    const MetaRecord record = ReadRecord(*m_meta);
+    const std::u16string front = u"<Operation>" + MetaDocument(first) + *failed.error;
+    EXPECT_EQ(record.text.substr(0, front.size()), front);
+    MSXML6StoreSTL store;
+    ASSERT_TRUE(store.ParseXML(record.text.c_str()) && store.SeekRootNode());
+    std::u16string nested;
+    EXPECT_FALSE(store.GetString(u"/Operation/Result//Result", nested));
+    EXPECT_EQ(record.backgroundLength, 0u);
+}
+
+// The client's buffers stay open from one read to the next while the lock
+// is held (nothing is opened again: only the chunk descriptor is made for
+// each read), and go at the unlock, at the close and when the lock passes
+// to another process.
+TEST_F(HalRead, TheClientsBuffersAreKeptFromReadToReadWhileTheLockIsHeld)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CPYRHALScanner&)> release;
+    };
+    const Case cases[] = {
+        {"unlock",
+         [](CPYRHALScanner& s) {
+             LONG status = 0;
+             EXPECT_EQ(s.raw_UnlockScanner(&status), S_OK);
+         }},
+        {"close", [this](CPYRHALScanner& s) { EXPECT_EQ(Control(s, PYRHAL_CC_CLOSE), S_OK); }},
+        {"another process's lock",
+         [](CPYRHALScanner& s) {
+             LONG status = 0;
+             EXPECT_EQ(s.raw_LockScanner(static_cast<LONG>(kClientProcess + 1), &status, 1000), S_OK);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LONG status = 0;
+        m_scanner->raw_UnlockScanner(&status);
+        m_scanner = MakeScanner();
+        OpenAndLock(*m_scanner);
+        ASSERT_EQ(hal_doubles::LiveObjects(), 0);
+        fake_lld::Reset();
+        fake_lld::QueueReads({Chunk(100, {}, 3, 0x11), Chunk(100, {}, 3, 0x22), Chunk(100, {}, 6, 0x33)});
+        ASSERT_EQ(Read(3), S_OK);
+        // The raster buffer, the metadata buffer and the block set.
+        EXPECT_EQ(hal_doubles::LiveObjects(), 3);
+        const LONG made = hal_doubles::ObjectsMade();
+        ASSERT_EQ(Read(3), S_OK);
+        EXPECT_EQ(hal_doubles::ObjectsMade(), made + 1);
+        EXPECT_EQ(BlockAt(0).fillLevel, 100);
+        EXPECT_EQ(m_raster->bytes[0], 0x22);
+        EXPECT_EQ(ReadRecord(*m_meta).text, u"<Operation>" + MetaDocument({}) + u"</Operation>");
+        c.release(*m_scanner);
+        EXPECT_EQ(hal_doubles::LiveObjects(), 0);
+        EXPECT_EQ(m_meta->outstandingViews, 0);
+    }
+}
+
+// Buffers made anew under the names of the kept ones between two reads are
+// the ones the next read fills; the old ones get nothing more.
+TEST_F(HalRead, BuffersMadeAnewUnderTheSameNamesBetweenReadsAreTheNewOnes)
+{
+    fake_lld::QueueReads({Chunk(100, {}, 3, 0x11), Chunk(200, {}, 3, 0x22)});
+    ASSERT_EQ(Read(3), S_OK);
+    const std::shared_ptr<Buffer> oldRaster = m_raster;
+    const std::shared_ptr<Buffer> oldMeta = m_meta;
+    m_raster = hal_doubles::CreateBlockBuffer(u"Raster", 1000, 4);
+    m_meta = hal_doubles::CreateBuffer(u"Meta", 16384);
+    ASSERT_NE(m_raster, oldRaster);
+    ASSERT_EQ(Read(3), S_OK);
+    EXPECT_EQ(BlockAt(0).fillLevel, 200);
+    EXPECT_EQ(m_raster->bytes[0], 0x22);
+    EXPECT_EQ(oldRaster->blocks.at(0).fillLevel, 100);
+    EXPECT_EQ(oldRaster->bytes[0], 0x11);
+    EXPECT_EQ(ReadRecord(*m_meta).textOffset, 40u);
+    // The old ones are let go.
+    EXPECT_EQ(oldMeta->outstandingViews, 0);
+    EXPECT_EQ(hal_doubles::LiveObjects(), 3);
 }
 
 }  // namespace

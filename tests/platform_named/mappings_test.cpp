@@ -134,6 +134,28 @@ TEST(FileMappings, AViewKeepsANamedMappingAliveAfterItsHandlesClose)
     EXPECT_EQ(mappingFiles(), 0);
 }
 
+// Two handles of one named object compare equal, whichever call opened
+// them; handles of different objects, and closed ones, do not.
+TEST(FileMappings, CompareObjectHandlesTellsOneObjectFromAnother)
+{
+    HANDLE made = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, u"Global\\J82Compared");
+    ASSERT_NE(made, nullptr);
+    HANDLE opened = OpenFileMappingW(FILE_MAP_READ, FALSE, u"Global\\J82Compared");
+    HANDLE again = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, u"Global\\J82Compared");
+    HANDLE other = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, u"Global\\J82Other");
+    HANDLE unnamed = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, nullptr);
+    ASSERT_TRUE(opened != nullptr && again != nullptr && other != nullptr && unnamed != nullptr);
+    EXPECT_TRUE(CompareObjectHandles(made, opened));
+    EXPECT_TRUE(CompareObjectHandles(opened, again));
+    EXPECT_TRUE(CompareObjectHandles(unnamed, unnamed));
+    EXPECT_FALSE(CompareObjectHandles(made, other));
+    EXPECT_FALSE(CompareObjectHandles(made, unnamed));
+    EXPECT_FALSE(CompareObjectHandles(made, nullptr));
+    ASSERT_TRUE(CloseHandle(opened));
+    EXPECT_FALSE(CompareObjectHandles(made, opened));
+    for (HANDLE h : {made, again, other, unnamed}) CloseHandle(h);
+}
+
 TEST(FileMappings, VirtualQueryAnswersTheViewsRegionInWholePages)
 {
     HANDLE mapping =

@@ -176,6 +176,32 @@ TEST_F(Descriptor, AnOperationDocumentDescribesByItsFirstResultWithAFormat)
     EXPECT_EQ(Values()[IndexOf(DescriptorField::Compression)], -1);
 }
 
+// However the operation document is written (as a read writes it, where
+// only its describing Result is parsed, or with what makes the whole text
+// parsed), it describes alike.
+TEST_F(Descriptor, AnOperationDocumentDescribesAlikeHoweverItIsWritten)
+{
+    const std::string error = "<Result><ErrorCode>7</ErrorCode><Description>Paper jam</Description></Result>";
+    const std::string noFormat = "<Result><Address><Side>Back</Side></Address></Result>";
+    const std::string describing = Document("Width", "800");
+    const std::string later = Document("Width", "900");
+    const std::string texts[] = {
+        "<Operation>" + error + noFormat + describing + later + "</Operation>",
+        "<Operation>\n  " + error + "\n  " + noFormat + describing + later + "\n</Operation>",
+        "<?xml version=\"1.0\"?><Operation>" + error + noFormat + describing + later + "</Operation>",
+        "<Operation><!-- a note -->" + error + noFormat + describing + later + "</Operation>",
+        "<Operation id=\"1\">" + error + noFormat + describing + later + "</Operation>",
+        "<Operation>" + error + noFormat + "<Result><Format/><Result/></Result>" + later + "</Operation>",
+    };
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(m_descriptor->SetWidth(1), S_OK);
+        ASSERT_EQ(Take(texts[i]), S_OK);
+        EXPECT_EQ(Values()[IndexOf(DescriptorField::Width)], i + 1 < std::size(texts) ? 800 : 0);
+        EXPECT_EQ(Values()[IndexOf(DescriptorField::Side)], i + 1 < std::size(texts) ? 1 : -1);
+    }
+}
+
 TEST_F(Descriptor, TextThatIsNoResultDocumentIsRefusedAndChangesNothing)
 {
     ASSERT_EQ(Take(Document()), S_OK);

@@ -213,6 +213,34 @@ TEST_F(RasterBlocks, PartsArePointersIntoOneViewOfTheBlocks)
     EXPECT_EQ(m_set->ReleaseBlockPart(again), S_OK);
 }
 
+// Attaching the buffer the set holds, laid out as it was, keeps the views
+// (and the pages they faulted in): parts come from the same view.
+TEST_F(RasterBlocks, AttachingTheSameBufferAgainKeepsItsViews)
+{
+    CComPtr<IVBuffer> buffer;
+    ASSERT_EQ(m_set->GetBuffer(&buffer), S_OK);
+    CComQIPtr<IVBufferName> named(buffer.p);
+    ASSERT_EQ(m_set->FirstBlock(), S_OK);
+    BYTE* before = nullptr;
+    ASSERT_EQ(m_set->MapBlockPart(10, 100, &before), S_OK);
+    ASSERT_EQ(m_set->ReleaseBlockPart(before), S_OK);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(m_set->AttachBuffer(buffer), S_OK);
+    LONG views = 0;
+    ASSERT_EQ(named->GetMappedViewCount(&views), S_OK);
+    EXPECT_EQ(views, 2);
+    BYTE* after = nullptr;
+    ASSERT_EQ(m_set->MapBlockPart(10, 100, &after), S_OK);
+    EXPECT_EQ(after, before);
+    ASSERT_EQ(m_set->ReleaseBlockPart(after), S_OK);
+
+    // Another buffer (here the same one opened again by name) is taken
+    // over afresh.
+    CComPtr<IVBuffer> byName = OpenedByName();
+    ASSERT_EQ(m_set->AttachBuffer(byName), S_OK);
+    ASSERT_EQ(named->GetMappedViewCount(&views), S_OK);
+    EXPECT_EQ(views, 0);
+}
+
 TEST_F(RasterBlocks, ABlockSetAttachedInAnotherProcessWalksTheSameBlocks)
 {
     FillBlock(0, "page one, front", 2, 1);

@@ -159,6 +159,26 @@ TEST_F(VBuffer, NamesAreSharedOpenedWhenTheyExistAndMadeUpWhenMissing)
     EXPECT_EQ(byMadeName->Open(CComBSTR(platform::Widen(a))), S_OK);
 }
 
+// A buffer is current under its name while it is open, for its creator
+// and for every opener; a closed buffer is not.
+TEST_F(VBuffer, ABufferIsCurrentUnderItsNameWhileItIsOpen)
+{
+    auto made = Created(4096, u"Current");
+    auto opened = Make<IVBufferName>(CLSID_VBuffer);
+    ASSERT_TRUE(made && opened);
+    ASSERT_EQ(opened->Open(CComBSTR(u"Current")), S_OK);
+    EXPECT_EQ(made->IsCurrentUnderName(), S_OK);
+    EXPECT_EQ(opened->IsCurrentUnderName(), S_OK);
+    auto unnamed = Created(1, nullptr);
+    ASSERT_TRUE(unnamed);
+    EXPECT_EQ(unnamed->IsCurrentUnderName(), S_OK) << "a made-up name is a name too";
+    ASSERT_EQ(opened->Close(), S_OK);
+    EXPECT_EQ(opened->IsCurrentUnderName(), S_FALSE);
+    EXPECT_EQ(made->IsCurrentUnderName(), S_OK);
+    auto never = Make<IVBufferName>(CLSID_VBuffer);
+    EXPECT_EQ(never->IsCurrentUnderName(), S_FALSE);
+}
+
 TEST_F(VBuffer, ABufferWrittenInOneProcessIsReadByNameInAnother)
 {
     auto buffer = Created(3 * 65536, u"Global\\J82CrossProcess");

@@ -183,6 +183,10 @@ public:
         const HRESULT hr = m_innerName->GetBufferName(name);
         return Note("GetBufferName", "", hr, SUCCEEDED(hr) && name != nullptr ? " -> " + Text(*name) : "");
     }
+    HRESULT STDMETHODCALLTYPE IsCurrentUnderName() override
+    {
+        J82_FORWARD("IsCurrentUnderName", "", m_innerName->IsCurrentUnderName());
+    }
 
 private:
     CComPtr<IVBuffer> m_inner;

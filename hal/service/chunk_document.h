@@ -1,0 +1,81 @@
+#pragma once
+
+// A chunk's metadata document as the read reads it. The driver writes the
+// document of each side once and then, chunk after chunk of that side, the
+// same text with four numbers of its Address changed (LineOffset,
+// NumberOfLines, ByteOffset, NumberOfBytes). The first document of a side
+// is parsed and kept: its values by path, and its text and its written form
+// (as the XML store writes the node a parse seeks first) cut at those four
+// numbers. A later document that is the kept text with other digits there is
+// not parsed again: its values are the kept ones with its own four numbers,
+// its written form the kept one with its digits. Any other document is
+// parsed and, when it is plain enough (one Result, none of the four numbers
+// hidden in markup that is not an element), kept for the side it is.
+#include <array>
+#include <cstddef>
+#include <list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/xml/msxml6_store_stl.h"
+
+class ChunkDocument {
+public:
+    ChunkDocument();
+
+    // Takes the next document; false when it does not parse (nothing is
+    // taken then).
+    bool Take(const char16_t* text);
+    // As the XML store answers for the document taken (absolute paths).
+    bool GetString(const char16_t* path, std::u16string& out);
+    int GetInt(const char16_t* path, int fallback);
+    // The written form of the document taken, appended to out.
+    void AppendXmlTo(std::u16string& out) const;
+    // Whether the written form is the document's Result element.
+    bool IsResult() const { return m_isResult; }
+    // How many documents were taken without a parse (for tests).
+    size_t TakenWithoutParse() const { return m_withoutParse; }
+
+    ChunkDocument(const ChunkDocument&) = delete;
+    ChunkDocument& operator=(const ChunkDocument&) = delete;
+
+private:
+    static constexpr size_t kFieldCount = 4;
+    struct Kept {
+        // The text around the four numbers: pieces[0], a number,
+        // pieces[1], ...; one piece more than numbers found.
+        std::vector<std::u16string> textPieces;
+        std::vector<std::u16string> xmlPieces;
+        // The field each number in turn is (index into the four).
+        std::vector<size_t> fields;
+        // The texts of the known paths (none: the path selects nothing).
+        std::vector<std::optional<std::u16string>> values;
+        // What the store reads as a number from each of them.
+        std::vector<int> numbers;
+    };
+
+    bool Parse(const char16_t* text);
+    void Learn(std::u16string_view text);
+    // The digits of each number when text is the kept text with numbers of
+    // its own.
+    bool Matches(const Kept& kept, std::u16string_view text,
+                 std::array<std::u16string_view, kFieldCount>& digits) const;
+    // The text the path selects (null: none) and, when number is given,
+    // what the store reads from it as a number: from the kept values, else
+    // from a parse.
+    const std::u16string* Lookup(const char16_t* path, int* number);
+
+    MSXML6StoreSTL m_store;
+    std::list<Kept> m_kept;  // most recently matched first
+    // The document taken: parsed into the store, or a kept one with digits.
+    bool m_parsed = false;
+    bool m_isResult = false;
+    std::u16string m_text;  // the text taken, for a parse on demand
+    std::u16string m_xml;   // the written form of a parsed document
+    std::u16string m_answer;
+    const Kept* m_match = nullptr;
+    std::array<std::u16string, kFieldCount> m_digits;
+    size_t m_withoutParse = 0;
+};
