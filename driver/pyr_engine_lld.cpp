@@ -10,6 +10,7 @@
 #include "driver/common/byte_order.h"
 #include "driver/device/engine_command_lock.h"
 #include "driver/device/scanner_error_text.h"
+#include "driver/scan/image_read_machine.h"
 #include "driver/session/device_object_names.h"
 #include "driver/session/named_session_objects.h"
 #include "platform/sync/sync.h"
@@ -103,7 +104,8 @@ void StoreLittleEndianDword(void* out, DWORD value)
 
 }  // namespace
 
-CPYREngineLLD::CPYREngineLLD(const std::u16string& devicePath) : CPYRBaseLLD(devicePath)
+CPYREngineLLD::CPYREngineLLD(const std::u16string& devicePath)
+    : CPYRBaseLLD(devicePath), m_pImageRead(std::make_unique<ImageReadMachine>(*this))
 {
     m_dwReadTimeout = m_dwNormalTimeout;
     m_pSettings = std::make_unique<CScannerSettings_Engine>();

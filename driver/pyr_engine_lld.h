@@ -14,9 +14,9 @@
 #include "driver/scan/state/background_state.h"
 #include "driver/scan/state/chunk_metadata.h"
 #include "driver/scan/state/image_read_state.h"
-#include "driver/scan/state/side_document_text.h"
 #include "driver/settings/scanner_settings_engine.h"
 
+class ImageReadMachine;
 class MSXML6StoreSTL;
 
 class CPYREngineLLD : public CPYRBaseLLD {
@@ -157,10 +157,6 @@ public:
     virtual bool GenerateMetaData(CScannerSettings_Engine& settings, const ChunkMetadata& chunk, BSTR* pstrMetaData);
     virtual bool GenerateMetaDataBothSides(CScannerSettings_Engine& settings, const ChunkMetadata& chunk,
                                            BSTR* pstrMetaData);
-    // The chunk's document as GenerateMetaData writes it: from the side's
-    // kept document when only the chunk's place in the side changed
-    // (side_document_text.h), else written anew and kept for the side.
-    bool WriteSideMetaData(CScannerSettings_Engine& settings, const ChunkMetadata& chunk, BSTR* pstrMetaData);
     // Replaces the metadata document cached with the background raster.
     void CacheChunkMetadata(const WCHAR* strMetaData);
     // Reads the background raster into the cache at the first page of a
@@ -301,21 +297,22 @@ protected:
     // flag above alternates with the windows of a batch; this one follows
     // what was sent, so the batch end stops an imprinter left running.
     bool m_bImprinterRunning = false;
-    DWORD m_dwBytesDelivered[2] = {0, 0};
     DWORD m_dwPreviousResolution = 0;
     BYTE m_byPreviousComposition = 0xFF;
     BYTE m_byPreviousCapability = 0xFF;
     // Imprinter ink level, read at open when the engine has an imprinter.
     std::array<BYTE, 2> m_ImprinterInkLevel{};
     BackgroundState m_Background;
-    // The batch's read state (image_read_state.h).
-    ScanReadState m_Scan;
-    // The last document kept of each side (front, back).
-    SideDocumentText m_SideDocument[2];
+    // The image read state machine Read hands its calls to, with the
+    // batch's read state (driver/scan/image_read_machine.h). It works on
+    // this object's session, engine and settings.
+    std::unique_ptr<ImageReadMachine> m_pImageRead;
 
 private:
     // The handlers of the control-code table (pyr_engine_lld.cpp).
     struct ControlHandlers;
+    // The read state machine runs the object's read with its session state.
+    friend class ImageReadMachine;
 
     DWORD PrepareScanSteps(BYTE bMediaCheck);
     void PrepareWindowAndTables(SetWindowData& block, bool firstPage, bool resumption, bool& sendTables);
@@ -324,20 +321,4 @@ private:
     // Starts the imprinter (new command set) and marks it started when it is
     // not marked; a call that finds it marked only clears the mark.
     void ToggleImprinterStart(CEngineInterface& engine);
-    DWORD ReadSteps(struct ImageReadCall& call);
-    void StartBatch();
-    DWORD StartPage(ImageReadCall& call);
-    bool StartImage(ImageReadCall& call);
-    void SizeChunk(ImageReadCall& call);
-    void DeliverFill(ImageReadCall& call);
-    void ReadChunk(ImageReadCall& call);
-    void AccountChunk(ImageReadCall& call);
-    void AppendMarkers(ImageReadCall& call);
-    void EndImage(ImageReadCall& call);
-    void PrepareNextSheet(ImageReadCall& call);
-    void WriteChunkMetadata(ImageReadCall& call, DWORD lines, DWORD bytes, bool endOfImage);
-    void FinishChunk(ImageReadCall& call);
-    void EndBatchUnits(ImageReadCall& call, DWORD& result);
-    void FailRead(ImageReadCall& call, DWORD code);
-    void DeferError(DWORD code);
 };

@@ -1,5 +1,7 @@
-// The image read: one chunk per call, the batch's and the page's start,
-// the failure path, and the feeder unit at the batch end.
+// The image read: the driver object's Read, which hands a locked session's
+// call to its state machine, and the machine's one chunk per call, the
+// batch's and the page's start, the failure path, and the feeder unit at
+// the batch end.
 #include "driver/api/lld_boundary_codes.h"
 #include "driver/api/lld_result_codes.h"
 #include "driver/api/lld_status_values.h"
@@ -7,6 +9,7 @@
 #include "driver/device/scanner_error_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/image_read_call.h"
+#include "driver/scan/image_read_machine.h"
 
 namespace {
 
@@ -75,25 +78,32 @@ DWORD CPYREngineLLD::Read(BYTE* pbyBufferOut, size_t* pstActualSizeOut, BSTR* ps
         LOG_ERROR_MSG(u"Read failed because m_ulStatus is %d", static_cast<int>(m_ulStatus));
         result = LLD_ERR_WRONG_SEQUENCE;
     } else {
-        ImageReadCall call;
-        call.out = pbyBufferOut;
-        call.capacity = *pstActualSizeOut;
-        call.actual = pstActualSizeOut;
-        call.meta = pstrMetaOut;
-        call.boundary = pdwBoundary;
-        try {
-            result = ReadSteps(call);
-        } catch (const LLDError& error) {
-            result = error.code;
-            FailRead(call, result);
-            EndBatchUnits(call, result);
-        }
+        result = m_pImageRead->Read(pbyBufferOut, pstActualSizeOut, pstrMetaOut, pdwBoundary);
     }
     FUNC_TRACE_END();
     return result;
 }
 
-void CPYREngineLLD::StartBatch()
+DWORD ImageReadMachine::Read(BYTE* pbyBufferOut, size_t* pstActualSizeOut, BSTR* pstrMetaOut, DWORD* pdwBoundary)
+{
+    ImageReadCall call;
+    call.out = pbyBufferOut;
+    call.capacity = *pstActualSizeOut;
+    call.actual = pstActualSizeOut;
+    call.meta = pstrMetaOut;
+    call.boundary = pdwBoundary;
+    DWORD result = 0;
+    try {
+        result = ReadSteps(call);
+    } catch (const LLDError& error) {
+        result = error.code;
+        FailRead(call, result);
+        EndBatchUnits(call, result);
+    }
+    return result;
+}
+
+void ImageReadMachine::StartBatch()
 {
     m_Scan.sheetNumber = 1;
     m_Scan.imageNumber = 1;
@@ -103,23 +113,23 @@ void CPYREngineLLD::StartBatch()
         side.lastChunkSize = 0;
     }
     m_Scan.fillingPending = false;
-    m_dwDoubleFeedRestartCode = 0;
+    m_lld.m_dwDoubleFeedRestartCode = 0;
 }
 
-DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
+DWORD ImageReadMachine::ReadSteps(ImageReadCall& call)
 {
-    TakeWindow(call, *m_pSettings->GetWindowDescription(), m_Scan.duplex);
+    TakeWindow(call, *m_lld.m_pSettings->GetWindowDescription(), m_Scan.duplex);
 
     // 2: the batch's start. A first page prepared by a call that returned
     // without data is not prepared again.
-    if (m_dwBoundary == PYRLLD_BOUNDARY_IDLE) {
+    if (m_lld.m_dwBoundary == PYRLLD_BOUNDARY_IDLE) {
         StartBatch();
-        const bool prepared = m_Scan.firstPagePrepared && m_ulStatus == PYRLLD_STATUS_SCANNING;
+        const bool prepared = m_Scan.firstPagePrepared && m_lld.m_ulStatus == PYRLLD_STATUS_SCANNING;
         m_Scan.firstPagePrepared = false;
         if (!prepared) {
-            const DWORD code = PrepareScan(1);
+            const DWORD code = m_lld.PrepareScan(1);
             if (code != 0) {
-                LOG_ERROR_MSG(u"Read failed because PrepareScan() failed");
+                LOG_ERROR_OF(&m_lld, u"Read failed because PrepareScan() failed");
                 throw LLDError{code};
             }
         }
@@ -127,14 +137,14 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
     }
 
     // 3: the page's start.
-    if (m_dwBoundary == PYRLLD_BOUNDARY_END_OF_PAGE || m_dwBoundary == PYRLLD_BOUNDARY_IDLE) {
+    if (m_lld.m_dwBoundary == PYRLLD_BOUNDARY_END_OF_PAGE || m_lld.m_dwBoundary == PYRLLD_BOUNDARY_IDLE) {
         const DWORD code = StartPage(call);
         if (code != 0) return code;
     }
     // The preparation may have chosen another parameter set.
-    TakeWindow(call, *m_pSettings->GetWindowDescription(), m_Scan.duplex);
+    TakeWindow(call, *m_lld.m_pSettings->GetWindowDescription(), m_Scan.duplex);
     call.pathSheet = m_Scan.frontPathSheet || m_Scan.rearPathSheet;
-    if (m_dwBoundary == PYRLLD_BOUNDARY_END_OF_PAGE || m_dwBoundary == PYRLLD_BOUNDARY_IDLE) {
+    if (m_lld.m_dwBoundary == PYRLLD_BOUNDARY_END_OF_PAGE || m_lld.m_dwBoundary == PYRLLD_BOUNDARY_IDLE) {
         m_Scan.bytesPerLine = BytesPerLineFromWindow(call);
     }
 
@@ -143,7 +153,7 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
     if (StartImage(call)) return 0;
 
     // 5, 6: the side and the chunk's size.
-    if (m_dwBoundary == PYRLLD_BOUNDARY_IDLE) m_Scan.currentSide = call.backOnly ? 1 : 0;
+    if (m_lld.m_dwBoundary == PYRLLD_BOUNDARY_IDLE) m_Scan.currentSide = call.backOnly ? 1 : 0;
     SizeChunk(call);
 
     // 7: filling instead of reading.
@@ -156,12 +166,12 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
 
     // 8 to 10: the read. 77: the first chunk of an engine-framed image needs
     // a larger buffer; the batch's first page stays prepared.
-    m_ulStatus = PYRLLD_STATUS_SCANNING;
-    m_EngineScanner.m_dwTimeout = m_dwReadTimeout;
+    m_lld.m_ulStatus = PYRLLD_STATUS_SCANNING;
+    m_lld.m_EngineScanner.m_dwTimeout = m_lld.m_dwReadTimeout;
     if (call.exifPatch && call.chunkSize < 1536) {
         *call.actual = 0;
-        *call.boundary = m_dwBoundary;
-        if (m_dwBoundary == PYRLLD_BOUNDARY_IDLE) m_Scan.firstPagePrepared = true;
+        *call.boundary = m_lld.m_dwBoundary;
+        if (m_lld.m_dwBoundary == PYRLLD_BOUNDARY_IDLE) m_Scan.firstPagePrepared = true;
         return LLD_RESULT_NO_DATA;
     }
     if (call.jpeg && !call.exifPatch && call.chunkSize < kJpegReadUnit + kJpegMarkerRoom) {
@@ -169,10 +179,10 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
         // a buffer too small for one gets nothing, and the stream goes on in
         // the caller's next buffer.
         *call.actual = 0;
-        *call.boundary = m_dwBoundary;
+        *call.boundary = m_lld.m_dwBoundary;
         return LLD_RESULT_NO_DATA;
     }
-    if (m_dwDoubleFeedRestartCode != 0 && m_dwBoundary < PYRLLD_BOUNDARY_END_OF_PAGE) {
+    if (m_lld.m_dwDoubleFeedRestartCode != 0 && m_lld.m_dwBoundary < PYRLLD_BOUNDARY_END_OF_PAGE) {
         // The sheet stopped on a double feed has left the scanner: the side
         // it did not finish ends with what came (unit 0 is given back
         // already), and the engine's next data, which is the next sheet's,
@@ -194,8 +204,8 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
         const DWORD target = m_Scan.trailingDetection && call.requestedLines != 0 ? call.requestedLines
                                                                                   : call.totalLines;
         if (side.lines < target) {
-            m_Scan.boundaryAfterFilling = m_dwBoundary;
-            m_dwBoundary = PYRLLD_BOUNDARY_DATA;
+            m_Scan.boundaryAfterFilling = m_lld.m_dwBoundary;
+            m_lld.m_dwBoundary = PYRLLD_BOUNDARY_DATA;
             m_Scan.fillingPending = true;
             call.endFlag = false;
             if (*call.actual == 0) {
@@ -203,7 +213,7 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
                 if (call.effectiveDuplex && call.sideDataEnded) {
                     m_Scan.side[m_Scan.currentSide].MarkEnded(call.blankPage);
                 }
-                return Read(call.out, call.actual, call.meta, call.boundary);
+                return m_lld.Read(call.out, call.actual, call.meta, call.boundary);
             }
         }
     }
@@ -223,107 +233,107 @@ DWORD CPYREngineLLD::ReadSteps(ImageReadCall& call)
     return result;
 }
 
-DWORD CPYREngineLLD::StartPage(ImageReadCall& call)
+DWORD ImageReadMachine::StartPage(ImageReadCall& call)
 {
-    CEngineInterface& engine = m_EngineScanner;
+    CEngineInterface& engine = m_lld.m_EngineScanner;
     if (m_Scan.deferredError) {
         m_Scan.deferredError = false;
         throw LLDError{m_Scan.deferredCode};
     }
-    if (m_dwDoubleFeedRestartCode == 0) return 0;
+    if (m_lld.m_dwDoubleFeedRestartCode == 0) return 0;
 
     // The batch resumes after a double-feed stop.
-    engine.m_dwTimeout = m_dwNormalTimeout;
-    if (m_pSettings->HasDFD3Button()) {
-        m_bDFDResetPending = false;
+    engine.m_dwTimeout = m_lld.m_dwNormalTimeout;
+    if (m_lld.m_pSettings->HasDFD3Button()) {
+        m_lld.m_bDFDResetPending = false;
         if (!SendResetDFDSelectionOfGeneration(engine)) {
-            LOG_ERROR_MSG(u"PrepareScan failed because SendResetDFDSelection() failed");
+            LOG_ERROR_OF(&m_lld, u"PrepareScan failed because SendResetDFDSelection() failed");
             throw LLDError{engine.m_dwLastError};
         }
     }
     BYTE media = 0;
-    if (MediaCheck(media) != 0) media = 0;
+    if (m_lld.MediaCheck(media) != 0) media = 0;
     if ((media & 0x01) == 0) {
-        m_ulStatus = PYRLLD_STATUS_LOCKED;
-        m_dwBoundary = PYRLLD_BOUNDARY_IDLE;
+        m_lld.m_ulStatus = PYRLLD_STATUS_LOCKED;
+        m_lld.m_dwBoundary = PYRLLD_BOUNDARY_IDLE;
         *call.boundary = PYRLLD_BOUNDARY_IDLE;
         *call.actual = 0;
         return LLD_RESULT_FEEDER_EMPTY;
     }
-    if (*call.boundary == PYRLLD_BOUNDARY_IDLE && m_bSecondGeneration) {
-        engine.m_dwTimeout = m_dwReservationTimeout;
+    if (*call.boundary == PYRLLD_BOUNDARY_IDLE && m_lld.m_bSecondGeneration) {
+        engine.m_dwTimeout = m_lld.m_dwReservationTimeout;
         if (!ReserveUnitOfGeneration(engine, 2)) {
-            LOG_ERROR_MSG(u"PrepareScan failed because ReserveUnit(2) failed");
+            LOG_ERROR_OF(&m_lld, u"PrepareScan failed because ReserveUnit(2) failed");
             throw LLDError{engine.m_dwLastError};
         }
     }
-    if (m_pSettings->ImprinterParameters().bEnabled) {
-        ToggleImprinterStart(engine);
+    if (m_lld.m_pSettings->ImprinterParameters().bEnabled) {
+        m_lld.ToggleImprinterStart(engine);
     } else {
-        m_bImprinterStarted = false;
+        m_lld.m_bImprinterStarted = false;
     }
     if ((call.window.Get(WindowField::PaperHandlingFlags) & WindowValue::kDoNotRewindAfterStop) != 0) {
-        m_bUnit2Reserved = true;
+        m_lld.m_bUnit2Reserved = true;
     }
-    const DWORD code = PrepareScan(1);
+    const DWORD code = m_lld.PrepareScan(1);
     if (code != 0) {
-        LOG_ERROR_MSG(u"Read failed because PrepareScan() failed");
+        LOG_ERROR_OF(&m_lld, u"Read failed because PrepareScan() failed");
         throw LLDError{code == SCANERR_NO_DOCUMENT ? LLD_RESULT_FEEDER_EMPTY : code};
     }
     call.unit0Held = true;
     return 0;
 }
 
-void CPYREngineLLD::FailRead(ImageReadCall& call, DWORD code)
+void ImageReadMachine::FailRead(ImageReadCall& call, DWORD code)
 {
-    CEngineInterface& engine = m_EngineScanner;
-    m_dwBoundary = PYRLLD_BOUNDARY_IDLE;
+    CEngineInterface& engine = m_lld.m_EngineScanner;
+    m_lld.m_dwBoundary = PYRLLD_BOUNDARY_IDLE;
     m_Scan.batchPageCount = 0;
     m_Scan.fillingPending = false;
     m_Scan.firstPagePrepared = false;
     *call.actual = 0;
-    if (m_ulStatus >= PYRLLD_STATUS_WARMING_UP && !call.pageEnded) {
-        engine.m_dwTimeout = m_dwLongTimeout;
+    if (m_lld.m_ulStatus >= PYRLLD_STATUS_WARMING_UP && !call.pageEnded) {
+        engine.m_dwTimeout = m_lld.m_dwLongTimeout;
         if (code == SCANERR_CANCELED) {
             engine.ReleaseScanUnits(1);
-            m_ulStatus = PYRLLD_STATUS_LOCKED;
+            m_lld.m_ulStatus = PYRLLD_STATUS_LOCKED;
         } else {
             engine.ReleaseScanUnits(0);
-            m_ulStatus = code == LLD_ERR_LAMP_WARMING_UP ? PYRLLD_STATUS_WARMING_UP : PYRLLD_STATUS_LOCKED;
+            m_lld.m_ulStatus = code == LLD_ERR_LAMP_WARMING_UP ? PYRLLD_STATUS_WARMING_UP : PYRLLD_STATUS_LOCKED;
         }
         call.unit0Held = false;
     } else {
-        m_ulStatus = code == LLD_ERR_LAMP_WARMING_UP ? PYRLLD_STATUS_WARMING_UP : PYRLLD_STATUS_LOCKED;
+        m_lld.m_ulStatus = code == LLD_ERR_LAMP_WARMING_UP ? PYRLLD_STATUS_WARMING_UP : PYRLLD_STATUS_LOCKED;
     }
     // A unit 0 this call reserved is given back with the failure.
     if (call.unit0Held) {
-        engine.m_dwTimeout = m_dwLongTimeout;
+        engine.m_dwTimeout = m_lld.m_dwLongTimeout;
         ReleaseUnitOfGeneration(engine, 0);
         call.unit0Held = false;
     }
     *call.boundary = PYRLLD_BOUNDARY_IDLE;
 }
 
-void CPYREngineLLD::EndBatchUnits(ImageReadCall& call, DWORD& result)
+void ImageReadMachine::EndBatchUnits(ImageReadCall& call, DWORD& result)
 {
-    if (*call.boundary != PYRLLD_BOUNDARY_IDLE || !m_bSecondGeneration) return;
-    CEngineInterface& engine = m_EngineScanner;
+    if (*call.boundary != PYRLLD_BOUNDARY_IDLE || !m_lld.m_bSecondGeneration) return;
+    CEngineInterface& engine = m_lld.m_EngineScanner;
     if (result == LLD_ERR_NOT_CONNECTED) {
-        m_bUnit2Reserved = false;
+        m_lld.m_bUnit2Reserved = false;
         return;
     }
     if ((call.window.Get(WindowField::PaperHandlingFlags) & WindowValue::kDoNotRewindAfterStop) != 0) return;
-    m_bUnit2Reserved = false;
-    engine.m_dwTimeout = m_dwLongTimeout;
+    m_lld.m_bUnit2Reserved = false;
+    engine.m_dwTimeout = m_lld.m_dwLongTimeout;
     if (!engine.ReleaseScanUnits(2)) {
         result = engine.m_dwLastError;
-        LOG_ERROR_MSG(u"Read failed because ReleaseScanUnits(2) failed with %d", static_cast<int>(result));
+        LOG_ERROR_OF(&m_lld, u"Read failed because ReleaseScanUnits(2) failed with %d", static_cast<int>(result));
     } else {
-        StopImprinterAfterRelease();
+        m_lld.StopImprinterAfterRelease();
     }
 }
 
-void CPYREngineLLD::DeferError(DWORD code)
+void ImageReadMachine::DeferError(DWORD code)
 {
     m_Scan.deferredError = true;
     m_Scan.deferredCode = code;

@@ -13,6 +13,7 @@
 #include "driver/jpeg/jpeg_markers.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/image_read_call.h"
+#include "driver/scan/image_read_machine.h"
 
 bool CPYREngineLLD::ReadImageData(BYTE* pbyBuffer, DWORD dwLength, DWORD& dwBytesRead, bool& bEndFlag,
                                   DWORD& dwPageValue1, DWORD& dwPageValue2, DWORD& dwPageValue3, DWORD& dwCommandInfo,
@@ -30,9 +31,9 @@ DWORD CPYREngineLLD::MediaCheck(BYTE& byStatus)
     return MediaCheckOfGeneration(m_EngineScanner, byStatus) ? 0 : m_EngineScanner.m_dwLastError;
 }
 
-void CPYREngineLLD::ReadChunk(ImageReadCall& call)
+void ImageReadMachine::ReadChunk(ImageReadCall& call)
 {
-    CEngineInterface& engine = m_EngineScanner;
+    CEngineInterface& engine = m_lld.m_EngineScanner;
     SideReadState& side = m_Scan.side[m_Scan.currentSide];
     SideReadState& other = m_Scan.side[m_Scan.currentSide ^ 1];
     DWORD n = call.chunkSize;
@@ -43,10 +44,10 @@ void CPYREngineLLD::ReadChunk(ImageReadCall& call)
     call.restartFlag = false;
 
     if (call.exifPatch) {
-        const ExifIdentity identity = ExifIdentityOf(WideToNarrow(FriendlyName()));
+        const ExifIdentity identity = ExifIdentityOf(WideToNarrow(m_lld.FriendlyName()));
         n = static_cast<DWORD>(EngineExifFirstReadSize(identity.make, identity.model));
-        ok = ReadImageData(call.out, n, got, call.endFlag, call.engineWidth, call.engineLines, call.engineValueC,
-                           commandInfo, &call.restartFlag);
+        ok = m_lld.ReadImageData(call.out, n, got, call.endFlag, call.engineWidth, call.engineLines, call.engineValueC,
+                                 commandInfo, &call.restartFlag);
         if (got != 0)
             got = static_cast<DWORD>(PatchEngineExif(call.out, got, call.capacity, identity.make, identity.model).size);
     } else if (call.jpeg) {
@@ -56,38 +57,38 @@ void CPYREngineLLD::ReadChunk(ImageReadCall& call)
         const DWORD readSize = (n - kJpegMarkerRoom) / kJpegReadUnit * kJpegReadUnit;
         if (engine.m_bNewCommandSet) {
             n = readSize;
-            ok = ReadImageData(call.out, n, got, call.endFlag, call.engineWidth, call.engineLines, call.engineValueC,
-                               commandInfo, &call.restartFlag);
+            ok = m_lld.ReadImageData(call.out, n, got, call.endFlag, call.engineWidth, call.engineLines,
+                                     call.engineValueC, commandInfo, &call.restartFlag);
         } else {
             n = readSize + 2;
-            ok = ReadImageData(call.out, readSize, got, call.endFlag, call.engineWidth, call.engineLines,
-                               call.engineValueC, commandInfo, nullptr);
+            ok = m_lld.ReadImageData(call.out, readSize, got, call.endFlag, call.engineWidth, call.engineLines,
+                                     call.engineValueC, commandInfo, nullptr);
         }
     } else if (engine.m_bNewCommandSet && call.crop && side.bytes == 0) {
         // The first line tells the cropped line length.
         const DWORD bpl = m_Scan.bytesPerLine;
-        ok = ReadImageData(call.out, bpl, got, call.endFlag, call.engineWidth, call.engineLines, call.engineValueC,
-                           commandInfo, &call.restartFlag);
+        ok = m_lld.ReadImageData(call.out, bpl, got, call.endFlag, call.engineWidth, call.engineLines,
+                                 call.engineValueC, commandInfo, &call.restartFlag);
         if (ok && !call.endFlag) {
             EngineSenseData sense;
             if (engine.RequestSenseNew(sense, 1)) {
                 const DWORD cropped = sense.Get(SenseField::ASByteValue);
                 if (cropped != 0) m_Scan.bytesPerLine = cropped;
             }
-            const DWORD largest = call.window.Get(WindowField::ImageComp) > WindowValue::kGray ? m_dwMaxColorChunk
-                                                                                               : m_dwMaxGrayChunk;
+            const DWORD largest = call.window.Get(WindowField::ImageComp) > WindowValue::kGray ? m_lld.m_dwMaxColorChunk
+                                                                                               : m_lld.m_dwMaxGrayChunk;
             const DWORD limit = static_cast<DWORD>(std::min<size_t>(call.capacity, largest));
             const DWORD whole = limit / m_Scan.bytesPerLine * m_Scan.bytesPerLine;
             if (whole > got) {
                 DWORD more = 0;
-                ok = ReadImageData(call.out + got, whole - got, more, call.endFlag, call.engineWidth, call.engineLines,
-                                   call.engineValueC, commandInfo, &call.restartFlag);
+                ok = m_lld.ReadImageData(call.out + got, whole - got, more, call.endFlag, call.engineWidth,
+                                         call.engineLines, call.engineValueC, commandInfo, &call.restartFlag);
                 got += more;
             }
         }
     } else {
-        ok = ReadImageData(call.out, n, got, call.endFlag, call.engineWidth, call.engineLines, call.engineValueC,
-                           commandInfo, &call.restartFlag);
+        ok = m_lld.ReadImageData(call.out, n, got, call.endFlag, call.engineWidth, call.engineLines, call.engineValueC,
+                                 commandInfo, &call.restartFlag);
     }
 
     // 10: after the read.
@@ -106,28 +107,28 @@ void CPYREngineLLD::ReadChunk(ImageReadCall& call)
                    (call.window.Get(WindowField::MFDenable) & WindowValue::kStopAndContinue) != 0) {
             // The sheet stopped on a double feed: its image ends with what
             // came, and the batch resumes with the next sheet.
-            m_dwDoubleFeedRestartCode = kDoubleFeedStop;
-            engine.m_dwTimeout = m_dwLongTimeout;
+            m_lld.m_dwDoubleFeedRestartCode = kDoubleFeedStop;
+            engine.m_dwTimeout = m_lld.m_dwLongTimeout;
             ReleaseUnitOfGeneration(engine, 0);
             ReleaseUnitOfGeneration(engine, 2);
-            m_bUnit2Reserved = false;
+            m_lld.m_bUnit2Reserved = false;
             call.pageEnded = true;
             call.unit0Held = false;
-            StopImprinterAfterRelease();
+            m_lld.StopImprinterAfterRelease();
             call.endFlag = true;
             // What the data phase moved before the stop (the transport keeps
             // its count with the sense), in whole lines for raw data.
             got = std::min(commandInfo, n);
             if (!call.jpeg && m_Scan.bytesPerLine != 0) got = got / m_Scan.bytesPerLine * m_Scan.bytesPerLine;
         } else {
-            LOG_ERROR_MSG(u"Read failed because ReadImageData() failed");
+            LOG_ERROR_OF(&m_lld, u"Read failed because ReadImageData() failed");
             throw LLDError{code != 0 ? code : LLD_ERR_INTERNAL};
         }
     }
     call.bytes = std::min<DWORD>(got, static_cast<DWORD>(call.capacity));
 }
 
-void CPYREngineLLD::AppendMarkers(ImageReadCall& call)
+void ImageReadMachine::AppendMarkers(ImageReadCall& call)
 {
     SideReadState& side = m_Scan.side[m_Scan.currentSide];
     const size_t used = *call.actual;
@@ -139,7 +140,7 @@ void CPYREngineLLD::AppendMarkers(ImageReadCall& call)
             side.jpegBytes += static_cast<DWORD>(n);
             *call.actual += n;
         }
-        m_dwBoundary = PYRLLD_BOUNDARY_DATA;
+        m_lld.m_dwBoundary = PYRLLD_BOUNDARY_DATA;
     } else if (call.jpeg && !call.engineFramed) {
         const size_t n = WriteEOIMarker(call.out + used, room);
         side.jpegBytes += static_cast<DWORD>(n);
@@ -147,9 +148,9 @@ void CPYREngineLLD::AppendMarkers(ImageReadCall& call)
     }
 }
 
-void CPYREngineLLD::WriteChunkMetadata(ImageReadCall& call, DWORD lines, DWORD bytes, bool endOfImage)
+void ImageReadMachine::WriteChunkMetadata(ImageReadCall& call, DWORD lines, DWORD bytes, bool endOfImage)
 {
-    CScannerSettings_Engine& settings = *m_pSettings;
+    CScannerSettings_Engine& settings = *m_lld.m_pSettings;
     const SideReadState& side = m_Scan.side[m_Scan.currentSide];
     ChunkMetadata chunk;
     chunk.window = call.window;
@@ -162,7 +163,7 @@ void CPYREngineLLD::WriteChunkMetadata(ImageReadCall& call, DWORD lines, DWORD b
     chunk.engineValueC = call.engineValueC;
     chunk.blankPage = call.blankPage;
     chunk.mcu = call.mcu;
-    chunk.pageNumber = m_dwPageNumber;
+    chunk.pageNumber = m_lld.m_dwPageNumber;
     chunk.imageNumber = m_Scan.imageNumber;
     chunk.sheetNumber = m_Scan.sheetNumber;
     chunk.specialSheetCount = m_Scan.specialSheetCount;
@@ -175,26 +176,26 @@ void CPYREngineLLD::WriteChunkMetadata(ImageReadCall& call, DWORD lines, DWORD b
     chunk.sideBytes = call.jpeg ? side.jpegBytes : side.bytes;
     chunk.trailingDetection = m_Scan.trailingDetection;
     chunk.contentLines = side.contentLines;
-    if (endOfImage && m_dwDoubleFeedRestartCode != 0) {
-        chunk.doubleFeedCode = m_dwDoubleFeedRestartCode;
-        GetLastErrorString(chunk.doubleFeedText, m_dwDoubleFeedRestartCode);
+    if (endOfImage && m_lld.m_dwDoubleFeedRestartCode != 0) {
+        chunk.doubleFeedCode = m_lld.m_dwDoubleFeedRestartCode;
+        m_lld.GetLastErrorString(chunk.doubleFeedText, m_lld.m_dwDoubleFeedRestartCode);
     }
     if (!WriteSideMetaData(settings, chunk, call.meta)) {
-        LOG_ERROR_MSG(u"Read failed because GenerateMetaData() failed");
+        LOG_ERROR_OF(&m_lld, u"Read failed because GenerateMetaData() failed");
         throw LLDError{LLD_ERR_INTERNAL};
     }
-    CacheChunkMetadata(*call.meta);
+    m_lld.CacheChunkMetadata(*call.meta);
 }
 
-void CPYREngineLLD::FinishChunk(ImageReadCall& call)
+void ImageReadMachine::FinishChunk(ImageReadCall& call)
 {
     const DuplexTransferState& duplex = m_Scan.duplex;
     const bool otherEnded = m_Scan.side[m_Scan.currentSide ^ 1].ended;
-    if (call.endFlag && m_dwBoundary >= PYRLLD_BOUNDARY_END_OF_PAGE) {
-        ++m_dwPageNumber;
+    if (call.endFlag && m_lld.m_dwBoundary >= PYRLLD_BOUNDARY_END_OF_PAGE) {
+        ++m_lld.m_dwPageNumber;
         ++m_Scan.sheetNumber;
     }
-    if (m_dwBoundary < PYRLLD_BOUNDARY_END_OF_PAGE && call.effectiveDuplex && call.sideDataEnded) {
+    if (m_lld.m_dwBoundary < PYRLLD_BOUNDARY_END_OF_PAGE && call.effectiveDuplex && call.sideDataEnded) {
         m_Scan.side[m_Scan.currentSide].MarkEnded(call.blankPage);
     }
     if (call.effectiveDuplex) {
@@ -209,6 +210,6 @@ void CPYREngineLLD::FinishChunk(ImageReadCall& call)
         if (change) m_Scan.currentSide ^= 1;
     }
     // The next page starts on its first side, whichever side ended this one.
-    if (call.endFlag && m_dwBoundary >= PYRLLD_BOUNDARY_END_OF_PAGE) m_Scan.currentSide = call.backOnly ? 1 : 0;
-    *call.boundary = m_dwBoundary;
+    if (call.endFlag && m_lld.m_dwBoundary >= PYRLLD_BOUNDARY_END_OF_PAGE) m_Scan.currentSide = call.backOnly ? 1 : 0;
+    *call.boundary = m_lld.m_dwBoundary;
 }

@@ -8,10 +8,11 @@
 #include "driver/jpeg/jfif_header.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/image_read_call.h"
+#include "driver/scan/image_read_machine.h"
 
-bool CPYREngineLLD::StartImage(ImageReadCall& call)
+bool ImageReadMachine::StartImage(ImageReadCall& call)
 {
-    const DWORD boundary = m_dwBoundary;
+    const DWORD boundary = m_lld.m_dwBoundary;
     const DuplexTransferState& duplex = m_Scan.duplex;
     const bool back = m_Scan.currentSide == 1;
     // With alternating sides the back's image starts at the back's first
@@ -25,7 +26,7 @@ bool CPYREngineLLD::StartImage(ImageReadCall& call)
         (boundary == PYRLLD_BOUNDARY_END_OF_SIDE && call.effectiveDuplex && back && !duplex.sidesAlternate) ||
         ((boundary == PYRLLD_BOUNDARY_DATA || boundary == PYRLLD_BOUNDARY_END_OF_SIDE) && call.jpeg &&
          call.effectiveDuplex && duplex.sidesAlternate && back && backNotBegun);
-    call.engineFramed = call.jpeg && (m_pSettings->InquiryData().Get(InquiryField::Model164) & 0x02) != 0;
+    call.engineFramed = call.jpeg && (m_lld.m_pSettings->InquiryData().Get(InquiryField::Model164) & 0x02) != 0;
     if (!newImage) return false;
 
     if (boundary == PYRLLD_BOUNDARY_END_OF_PAGE) {
@@ -51,15 +52,15 @@ bool CPYREngineLLD::StartImage(ImageReadCall& call)
     }
 
     // The driver writes the header of this side's image.
-    const ExifIdentity identity = ExifIdentityOf(WideToNarrow(FriendlyName()));
+    const ExifIdentity identity = ExifIdentityOf(WideToNarrow(m_lld.FriendlyName()));
     const BYTE bits = call.window.Get(WindowField::ImageComp) == WindowValue::kColour ? 24 : 8;
     int headerSize = 0;
     if (!AVGetJFIFHeaderSize(call.sampling, bits, &headerSize, duplex.restartMarkers, identity.make, identity.model)) {
-        LOG_ERROR_MSG(u"Read failed because AVGetJFIFHeaderSize() failed");
+        LOG_ERROR_OF(&m_lld, u"Read failed because AVGetJFIFHeaderSize() failed");
         throw LLDError{LLD_ERR_INTERNAL};
     }
     if (static_cast<size_t>(headerSize) > call.capacity) {
-        LOG_ERROR_MSG(u"Read failed because Actual size is less then header size.");
+        LOG_ERROR_OF(&m_lld, u"Read failed because Actual size is less then header size.");
         throw LLDError{LLD_ERR_INTERNAL};
     }
     const WORD pixelBytes = call.window.Get(WindowField::PixelNum);
@@ -69,12 +70,12 @@ bool CPYREngineLLD::StartImage(ImageReadCall& call)
     const DWORD sideLines = call.duplexBit ? lines / 2 : lines;
     const BYTE* luminance = nullptr;
     const BYTE* chrominance = nullptr;
-    GetLuminanceQuantizationTable(&luminance);
-    GetChrominanceQuantizationTable(&chrominance);
+    m_lld.GetLuminanceQuantizationTable(&luminance);
+    m_lld.GetChrominanceQuantizationTable(&chrominance);
     if (!WriteJFIFHeader(call.out, call.capacity, call.sampling, bits, width, sideLines,
                          call.window.Get(WindowField::XRes), call.window.Get(WindowField::YRes), luminance, chrominance,
                          duplex.restartMarkers, identity.make, identity.model)) {
-        LOG_ERROR_MSG(u"Read failed because WriteJFIFHeader() failed");
+        LOG_ERROR_OF(&m_lld, u"Read failed because WriteJFIFHeader() failed");
         throw LLDError{LLD_ERR_INTERNAL};
     }
     *call.actual = static_cast<size_t>(headerSize);
@@ -83,7 +84,7 @@ bool CPYREngineLLD::StartImage(ImageReadCall& call)
     call.sideDataEnded = false;
     WriteChunkMetadata(call, 0, static_cast<DWORD>(headerSize), false);
     if (call.effectiveDuplex && duplex.sidesAlternate) m_Scan.currentSide ^= 1;
-    m_dwBoundary = PYRLLD_BOUNDARY_DATA;
+    m_lld.m_dwBoundary = PYRLLD_BOUNDARY_DATA;
     *call.boundary = PYRLLD_BOUNDARY_DATA;
     return true;
 }

@@ -9,6 +9,7 @@
 #include "driver/device/scanner_error_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/image_read_call.h"
+#include "driver/scan/image_read_machine.h"
 
 namespace {
 
@@ -22,9 +23,9 @@ bool IsDeferredMediaCondition(DWORD code, bool secondGeneration, BYTE media)
 
 }  // namespace
 
-void CPYREngineLLD::EndImage(ImageReadCall& call)
+void ImageReadMachine::EndImage(ImageReadCall& call)
 {
-    CEngineInterface& engine = m_EngineScanner;
+    CEngineInterface& engine = m_lld.m_EngineScanner;
     bool pageEnd = true;
     if (call.effectiveDuplex) {
         if (!call.jpeg && !engine.m_bNewCommandSet) {
@@ -34,38 +35,38 @@ void CPYREngineLLD::EndImage(ImageReadCall& call)
         }
     }
     if (!pageEnd) {
-        m_dwBoundary = PYRLLD_BOUNDARY_END_OF_SIDE;
+        m_lld.m_dwBoundary = PYRLLD_BOUNDARY_END_OF_SIDE;
         return;
     }
 
     m_Scan.side[0].ended = m_Scan.side[1].ended = false;
     if (m_Scan.frontPathSheet || m_Scan.rearPathSheet) ++m_Scan.specialSheetCount;
-    m_dwBoundary = PYRLLD_BOUNDARY_END_OF_PAGE;
+    m_lld.m_dwBoundary = PYRLLD_BOUNDARY_END_OF_PAGE;
     const bool unit0Released = call.pageEnded;
     call.pageEnded = true;
-    const ImprinterParam& imprinter = m_pSettings->ImprinterParameters();
-    if (imprinter.bEnabled && m_bImprinterStarted && !imprinter.bSinglePage) {
+    const ImprinterParam& imprinter = m_lld.m_pSettings->ImprinterParameters();
+    if (imprinter.bEnabled && m_lld.m_bImprinterStarted && !imprinter.bSinglePage) {
         DisableImprinterOfGeneration(engine);
         StopImprinterOfGeneration(engine);
         ResetImprinterPageSettingOfGeneration(engine);
-        m_bImprinterStarted = false;
-        m_bImprinterRunning = false;
+        m_lld.m_bImprinterStarted = false;
+        m_lld.m_bImprinterRunning = false;
     }
     // A double-feed stop gave unit 0 back already.
     if (!unit0Released) {
-        engine.m_dwTimeout = m_dwLongTimeout;
+        engine.m_dwTimeout = m_lld.m_dwLongTimeout;
         if (!ReleaseUnitOfGeneration(engine, 0)) {
             const DWORD code = engine.m_dwLastError;
             if (code == SCANERR_MULTIFEED &&
                 (call.window.Get(WindowField::MFDenable) & WindowValue::kStopAndContinue) != 0) {
-                m_dwDoubleFeedRestartCode = kDoubleFeedStop;
+                m_lld.m_dwDoubleFeedRestartCode = kDoubleFeedStop;
                 ReleaseUnitOfGeneration(engine, 2);
-                m_bUnit2Reserved = false;
+                m_lld.m_bUnit2Reserved = false;
                 m_Scan.unit2Pending = true;
-                m_bDFDResetPending = true;
-                StopImprinterAfterRelease();
+                m_lld.m_bDFDResetPending = true;
+                m_lld.StopImprinterAfterRelease();
             } else {
-                LOG_ERROR_MSG(u"Read failed because ReleaseUnit() failed");
+                LOG_ERROR_OF(&m_lld, u"Read failed because ReleaseUnit() failed");
                 throw LLDError{code != 0 ? code : LLD_ERR_INTERNAL};
             }
         }
@@ -75,21 +76,21 @@ void CPYREngineLLD::EndImage(ImageReadCall& call)
     PrepareNextSheet(call);
 }
 
-void CPYREngineLLD::PrepareNextSheet(ImageReadCall& call)
+void ImageReadMachine::PrepareNextSheet(ImageReadCall& call)
 {
-    CScannerSettings_Engine& settings = *m_pSettings;
+    CScannerSettings_Engine& settings = *m_lld.m_pSettings;
     BYTE media = 1;
     const bool sheetFeeder = (call.window.Get(WindowField::ADF) & WindowValue::kSheetFeeder) != 0;
-    if (m_dwDoubleFeedRestartCode == 0 && sheetFeeder) {
-        m_EngineScanner.m_dwTimeout = m_dwNormalTimeout;
+    if (m_lld.m_dwDoubleFeedRestartCode == 0 && sheetFeeder) {
+        m_lld.m_EngineScanner.m_dwTimeout = m_lld.m_dwNormalTimeout;
         media = 0;
-        const DWORD code = MediaCheck(media);
+        const DWORD code = m_lld.MediaCheck(media);
         if (code == SCANERR_NO_DOCUMENT) {
             // An empty feeder ends the batch below.
             media = 0;
         } else if (code != 0) {
-            if (!IsDeferredMediaCondition(code, m_bSecondGeneration, media)) {
-                LOG_ERROR_MSG(u"PrepareScan failed because MediaCheck() failed");
+            if (!IsDeferredMediaCondition(code, m_lld.m_bSecondGeneration, media)) {
+                LOG_ERROR_OF(&m_lld, u"PrepareScan failed because MediaCheck() failed");
             }
             DeferError(code);
         }
@@ -106,22 +107,22 @@ void CPYREngineLLD::PrepareNextSheet(ImageReadCall& call)
     }
 
     if (call.window.Get(WindowField::PagesPerJob) != 0) {
-        m_ulStatus = PYRLLD_STATUS_LOCKED;
-        m_dwBoundary = PYRLLD_BOUNDARY_IDLE;
+        m_lld.m_ulStatus = PYRLLD_STATUS_LOCKED;
+        m_lld.m_dwBoundary = PYRLLD_BOUNDARY_IDLE;
         return;
     }
     DWORD code = 0;
-    if (m_dwDoubleFeedRestartCode == 0) code = PrepareScan(media);
-    m_dwBoundary = PYRLLD_BOUNDARY_END_OF_PAGE;
+    if (m_lld.m_dwDoubleFeedRestartCode == 0) code = m_lld.PrepareScan(media);
+    m_lld.m_dwBoundary = PYRLLD_BOUNDARY_END_OF_PAGE;
     if (code == 0) {
-        if (m_dwDoubleFeedRestartCode == 0) call.unit0Held = true;
+        if (m_lld.m_dwDoubleFeedRestartCode == 0) call.unit0Held = true;
     } else if (code == SCANERR_NO_DOCUMENT) {
         // The feeder ran empty: the batch ends with this page.
-        m_ulStatus = PYRLLD_STATUS_LOCKED;
-        m_dwBoundary = PYRLLD_BOUNDARY_IDLE;
+        m_lld.m_ulStatus = PYRLLD_STATUS_LOCKED;
+        m_lld.m_dwBoundary = PYRLLD_BOUNDARY_IDLE;
     } else {
-        if (!IsDeferredMediaCondition(code, m_bSecondGeneration, 0x01)) {
-            LOG_ERROR_MSG(u"Read failed because PrepareScan() failed");
+        if (!IsDeferredMediaCondition(code, m_lld.m_bSecondGeneration, 0x01)) {
+            LOG_ERROR_OF(&m_lld, u"Read failed because PrepareScan() failed");
         }
         // The page just read is delivered; the next call fails.
         if (!m_Scan.deferredError) DeferError(code);

@@ -6,6 +6,7 @@
 #include "driver/api/lld_result_codes.h"
 #include "driver/pyr_engine_lld.h"
 #include "driver/scan/image_read_call.h"
+#include "driver/scan/image_read_machine.h"
 
 namespace {
 
@@ -16,14 +17,14 @@ DWORD TargetLines(const ImageReadCall& call, bool trailingDetection)
 
 }  // namespace
 
-void CPYREngineLLD::SizeChunk(ImageReadCall& call)
+void ImageReadMachine::SizeChunk(ImageReadCall& call)
 {
-    const DWORD largest = call.window.Get(WindowField::ImageComp) > WindowValue::kGray ? m_dwMaxColorChunk
-                                                                                       : m_dwMaxGrayChunk;
+    const DWORD largest = call.window.Get(WindowField::ImageComp) > WindowValue::kGray ? m_lld.m_dwMaxColorChunk
+                                                                                       : m_lld.m_dwMaxGrayChunk;
     DWORD n = static_cast<DWORD>(std::min<size_t>(call.capacity, largest));
     if (call.jpeg) {
         if (n < 64) {
-            LOG_ERROR_MSG(u"Read failed because buffer size(%d) is less then 1 line", static_cast<int>(n));
+            LOG_ERROR_OF(&m_lld, u"Read failed because buffer size(%d) is less then 1 line", static_cast<int>(n));
             throw LLDError{LLD_ERR_INVALID_PARAMETER};
         }
         call.chunkSize = n;
@@ -32,7 +33,7 @@ void CPYREngineLLD::SizeChunk(ImageReadCall& call)
     const DWORD bpl = m_Scan.bytesPerLine;
     const DWORD unit = bpl * (call.duplexBit ? 2 : 1);
     if (unit == 0 || n < unit) {
-        LOG_ERROR_MSG(u"Read failed because buffer size(%d) is less then 1 line", static_cast<int>(n));
+        LOG_ERROR_OF(&m_lld, u"Read failed because buffer size(%d) is less then 1 line", static_cast<int>(n));
         throw LLDError{LLD_ERR_INVALID_PARAMETER};
     }
     n = n / unit * unit;
@@ -47,7 +48,7 @@ void CPYREngineLLD::SizeChunk(ImageReadCall& call)
     call.chunkSize = n;
 }
 
-void CPYREngineLLD::DeliverFill(ImageReadCall& call)
+void ImageReadMachine::DeliverFill(ImageReadCall& call)
 {
     SideReadState& side = m_Scan.side[m_Scan.currentSide];
     const DWORD bpl = m_Scan.bytesPerLine;
@@ -59,7 +60,7 @@ void CPYREngineLLD::DeliverFill(ImageReadCall& call)
     const DWORD block = 2 * m_Scan.duplex.blockSize * bpl;
     if (call.duplexBit && m_Scan.duplex.blockInterleave && n > block) n = n / block * block;
 
-    FillWithBackground(call.out, n, call.window, m_Scan.currentSide == 1, bpl);
+    m_lld.FillWithBackground(call.out, n, call.window, m_Scan.currentSide == 1, bpl);
     call.linesBefore = side.lines;
     side.bytes += n;
     side.lines += n / bpl;
@@ -69,11 +70,11 @@ void CPYREngineLLD::DeliverFill(ImageReadCall& call)
         side.contentLines = side.lines;
         m_Scan.fillingPending = false;
         end = true;
-        m_dwBoundary = m_Scan.boundaryAfterFilling;
+        m_lld.m_dwBoundary = m_Scan.boundaryAfterFilling;
     } else {
-        m_dwBoundary = PYRLLD_BOUNDARY_DATA;
+        m_lld.m_dwBoundary = PYRLLD_BOUNDARY_DATA;
     }
-    *call.boundary = m_dwBoundary;
+    *call.boundary = m_lld.m_dwBoundary;
     *call.actual = n;
     call.engineWidth = call.engineLines = call.engineValueC = 0;
     call.blankPage = false;
@@ -81,16 +82,16 @@ void CPYREngineLLD::DeliverFill(ImageReadCall& call)
     WriteChunkMetadata(call, n / bpl, n, end);
     if (end) {
         if (call.effectiveDuplex) m_Scan.currentSide ^= 1;
-        if (m_dwBoundary >= PYRLLD_BOUNDARY_END_OF_PAGE) {
+        if (m_lld.m_dwBoundary >= PYRLLD_BOUNDARY_END_OF_PAGE) {
             m_Scan.side[0].ended = m_Scan.side[1].ended = false;
             m_Scan.currentSide = call.backOnly ? 1 : 0;
-            ++m_dwPageNumber;
+            ++m_lld.m_dwPageNumber;
             ++m_Scan.sheetNumber;
         }
     }
 }
 
-void CPYREngineLLD::AccountChunk(ImageReadCall& call)
+void ImageReadMachine::AccountChunk(ImageReadCall& call)
 {
     SideReadState& side = m_Scan.side[m_Scan.currentSide];
     const SideReadState& other = m_Scan.side[m_Scan.currentSide ^ 1];
@@ -100,8 +101,8 @@ void CPYREngineLLD::AccountChunk(ImageReadCall& call)
     call.linesBefore = side.lines;
 
     if (m_Scan.trailingDetection && !call.jpeg) {
-        side.contentLines = BackgroundTrailingLines(call.window, call.out, k, side.lines, m_Scan.currentSide == 1, bpl,
-                                                    side.contentLines);
+        side.contentLines = m_lld.BackgroundTrailingLines(call.window, call.out, k, side.lines, m_Scan.currentSide == 1,
+                                                          bpl, side.contentLines);
         if (call.endFlag && side.contentLines == 0) side.contentLines = side.lines;
     }
     // A side that ended blank says nothing of where the other side ends.

@@ -8,6 +8,7 @@
 #include "driver/device/engine_generation_ops.h"
 #include "driver/device/scanner_error_codes.h"
 #include "driver/pyr_engine_lld.h"
+#include "driver/scan/image_read_machine.h"
 #include "driver/session/process_session_state.h"
 
 namespace {
@@ -58,6 +59,7 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
 {
     CScannerSettings_Engine& settings = *m_pSettings;
     CEngineInterface& engine = m_EngineScanner;
+    ScanReadState& scan = m_pImageRead->State();
     const EngineInquiryData& inquiry = settings.InquiryData();
     auto fail = [&](const char16_t* text, DWORD code) -> LLDError {
         LOG_ERROR_MSG(u"%s", text);
@@ -73,7 +75,7 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
         ClearButtonLatch();
         settings.SetBackSideSelected(false);
         settings.SetThirdSetSelected(false);
-        m_Scan.trailingDetection = false;
+        scan.trailingDetection = false;
         m_bImprinterStarted = false;
     }
 
@@ -90,7 +92,7 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
     // engine.
     if (firstPage && m_bTrailingBackground && !IsJPEGWindow(block.Desc) &&
         settings.TruncationInUse() == CScannerSettings_Engine::TruncationPair{}) {
-        m_Scan.trailingDetection = true;
+        scan.trailingDetection = true;
     }
 
     // 5: readiness; a double feed still reported is tolerated.
@@ -125,15 +127,15 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
         }
         const bool emptyAllowed = firstPage && settings.HasTwoSourceTypes() && settings.IsBackSetValid();
         if ((media & 0x01) == 0 && !emptyAllowed) {
-            m_Scan.batchPageCount = 0;
+            scan.batchPageCount = 0;
             throw fail(u"PrepareScan failed because ADF is empty", SCANERR_NO_DOCUMENT);
         }
         if (settings.HasTwoSourceTypes()) {
-            m_Scan.frontPathSheet = (media & 0x01) != 0;
-            m_Scan.rearPathSheet = false;
+            scan.frontPathSheet = (media & 0x01) != 0;
+            scan.rearPathSheet = false;
         } else {
-            m_Scan.frontPathSheet = (media & 0x30) == 0x20 && m_Scan.batchPageCount == 0;
-            m_Scan.rearPathSheet = (media & 0x30) == 0x10 && m_Scan.batchPageCount == 0;
+            scan.frontPathSheet = (media & 0x30) == 0x20 && scan.batchPageCount == 0;
+            scan.rearPathSheet = (media & 0x30) == 0x10 && scan.batchPageCount == 0;
         }
     }
 
@@ -159,8 +161,8 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
 
     // 8: the feeder unit and the image-processing record.
     if (m_bSecondGeneration) {
-        if (firstPage || m_Scan.unit2Pending) {
-            m_Scan.unit2Pending = false;
+        if (firstPage || scan.unit2Pending) {
+            scan.unit2Pending = false;
             if (!m_bUnit2Reserved) {
                 engine.m_dwTimeout = m_dwReservationTimeout;
                 if (!ReserveUnitOfGeneration(engine, 2)) {
@@ -183,11 +185,11 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
     // 9: the parameter set, and a special sheet fed as a single sheet: only
     // this page's window copy asks for it, the batch goes on with the
     // sheets that follow.
-    if (settings.IsThirdSetValid() && m_Scan.rearPathSheet) {
+    if (settings.IsThirdSetValid() && scan.rearPathSheet) {
         settings.SetBackSideSelected(settings.IsBackSetValid());
         freshCopy();
     }
-    const bool pathSheet = m_Scan.frontPathSheet || m_Scan.rearPathSheet;
+    const bool pathSheet = scan.frontPathSheet || scan.rearPathSheet;
     if (firstPage && pathSheet && !settings.HasTwoSourceTypes()) {
         BYTE cap = block.Desc.Get(WindowField::SetCapEx1);
         if ((cap & (WindowValue::kDuplex | WindowValue::kBackSideOnly)) == 0) {
@@ -200,7 +202,7 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
         block.Desc.Set(WindowField::PagesPerJob, 1);
     }
     if ((firstPage && settings.IsBackSetValid() && !pathSheet) ||
-        (boundary == PYRLLD_BOUNDARY_END_OF_PAGE && settings.IsBackSetValid() && m_Scan.batchPageCount != 0 &&
+        (boundary == PYRLLD_BOUNDARY_END_OF_PAGE && settings.IsBackSetValid() && scan.batchPageCount != 0 &&
          !settings.HasTwoSourceTypes())) {
         if (settings.IsThirdSetValid()) {
             settings.SetThirdSetSelected(true);
@@ -218,7 +220,7 @@ DWORD CPYREngineLLD::PrepareScanSteps(BYTE bMediaCheck)
     const BYTE capability = static_cast<BYTE>(block.Desc.Get(WindowField::SetCapEx1) & 0x98);
     const bool keyChanged = xRes != m_dwPreviousResolution || composition != m_byPreviousComposition ||
                             capability != m_byPreviousCapability;
-    if (boundary == PYRLLD_BOUNDARY_END_OF_PAGE && (media & 0x30) == 0x20 && m_Scan.batchPageCount == 1 && keyChanged) {
+    if (boundary == PYRLLD_BOUNDARY_END_OF_PAGE && (media & 0x30) == 0x20 && scan.batchPageCount == 1 && keyChanged) {
         engine.m_dwTimeout = m_dwNormalTimeout;
         if (!ResetFirmwareOfGeneration(engine)) {
             throw fail(u"PrepareScan failed because ResetUnit() failed", engine.m_dwLastError);

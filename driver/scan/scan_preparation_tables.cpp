@@ -7,6 +7,7 @@
 #include "driver/imprinter/imprinter_job_send.h"
 #include "driver/jpeg/jpeg_quantization.h"
 #include "driver/pyr_engine_lld.h"
+#include "driver/scan/image_read_machine.h"
 
 namespace {
 
@@ -24,12 +25,12 @@ bool CPYREngineLLD::ChrominanceQuantizationTable(int scale, QuantizationTablePai
 
 DWORD CPYREngineLLD::GetLuminanceQuantizationTable(const BYTE** table)
 {
-    return m_Scan.quantizationTables.GetLuminance(table);
+    return m_pImageRead->State().quantizationTables.GetLuminance(table);
 }
 
 DWORD CPYREngineLLD::GetChrominanceQuantizationTable(const BYTE** table)
 {
-    return m_Scan.quantizationTables.GetChrominance(table);
+    return m_pImageRead->State().quantizationTables.GetChrominance(table);
 }
 
 void CPYREngineLLD::AdjustWindowBlock(SetWindowData&) {}
@@ -38,7 +39,7 @@ void CPYREngineLLD::ApplyDuplexTransferMode(const std::array<BYTE, kDuplexTransf
 {
     // The block size has a member of its own: the line alignments stay as
     // the model set them.
-    DuplexTransferState& duplex = m_Scan.duplex;
+    DuplexTransferState& duplex = m_pImageRead->State().duplex;
     duplex.blockSize = 1;
     switch (reply[4]) {
     case 0:
@@ -122,7 +123,7 @@ void CPYREngineLLD::PrepareWindowAndTables(SetWindowData& block, bool firstPage,
             if (!ChrominanceQuantizationTable(scale, tables)) {
                 throw fail(u"PrepareScan failed because ChrominanceQuantizationTable() failed");
             }
-            m_Scan.quantizationTables.Store(tables);
+            m_pImageRead->State().quantizationTables.Store(tables);
         }
 
         if (m_bSecondGeneration) {

@@ -1,16 +1,18 @@
 // A chunk's metadata document from its side's kept document where only the
 // chunk's place in the side changed, else from GenerateMetaData.
 #include "driver/pyr_engine_lld.h"
+#include "driver/scan/image_read_machine.h"
 #include "driver/scan/metadata_window_values.h"
 
-bool CPYREngineLLD::WriteSideMetaData(CScannerSettings_Engine& settings, const ChunkMetadata& chunk, BSTR* pstrMetaData)
+bool ImageReadMachine::WriteSideMetaData(CScannerSettings_Engine& settings, const ChunkMetadata& chunk,
+                                         BSTR* pstrMetaData)
 {
     if (pstrMetaData == nullptr) return false;
     SideDocumentText& kept = m_SideDocument[chunk.backSide ? 1 : 0];
     if (chunk.endOfImage) {
         // The last chunk of an image says what the image came to.
         kept.Forget();
-        return GenerateMetaData(settings, chunk, pstrMetaData);
+        return m_lld.GenerateMetaData(settings, chunk, pstrMetaData);
     }
     const SideDocumentKey key =
         SideDocumentKeyOf(chunk, settings.CurrentSettingsRevision(),
@@ -21,7 +23,7 @@ bool CPYREngineLLD::WriteSideMetaData(CScannerSettings_Engine& settings, const C
         *pstrMetaData = kept.Write(values);
         if (*pstrMetaData != nullptr) return true;
     }
-    if (!GenerateMetaData(settings, chunk, pstrMetaData)) {
+    if (!m_lld.GenerateMetaData(settings, chunk, pstrMetaData)) {
         kept.Forget();
         return false;
     }

@@ -22,7 +22,6 @@ DWORD CPYREngineLLD::OpenScanner()
 
     m_dwDoubleFeedRestartCode = 0;
     m_bUnit2Reserved = false;
-    m_dwBytesDelivered[0] = m_dwBytesDelivered[1] = 0;
     m_dwReadTimeout = m_dwNormalTimeout;
     m_EngineScanner.m_bLongFormat = (m_dwWindowFormat & 0xFF) != 0;
     m_EngineScanner.m_bNewCommandSet = m_bSecondGeneration;

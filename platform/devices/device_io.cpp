@@ -1,4 +1,5 @@
-// The Win32 calls of device files (device_io.h) over DeviceFile.
+// The file calls (platform/files/file_api.h) on device files over DeviceFile
+// and on ordinary files, and the device calls of device_io.h.
 #include "platform/devices/device_io.h"
 
 #include <string_view>

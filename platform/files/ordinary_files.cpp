@@ -10,7 +10,7 @@
 #include "platform/base/access_rights.h"
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
-#include "platform/devices/device_io.h"
+#include "platform/files/file_api.h"
 #include "platform/files/host_files.h"
 #include "platform/sync/handle_table.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Internal: handles of ordinary files of the drive tree, for the file calls
-// of device_io.h (CreateFileW, ReadFile, WriteFile) and GetFileSize. Reads
+// of file_api.h (CreateFileW, ReadFile, WriteFile, GetFileSize). Reads
 // and writes are synchronous; FILE_APPEND_DATA without FILE_WRITE_DATA
 // writes at the end.
 #include <memory>

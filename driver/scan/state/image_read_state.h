@@ -104,4 +104,7 @@ struct ScanReadState {
     DuplexTransferState duplex;
     // The tables last sent with a JPEG window; the header writer reads them.
     JpegQuantizationTableStore quantizationTables;
+    // The bytes transferred by each side's last image read: 0, as nothing
+    // sets or reads them yet.
+    DWORD bytesDelivered[2] = {0, 0};
 };
