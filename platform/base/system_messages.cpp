@@ -5,8 +5,8 @@
 
 #include "platform/base/last_error.h"
 #include "platform/base/local_memory.h"
-#include "platform/base/win_errors.h"
 #include "platform/base/wide_string.h"
+#include "platform/base/win_errors.h"
 
 namespace {
 
@@ -107,12 +107,11 @@ std::size_t Length(const char16_t* text)
 
 }  // namespace
 
-extern "C" DWORD FormatMessageW(DWORD flags, const void* source, DWORD messageId, DWORD /*languageId*/,
-                                WCHAR* buffer, DWORD size, void* /*arguments*/)
+extern "C" DWORD FormatMessageW(DWORD flags, const void* source, DWORD messageId, DWORD /*languageId*/, WCHAR* buffer,
+                                DWORD size, void* /*arguments*/)
 {
     const DWORD known = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
-    if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || (flags & ~known) != 0 || source != nullptr ||
-        buffer == nullptr) {
+    if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || (flags & ~known) != 0 || source != nullptr || buffer == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

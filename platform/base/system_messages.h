@@ -24,8 +24,8 @@ extern "C" {
 // ERROR_MR_MID_NOT_FOUND (no text), ERROR_INSUFFICIENT_BUFFER or
 // ERROR_INVALID_PARAMETER (any other source or flags). languageId and
 // arguments are not used.
-J82_PLATFORM_API DWORD FormatMessageW(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
-                                      WCHAR* buffer, DWORD size, void* arguments);
+J82_PLATFORM_API DWORD FormatMessageW(DWORD flags, const void* source, DWORD messageId, DWORD languageId, WCHAR* buffer,
+                                      DWORD size, void* arguments);
 }
 
 namespace platform {

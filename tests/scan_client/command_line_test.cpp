@@ -75,16 +75,22 @@ TEST(ClientCommandLine, EachKindOfMistakeIsSaidFirstAndPointsToTheHelp)
         {{"--out", out, "scan"}, 2, false, "j82-scan: --out comes before any command"},
         {{"scan", "--out"}, 2, false, "j82-scan: --out needs a value: --out FOLDER"},
         {{"scan", "--out", "--mode", "gray"}, 2, false, "j82-scan: --out needs a value: --out FOLDER"},
-        {{"scan", "-o", out}, 2, false,
+        {{"scan", "-o", out},
+         2,
+         false,
          "j82-scan: -o is not an option: j82-scan takes only long options, such as --out FOLDER or --overwrite"},
-        {{"scan", "--out=" + out}, 2, false,
+        {{"scan", "--out=" + out},
+         2,
+         false,
          "j82-scan: --out=" + out + ": the value follows the option after a space, as --out " + out},
         {{"scan", "--overwrite=yes"}, 2, false, "j82-scan: --overwrite=yes: the value follows the option"},
         {{"scan", "--out", out, "extra"}, 2, false, "j82-scan: an extra argument extra: scan takes only options"},
         {{"scan", "--mode", "gray", "--mode", "color"}, 2, false, "j82-scan: --mode is given twice"},
         {{"scan", "--colour"}, 2, false, "j82-scan: scan takes no --colour"},
         {{"list", "--device", "x"}, 2, false, "j82-scan: list takes no --device"},
-        {{"scan", "--batch", "sub/%d-%s", "--out", out}, 2, false,
+        {{"scan", "--batch", "sub/%d-%s", "--out", out},
+         2,
+         false,
          "j82-scan: --batch is a file name and may not hold a folder; give the folder as --out"},
         {{"scan", "--batch", "%d.jpg", "--out", out}, 2, false, "j82-scan: --batch takes one %d for the page"},
         {{"reset-counter"}, 2, false, "j82-scan: reset-counter needs --counter NAME"},
@@ -132,8 +138,7 @@ TEST(ClientCommandLine, EveryCommandHasItsOwnHelpListingEachOption)
         EXPECT_EQ(run.exitCode, 0) << c.command << run.err;
         EXPECT_TRUE(run.err.empty()) << c.command << run.err;
         for (const char* option : c.options) {
-            EXPECT_TRUE(Contains(run.out, std::string("\n  ") + option + " ")) << c.command << " " << option
-                                                                              << run.out;
+            EXPECT_TRUE(Contains(run.out, std::string("\n  ") + option + " ")) << c.command << " " << option << run.out;
         }
     }
     // Without a scanner the help says where the offer would be.
@@ -147,8 +152,7 @@ TEST(ClientCommandLine, AFailureWithACodeOfTheSystemsSaysItsText)
     // COM itself fails on the HAL road: the HRESULT's text, not the bare
     // number.
     const std::string out = MakeFolder("com");
-    const ClientRun run =
-        RunClient({"scan", "--out", out}, 1.0, {"J82_INJECT_FAILURES=CoInitializeEx=0x8000FFFF"});
+    const ClientRun run = RunClient({"scan", "--out", out}, 1.0, {"J82_INJECT_FAILURES=CoInitializeEx=0x8000FFFF"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "j82-scan: COM cannot start: Catastrophic failure (0x8000FFFF)\n");
 }
@@ -190,8 +194,8 @@ TEST_F(ClientCommandsWithScanner, ScanHelpAndAResolutionRefusalListWhatTheScanne
         if (std::string(road) == "hal") {
             ASSERT_EQ(InstallHal(), 0);
         }
-        const ClientRun refused = RunClient({"scan", "--road", road, "--mode", "gray", "--resolution", "150",
-                                             "--out", MakeFolder(std::string("refused-") + road)});
+        const ClientRun refused = RunClient({"scan", "--road", road, "--mode", "gray", "--resolution", "150", "--out",
+                                             MakeFolder(std::string("refused-") + road)});
         EXPECT_EQ(refused.exitCode, 1) << road;
         EXPECT_EQ(FirstLine(refused.err),
                   "j82-scan: the scanner offers no resolution of 150 dpi; in gray it offers 200, 300 and 600 dpi")

@@ -220,8 +220,9 @@ TEST(HalInstallOnAFullDisk, SaysTheDiskIsFull)
     });
     if (run.skipped) GTEST_SKIP() << "no mount namespace here";
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_EQ(run.err, "j82-hal-install: cannot register RasterBuffers.so: There is not enough space on the disk "
-                       "(0x80070070)\n");
+    EXPECT_EQ(run.err,
+              "j82-hal-install: cannot register RasterBuffers.so: There is not enough space on the disk "
+              "(0x80070070)\n");
 }
 
 }  // namespace

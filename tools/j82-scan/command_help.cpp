@@ -20,7 +20,8 @@ namespace {
 // waits for a scanner another client uses nor starts the HAL service.
 std::string ScannerOffer()
 {
-    const char* none = "No scanner is connected; with one, this help lists the sources, modes and resolutions it offers.\n";
+    const char* none =
+        "No scanner is connected; with one, this help lists the sources, modes and resolutions it offers.\n";
     if (!sim::SystemRootProblem().empty()) return none;
     DriverLibrary driver;
     std::string error;

@@ -47,7 +47,10 @@ const std::vector<CommandSpec>& Commands()
          "and shows right, but a PPM, PGM or PBM file holds no density and looks squashed unless it is\n"
          "scaled to 2/3 of its width; the page's line says so.\n",
          ScanCommand},
-        {"calibrate", "calibrates the scanner, printing the progress until it is done", {kDevice}, "",
+        {"calibrate",
+         "calibrates the scanner, printing the progress until it is done",
+         {kDevice},
+         "",
          CalibrateCommand},
         {"reset-counter",
          "sets one usage counter (a name counters shows, but not ADFCount) back to 0",

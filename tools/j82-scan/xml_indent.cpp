@@ -35,7 +35,8 @@ std::vector<Token> Tokens(const std::string& xml)
         std::string tag = xml.substr(at, stop - at);
         Token::Kind kind = Token::Open;
         if (tag.compare(0, 2, "</") == 0) kind = Token::Close;
-        else if (tag.compare(0, 2, "<!") == 0 || tag.compare(0, 2, "<?") == 0) kind = tag.compare(0, 9, "<![CDATA[") == 0 ? Token::Text : Token::Other;
+        else if (tag.compare(0, 2, "<!") == 0 || tag.compare(0, 2, "<?") == 0)
+            kind = tag.compare(0, 9, "<![CDATA[") == 0 ? Token::Text : Token::Other;
         else if (tag.size() >= 2 && tag[tag.size() - 2] == '/') kind = Token::Empty;
         tokens.push_back({kind, tag});
         at = stop;
