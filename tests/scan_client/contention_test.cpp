@@ -189,7 +189,7 @@ protected:
             EXPECT_TRUE(images.empty()) << what << ": " << errors;
             // In use, at the open, the settings or the lock; or it waited
             // and found the feeder empty.
-            const bool inUse = Contains(errors, "0x000000AA");
+            const bool inUse = Contains(errors, "170 (the scanner is in use)");
             const bool empty = Contains(errors, "the scan failed: 7:");
             refused += inUse ? 1 : 0;
             emptied += empty ? 1 : 0;
