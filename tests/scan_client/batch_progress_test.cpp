@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "platform/base/system_root.h"
-#include "sim/engine/feeder_control.h"
 #include "sim/installed_device.h"
+#include "tests/common/feeder/feeder_sheets.h"
 #include "tests/scan_client/client_program.h"
 #include "tools/j82-scan/batch_progress.h"
 #include "tools/j82-scan/image_files.h"
@@ -36,13 +36,7 @@ protected:
     }
     void LoadSheets(int count)
     {
-        sim::FeederControl feeder(device.Engine());
-        feeder.Empty();
-        for (int n = 1; n <= count; ++n) {
-            sim::Sheet sheet;
-            sheet.lengthMils = 500;
-            feeder.Load(sheet);
-        }
+        j82test::RefillFeeder(device.Engine(), {.count = static_cast<std::size_t>(count), .lengthMils = 500});
     }
     sim::InstalledDevice device;
 };
@@ -56,8 +50,9 @@ TEST_F(BatchProgressOfTheClient, EverySideAndEveryPageIsSaidOnceOnBothRoadsInBot
         const char* resolution;
         const char* note;  // on each page's line
     };
-    const char* squashed = " (300 x 200 dpi: the PNM files hold no density and look squashed unless scaled to "
-                           "200/300 of their width)";
+    const char* squashed =
+        " (300 x 200 dpi: the PNM files hold no density and look squashed unless scaled to "
+        "200/300 of their width)";
     const Case cases[] = {
         {"driver", "jpeg", "color", "200", " (300 x 200 dpi, as the JPEG files say)"},
         {"driver", "raw", "gray", "200", squashed},
@@ -72,8 +67,8 @@ TEST_F(BatchProgressOfTheClient, EverySideAndEveryPageIsSaidOnceOnBothRoadsInBot
         LoadSheets(2);
         const std::string folder = platform::SystemRoot() + "/" + name;
         mkdir(folder.c_str(), 0700);
-        const ClientRun run = RunClient({"scan", "--road", c.road, "--source", "duplex", "--format", c.format,
-                                         "--mode", c.mode, "--resolution", c.resolution, "--out", folder});
+        const ClientRun run = RunClient({"scan", "--road", c.road, "--source", "duplex", "--format", c.format, "--mode",
+                                         c.mode, "--resolution", c.resolution, "--out", folder});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::vector<std::string> expected = {
             "page 1 Front done", "page 1 Back done", std::string("page 1 done") + c.note,
@@ -102,15 +97,11 @@ TEST(BatchFileNames, AreKnownForAnyPageAndEitherSide)
         bool ofTheBatch;
     };
     const Case cases[] = {
-        {"page-%03d-%s", "page-001-front.jpg", true, true},
-        {"page-%03d-%s", "page-1234-back.pgm", true, true},
+        {"page-%03d-%s", "page-001-front.jpg", true, true}, {"page-%03d-%s", "page-1234-back.pgm", true, true},
         {"page-%03d-%s", "page-001-front", true, false},  // no image extension
-        {"page-%03d-%s", "page-001-side.jpg", true, false},
-        {"page-%03d-%s", "page--front.jpg", true, false},
-        {"page-%03d-%s", "notes.txt", true, false},
-        {"%d-%s.jpg", "12-back.jpg", false, true},
-        {"%d-%s.jpg", "12-back.jpg.old", false, false},
-        {"scan-%5d-%s", "scan-    7-front", false, true},
+        {"page-%03d-%s", "page-001-side.jpg", true, false}, {"page-%03d-%s", "page--front.jpg", true, false},
+        {"page-%03d-%s", "notes.txt", true, false},         {"%d-%s.jpg", "12-back.jpg", false, true},
+        {"%d-%s.jpg", "12-back.jpg.old", false, false},     {"scan-%5d-%s", "scan-    7-front", false, true},
         {"100%%-%s-%d", "100%-front-3", false, true},
     };
     for (const Case& c : cases) {
