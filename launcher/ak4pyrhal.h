@@ -47,11 +47,8 @@ public:
     void PutListInFriendlyName();
     bool QueryHalModuleFeature(const std::u16string& name);
 
-    _AKSTATUS LastStatus() const { return m_lastStatus; }
     const std::u16string& DevicePath() const { return m_devicePath; }
     const std::u16string& DataSourcePath() const { return m_dataSourcePath; }
-    const std::u16string& DeviceKeyPath() const { return m_deviceKeyPath; }
-    const _AKSCANINFO& DefaultScanInfo() const { return m_defaults; }
 
 protected:
     _AKSTATUS m_lastStatus = AKHARDWARE_STATUS_OK;

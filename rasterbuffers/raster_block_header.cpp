@@ -129,14 +129,6 @@ void BlockHeader::SetValue(std::uint32_t block, DescriptorField field, LONG valu
     PutLe32(Record(block) + kValuesAt + 4 * IndexOf(field), static_cast<std::uint32_t>(value));
 }
 
-HRESULT BlockHeader::ReserveSize(LONG& reserveSize) const
-{
-    const std::uint32_t read = GetLe32(m_header + kReserveSizeAt);
-    if (read > m_geometry.blockSize) return kBadHeader;
-    reserveSize = static_cast<LONG>(read);
-    return S_OK;
-}
-
 void BlockHeader::SetReserveSize(LONG reserveSize)
 {
     PutLe32(m_header + kReserveSizeAt, static_cast<std::uint32_t>(reserveSize));

@@ -82,7 +82,6 @@ public:
     void SetFillLevel(std::uint32_t block, LONG fillLevel);
     LONG Value(std::uint32_t block, DescriptorField field) const;
     void SetValue(std::uint32_t block, DescriptorField field, LONG value);
-    HRESULT ReserveSize(LONG& reserveSize) const;
     void SetReserveSize(LONG reserveSize);
     HRESULT SideDataSize(Side side, std::uint32_t& byteCount) const;
     void SetSideDataSize(Side side, std::uint32_t byteCount);

@@ -99,7 +99,6 @@ protected:
     // /Result/ErrorCode of a driver error document (1 when there is none).
     int ErrorCodeOf(BSTR strError);
     void* DeviceHandle() const { return m_pvDevHandle; }
-    bool IsInternal() const { return m_bInternal; }
     const std::u16string& SymbolicName() const { return m_strSymbolicName; }
     // Events the scanner thread waits on or signals.
     HANDLE StopEvent() const { return m_hStopEvent; }

@@ -19,6 +19,7 @@
 #include "sim/installed_device.h"
 #include "support/devices/device_online_event.h"
 #include "support/utilities/program_folders.h"
+#include "tests/common/hal_program/hal_program.h"
 #include "tests/common/jpeg/libjpeg_codec.h"
 #include "tests/common/program_folder.h"
 #include "tests/common/root_processes.h"
@@ -28,23 +29,6 @@ namespace j82test {
 namespace {
 
 constexpr const char* kInstalledName = "J82HQ_0001_0.exe";
-
-// Runs a program (a full command line) and answers its exit code.
-DWORD RunProgram(std::u16string line, DWORD waitMs)
-{
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
-        return 0xFFFFFFFFu;
-    }
-    WaitForSingleObject(started.hProcess, waitMs);
-    DWORD code = 0xFFFFFFFEu;
-    GetExitCodeProcess(started.hProcess, &code);
-    CloseHandle(started.hProcess);
-    CloseHandle(started.hThread);
-    return code;
-}
 
 class CrossProcessScan : public testing::Test {
 protected:
@@ -58,22 +42,11 @@ protected:
 
         // The driver and the service instance of device key 0001 in the
         // driver folder; the device key names the simulated scanner.
-        std::u16string folder;
-        ASSERT_TRUE(GetCommonFilesFolder(folder));
-        const std::filesystem::path driver = platform::HostPathOf(folder + u"J82LD.so");
-        std::filesystem::create_directories(driver.parent_path());
-        std::filesystem::copy_file(ProgramFolder() + "/J82LD.so", driver);
-        const std::u16string program = folder + platform::Widen(kInstalledName);
-        std::filesystem::create_symlink(ProgramFolder() + "/J82HQ", platform::HostPathOf(program));
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, HalDeviceKeyPath(u"0001").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                  nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        const std::u16string& symbolic = m_device.InterfacePath();
-        RegSetValueExW(key, u"SymbolicName", 0, REG_SZ, reinterpret_cast<const BYTE*>(symbolic.c_str()),
-                       static_cast<DWORD>((symbolic.size() + 1) * 2));
-        RegCloseKey(key);
-        ASSERT_EQ(RunProgram(u"\"" + program + u"\" -RegServer", 20000), 0u);
+        const std::u16string folder = DriverFolderPath();
+        InstallModule("J82LD.so", folder, "J82LD.so");
+        const std::u16string program = InstallHalProgram(folder, platform::Widen(kInstalledName));
+        WriteMachineStrings(HalDeviceKeyPath(u"0001"), {{u"SymbolicName", m_device.InterfacePath()}});
+        ASSERT_EQ(RunHalProgram(program, u"-RegServer"), 0u);
     }
     void TearDown() override
     {
@@ -95,7 +68,7 @@ TEST_F(CrossProcessScan, PagesLandInTheClientsBlocksWithTheirMetadata)
     const std::filesystem::path out = std::filesystem::path(std::getenv("J82_SYSROOT")) / "client-output";
     std::filesystem::create_directories(out);
     const DWORD exitCode =
-        RunProgram(platform::Widen(ProgramFolder() + "/j82-inproc-scan-client " + out.string()), 120000);
+        RunCommandLine(platform::Widen(ProgramFolder() + "/j82-inproc-scan-client " + out.string()), 120000);
     const std::string report = ReadTextFile((out / "report.txt").string());
     ASSERT_EQ(exitCode, 0u) << report;
 

@@ -12,21 +12,6 @@
 
 namespace j82test {
 
-std::u16string DriverFolderPath()
-{
-    std::u16string folder;
-    EXPECT_TRUE(GetCommonFilesFolder(folder));
-    return folder;
-}
-
-void InstallModule(const char* builtName, const std::u16string& folder, const char* installedName)
-{
-    const std::filesystem::path target = platform::HostPathOf(folder + platform::Widen(installedName));
-    std::filesystem::create_directories(target.parent_path());
-    std::filesystem::copy_file(ProgramFolder() + "/" + builtName, target,
-                               std::filesystem::copy_options::overwrite_existing);
-}
-
 void WriteMirrorSwitch(int value)
 {
     std::u16string folder;

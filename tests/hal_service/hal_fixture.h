@@ -12,6 +12,7 @@
 #include "hal/service/hal_control_names.h"
 #include "hal/service/pyr_hal_scanner.h"
 #include "platform/com/atl/atl.h"
+#include "tests/common/hal_program/hal_program.h"
 #include "tests/fakes/lld/fake_lld.h"
 
 namespace j82test {
@@ -36,10 +37,6 @@ inline constexpr const char16_t* kSymbolicName =
     u"\\\\?\\usb#vid_1234&pid_5678#0001#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
 inline constexpr DWORD kClientProcess = 4242;
 
-// The driver folder's Windows path ("C:\...\Common Files\Lumexa\").
-std::u16string DriverFolderPath();
-// Copies a built library into a Windows folder under a name.
-void InstallModule(const char* builtName, const std::u16string& folder, const char* installedName);
 // Writes HWProps.ini of the model folder with the [HAL] switch.
 void WriteMirrorSwitch(int value);
 

@@ -5,8 +5,8 @@
 #include "platform/sync/sync.h"
 #include "support/devices/device_online_event.h"
 #include "support/utilities/program_folders.h"
+#include "tests/common/hal_program/hal_program.h"
 #include "tests/hal_service/hal_fixture.h"
-#include "tests/hal_service/hal_program.h"
 
 namespace j82test {
 

@@ -25,12 +25,12 @@
 #include "sim/installed_device.h"
 #include "support/devices/device_online_event.h"
 #include "support/utilities/program_folders.h"
+#include "tests/common/hal_program/hal_program.h"
 #include "tests/common/program_folder.h"
 #include "tests/common/rasterbuffers/raster_buffers_server.h"
 #include "tests/common/root_processes.h"
 #include "tests/common/scoped_time_scale.h"
 #include "tests/hal_service/hal_fixture.h"
-#include "tests/hal_service/hal_program.h"
 
 namespace j82test {
 namespace {
@@ -81,18 +81,9 @@ protected:
         ASSERT_NE(m_online, nullptr);
         const std::u16string folder = DriverFolderPath();
         InstallModule("J82LD.so", folder, "J82LD.so");
-        m_program = folder + platform::Widen(kInstalledName);
-        std::filesystem::create_symlink(ProgramFolder() + "/J82HQ", platform::HostPathOf(m_program));
-
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, HalDeviceKeyPath(u"0001").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                  nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        const std::u16string& symbolic = m_device.InterfacePath();
-        RegSetValueExW(key, u"SymbolicName", 0, REG_SZ, reinterpret_cast<const BYTE*>(symbolic.c_str()),
-                       static_cast<DWORD>((symbolic.size() + 1) * 2));
-        RegCloseKey(key);
-        ASSERT_EQ(Run(u"-RegServer"), 0u);
+        m_program = InstallHalProgram(folder, platform::Widen(kInstalledName));
+        WriteMachineStrings(HalDeviceKeyPath(u"0001"), {{u"SymbolicName", m_device.InterfacePath()}});
+        ASSERT_EQ(RunHalProgram(m_program, u"-RegServer"), 0u);
     }
     void TearDown() override
     {
@@ -101,23 +92,6 @@ protected:
         CoUninitialize();
     }
 
-    // Runs the installed program with a switch; its exit code.
-    DWORD Run(const std::u16string& arguments)
-    {
-        std::u16string line = u"\"" + m_program + u"\" " + arguments;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION started{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
-            return 0xFFFFFFFFu;
-        }
-        WaitForSingleObject(started.hProcess, 20000);
-        DWORD code = 0xFFFFFFFEu;
-        GetExitCodeProcess(started.hProcess, &code);
-        CloseHandle(started.hProcess);
-        CloseHandle(started.hThread);
-        return code;
-    }
     CComPtr<IPYRHAL> Create()
     {
         CComPtr<IPYRHAL> hal;
@@ -547,7 +521,7 @@ TEST_F(HalServiceProcess, AKilledClientReleasesItsScanner)
 // its class is registered and ends at the stop control.
 TEST_F(HalServiceProcess, RunsAsAServiceUntilStopped)
 {
-    ASSERT_EQ(Run(u"-Service"), 0u);
+    ASSERT_EQ(RunHalProgram(m_program, u"-Service"), 0u);
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     SC_HANDLE service = OpenServiceW(manager, u"J82HQ_0001_0", SERVICE_ALL_ACCESS);
     ASSERT_NE(service, nullptr);
@@ -579,7 +553,7 @@ TEST_F(HalServiceProcess, RunsAsAServiceUntilStopped)
 // stopped, not pending for ever.
 TEST_F(HalServiceProcess, AServiceWhoseComStartFailsEndsStopped)
 {
-    ASSERT_EQ(Run(u"-Service"), 0u);
+    ASSERT_EQ(RunHalProgram(m_program, u"-Service"), 0u);
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\J82HQ_0001_0", 0, nullptr, 0,
                               KEY_ALL_ACCESS, nullptr, &key, nullptr),

@@ -13,8 +13,8 @@
 #include "platform/services/services.h"
 #include "platform/windows/message_box.h"
 #include "support/utilities/program_folders.h"
+#include "tests/common/hal_program/hal_program.h"
 #include "tests/common/registry_dump.h"
-#include "tests/hal_service/hal_program.h"
 
 namespace j82test {
 namespace {

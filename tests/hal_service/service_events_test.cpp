@@ -17,9 +17,9 @@
 #include "platform/services/services.h"
 #include "platform/sync/sync.h"
 #include "sim/engine/command_log.h"
+#include "tests/common/hal_program/hal_program.h"
 #include "tests/common/scoped_time_scale.h"
 #include "tests/hal_service/hal_fixture.h"
-#include "tests/hal_service/hal_program.h"
 #include "tests/hal_service/hal_service_fixture.h"
 
 namespace j82test {

@@ -12,7 +12,7 @@
 #include "platform/registry/registry.h"
 #include "platform/services/services.h"
 #include "support/utilities/program_folders.h"
-#include "tests/hal_service/hal_program.h"
+#include "tests/common/hal_program/hal_program.h"
 
 namespace j82test {
 namespace {

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "platform/base/system_root.h"
-#include "sim/engine/feeder_control.h"
 #include "sim/installed_device.h"
+#include "tests/common/feeder/feeder_sheets.h"
 #include "tests/scan_client/client_program.h"
 #include "tools/j82-scan/batch_progress.h"
 #include "tools/j82-scan/image_files.h"
@@ -36,13 +36,7 @@ protected:
     }
     void LoadSheets(int count)
     {
-        sim::FeederControl feeder(device.Engine());
-        feeder.Empty();
-        for (int n = 1; n <= count; ++n) {
-            sim::Sheet sheet;
-            sheet.lengthMils = 500;
-            feeder.Load(sheet);
-        }
+        j82test::RefillFeeder(device.Engine(), {.count = static_cast<std::size_t>(count), .lengthMils = 500});
     }
     sim::InstalledDevice device;
 };

@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "platform/base/system_root.h"
-#include "sim/engine/feeder_control.h"
 #include "sim/installed_device.h"
+#include "tests/common/feeder/feeder_sheets.h"
 #include "tests/scan_client/client_program.h"
 
 namespace scanclienttest {
@@ -126,11 +126,7 @@ TEST_F(ClientWithScanner, LineArtIsWrittenAsABitmapNamedByItsFormatOnBothRoads)
     // pipeline's meta buffer, the driver's road from the chunk's.
     ASSERT_EQ(InstallHal(), 0);
     for (const char* road : {"driver", "hal"}) {
-        sim::FeederControl feeder(device.Engine());
-        feeder.Empty();
-        sim::Sheet sheet;
-        sheet.lengthMils = 1000;
-        feeder.Load(sheet);
+        j82test::RefillFeeder(device.Engine(), {.count = 1, .lengthMils = 1000});
         const std::string folder = MakeFolder(std::string("lineart-") + road);
         const ClientRun run = RunClient({"scan", "--road", road, "--mode", "lineart", "--source", "simplex",
                                          "--resolution", "200", "--out", folder});

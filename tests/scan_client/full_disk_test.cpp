@@ -28,6 +28,7 @@
 #include "platform/base/system_root.h"
 #include "sim/engine/feeder_control.h"
 #include "sim/installed_device.h"
+#include "tests/common/feeder/feeder_sheets.h"
 #include "tests/common/program_folder.h"
 #include "tests/scan_client/client_program.h"
 
@@ -135,13 +136,9 @@ protected:
     // Simplex sheets of these lengths in the feeder.
     void LoadSheets(std::initializer_list<std::uint32_t> lengthsMils)
     {
-        sim::FeederControl feeder(device.Engine());
-        feeder.Empty();
-        for (const std::uint32_t mils : lengthsMils) {
-            sim::Sheet sheet;
-            sheet.lengthMils = mils;
-            feeder.Load(sheet);
-        }
+        const std::vector<std::uint32_t> lengths(lengthsMils);
+        j82test::RefillFeeder(device.Engine(), {.count = lengths.size()},
+                              [&](std::size_t i, sim::Sheet& sheet) { sheet.lengthMils = lengths[i]; });
     }
     sim::InstalledDevice device;
 };

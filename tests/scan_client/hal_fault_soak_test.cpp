@@ -21,17 +21,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <thread>
 
 #include "platform/base/system_root.h"
 #include "sim/engine/feeder_control.h"
-#include "sim/feeder/line_tag.h"
 #include "sim/installed_device.h"
+#include "tests/common/feeder/feeder_sheets.h"
 #include "tests/common/root_processes.h"
+#include "tests/common/side_images/side_images.h"
 #include "tests/scan_client/client_program.h"
 #include "tests/scan_client/named_leftovers.h"
 
@@ -60,57 +57,11 @@ void Say(const std::string& fault, const std::string& errors)
     }
 }
 
-struct SideImage {
-    std::uint16_t sheet = 0;
-    sim::SheetSide side = sim::SheetSide::Front;
-    bool pure = false;   // every line the next line of the same side from its first
-    bool whole = false;  // pure, and all 200 of them
-};
+using j82test::ImagesIn;
+using j82test::SideImage;
 
-// The sheet side a grey anymap holds.
-SideImage ReadSideFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    std::size_t width = 0;
-    std::size_t height = 0;
-    int maxValue = 0;
-    in >> magic >> width >> height >> maxValue;
-    in.get();
-    const std::vector<std::uint8_t> pixels((std::istreambuf_iterator<char>(in)), {});
-    SideImage image;
-    if (magic != "P5" || width == 0 || height == 0 || pixels.size() != width * height) return image;
-    for (std::size_t line = 0; line < height; ++line) {
-        const auto tag = sim::ReadLineTag(std::span<const std::uint8_t>(pixels.data() + line * width, width));
-        if (!tag) return image;
-        if (line == 0) {
-            image.sheet = tag->sheet;
-            image.side = tag->side;
-        }
-        if (tag->sheet != image.sheet || tag->side != image.side || tag->line != line) return image;
-    }
-    image.pure = true;
-    image.whole = height == kLinesPerSide;
-    return image;
-}
-
-// The images of a folder in the order of their names (page, then side).
-std::vector<SideImage> ImagesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) names.push_back(entry.path());
-    // page-001-front before page-001-back.
-    auto key = [](std::string name) {
-        const size_t at = name.rfind("-front.");
-        if (at != std::string::npos) name.replace(at, 7, "-0.");
-        return name;
-    };
-    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
-    std::vector<SideImage> images;
-    for (const std::string& name : names) images.push_back(ReadSideFile(name));
-    return images;
-}
+// Pure, and all 200 lines of the side.
+bool Whole(const SideImage& image) { return image.pure && image.lines == kLinesPerSide; }
 
 // Sheets as front-and-back pairs, in order, each whole (or, for the sheet
 // that stopped on a double feed, each side pure: what came of it); their
@@ -124,7 +75,7 @@ std::vector<std::uint16_t> WholeSheets(const std::vector<SideImage>& images, con
         if (images[i].sheet == stopped && stopped != 0) {
             EXPECT_TRUE(images[i].pure && images[i + 1].pure) << what << ": image " << i;
         } else {
-            EXPECT_TRUE(images[i].whole && images[i + 1].whole) << what << ": image " << i;
+            EXPECT_TRUE(Whole(images[i]) && Whole(images[i + 1])) << what << ": image " << i;
         }
         EXPECT_EQ(images[i].sheet, images[i + 1].sheet) << what << ": image " << i;
         EXPECT_EQ(images[i].side, sim::SheetSide::Front) << what << ": image " << i;
@@ -139,14 +90,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(device.Status(), 0u);
-        sim::FeederControl feeder(device.Engine());
-        feeder.Empty();
-        for (std::uint16_t n = 1; n <= kSheets; ++n) {
-            sim::Sheet sheet;
-            sheet.number = n;
-            sheet.lengthMils = kSheetMils;
-            feeder.Load(sheet);
-        }
+        j82test::RefillFeeder(device.Engine(), {.first = 1, .count = kSheets, .lengthMils = kSheetMils});
         // The installation: raster buffers and J82IP registered, J82LD in
         // the driver folder, J82HQ_NNNN_0.exe registered by the case's
         // switch.
@@ -243,13 +187,7 @@ TEST_P(HalFaultSoak, AnEmptyFeederFailsWithItsCodeAndTheNextBatchScans)
     Say("empty feeder", empty.err);
     EXPECT_TRUE(ImagesIn(platform::SystemRoot() + "/empty").empty());
 
-    sim::FeederControl feeder(device.Engine());
-    for (std::uint16_t n = 1; n <= kSheets; ++n) {
-        sim::Sheet sheet;
-        sheet.number = n;
-        sheet.lengthMils = kSheetMils;
-        feeder.Load(sheet);
-    }
+    j82test::LoadSheets(device.Engine(), {.first = 1, .count = kSheets, .lengthMils = kSheetMils});
     const ClientRun next = Scan("next");
     ASSERT_EQ(next.exitCode, 0) << next.err;
     ExpectTheBatch({ImagesIn(platform::SystemRoot() + "/next")}, {});
@@ -297,12 +235,10 @@ TEST_P(HalFaultSoak, AnUnplugMidBatchFailsWithACodeAndAfterTheReplugTheRestScans
     // scanned yet go back in, the one that was in it included.
     const std::vector<SideImage> before = ImagesIn(platform::SystemRoot() + "/unplugged");
     const std::uint16_t scanned = static_cast<std::uint16_t>(WholeSheets(before, "before").size());
-    sim::FeederControl feeder(device.Engine());
-    for (std::uint16_t n = scanned + 1; n <= kSheets; ++n) {
-        sim::Sheet sheet;
-        sheet.number = n;
-        sheet.lengthMils = kSheetMils;
-        feeder.Load(sheet);
+    if (scanned < kSheets) {
+        j82test::LoadSheets(device.Engine(), {.first = static_cast<std::uint16_t>(scanned + 1),
+                                              .count = static_cast<std::size_t>(kSheets - scanned),
+                                              .lengthMils = kSheetMils});
     }
     const ClientRun next = Scan("next");
     ASSERT_EQ(next.exitCode, 0) << next.err;

@@ -9,8 +9,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -18,9 +16,9 @@
 #include "platform/base/win_errors.h"
 #include "sim/commands/opcodes.h"
 #include "sim/engine/command_log.h"
-#include "sim/engine/feeder_control.h"
-#include "sim/feeder/line_tag.h"
 #include "sim/installed_device.h"
+#include "tests/common/feeder/feeder_sheets.h"
+#include "tests/common/side_images/side_images.h"
 #include "tests/scan_client/client_program.h"
 
 namespace scanclienttest {
@@ -30,43 +28,13 @@ constexpr std::uint16_t kSheets = 4;
 constexpr std::uint32_t kSheetMils = 1000;  // 200 lines at 200 dpi, 3 chunks a side
 constexpr std::uint32_t kLinesPerSide = 200;
 
-struct SideImage {
-    std::uint16_t sheet = 0;
-    sim::SheetSide side = sim::SheetSide::Front;
-};
-
 // The sheet side a grey anymap holds, when every line is the next line of
 // the same side from its first; a test failure otherwise.
-SideImage CheckSideFile(const std::string& path)
+j82test::SideImage CheckSideFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    std::size_t width = 0;
-    std::size_t height = 0;
-    int maxValue = 0;
-    in >> magic >> width >> height >> maxValue;
-    in.get();
-    EXPECT_EQ(magic, "P5") << path;
-    const std::vector<std::uint8_t> pixels((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(pixels.size(), width * height) << path;
-    EXPECT_EQ(height, kLinesPerSide) << path;
-    SideImage image;
-    for (std::size_t line = 0; line < height && (line + 1) * width <= pixels.size(); ++line) {
-        const auto tag = sim::ReadLineTag(std::span<const std::uint8_t>(pixels.data() + line * width, width));
-        if (!tag) {
-            ADD_FAILURE() << path << ": line " << line << " carries no tag";
-            break;
-        }
-        if (line == 0) {
-            image.sheet = tag->sheet;
-            image.side = tag->side;
-        }
-        if (tag->sheet != image.sheet || tag->side != image.side || tag->line != line) {
-            ADD_FAILURE() << path << ": line " << line << " is line " << tag->line << " of sheet " << tag->sheet
-                          << (tag->side == sim::SheetSide::Back ? " back" : " front");
-            break;
-        }
-    }
+    const j82test::SideImage image = j82test::ReadSideFile(path);
+    EXPECT_TRUE(image.pure) << path << ": " << image.fault;
+    EXPECT_EQ(image.lines, kLinesPerSide) << path;
     return image;
 }
 
@@ -75,14 +43,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(device.Status(), 0u);
-        sim::FeederControl feeder(device.Engine());
-        feeder.Empty();
-        for (std::uint16_t n = 1; n <= kSheets; ++n) {
-            sim::Sheet sheet;
-            sheet.number = n;
-            sheet.lengthMils = kSheetMils;
-            feeder.Load(sheet);
-        }
+        j82test::RefillFeeder(device.Engine(), {.first = 1, .count = kSheets, .lengthMils = kSheetMils});
     }
 
     std::string Folder(const std::string& name)
@@ -135,7 +96,7 @@ protected:
         const ClientRun run = RunClient(ScanArgs(Folder("after")), 0.2);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         std::istringstream lines(run.out);
-        std::vector<SideImage> images;
+        std::vector<j82test::SideImage> images;
         for (std::string path; std::getline(lines, path);) images.push_back(CheckSideFile(path));
         ASSERT_FALSE(images.empty()) << run.err;
         ASSERT_EQ(images.size() % 2, 0u);

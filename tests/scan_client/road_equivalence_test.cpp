@@ -20,9 +20,9 @@
 
 #include "driver/api/lld_control_codes.h"
 #include "platform/base/system_root.h"
-#include "sim/engine/feeder_control.h"
 #include "sim/installed_device.h"
 #include "support/xml/msxml6_store_stl.h"
+#include "tests/common/feeder/feeder_sheets.h"
 #include "tests/scan_client/client_program.h"
 #include "tools/j82-scan/driver_library.h"
 
@@ -100,14 +100,10 @@ protected:
 
     void LoadSheets()
     {
-        sim::FeederControl feeder(device.Engine());
-        feeder.Empty();
-        for (std::uint16_t n = 1; n <= kSheets; ++n) {
-            sim::Sheet sheet;
-            sheet.number = n;
-            sheet.lengthMils = std::get<2>(GetParam()) == "jpeg" ? kJpegSheetMils : kRawSheetMils;
-            feeder.Load(sheet);
-        }
+        j82test::RefillFeeder(device.Engine(),
+                              {.first = 1,
+                               .count = kSheets,
+                               .lengthMils = std::get<2>(GetParam()) == "jpeg" ? kJpegSheetMils : kRawSheetMils});
     }
 
     // One road's scan into a folder of its own; the folder.

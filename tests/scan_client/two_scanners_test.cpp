@@ -21,20 +21,17 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/base/system_root.h"
 #include "platform/base/wide_string.h"
-#include "sim/engine/feeder_control.h"
-#include "sim/feeder/line_tag.h"
 #include "sim/installed_device.h"
+#include "tests/common/feeder/feeder_sheets.h"
 #include "tests/common/root_processes.h"
+#include "tests/common/side_images/side_images.h"
 #include "tests/scan_client/client_program.h"
 #include "tests/scan_client/named_leftovers.h"
 
@@ -77,60 +74,8 @@ sim::ModelProfile ProfileOf(const ScannerSetup& setup)
     return profile;
 }
 
-// The sheet side of a grey anymap: its first line's tag, and whether every
-// line is the next line of that side from line 0.
-struct SideImage {
-    std::uint16_t sheet = 0;
-    sim::SheetSide side = sim::SheetSide::Front;
-    std::size_t lines = 0;
-    bool pure = false;
-};
-
-SideImage ReadSideFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    std::size_t width = 0;
-    std::size_t height = 0;
-    int maxValue = 0;
-    in >> magic >> width >> height >> maxValue;
-    in.get();
-    SideImage image;
-    if (magic != "P5" || width == 0 || height == 0) return image;
-    std::vector<std::uint8_t> pixels(width * height + 1);
-    in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
-    if (static_cast<std::size_t>(in.gcount()) != width * height) return image;
-    image.lines = height;
-    for (std::size_t line = 0; line < height; ++line) {
-        const auto tag = sim::ReadLineTag(std::span<const std::uint8_t>(pixels.data() + line * width, width));
-        if (!tag) return image;
-        if (line == 0) {
-            image.sheet = tag->sheet;
-            image.side = tag->side;
-        }
-        if (tag->sheet != image.sheet || tag->side != image.side || tag->line != line) return image;
-    }
-    image.pure = true;
-    return image;
-}
-
-// The images of a folder in the order of their names (page, then side:
-// page-001-front before page-001-back).
-std::vector<SideImage> ImagesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) names.push_back(entry.path());
-    auto key = [](std::string name) {
-        const size_t at = name.rfind("-front.");
-        if (at != std::string::npos) name.replace(at, 7, "-0.");
-        return name;
-    };
-    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
-    std::vector<SideImage> images;
-    for (const std::string& name : names) images.push_back(ReadSideFile(name));
-    return images;
-}
+using j82test::ImagesIn;
+using j82test::SideImage;
 
 // The pages the client said a problem of, in the order said, each once
 // ("page 3 Front: 70: Multiple pages ..." names page 3); a problem that
@@ -176,19 +121,17 @@ protected:
 
     void LoadFeeder(std::size_t scanner)
     {
-        sim::FeederControl feeder(devices[scanner]->Engine());
-        feeder.Empty();
-        for (std::uint16_t n = 0; n < kSheets; ++n) {
-            sim::Sheet sheet;
-            sheet.number = static_cast<std::uint16_t>(kScanners[scanner].firstSheet + n);
-            sheet.lengthMils = kSheetMils;
-            // The batch resumes after a double feed with the next sheet: the
-            // last is read whole, or the batch would end on an empty feeder.
-            if (kScanners[scanner].fedDouble && n + 1 < kSheets) {
-                sheet.fault = {sim::SheetFaultKind::DoubleFeedInRead, sim::SheetSide::Back, kDoubleFeedLine};
-            }
-            feeder.Load(sheet);
-        }
+        const bool fedDouble = kScanners[scanner].fedDouble;
+        j82test::RefillFeeder(
+            devices[scanner]->Engine(),
+            {.first = kScanners[scanner].firstSheet, .count = kSheets, .lengthMils = kSheetMils},
+            [fedDouble](std::size_t n, sim::Sheet& sheet) {
+                // The batch resumes after a double feed with the next sheet: the
+                // last is read whole, or the batch would end on an empty feeder.
+                if (fedDouble && n + 1 < kSheets) {
+                    sheet.fault = {sim::SheetFaultKind::DoubleFeedInRead, sim::SheetSide::Back, kDoubleFeedLine};
+                }
+            });
     }
 
     static std::string Folder(const std::string& name)

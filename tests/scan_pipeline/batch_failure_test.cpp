@@ -4,6 +4,7 @@
 // starts afresh with the next sheet.
 #include "driver/scanner_lld.h"
 #include "platform/base/wide_string.h"
+#include "tests/common/feeder/feeder_sheets.h"
 #include "tests/scan_pipeline/raw_lines.h"
 
 namespace pipelinetest {
@@ -25,17 +26,13 @@ protected:
         return status;
     }
 
-    // Loads sheets 1 and 2, 200 lines long; `first` is sheet 1.
-    void LoadTwoSheets(sim::Sheet first = {})
+    // Loads sheets 1 and 2, 200 lines long; sheet 1 with the fault.
+    void LoadTwoSheets(const sim::SheetFault& firstFault = {})
     {
-        Feeder().Empty();
-        first.number = 1;
-        first.lengthMils = 1000;
-        Feeder().Load(first);
-        sim::Sheet second;
-        second.number = 2;
-        second.lengthMils = 1000;
-        Feeder().Load(second);
+        j82test::RefillFeeder(device.Engine(), {.first = 1, .count = 2, .lengthMils = 1000},
+                              [&](std::size_t i, sim::Sheet& sheet) {
+                                  if (i == 0) sheet.fault = firstFault;
+                              });
     }
 
     // The next batch reads sheet 2 whole, both sides for duplex.
@@ -98,9 +95,7 @@ TEST_F(BatchFailure, TheCallThatReservedTheScanUnitGivesItBackWhenItFails)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Open(RawColourScan(c.source));
-        sim::Sheet first;
-        first.fault = c.fault;
-        LoadTwoSheets(first);
+        LoadTwoSheets(c.fault);
         Lock();
         const Chunk chunk = Read(c.bufferLines * WindowBytesPerLine());
         EXPECT_FALSE(chunk.ok);
@@ -150,14 +145,11 @@ TEST_F(BatchFailure, AMisfeedFailsItsOwnReadWithItsCodeAndTheNextBatchReadsTheNe
     for (const int misfeedSheet : {1, 2}) {
         SCOPED_TRACE(misfeedSheet);
         Open(RawColourScan(j82scan::ScanOptions::Source::Duplex));
-        Feeder().Empty();
-        for (std::uint16_t n = 1; n <= 3; ++n) {
-            sim::Sheet sheet;
-            sheet.number = n;
-            sheet.lengthMils = 1000;
-            if (n == misfeedSheet) sheet.fault.kind = sim::SheetFaultKind::Misfeed;
-            Feeder().Load(sheet);
-        }
+        j82test::RefillFeeder(device.Engine(), {.first = 1, .count = 3, .lengthMils = 1000},
+                              [&](std::size_t i, sim::Sheet& sheet) {
+                                  if (static_cast<int>(i) + 1 == misfeedSheet)
+                                      sheet.fault.kind = sim::SheetFaultKind::Misfeed;
+                              });
         Lock();
         const size_t bpl = WindowBytesPerLine();
         const std::vector<Chunk> chunks = ReadBatch(20 * bpl);

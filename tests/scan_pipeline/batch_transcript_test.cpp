@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/base/wide_string.h"
+#include "tests/common/feeder/feeder_sheets.h"
 #include "tests/scan_pipeline/jpeg_pipeline.h"
 #include "tests/scan_pipeline/raw_lines.h"
 
@@ -113,12 +114,8 @@ TEST_P(BatchTranscript, EveryChunkIsTheRecordedOneByteForByte)
             setup.duplexTransferMode = static_cast<std::uint8_t>(c.duplexTransferMode);
         });
     }
-    Feeder().Empty();
-    for (int i = 0; i < 3; ++i) {
-        sim::Sheet sheet;
-        sheet.backBlank = c.blankBack && i == 1;
-        Feeder().Load(sheet);
-    }
+    j82test::RefillFeeder(device.Engine(), {.count = 3},
+                          [&](std::size_t i, sim::Sheet& sheet) { sheet.backBlank = c.blankBack && i == 1; });
     Lock();
     const size_t bpl = WindowBytesPerLine();
     ASSERT_GT(bpl, 0u);

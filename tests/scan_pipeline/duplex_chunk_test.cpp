@@ -2,6 +2,7 @@
 // by turns, also when the caller's buffer changes between calls, every
 // chunk within the buffer and every line of both sides in its place.
 #include "platform/base/wide_string.h"
+#include "tests/common/feeder/feeder_sheets.h"
 #include "tests/scan_pipeline/raw_lines.h"
 
 namespace pipelinetest {
@@ -23,11 +24,7 @@ TEST_F(DuplexChunks, SidesAlternateChunkByChunkWhateverBufferEachCallBrings)
         SCOPED_TRACE(testing::Message() << "mode " << int(mode));
         Open(RawColourScan(j82scan::ScanOptions::Source::Duplex));
         device.Engine().UpdateScanSetup([&](sim::ScanSetupState& setup) { setup.duplexTransferMode = mode; });
-        Feeder().Empty();
-        sim::Sheet sheet;
-        sheet.number = 1;
-        sheet.lengthMils = 1000;  // 200 lines a side
-        Feeder().Load(sheet);
+        j82test::RefillFeeder(device.Engine(), {.first = 1, .count = 1, .lengthMils = 1000});  // 200 lines a side
         Lock();
         const size_t bpl = WindowBytesPerLine();
         // Buffers of 8, 14 and 20 lines by turns.

@@ -17,6 +17,7 @@
 #include "platform/base/bstr.h"
 #include "platform/base/resources.h"
 #include "platform/base/wide_string.h"
+#include "tests/common/feeder/feeder_sheets.h"
 #include "tests/common/gdi/gdi_surface.h"
 #include "tests/scan_pipeline/command_sequence.h"
 #include "tests/scan_pipeline/pipeline_fixture.h"
@@ -312,12 +313,7 @@ class ImprinterJob : public ImprinterScan, public testing::WithParamInterface<Jo
 TEST_P(ImprinterJob, EveryWindowCarriesTheJobAndTheEngineTakesItsPayloads)
 {
     OpenWithImprinter(BatchCounterAndDate(GetParam().pages, GetParam().cleaning));
-    Feeder().Empty();
-    for (int i = 0; i < 2; ++i) {
-        sim::Sheet sheet;
-        sheet.lengthMils = 1000;
-        Feeder().Load(sheet);
-    }
+    j82test::RefillFeeder(device.Engine(), {.count = 2, .lengthMils = 1000});
     Lock();
     ClearLog();
     SYSTEMTIME before{};
@@ -448,10 +444,7 @@ TEST_F(ImprinterScan, AnUnsetImprinterItemSendsNothingToTheImprinter)
     ImprinterChoice choice = BatchCounterAndDate(u"0", u"On");
     choice.set = false;
     OpenWithImprinter(choice);
-    Feeder().Empty();
-    sim::Sheet sheet;
-    sheet.lengthMils = 1000;
-    Feeder().Load(sheet);
+    j82test::RefillFeeder(device.Engine(), {.count = 1, .lengthMils = 1000});
     Lock();
     ClearLog();
     const std::vector<Chunk> chunks = ReadBatch(0x80000);

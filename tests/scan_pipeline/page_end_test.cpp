@@ -5,6 +5,7 @@
 
 #include "platform/base/wide_string.h"
 #include "sim/commands/opcodes.h"
+#include "tests/common/feeder/feeder_sheets.h"
 #include "tests/scan_pipeline/raw_lines.h"
 
 namespace pipelinetest {
@@ -54,13 +55,7 @@ TEST_F(PageEnd, AFailurePreparingTheNextSheetFailsTheNextCallAndThePageIsDeliver
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Open(RawColourScan(j82scan::ScanOptions::Source::Simplex));
-        Feeder().Empty();
-        for (int i = 0; i < 2; ++i) {
-            sim::Sheet sheet;
-            sheet.number = static_cast<std::uint16_t>(i + 1);
-            sheet.lengthMils = 1000;  // 200 lines
-            Feeder().Load(sheet);
-        }
+        j82test::RefillFeeder(device.Engine(), {.first = 1, .count = 2, .lengthMils = 1000});  // 200 lines
         Lock();
         const size_t bpl = WindowBytesPerLine();
         std::vector<Chunk> chunks;
@@ -120,17 +115,13 @@ TEST_F(PageEnd, ABlankSideEndsItsImageMarkedBlankAndTheBatchGoesOn)
                                         << (c.frontBlank ? ", front blank" : ", back blank"));
         Open(RawColourScan(c.source));
         device.Engine().UpdateScanSetup([&](sim::ScanSetupState& setup) { setup.duplexTransferMode = c.transferMode; });
-        Feeder().Empty();
-        for (int i = 0; i < 3; ++i) {
-            sim::Sheet sheet;
-            sheet.number = static_cast<std::uint16_t>(i + 1);
-            sheet.lengthMils = 1000;  // 200 lines
-            if (i == 1) {
-                sheet.frontBlank = c.frontBlank;
-                sheet.backBlank = c.backBlank;
-            }
-            Feeder().Load(sheet);
-        }
+        j82test::RefillFeeder(device.Engine(), {.first = 1, .count = 3, .lengthMils = 1000},  // 200 lines
+                              [&](std::size_t i, sim::Sheet& sheet) {
+                                  if (i == 1) {
+                                      sheet.frontBlank = c.frontBlank;
+                                      sheet.backBlank = c.backBlank;
+                                  }
+                              });
         Lock();
         const size_t bpl = WindowBytesPerLine();
         const std::vector<Chunk> chunks = ReadBatch(20 * bpl);
@@ -176,14 +167,10 @@ TEST_F(PageEnd, ASpecialSheetIsOnePageOfTheBatchAndTheSheetsAfterItFollow)
     for (const sim::SheetPath path : {sim::SheetPath::FrontPath, sim::SheetPath::RearPath}) {
         SCOPED_TRACE(path == sim::SheetPath::FrontPath ? "front path" : "rear path");
         Open(RawColourScan(j82scan::ScanOptions::Source::Duplex));
-        Feeder().Empty();
-        for (std::uint16_t n = 1; n <= 3; ++n) {
-            sim::Sheet sheet;
-            sheet.number = n;
-            sheet.lengthMils = 1000;
-            if (n == 1) sheet.path = path;
-            Feeder().Load(sheet);
-        }
+        j82test::RefillFeeder(device.Engine(), {.first = 1, .count = 3, .lengthMils = 1000},
+                              [&](std::size_t i, sim::Sheet& sheet) {
+                                  if (i == 0) sheet.path = path;
+                              });
         Lock();
         const std::vector<Chunk> chunks = ReadBatch(20 * WindowBytesPerLine());
         ASSERT_TRUE(chunks.back().ok) << platform::Utf16ToUtf8(chunks.back().metadata);

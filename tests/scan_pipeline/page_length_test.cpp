@@ -5,6 +5,7 @@
 
 #include "driver/scanner_lld.h"
 #include "platform/base/wide_string.h"
+#include "tests/common/feeder/feeder_sheets.h"
 #include "tests/scan_pipeline/raw_lines.h"
 
 namespace pipelinetest {
@@ -48,12 +49,10 @@ TEST_F(PageLength, TrailingBackgroundIsCutFromTheChunkThatEndsThePage)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.chunkLines << " lines a chunk");
         Open(RawColourScan(j82scan::ScanOptions::Source::Simplex));
-        Feeder().Empty();
-        sim::Sheet sheet;
-        sheet.number = 1;
-        sheet.lengthMils = 11000;
-        sheet.front = PageEndingIn(1, sim::SheetSide::Front, 2160, kBackgroundLevel);
-        Feeder().Load(sheet);
+        j82test::RefillFeeder(device.Engine(), {.first = 1, .count = 1, .lengthMils = 11000},
+                              [](std::size_t, sim::Sheet& sheet) {
+                                  sheet.front = PageEndingIn(1, sim::SheetSide::Front, 2160, kBackgroundLevel);
+                              });
         Lock();
         const size_t bpl = WindowBytesPerLine();
         const std::vector<Chunk> chunks = ReadBatch(c.chunkLines * bpl);
@@ -108,11 +107,7 @@ TEST_F(PageLength, AShortSheetIsFilledToTheWindowLengthWithBackground)
             device.Engine().UpdateScanSetup([](sim::ScanSetupState& setup) { setup.duplexTransferMode = 0; });
         }
         RequestFilling();
-        Feeder().Empty();
-        sim::Sheet sheet;
-        sheet.number = 1;
-        sheet.lengthMils = 2000;
-        Feeder().Load(sheet);
+        j82test::RefillFeeder(device.Engine(), {.first = 1, .count = 1, .lengthMils = 2000});
         Lock();
         const size_t bpl = WindowBytesPerLine();
         const std::vector<Chunk> chunks = ReadBatch(30 * bpl);

@@ -22,6 +22,7 @@
 #include "sim/installed_device.h"
 #include "support/devices/device_online_event.h"
 #include "support/utilities/program_folders.h"
+#include "tests/common/hal_program/hal_program.h"
 #include "tests/common/program_folder.h"
 #include "tests/common/rasterbuffers/raster_buffers_server.h"
 #include "tests/common/root_processes.h"
@@ -45,13 +46,9 @@ protected:
         ASSERT_EQ(m_device.Status(), 0u);
         m_online = CreateEventW(nullptr, TRUE, TRUE, support::DeviceOnlineEventName(m_device.InterfacePath())->c_str());
         ASSERT_NE(m_online, nullptr);
-        std::u16string folder;
-        ASSERT_TRUE(GetCommonFilesFolder(folder));
-        const std::filesystem::path driver = platform::HostPathOf(folder + u"J82LD.so");
-        std::filesystem::create_directories(driver.parent_path());
-        std::filesystem::create_symlink(ProgramFolder() + "/J82LD.so", driver);
-        m_program = folder + platform::Widen(kInstalledName);
-        std::filesystem::create_symlink(ProgramFolder() + "/J82HQ", platform::HostPathOf(m_program));
+        const std::u16string folder = DriverFolderPath();
+        InstallModule("J82LD.so", folder, "J82LD.so");
+        m_program = InstallHalProgram(folder, platform::Widen(kInstalledName));
 
         const std::u16string key = HalDeviceKeyPath(u"0001");
         m_clsid = HalInstanceRow(0).clsidText;
@@ -60,7 +57,7 @@ protected:
                                   {u"HAL_CLSID", m_clsid},
                                   {u"FriendlyName", u"Stravo J82 #1"},
                                   {u"HAL_MODEL", u"J82"}});
-        ASSERT_EQ(Run(u"-RegServer"), 0u);
+        ASSERT_EQ(RunHalProgram(m_program, u"-RegServer"), 0u);
     }
     void TearDown() override
     {
@@ -68,24 +65,6 @@ protected:
         EXPECT_TRUE(WaitUntil([] { return ProcessesOfThisRoot(kInstalledName).empty(); }, 20000));
         if (m_online != nullptr) CloseHandle(m_online);
     }
-    // The service program with the arguments, or another command line.
-    DWORD Run(const std::u16string& arguments, const std::u16string& commandLine = u"")
-    {
-        std::u16string line = commandLine.empty() ? u"\"" + m_program + u"\" " + arguments : commandLine;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION started{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
-            return 0xFFFFFFFFu;
-        }
-        WaitForSingleObject(started.hProcess, 20000);
-        DWORD code = 0xFFFFFFFEu;
-        GetExitCodeProcess(started.hProcess, &code);
-        CloseHandle(started.hProcess);
-        CloseHandle(started.hThread);
-        return code;
-    }
-
     RasterBuffersServer m_server;
     sim::InstalledDevice m_device;
     HANDLE m_online = nullptr;
@@ -243,7 +222,7 @@ TEST_F(ServiceHal, CounterResetsThroughTheInProcessHalReachTheScannersNvram)
     ASSERT_EQ(registerServer(), S_OK);
     FreeLibrary(inproc);
     const std::string report = platform::SystemRoot() + "/reset-probe.txt";
-    EXPECT_EQ(Run(u"",
+    EXPECT_EQ(RunCommandLine(
                   platform::Widen(ProgramFolder() + "/j82-ui-reset-probe " + platform::Narrow(m_clsid) + " " + report)),
               0u)
         << ReadTextFile(report);

@@ -34,10 +34,7 @@ public:
     void Detach();
 
     int PageCount() const { return m_pageCount; }
-    size_t LivePages() const { return static_cast<size_t>(m_pages.size()); }
     IPYRHAL* Hal() const { return m_hal; }
-    bool ApplicationCreated() const { return m_applicationCreated; }
-    const QString& LanguageLetters() const { return m_languageLetters; }
     // The language the translators were last chosen for ("en", "de", "cn").
     const QString& Language() const { return m_language; }
 

@@ -118,8 +118,6 @@ public:
     int PageIndex() const { return m_pageIndex; }
     bool IsChanged() const { return m_changed != 0; }
     const QString& SheetTitle() const { return m_sheetTitle; }
-    const QString& TabName() const { return m_tabName; }
-    const std::u16string& HalClsid() const { return m_halClsid; }
     const std::u16string& FriendlyName() const { return m_friendlyName; }
     const std::u16string& HalModel() const { return m_halModel; }
     const std::u16string& DriverFolder() const { return m_driverFolder; }

@@ -1,18 +1,33 @@
-#include "tests/hal_service/hal_program.h"
+#include "tests/common/hal_program/hal_program.h"
 
-#include <chrono>
-#include <cstdlib>
+#include <gtest/gtest.h>
+
 #include <filesystem>
-#include <fstream>
-#include <thread>
 
+#include "platform/base/wide_string.h"
 #include "platform/files/files.h"
 #include "platform/files/windows_path.h"
 #include "platform/registry/registry.h"
 #include "platform/sync/sync.h"
+#include "support/utilities/program_folders.h"
 #include "tests/common/program_folder.h"
 
 namespace j82test {
+
+std::u16string DriverFolderPath()
+{
+    std::u16string folder;
+    EXPECT_TRUE(GetCommonFilesFolder(folder));
+    return folder;
+}
+
+void InstallModule(const char* builtName, const std::u16string& folder, const char* installedName)
+{
+    const std::filesystem::path target = platform::HostPathOf(folder + platform::Widen(installedName));
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file(ProgramFolder() + "/" + builtName, target,
+                               std::filesystem::copy_options::overwrite_existing);
+}
 
 std::u16string InstallHalProgram(const std::u16string& folder, const std::u16string& fileName)
 {
@@ -23,20 +38,25 @@ std::u16string InstallHalProgram(const std::u16string& folder, const std::u16str
     return program;
 }
 
-DWORD RunHalProgram(const std::u16string& program, const std::u16string& arguments)
+DWORD RunCommandLine(std::u16string commandLine, DWORD waitMs)
 {
-    std::u16string line = u"\"" + program + u"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started)) {
         return 0xFFFFFFFFu;
     }
     DWORD code = 0xFFFFFFFEu;
-    if (WaitForSingleObject(started.hProcess, 20000) == WAIT_OBJECT_0) GetExitCodeProcess(started.hProcess, &code);
+    if (WaitForSingleObject(started.hProcess, waitMs) == WAIT_OBJECT_0) GetExitCodeProcess(started.hProcess, &code);
     CloseHandle(started.hProcess);
     CloseHandle(started.hThread);
     return code;
+}
+
+DWORD RunHalProgram(const std::u16string& program, const std::u16string& arguments)
+{
+    return RunCommandLine(u"\"" + program + u"\" " + arguments);
 }
 
 void WriteMachineStrings(const std::u16string& path,
