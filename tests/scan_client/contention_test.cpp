@@ -24,13 +24,13 @@
 #include "platform/base/system_root.h"
 #include "platform/base/wide_string.h"
 #include "platform/sync/sync.h"
-#include "sim/engine/feeder_control.h"
 #include "sim/installed_device.h"
 #include "support/devices/device_online_event.h"
+#include "tests/common/feeder/feeder_sheets.h"
 #include "tests/common/root_processes.h"
+#include "tests/common/side_images/side_images.h"
 #include "tests/scan_client/client_program.h"
 #include "tests/scan_client/named_leftovers.h"
-#include "tests/scan_client/side_images.h"
 
 namespace scanclienttest::contention {
 namespace {
@@ -62,19 +62,12 @@ std::vector<std::string> ScanArgs(const std::string& folder)
 
 void LoadFeeder(sim::InstalledDevice& device, std::uint16_t sheets, std::uint32_t mils)
 {
-    sim::FeederControl feeder(device.Engine());
-    feeder.Empty();
-    for (std::uint16_t n = 1; n <= sheets; ++n) {
-        sim::Sheet sheet;
-        sheet.number = n;
-        sheet.lengthMils = mils;
-        feeder.Load(sheet);
-    }
+    j82test::RefillFeeder(device.Engine(), {.first = 1, .count = sheets, .lengthMils = mils});
 }
 
 // The sheets of a client's images, each front then back, whole; a test
 // failure for anything else.
-std::vector<std::uint16_t> WholeSheets(const std::vector<ScannedSide>& images, std::size_t lines,
+std::vector<std::uint16_t> WholeSheets(const std::vector<j82test::SideImage>& images, std::size_t lines,
                                        const std::string& what)
 {
     std::vector<std::uint16_t> sheets;
@@ -178,7 +171,7 @@ protected:
         for (int i = 0; i < clients; ++i) {
             const std::string what = "round " + std::to_string(round) + ", client " + std::to_string(i);
             const std::string errors = started[i]->Errors();
-            const std::vector<ScannedSide> images = ScannedSidesIn(folders[i]);
+            const std::vector<j82test::SideImage> images = j82test::ImagesIn(folders[i]);
             if (exits[i] == 0) {
                 ++scanned;
                 const std::vector<std::uint16_t> of = WholeSheets(images, kLinesPerSide, what);
@@ -252,7 +245,7 @@ TEST_F(LockWaitDuringScan, TheScansPagesGoOnWhileAnotherClientWaitsForTheLock)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(scanner.Wait(), 0) << scanner.Errors();
-    EXPECT_EQ(WholeSheets(ScannedSidesIn(platform::SystemRoot() + "/scan"), 2 * kLinesPerSide, "scan"),
+    EXPECT_EQ(WholeSheets(j82test::ImagesIn(platform::SystemRoot() + "/scan"), 2 * kLinesPerSide, "scan"),
               AllSheets(kLongSheets));
     Clock::duration longest{};
     for (std::size_t i = 1; i < sheetsDone.size(); ++i) longest = std::max(longest, sheetsDone[i] - sheetsDone[i - 1]);
