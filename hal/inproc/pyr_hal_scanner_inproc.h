@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/com/typelibs/capture_pipeline.h"
-#include "platform/com/typelibs/pyrhal.h"
+#include "hal/api/capture_pipeline.h"
+#include "hal/api/pyrhal.h"
 #include "platform/windows.h"
 #include "rasterbuffers/raster_blocks_interfaces.h"
 #include "rasterbuffers/vbuffer_interfaces.h"

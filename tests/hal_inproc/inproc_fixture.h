@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
+#include "hal/api/capture_pipeline.h"
+#include "hal/api/pyrhal.h"
 #include "hal/inproc/j82_inproc_ids.h"
 #include "hal/service/hal_control_names.h"
 #include "hal/service/hal_results.h"
 #include "platform/com/atl/atl.h"
-#include "platform/com/typelibs/capture_pipeline.h"
-#include "platform/com/typelibs/pyrhal.h"
 #include "tests/common/rasterbuffers/raster_buffers_server.h"
 #include "tests/fakes/capture_pipeline/recording_hal.h"
 

@@ -19,12 +19,12 @@
 #include <tuple>
 #include <vector>
 
+#include "hal/api/capture_pipeline.h"
+#include "hal/api/pyrhal.h"
 #include "hal/inproc/j82_inproc_ids.h"
 #include "hal/service/hal_control_names.h"
 #include "platform/base/wide_string.h"
 #include "platform/com/atl/atl.h"
-#include "platform/com/typelibs/capture_pipeline.h"
-#include "platform/com/typelibs/pyrhal.h"
 #include "platform/files/files.h"
 #include "platform/sync/sync.h"
 #include "rasterbuffers/raster_block_descriptor_interface.h"

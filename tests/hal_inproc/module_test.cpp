@@ -2,11 +2,11 @@
 // the user-interface module beside the library, and the unload answer.
 #include <algorithm>
 
+#include "hal/api/capture_pipeline.h"
+#include "hal/api/pyrhal.h"
 #include "platform/base/wide_string.h"
 #include "platform/com/atl/com_ptr.h"
 #include "platform/com/type_info.h"
-#include "platform/com/typelibs/capture_pipeline.h"
-#include "platform/com/typelibs/pyrhal.h"
 #include "platform/files/modules.h"
 #include "platform/registry/registry.h"
 #include "tests/common/registry_dump.h"

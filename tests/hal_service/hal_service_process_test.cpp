@@ -11,12 +11,12 @@
 #include <fstream>
 #include <thread>
 
+#include "hal/api/pyrhal.h"
 #include "hal/service/hal_control_names.h"
 #include "hal/service/hal_results.h"
 #include "hal/service/j82hq/instance_selection.h"
 #include "platform/com/atl/atl.h"
 #include "platform/com/type_info.h"
-#include "platform/com/typelibs/pyrhal.h"
 #include "platform/files/files.h"
 #include "platform/files/windows_path.h"
 #include "platform/registry/registry.h"

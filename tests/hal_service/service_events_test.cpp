@@ -6,11 +6,11 @@
 #include <chrono>
 #include <thread>
 
+#include "hal/api/pyrhal.h"
 #include "hal/service/buttons_document.h"
 #include "hal/service/hal_control_names.h"
 #include "hal/service/j82hq/instance_selection.h"
 #include "platform/com/atl/atl.h"
-#include "platform/com/typelibs/pyrhal.h"
 #include "platform/devices/device_notifications.h"
 #include "platform/devices/device_tree.h"
 #include "platform/registry/registry.h"

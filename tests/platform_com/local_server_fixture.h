@@ -2,11 +2,13 @@
 
 // What the cross-process COM tests share: the sample local server
 // registered in the test's system root, and small helpers around it.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 
+#include "hal/api/pyrhal.h"
 #include "platform/com/atl/atl.h"
-#include "platform/com/typelibs/pyrhal.h"
 #include "tests/platform_com/counted_object.h"
 #include "tests/platform_com/sample_local_server.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "hal/api/pyrhal.h"
 #include "platform/com/atl/atl.h"
-#include "platform/com/typelibs/pyrhal.h"
 #include "platform/files/processes.h"
 #include "platform/sync/sync.h"
 #include "platform/windows.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "hal/api/pyrhal.h"
 #include "platform/com/com.h"
-#include "platform/com/typelibs/pyrhal.h"
 
 namespace j82test {
 

@@ -1,7 +1,7 @@
 #include "tools/com-bench/bench_server.h"
 
+#include "hal/api/pyrhal.h"
 #include "platform/com/atl/atl.h"
-#include "platform/com/typelibs/pyrhal.h"
 #include "platform/sync/sync.h"
 #include "platform/windows.h"
 

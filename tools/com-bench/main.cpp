@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "hal/api/pyrhal.h"
 #include "platform/com/atl/atl.h"
-#include "platform/com/typelibs/pyrhal.h"
 #include "platform/files/modules.h"
 #include "platform/registry/registry.h"
 #include "platform/windows.h"

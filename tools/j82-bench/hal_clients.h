@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "hal/api/capture_pipeline.h"
+#include "hal/api/pyrhal.h"
 #include "platform/com/atl/atl.h"
-#include "platform/com/typelibs/capture_pipeline.h"
-#include "platform/com/typelibs/pyrhal.h"
 #include "rasterbuffers/raster_blocks_interfaces.h"
 
 namespace j82bench {

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "hal/api/capture_pipeline.h"
+#include "hal/api/pyrhal.h"
 #include "hal/inproc/j82_inproc_ids.h"
 #include "hal/service/hal_control_names.h"
 #include "hal/service/hal_results.h"
 #include "platform/base/system_messages.h"
 #include "platform/base/wide_string.h"
 #include "platform/com/atl/atl.h"
-#include "platform/com/typelibs/capture_pipeline.h"
-#include "platform/com/typelibs/pyrhal.h"
 #include "platform/sync/sync.h"
 #include "rasterbuffers/raster_blocks_interfaces.h"
 #include "rasterbuffers/raster_buffer_ids.h"

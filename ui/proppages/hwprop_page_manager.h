@@ -9,7 +9,7 @@
 #include <QTranslator>
 #include <string>
 
-#include "platform/com/typelibs/pyrhal.h"
+#include "hal/api/pyrhal.h"
 #include "ui/proppages/qh_scanner_qt_module_base.h"
 
 class QHScannerQTModule;

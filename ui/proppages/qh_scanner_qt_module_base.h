@@ -13,7 +13,7 @@
 #include <QWidget>
 #include <string>
 
-#include "platform/com/typelibs/pyrhal.h"
+#include "hal/api/pyrhal.h"
 #include "support/logging/func_trace.h"
 #include "support/logging/log_client.h"
 #include "ui/proppages/lum_module_interfaces.h"

@@ -7,13 +7,13 @@
 #include <new>
 #include <optional>
 
+#include "hal/api/pyrhal.h"
 #include "hal/service/hal_control_names.h"
 #include "hal/service/j82hq/pyr_hal_service_module.h"
 #include "hal/service/pyr_hal_scanner.h"
 #include "platform/com/atl/atl.h"
 #include "platform/com/atl/dispatch_impl.h"
 #include "platform/com/local_servers.h"
-#include "platform/com/typelibs/pyrhal.h"
 #include "platform/sync/process_identity.h"
 
 // The advised sinks of IPYRHALEvents; the service fires no event.

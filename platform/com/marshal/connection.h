@@ -23,6 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/export.h"
+#include "platform/base/win_errors.h"
 #include "platform/com/marshal/wire.h"
 #include "platform/com/unknown.h"
 
@@ -38,12 +40,12 @@ class Connection;
 class IncomingCallFrame;
 
 // A reply as received: the reader stands at the callee's result.
-struct Reply {
+struct J82_PLATFORM_API Reply {
     std::vector<std::uint8_t> body;
     WireReader Reader() const;
 };
 
-class Connection : public std::enable_shared_from_this<Connection> {
+class J82_PLATFORM_API Connection : public std::enable_shared_from_this<Connection> {
 public:
     enum class Side { Client, Server };
 

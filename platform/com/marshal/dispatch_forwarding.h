@@ -1,7 +1,8 @@
 #pragma once
 
-// Internal: IDispatch's four slots across processes, for every proxy of a
-// dispatch-based interface: the callee's own IDispatch answers.
+// IDispatch's four slots across processes, for every proxy of a
+// dispatch-based interface (the stand-in's and those registered from
+// outside it): the callee's own IDispatch answers.
 //
 //   GetTypeInfoCount  out: u32 count
 //   GetTypeInfo       in: u32 index, u32 locale; out on success: the
@@ -34,15 +35,17 @@ enum DispatchMethod : std::uint16_t {
 constexpr std::uint32_t kMaxDispatchNames = 64;
 constexpr std::uint32_t kMaxDispatchArguments = 64;
 
-HRESULT ForwardGetTypeInfoCount(ProxyCall call, UINT* count);
-HRESULT ForwardGetTypeInfo(ProxyCall call, UINT index, LCID locale, ITypeInfo** info);
-HRESULT ForwardGetIDsOfNames(ProxyCall call, REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids);
-HRESULT ForwardInvoke(ProxyCall call, DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
-                      VARIANT* result, EXCEPINFO* exception, UINT* argumentError);
+J82_PLATFORM_API HRESULT ForwardGetTypeInfoCount(ProxyCall call, UINT* count);
+J82_PLATFORM_API HRESULT ForwardGetTypeInfo(ProxyCall call, UINT index, LCID locale, ITypeInfo** info);
+J82_PLATFORM_API HRESULT ForwardGetIDsOfNames(ProxyCall call, REFIID iid, LPOLESTR* names, UINT count, LCID locale,
+                                              DISPID* ids);
+J82_PLATFORM_API HRESULT ForwardInvoke(ProxyCall call, DISPID member, REFIID iid, LCID locale, WORD flags,
+                                       DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* argumentError);
 
 // The stub of the four slots; false for another method or malformed
 // arguments.
-bool StubDispatch(IDispatch* object, std::uint16_t method, WireReader& in, WireWriter& out, Connection& connection);
+J82_PLATFORM_API bool StubDispatch(IDispatch* object, std::uint16_t method, WireReader& in, WireWriter& out,
+                                   Connection& connection);
 
 template <class Interface>
 class DispatchForwarding : public ProxyBase<Interface> {

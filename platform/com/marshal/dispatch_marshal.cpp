@@ -1,9 +1,7 @@
-// IDispatch across processes, and the event dispinterface IPYRHALEvents,
-// which is IDispatch under its own identifier. QueryInterface and the four
-// IDispatch slots travel (dispatch_forwarding.h).
+// IDispatch across processes: QueryInterface and the four IDispatch slots
+// travel (dispatch_forwarding.h).
 #include "platform/com/marshal/dispatch_forwarding.h"
 #include "platform/com/marshal/interface_marshallers.h"
-#include "platform/com/typelibs/pyrhal.h"
 
 namespace platform::com::marshal {
 
@@ -33,7 +31,5 @@ IUnknown* MakeDispatchProxy(std::shared_ptr<Connection> connection, std::uint64_
 }  // namespace
 
 const InterfaceMarshaller kDispatchMarshaller = {&IID_IDispatch, MakeDispatchProxy<&IID_IDispatch>, DispatchStub};
-const InterfaceMarshaller kPyrhalEventsMarshaller = {&DIID_IPYRHALEvents, MakeDispatchProxy<&DIID_IPYRHALEvents>,
-                                                     DispatchStub};
 
 }  // namespace platform::com::marshal

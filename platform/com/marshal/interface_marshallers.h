@@ -1,11 +1,14 @@
 #pragma once
 
-// Internal: the interfaces that cross between processes, each with its
-// proxy (the caller's stand-in for the peer's object) and its stub (which
-// calls the real object for the peer). One file per interface.
+// The interfaces that cross between processes, each with its proxy (the
+// caller's stand-in for the peer's object) and its stub (which calls the
+// real object for the peer). The stand-in's own interfaces have one file
+// each; an interface of a program or library is registered from outside,
+// as a proxy/stub library registers its interfaces.
 #include <cstdint>
 #include <memory>
 
+#include "platform/base/export.h"
 #include "platform/com/marshal/wire.h"
 #include "platform/com/unknown.h"
 
@@ -30,11 +33,17 @@ struct InterfaceMarshaller {
 // Null for an interface that cannot cross.
 const InterfaceMarshaller* FindMarshaller(REFIID iid);
 
-// Each interface's pair (its own file).
+// Adds the pair of an interface from outside the stand-in; the marshaller
+// must stay until it is revoked. The stand-in's own pairs come first, then
+// the registered ones in the order they came (a second pair of the same
+// interface, from another module of the process, stands by).
+J82_PLATFORM_API void RegisterInterfaceMarshaller(const InterfaceMarshaller* marshaller);
+// Withdraws that registration, before the module its code lives in goes.
+J82_PLATFORM_API void RevokeInterfaceMarshaller(const InterfaceMarshaller* marshaller);
+
+// The stand-in's own pairs (their own files).
 extern const InterfaceMarshaller kUnknownMarshaller;
 extern const InterfaceMarshaller kClassFactoryMarshaller;
-extern const InterfaceMarshaller kPyrhalMarshaller;
-extern const InterfaceMarshaller kPyrhalEventsMarshaller;
 extern const InterfaceMarshaller kDispatchMarshaller;
 extern const InterfaceMarshaller kConnectionPointContainerMarshaller;
 extern const InterfaceMarshaller kConnectionPointMarshaller;

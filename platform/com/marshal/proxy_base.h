@@ -1,6 +1,7 @@
 #pragma once
 
-// Internal: what every proxy shares. A proxy stands for one reference to an
+// What every proxy shares, the stand-in's and those registered from
+// outside it. A proxy stands for one reference to an
 // object of the peer: IUnknown and the interfaces it answers itself are
 // this proxy; any other interface is asked of the real object across the
 // connection. Its last Release gives the reference back. Method numbers
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/base/export.h"
 #include "platform/base/win_errors.h"
 #include "platform/com/marshal/connection.h"
 
@@ -18,9 +20,10 @@ constexpr std::uint16_t kQueryInterfaceMethod = 0;
 constexpr std::uint32_t kMaxEnumerated = 1024;
 
 // QueryInterface of the peer's object objectId.
-HRESULT RemoteQueryInterface(Connection& connection, std::uint64_t objectId, REFIID iid, void** object);
+J82_PLATFORM_API HRESULT RemoteQueryInterface(Connection& connection, std::uint64_t objectId, REFIID iid,
+                                              void** object);
 // The stub side: QueryInterface on object, the result handed out.
-bool StubQueryInterface(IUnknown* object, WireReader& in, WireWriter& out, Connection& connection);
+J82_PLATFORM_API bool StubQueryInterface(IUnknown* object, WireReader& in, WireWriter& out, Connection& connection);
 
 // One call of a proxy: fill Args(), Invoke(), then read Result() and the
 // results, and check Finished() before using them.

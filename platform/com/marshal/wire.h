@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/export.h"
 #include "platform/com/guid.h"
 
 namespace platform::com::marshal {
 
 static_assert(std::endian::native == std::endian::little, "string bytes travel as stored: UTF-16LE");
 
-class WireWriter {
+class J82_PLATFORM_API WireWriter {
 public:
     void U8(std::uint8_t v) { m_bytes.push_back(v); }
     void U16(std::uint16_t v);
@@ -36,7 +37,7 @@ private:
     std::vector<std::uint8_t> m_bytes;
 };
 
-class WireReader {
+class J82_PLATFORM_API WireReader {
 public:
     WireReader() = default;
     WireReader(const std::uint8_t* data, size_t size) : m_data(data), m_left(size) {}

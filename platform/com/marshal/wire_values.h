@@ -1,6 +1,7 @@
 #pragma once
 
-// Internal: COM values on the wire.
+// COM values on the wire, for the stand-in's proxies and stubs and for
+// those registered from outside it.
 //
 //   BSTR     u8 present (0: a null BSTR), then u32 byte length and the bytes
 //            as stored (an empty BSTR is present with length 0).
@@ -35,13 +36,13 @@
 
 namespace platform::com::marshal {
 
-void WriteBstr(WireWriter& out, BSTR text);
+J82_PLATFORM_API void WriteBstr(WireWriter& out, BSTR text);
 // A new BSTR (null when a null one was sent); false when malformed.
-bool ReadBstr(WireReader& in, BSTR& text);
+J82_PLATFORM_API bool ReadBstr(WireReader& in, BSTR& text);
 
 // The values that by-reference variants read on one side refer to. It owns
 // them and frees what they hold at its end, unless taken.
-class Referents {
+class J82_PLATFORM_API Referents {
 public:
     Referents() = default;
     ~Referents();
@@ -69,16 +70,17 @@ private:
 
 // The variant can cross. own: on the callee's side, the referents its
 // by-reference values must point to (the caller's own are trusted: null).
-bool IsMarshallableVariant(const VARIANT& value, const Referents* own = nullptr);
+J82_PLATFORM_API bool IsMarshallableVariant(const VARIANT& value, const Referents* own = nullptr);
 // DISP_E_BADVARTYPE (nothing written) for a variant that cannot cross.
-HRESULT WriteVariant(WireWriter& out, const VARIANT& value, Connection& connection, const Referents* own = nullptr);
+J82_PLATFORM_API HRESULT WriteVariant(WireWriter& out, const VARIANT& value, Connection& connection,
+                                      const Referents* own = nullptr);
 // value is initialised first and owns what it holds; a by-reference value
 // refers into referents. False when malformed (value is then empty).
-bool ReadVariant(WireReader& in, VARIANT& value, Connection& connection, Referents& referents);
+J82_PLATFORM_API bool ReadVariant(WireReader& in, VARIANT& value, Connection& connection, Referents& referents);
 
 // Gives the caller's in/out variant what came back (read with referents):
 // into the caller's referent when both refer to the same type, else in
 // place of the caller's variant, by value. What the caller had is cleared.
-void DeliverVariant(VARIANT& callers, VARIANT& returned, Referents& referents);
+J82_PLATFORM_API void DeliverVariant(VARIANT& callers, VARIANT& returned, Referents& referents);
 
 }  // namespace platform::com::marshal

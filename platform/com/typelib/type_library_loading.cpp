@@ -15,8 +15,6 @@
 #include "platform/com/atl/dispatch_impl.h"
 #include "platform/com/guid_text.h"
 #include "platform/com/typelib/type_library.h"
-#include "platform/com/typelibs/capture_pipeline.h"
-#include "platform/com/typelibs/pyrhal.h"
 #include "platform/files/windows_path.h"
 #include "platform/registry/registry.h"
 
@@ -26,16 +24,18 @@ namespace {
 
 struct SuppliedLibrary {
     const char16_t* file;
-    const GUID* libid;
+    GUID libid;
     unsigned resource;
 };
 
-// The resources of the platform's own module that hold them.
+// The libraries the system supplies as files of its own (not part of the
+// driver stack, which imports them), by file name and identifier, and the
+// resources of the platform's own module that hold them (platform/com/typelibs).
 const SuppliedLibrary kSupplied[] = {
-    {u"PYRHAL.tlb", &LIBID_PYRHALLib, 1001},
-    {u"PYRModule.tlb", &LIBID_PYRModuleLib, 1002},
-    {u"PYRMemMgr.tlb", &LIBID_PYRMemMgrLib, 1003},
-    {u"PYRUIModule.tlb", &LIBID_PYRUIModuleLib, 1004},
+    {u"PYRHAL.tlb", {0x9BE72FD6, 0x6CEC, 0x4E5F, {0x8F, 0xBF, 0xDD, 0x11, 0xA9, 0x8B, 0x9A, 0x36}}, 1001},
+    {u"PYRModule.tlb", {0x47282BA4, 0xC2FA, 0x45B6, {0x90, 0xFC, 0x07, 0x69, 0x5E, 0x85, 0xD4, 0x60}}, 1002},
+    {u"PYRMemMgr.tlb", {0xA703AD27, 0x932C, 0x4944, {0xA7, 0x49, 0xD1, 0x9A, 0xE5, 0x8D, 0x6E, 0xBA}}, 1003},
+    {u"PYRUIModule.tlb", {0xC572629D, 0xCF30, 0x4457, {0xAD, 0xB2, 0x89, 0xFC, 0x82, 0x57, 0xF3, 0x9E}}, 1004},
 };
 
 HRESULT Made(const std::uint8_t* data, size_t size, ITypeLib** library)
@@ -100,7 +100,7 @@ HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID, ITypeLib** l
     if (library == nullptr) return E_INVALIDARG;
     *library = nullptr;
     for (const SuppliedLibrary& supplied : kSupplied) {
-        if (IsEqualGUID(libid, *supplied.libid) && major == 1) return LoadSupplied(supplied, library);
+        if (IsEqualGUID(libid, supplied.libid) && major == 1) return LoadSupplied(supplied, library);
     }
     const std::u16string version = platform::Widen(std::to_string(major) + "." + std::to_string(minor));
     const std::u16string key = u"TypeLib\\" + GuidText(libid) + u"\\" + version + u"\\0\\";

@@ -4,8 +4,8 @@
 // told and counts how often it was asked.
 #include <atomic>
 
+#include "hal/api/capture_pipeline.h"
 #include "platform/com/atl/atl.h"
-#include "platform/com/typelibs/capture_pipeline.h"
 
 namespace capture_pipeline {
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "hal/api/pyrhal.h"
 #include "platform/com/atl/atl.h"
-#include "platform/com/typelibs/pyrhal.h"
 
 namespace capture_pipeline {
 

@@ -1,5 +1,8 @@
-// IPYRHAL across processes. Its IDispatch slots travel as every dispatch
-// interface's do (dispatch_forwarding.h). Of its own methods:
+// IPYRHAL and its event dispinterface IPYRHALEvents across processes,
+// registered with the platform's COM while the module that holds this code
+// is loaded. Their IDispatch slots travel as every dispatch interface's do
+// (platform/com/marshal/dispatch_forwarding.h); IPYRHALEvents has no more.
+// Of IPYRHAL's own methods:
 //
 //   LockScanner   in: i32 process id, u32 time-out, u8 status wanted;
 //                 out: i32 status when wanted
@@ -13,15 +16,17 @@
 // and what the caller had is not freed. Both buffers are in/out: their new
 // values are written back, the old ones cleared. Every result comes back as
 // the callee gave it.
+#include "hal/api/pyrhal.h"
 #include "platform/com/marshal/dispatch_forwarding.h"
 #include "platform/com/marshal/interface_marshallers.h"
 #include "platform/com/marshal/proxy_base.h"
 #include "platform/com/marshal/wire_values.h"
-#include "platform/com/typelibs/pyrhal.h"
 
-namespace platform::com::marshal {
+namespace hal::marshal {
 
 namespace {
+
+using namespace platform::com::marshal;
 
 enum PyrhalMethod : std::uint16_t { kLockScanner = 7, kUnlockScanner = 8, kControl = 9, kRead = 10 };
 
@@ -227,8 +232,52 @@ IUnknown* MakePyrhalProxy(std::shared_ptr<Connection> connection, std::uint64_t 
     return static_cast<IPYRHAL*>(new PyrhalProxy(std::move(connection), objectId));
 }
 
-}  // namespace
+// The events are IDispatch under their own identifier.
+class PyrhalEventsProxy : public DispatchForwarding<IDispatch> {
+public:
+    using DispatchForwarding::DispatchForwarding;
+
+protected:
+    bool Answers(REFIID iid) const override
+    {
+        return IsEqualIID(iid, DIID_IPYRHALEvents) || IsEqualIID(iid, IID_IDispatch);
+    }
+};
+
+bool PyrhalEventsStub(IUnknown* object, std::uint16_t method, WireReader& in, WireWriter& out, Connection& connection)
+{
+    if (method == kQueryInterfaceMethod) return StubQueryInterface(object, in, out, connection);
+    return StubDispatch(static_cast<IDispatch*>(object), method, in, out, connection);
+}
+
+IUnknown* MakePyrhalEventsProxy(std::shared_ptr<Connection> connection, std::uint64_t objectId)
+{
+    return static_cast<IDispatch*>(new PyrhalEventsProxy(std::move(connection), objectId));
+}
 
 const InterfaceMarshaller kPyrhalMarshaller = {&IID_IPYRHAL, MakePyrhalProxy, PyrhalStub};
+const InterfaceMarshaller kPyrhalEventsMarshaller = {&DIID_IPYRHALEvents, MakePyrhalEventsProxy, PyrhalEventsStub};
 
-}  // namespace platform::com::marshal
+// Registered for as long as this module is loaded: a module unloaded takes
+// its registration with it.
+class PyrhalMarshalling {
+public:
+    PyrhalMarshalling()
+    {
+        RegisterInterfaceMarshaller(&kPyrhalMarshaller);
+        RegisterInterfaceMarshaller(&kPyrhalEventsMarshaller);
+    }
+    ~PyrhalMarshalling()
+    {
+        RevokeInterfaceMarshaller(&kPyrhalEventsMarshaller);
+        RevokeInterfaceMarshaller(&kPyrhalMarshaller);
+    }
+    PyrhalMarshalling(const PyrhalMarshalling&) = delete;
+    PyrhalMarshalling& operator=(const PyrhalMarshalling&) = delete;
+};
+
+const PyrhalMarshalling g_pyrhalMarshalling;
+
+}  // namespace
+
+}  // namespace hal::marshal

@@ -2,8 +2,9 @@
 
 // The HAL type library PYRHALLib ("PYRHAL.tlb", version 1.0), as importing
 // it declares it: the HAL interface IPYRHAL and its event dispinterface
-// IPYRHALEvents. The library comes from outside the driver stack, as does
-// the marshalling of IPYRHAL between processes (platform/com).
+// IPYRHALEvents. The library's file comes with the system; the HAL's
+// modules register the interfaces' proxies and stubs and their calls
+// (hal/marshal).
 #include "platform/com/dispatch.h"
 #include "platform/com/guid.h"
 #include "platform/com/variant.h"

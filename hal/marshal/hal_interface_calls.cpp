@@ -1,13 +1,18 @@
-// The calls of the supplied libraries' interfaces, in the order their
-// descriptions give their methods.
+// The calls of the interfaces the HAL serves, for Invoke over their type
+// information, in the order their libraries' descriptions give their
+// methods; registered with the platform's COM while the module that holds
+// this code is loaded.
+#include "hal/api/capture_pipeline.h"
+#include "hal/api/pyrhal.h"
 #include "platform/base/win_errors.h"
 #include "platform/com/typelib/interface_calls.h"
-#include "platform/com/typelibs/capture_pipeline.h"
-#include "platform/com/typelibs/pyrhal.h"
 
-namespace platform::com::typelib {
+namespace hal::marshal {
 
 namespace {
+
+using platform::com::typelib::CallArgument;
+using platform::com::typelib::InterfaceCaller;
 
 HRESULT CallPyrhal(void* instance, std::size_t function, const CallArgument* a)
 {
@@ -55,15 +60,35 @@ HRESULT CallUserInterfaceModule(void* instance, std::size_t function, const Call
     return DISP_E_MEMBERNOTFOUND;
 }
 
+struct RegisteredCall {
+    const IID* iid;
+    InterfaceCaller caller;
+};
+
+const RegisteredCall kHalCalls[] = {
+    {&IID_IPYRHAL, CallPyrhal},
+    {&IID_IPYRModule, CallModule},
+    {&IID_IPYRMemMgr, CallMemoryManager},
+    {&IID_IPYRUIModule, CallUserInterfaceModule},
+};
+
+// Registered for as long as this module is loaded.
+class HalInterfaceCalls {
+public:
+    HalInterfaceCalls()
+    {
+        for (const RegisteredCall& c : kHalCalls) platform::com::typelib::RegisterInterfaceCaller(c.iid, c.caller);
+    }
+    ~HalInterfaceCalls()
+    {
+        for (const RegisteredCall& c : kHalCalls) platform::com::typelib::RevokeInterfaceCaller(c.iid, c.caller);
+    }
+    HalInterfaceCalls(const HalInterfaceCalls&) = delete;
+    HalInterfaceCalls& operator=(const HalInterfaceCalls&) = delete;
+};
+
+const HalInterfaceCalls g_halInterfaceCalls;
+
 }  // namespace
 
-InterfaceCaller FindInterfaceCaller(REFIID iid)
-{
-    if (IsEqualIID(iid, IID_IPYRHAL)) return CallPyrhal;
-    if (IsEqualIID(iid, IID_IPYRModule)) return CallModule;
-    if (IsEqualIID(iid, IID_IPYRMemMgr)) return CallMemoryManager;
-    if (IsEqualIID(iid, IID_IPYRUIModule)) return CallUserInterfaceModule;
-    return nullptr;
-}
-
-}  // namespace platform::com::typelib
+}  // namespace hal::marshal

@@ -5,9 +5,10 @@
 // (PYRModuleLib, "PYRModule.tlb"), the memory manager that has named shared
 // buffers opened (PYRMemMgrLib, "PYRMemMgr.tlb"), the interface that names a
 // driver's user-interface module (PYRUIModuleLib, "PYRUIModule.tlb"), and the
-// pipeline's module controller. The libraries and the controller come from
-// outside the driver stack. All are dual interfaces: IDispatch's seven slots,
-// then the methods in the order below.
+// pipeline's module controller. The libraries' files and the controller come
+// from outside the driver stack; the calls of the interfaces the in-process
+// HAL serves are registered by the HAL's modules (hal/marshal). All are dual
+// interfaces: IDispatch's seven slots, then the methods in the order below.
 #include "platform/com/dispatch.h"
 #include "platform/com/guid.h"
 #include "platform/com/variant.h"
