@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "hal/api/pyrhal.h"
 #include "hal/service/hal_control_names.h"
 #include "hal/service/j82hq/instance_selection.h"
 #include "platform/com/atl/atl.h"
-#include "platform/com/typelibs/pyrhal.h"
 #include "platform/sync/sync.h"
 #include "platform/windows.h"
 
