@@ -159,8 +159,9 @@ void RunRead(const Header& h, const std::vector<ChunkSpec>& chunks)
     for (const fake_lld::ReadCall& call : fake_lld::ReadCalls()) Require(call.bufferSize <= h.blockSize);
     for (const hal_doubles::Block& block : raster->blocks)
         Require(block.fillLevel >= 0 && block.fillLevel <= static_cast<LONG>(h.blockSize));
-    Require(raster->outstandingParts == 0 && raster->outstandingViews == 0);
-    Require(meta->outstandingParts == 0 && meta->outstandingViews == 0);
+    // Block parts go back chunk by chunk; the views of the client's buffers
+    // stay while it holds the lock, and go at the unlock.
+    Require(raster->outstandingParts == 0 && meta->outstandingParts == 0);
     if (!metaNone && meta->bytes.size() >= 40 && Field(meta->bytes, 0) == 40) {
         const std::uint64_t textLength = Field(meta->bytes, 8);
         const std::uint64_t backgroundOffset = Field(meta->bytes, 16);
@@ -170,6 +171,7 @@ void RunRead(const Header& h, const std::vector<ChunkSpec>& chunks)
         Require(Field(meta->bytes, 32) <= 2);
     }
     Require(scanner->raw_UnlockScanner(&status) == S_OK);
+    Require(raster->outstandingViews == 0 && meta->outstandingViews == 0);
     scanner.reset();
     Require(fake_lld::LoadedCount() == 1);
 }
