@@ -21,18 +21,11 @@
 #include "tests/common/program_folder.h"
 #include "tests/common/rasterbuffers/raster_buffers_server.h"
 #include "tests/common/scoped_time_scale.h"
+#include "tests/hal_service/real_driver_fixture.h"
 #include "tools/j82-scan/scan_options.h"
 
 namespace j82test {
 namespace {
-
-class NoParent : public IHALScannerParent {
-public:
-    void ReleaseScanner() override {}
-    void CheckClients() override {}
-    void RegisterScanner(IPYRHALScannerBase*, DWORD) override {}
-    void UnregisterScanner(IPYRHALScannerBase*) override {}
-};
 
 uint64_t Field64(const BYTE* p)
 {
@@ -50,45 +43,9 @@ struct ClientBlock {
     std::vector<BYTE> bytes;
 };
 
-class RealDriverRead : public testing::Test {
+class RealDriverRead : public RealDriverFixture<testing::Test> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(m_server.Registered(), S_OK);
-        ASSERT_EQ(m_device.Status(), 0u);
-        m_online = CreateEventW(nullptr, TRUE, TRUE, support::DeviceOnlineEventName(m_device.InterfacePath())->c_str());
-        ASSERT_NE(m_online, nullptr);
-        std::u16string folder;
-        ASSERT_TRUE(GetCommonFilesFolder(folder));
-        const std::filesystem::path target = platform::HostPathOf(folder + u"J82LD.so");
-        std::filesystem::create_directories(target.parent_path());
-        // Each scanner object loads the driver and unloads it at its end: the
-        // leak check at the process's end sees what an unload left behind.
-        std::filesystem::copy_file(ProgramFolder() + "/J82LD.so", target);
-        m_scanner = std::make_unique<CPYRHALScanner>(&m_parent, m_device.InterfacePath(), u"J82LD.dll", u"", false);
-        ASSERT_TRUE(m_scanner->HasDriver());
-    }
-    void TearDown() override
-    {
-        if (m_scanner) Control(PYRHAL_CC_CLOSE);
-        m_scanner.reset();
-        m_meta.Release();
-        if (m_online != nullptr) CloseHandle(m_online);
-    }
-
-    HRESULT Control(LONG code, const std::u16string& in = u"", BSTR* out = nullptr, VARIANT* bufIn = nullptr)
-    {
-        BSTR input = SysAllocString(in.c_str());
-        BSTR ownOut = nullptr;
-        VARIANT ownIn{};
-        VARIANT bufOut{};
-        const HRESULT hr = m_scanner->raw_Control(code, input, out != nullptr ? out : &ownOut,
-                                                  bufIn != nullptr ? bufIn : &ownIn, &bufOut);
-        SysFreeString(input);
-        SysFreeString(ownOut);
-        VariantClear(&bufOut);
-        return hr;
-    }
+    void ReleaseBuffers() override { m_meta.Release(); }
 
     static j82scan::ScanOptions DuplexColourJpeg()
     {
@@ -258,12 +215,6 @@ protected:
         ASSERT_TRUE(m_scanner->HasDriver());
     }
 
-    ScopedTimeScale m_scale{0.5};
-    RasterBuffersServer m_server;
-    sim::InstalledDevice m_device;
-    HANDLE m_online = nullptr;
-    NoParent m_parent;
-    std::unique_ptr<CPYRHALScanner> m_scanner;
     CComPtr<IVBuffer> m_meta;
 };
 
