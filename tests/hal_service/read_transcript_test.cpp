@@ -31,6 +31,7 @@
 #include "tests/common/program_folder.h"
 #include "tests/common/rasterbuffers/raster_buffers_server.h"
 #include "tests/common/scoped_time_scale.h"
+#include "tests/common/transcripts/gzip_text.h"
 #include "tests/hal_service/real_driver_fixture.h"
 #include "tools/j82-scan/scan_options.h"
 
@@ -59,25 +60,6 @@ const TranscriptCase kTranscriptCases[] = {
 };
 
 std::string TranscriptPath(const char* name) { return std::string(J82_HAL_TRANSCRIPT_DIR) + "/" + name + ".txt.gz"; }
-
-bool WriteGzip(const std::string& path, const std::string& text)
-{
-    gzFile file = gzopen(path.c_str(), "wb9");
-    if (file == nullptr) return false;
-    const bool written =
-        gzwrite(file, text.data(), static_cast<unsigned>(text.size())) == static_cast<int>(text.size());
-    return gzclose(file) == Z_OK && written;
-}
-
-bool ReadGzip(const std::string& path, std::string& text)
-{
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    char block[65536];
-    int got = 0;
-    while ((got = gzread(file, block, sizeof block)) > 0) text.append(block, static_cast<size_t>(got));
-    return gzclose(file) == Z_OK && got == 0;
-}
 
 std::string FirstDifference(const std::string& expected, const std::string& actual)
 {

@@ -15,6 +15,7 @@
 
 #include "platform/base/wide_string.h"
 #include "tests/common/feeder/feeder_sheets.h"
+#include "tests/common/transcripts/gzip_text.h"
 #include "tests/scan_pipeline/jpeg_pipeline.h"
 #include "tests/scan_pipeline/raw_lines.h"
 
@@ -59,25 +60,6 @@ std::string Transcript(const std::vector<Chunk>& chunks)
             << platform::Utf16ToUtf8(c.metadata) << "\n";
     }
     return out.str();
-}
-
-bool WriteGzip(const std::string& path, const std::string& text)
-{
-    gzFile file = gzopen(path.c_str(), "wb9");
-    if (file == nullptr) return false;
-    const bool written =
-        gzwrite(file, text.data(), static_cast<unsigned>(text.size())) == static_cast<int>(text.size());
-    return gzclose(file) == Z_OK && written;
-}
-
-bool ReadGzip(const std::string& path, std::string& text)
-{
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    char block[65536];
-    int got = 0;
-    while ((got = gzread(file, block, sizeof block)) > 0) text.append(block, static_cast<size_t>(got));
-    return gzclose(file) == Z_OK && got == 0;
 }
 
 // The first line where the two differ, with its number.
@@ -134,11 +116,11 @@ TEST_P(BatchTranscript, EveryChunkIsTheRecordedOneByteForByte)
     const std::string path = TranscriptPath(c.name);
     const char* record = std::getenv("J82_RECORD_TRANSCRIPTS");
     if (record != nullptr && std::string(record) == "1") {
-        ASSERT_TRUE(WriteGzip(path, actual)) << path;
+        ASSERT_TRUE(j82test::WriteGzip(path, actual)) << path;
         return;
     }
     std::string expected;
-    ASSERT_TRUE(ReadGzip(path, expected)) << "cannot read " << path;
+    ASSERT_TRUE(j82test::ReadGzip(path, expected)) << "cannot read " << path;
     EXPECT_TRUE(expected == actual) << c.name << ": " << chunks.size() << " chunks; the first difference at "
                                     << FirstDifference(expected, actual);
 }
