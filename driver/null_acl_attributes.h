@@ -3,7 +3,7 @@
 // Security attributes of the driver's named kernel objects: a null access
 // list (every process of every user may use them, as the HAL service and its
 // clients must) and inheritable handles.
-#include "platform/services/security_descriptor.h"
+#include "platform/security/security_descriptor.h"
 #include "platform/windows.h"
 
 class CNullAclAttributes {

@@ -6,7 +6,7 @@
 // process cannot open the buffer by its name.
 #include <vector>
 
-#include "platform/services/security_descriptor.h"
+#include "platform/security/security_descriptor.h"
 #include "platform/windows.h"
 
 namespace rasterbuffers {

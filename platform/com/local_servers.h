@@ -13,7 +13,7 @@
 
 #include "platform/base/export.h"
 #include "platform/base/win_types.h"
-#include "platform/services/security_descriptor.h"
+#include "platform/security/security_descriptor.h"
 
 constexpr DWORD RPC_C_AUTHN_LEVEL_DEFAULT = 0;
 constexpr DWORD RPC_C_AUTHN_LEVEL_NONE = 1;

@@ -6,7 +6,7 @@
 #include "platform/com/class_object_routes.h"
 #include "platform/com/local_servers.h"
 #include "platform/com/marshal/connection.h"
-#include "platform/services/security_ids.h"
+#include "platform/security/security_ids.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "platform/base/export.h"
 #include "platform/base/win_types.h"
-#include "platform/services/security_ids.h"
+#include "platform/security/security_ids.h"
 
 constexpr WORD EVENTLOG_SUCCESS = 0x0000;
 constexpr WORD EVENTLOG_ERROR_TYPE = 0x0001;

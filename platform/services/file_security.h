@@ -11,8 +11,8 @@
 
 #include "platform/base/export.h"
 #include "platform/base/win_types.h"
-#include "platform/services/access_control.h"
-#include "platform/services/security_ids.h"
+#include "platform/security/access_control.h"
+#include "platform/security/security_ids.h"
 
 enum SE_OBJECT_TYPE {
     SE_UNKNOWN_OBJECT_TYPE,

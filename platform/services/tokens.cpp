@@ -15,8 +15,8 @@
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
 #include "platform/files/processes.h"
-#include "platform/services/caller_identity.h"
-#include "platform/services/security_ids.h"
+#include "platform/security/caller_identity.h"
+#include "platform/security/security_ids.h"
 #include "platform/sync/handle_table.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/base/export.h"
 #include "platform/base/win_types.h"
-#include "platform/services/security_ids.h"
+#include "platform/security/security_ids.h"
 
 struct LUID {
     DWORD LowPart;

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "platform/base/win_errors.h"
-#include "platform/services/access_control.h"
-#include "platform/services/caller_identity.h"
-#include "platform/services/security_descriptor.h"
+#include "platform/security/access_control.h"
+#include "platform/security/caller_identity.h"
+#include "platform/security/security_descriptor.h"
 #include "platform/sync/named_table_layout.h"
 
 namespace platform::sync {

@@ -5,7 +5,7 @@
 
 #include "hal/service/j82hq/j82_service_module.h"
 #include "platform/com/local_servers.h"
-#include "platform/services/security_ids.h"
+#include "platform/security/security_ids.h"
 
 namespace j82test {
 namespace {

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "platform/base/user_identity.h"
+#include "platform/security/security_ids.h"
 #include "platform/services/console_session.h"
-#include "platform/services/security_ids.h"
 #include "platform/services/tokens.h"
 #include "platform/sync/named_table_layout.h"
 #include "platform/sync/sync.h"

@@ -1,7 +1,7 @@
 #include "tools/j82-scan/online_event.h"
 
 #include "platform/base/system_messages.h"
-#include "platform/services/security_descriptor.h"
+#include "platform/security/security_descriptor.h"
 #include "platform/sync/events.h"
 #include "platform/sync/handles.h"
 #include "support/devices/device_online_event.h"

@@ -3,7 +3,7 @@
 
 #include "platform/qtwin/qt_wide_text.h"
 #include "platform/qtwin/registry_settings.h"
-#include "platform/services/security_ids.h"
+#include "platform/security/security_ids.h"
 #include "platform/services/tokens.h"
 #include "platform/sync/sync.h"
 #include "ui/proppages/qh_scanner_qt_module_base.h"

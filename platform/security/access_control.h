@@ -9,7 +9,7 @@
 #include "platform/base/access_rights.h"
 #include "platform/base/export.h"
 #include "platform/base/win_types.h"
-#include "platform/services/security_ids.h"
+#include "platform/security/security_ids.h"
 
 struct ACL {
     BYTE AclRevision;

@@ -1,4 +1,4 @@
-#include "platform/services/security_ids.h"
+#include "platform/security/security_ids.h"
 
 #include <cstdlib>
 #include <cstring>

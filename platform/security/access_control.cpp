@@ -1,4 +1,4 @@
-#include "platform/services/access_control.h"
+#include "platform/security/access_control.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,6 +3,8 @@
 // Internal: the SIDs an access check matches the calling thread by: its
 // token (the thread's while it impersonates, else the process's) with the
 // user and the enabled groups, and the groups it holds for deny only.
+// Declared here, under the named objects' access check that asks for it;
+// the tokens (platform/services/tokens.cpp) answer it.
 #include <vector>
 
 #include "platform/base/win_types.h"

@@ -1,4 +1,4 @@
-#include "platform/services/security_descriptor.h"
+#include "platform/security/security_descriptor.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,8 +6,8 @@
 // objects apply the access list (platform/sync/object_namespace.h).
 #include "platform/base/export.h"
 #include "platform/base/win_types.h"
-#include "platform/services/access_control.h"
-#include "platform/services/security_ids.h"
+#include "platform/security/access_control.h"
+#include "platform/security/security_ids.h"
 
 using SECURITY_DESCRIPTOR_CONTROL = WORD;
 using PSECURITY_DESCRIPTOR = void*;
