@@ -4,7 +4,10 @@
 // each. A route answers REGDB_E_CLASSNOTREG when the class cannot be reached
 // its way, so that the next route is tried; any other failure is the
 // class's own. Local-server activation (LocalServer32 in another process)
-// plugs in as LocalServerClassObject without touching the others.
+// plugs in as LocalServerClassObject without touching the others. The
+// routes that start or serve connections to other processes (the
+// registered classes and the local servers) are in platform/com/servers/,
+// over the connections of platform/com/marshal/ that use the rest.
 #include "platform/com/guid.h"
 
 namespace platform::com {

@@ -214,3 +214,9 @@ J82_PLATFORM_API HRESULT RegisterTypeLibForUser(ITypeLib* library, LPCOLESTR ful
 J82_PLATFORM_API HRESULT UnRegisterTypeLib(REFGUID libid, WORD major, WORD minor, LCID locale, SYSKIND kind);
 J82_PLATFORM_API HRESULT UnRegisterTypeLibForUser(REFGUID libid, WORD major, WORD minor, LCID locale, SYSKIND kind);
 }
+
+namespace platform::com {
+// The type information of the interface iid in the registered (or
+// supplied) library; kept for the process once loaded.
+J82_PLATFORM_API HRESULT InterfaceTypeInfo(REFGUID libid, WORD major, WORD minor, REFIID iid, ITypeInfo** info);
+}  // namespace platform::com

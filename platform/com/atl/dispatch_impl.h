@@ -12,12 +12,6 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/type_info.h"
 
-namespace platform::com {
-// The type information of the interface iid in the registered (or
-// supplied) library; kept for the process once loaded.
-J82_PLATFORM_API HRESULT InterfaceTypeInfo(REFGUID libid, WORD major, WORD minor, REFIID iid, ITypeInfo** info);
-}  // namespace platform::com
-
 template <class Interface, const IID* piid = nullptr, const GUID* plibid = nullptr, WORD wMajor = 1, WORD wMinor = 0>
 class IDispatchImpl : public Interface {
 public:

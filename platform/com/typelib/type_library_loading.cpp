@@ -12,8 +12,8 @@
 
 #include "platform/base/resources.h"
 #include "platform/base/wide_string.h"
-#include "platform/com/atl/dispatch_impl.h"
 #include "platform/com/guid_text.h"
+#include "platform/com/type_info.h"
 #include "platform/com/typelib/type_library.h"
 #include "platform/files/windows_path.h"
 #include "platform/registry/registry.h"
