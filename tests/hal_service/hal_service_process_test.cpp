@@ -11,10 +11,10 @@
 #include <fstream>
 #include <thread>
 
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/hal_results.h"
+#include "hal/api/instance_selection.h"
 #include "hal/api/pyrhal.h"
-#include "hal/service/hal_control_names.h"
-#include "hal/service/hal_results.h"
-#include "hal/service/j82hq/instance_selection.h"
 #include "platform/com/atl/atl.h"
 #include "platform/com/type_info.h"
 #include "platform/files/files.h"

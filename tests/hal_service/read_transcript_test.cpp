@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "hal/service/hal_control_names.h"
-#include "hal/service/hal_results.h"
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/hal_results.h"
 #include "hal/service/pyr_hal_scanner.h"
 #include "platform/base/wide_string.h"
 #include "platform/files/windows_path.h"

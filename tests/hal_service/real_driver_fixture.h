@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "hal/service/hal_control_names.h"
+#include "hal/api/hal_control_codes.h"
 #include "hal/service/pyr_hal_scanner.h"
 #include "platform/files/windows_path.h"
 #include "platform/sync/sync.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <tuple>
 
-#include "hal/service/hal_control_names.h"
+#include "hal/api/hal_control_codes.h"
 #include "hal/service/pyr_hal_scanner.h"
 #include "platform/files/modules.h"
 #include "platform/files/windows_path.h"
