@@ -76,6 +76,22 @@ protected:
         return hr;
     }
 
+    // What a client does first: its process id, the open and the supported
+    // settings, which come back ("" when none came).
+    std::u16string OpenAsClient()
+    {
+        VARIANT pid{};
+        pid.vt = VT_UI4;
+        pid.ulVal = GetCurrentProcessId();
+        EXPECT_EQ(Control(PYRHAL_CC_SET_PROCESS_ID, u"", nullptr, &pid), S_OK);
+        EXPECT_EQ(Control(PYRHAL_CC_OPEN), S_OK);
+        BSTR supported = nullptr;
+        EXPECT_EQ(Control(PYRHAL_CC_GET_SUPPORTED, u"", &supported), S_OK);
+        std::u16string settings = supported != nullptr ? supported : u"";
+        SysFreeString(supported);
+        return settings;
+    }
+
     ScopedTimeScale m_scale{0.5};
     RasterBuffersServer m_server;
     sim::InstalledDevice m_device;
