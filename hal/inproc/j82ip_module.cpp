@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hal/inproc/j82_inproc_ids.h"
+#include "hal/api/j82_inproc_ids.h"
 #include "hal/inproc/module_path.h"
 #include "hal/inproc/pyr_hal_j82_inproc.h"
 #include "platform/base/resources.h"

@@ -1,4 +1,4 @@
-#include "hal/inproc/meta_record.h"
+#include "hal/api/meta_record.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 // logic and exposes it as the HAL interface and the capture pipeline's
 // module, memory-manager and user-interface-module interfaces; every method
 // is a one-line forwarder.
-#include "hal/inproc/j82_inproc_ids.h"
+#include "hal/api/j82_inproc_ids.h"
 #include "hal/inproc/pyr_hal_scanner_inproc.h"
 #include "platform/com/atl/atl.h"
 #include "platform/com/atl/dispatch_impl.h"

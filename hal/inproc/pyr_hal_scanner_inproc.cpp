@@ -2,9 +2,9 @@
 #include "hal/inproc/pyr_hal_scanner_inproc.h"
 #include "platform/com/guid_text.h"
 
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/hal_results.h"
 #include "hal/inproc/trace_value.h"
-#include "hal/service/hal_control_names.h"
-#include "hal/service/hal_results.h"
 #include "platform/com/activation.h"
 #include "platform/com/guid.h"
 #include "platform/sync/sync.h"

@@ -1,12 +1,12 @@
 // The capture pipeline's operations over the forwarding: configure, one
 // page into the pipeline's payload, the named buffers the service keeps
 // open, and the user-interface module's path.
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/meta_record.h"
 #include "hal/inproc/meta_buffer_name.h"
-#include "hal/inproc/meta_record.h"
 #include "hal/inproc/module_path.h"
 #include "hal/inproc/pyr_hal_scanner_inproc.h"
 #include "hal/inproc/trace_value.h"
-#include "hal/service/hal_control_names.h"
 #include "platform/com/activation.h"
 #include "platform/com/atl/atl.h"
 #include "rasterbuffers/raster_block_descriptor_interface.h"

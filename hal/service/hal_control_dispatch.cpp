@@ -3,9 +3,9 @@
 // its driver code with the data its argument shape names.
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_result_codes.h"
-#include "hal/service/hal_control_names.h"
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/hal_results.h"
 #include "hal/service/hal_process_locks.h"
-#include "hal/service/hal_results.h"
 #include "hal/service/hal_variant_args.h"
 #include "hal/service/pyr_hal_scanner_base.h"
 #include "support/logging/func_trace.h"

@@ -1,8 +1,8 @@
 // PYRHAL_CC_PASS_THROUGH: the input text holds three hexadecimal numbers;
 // when the first is 1 the HAL builds the output byte array the driver fills.
 #include "driver/api/lld_control_codes.h"
-#include "hal/service/hal_control_names.h"
-#include "hal/service/hal_results.h"
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/hal_results.h"
 #include "hal/service/hal_variant_args.h"
 #include "hal/service/pyr_hal_scanner_base.h"
 

@@ -66,3 +66,7 @@ struct HalControlRow {
     bool inUseAnswer;           // a driver failure with the error code 0x8008 answers 170
     HalControlHandler handler;  // nullptr: the common forward, or no action without a driver code
 };
+
+// The name of the code's row: "PYRHAL_CC_INFO" and so on;
+// "PYRHAL_CC_UNKNOWN" above 40.
+const WCHAR* HalControlCodeName(DWORD code);

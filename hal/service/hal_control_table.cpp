@@ -2,8 +2,8 @@
 // handlers of the codes that need more than the common forward. A code's
 // name here is the one its traces and HalControlCodeName give.
 #include "driver/api/lld_control_codes.h"
-#include "hal/service/hal_control_names.h"
-#include "hal/service/hal_results.h"
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/hal_results.h"
 #include "hal/service/hal_variant_args.h"
 #include "hal/service/pyr_hal_scanner_base.h"
 #include "platform/services/console_session.h"

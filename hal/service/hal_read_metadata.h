@@ -3,14 +3,16 @@
 // The metadata buffer a read leaves for its client, little-endian: five
 // 64-bit fields (text offset 40, text length in bytes with the terminating
 // zero, background offset, background length, side code), the operation
-// document as UTF-16 text with its terminating zero, the background bytes.
+// document as UTF-16 text with its terminating zero, the background bytes:
+// the record that hal/api/meta_record.h lays out for its readers.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "hal/api/meta_record.h"
 #include "platform/windows.h"
 
-constexpr size_t kMetadataHeaderSize = 40;
+constexpr size_t kMetadataHeaderSize = kMetaRecordHeaderSize;
 
 // Side code: 1 a simplex scan of the back, 0 another simplex scan, 2 else.
 uint64_t MetadataSideCode(const std::u16string& scanMode, const std::u16string& side);

@@ -3,7 +3,7 @@
 // there (start, arrival, resume) and stops it when it goes (stop, suspend,
 // removal); a client object hands every code to its driver.
 #include "driver/api/lld_control_codes.h"
-#include "hal/service/hal_results.h"
+#include "hal/api/hal_results.h"
 #include "hal/service/pyr_hal_scanner_base.h"
 #include "support/logging/func_trace.h"
 

@@ -1,5 +1,5 @@
 #include "hal/service/pyr_hal_scanner_base.h"
-#include "hal/service/hal_results.h"
+#include "hal/api/hal_results.h"
 
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_result_codes.h"

@@ -126,6 +126,21 @@ std::shared_ptr<TokenState>& ProcessToken()
     return *token;
 }
 
+// The process's token, made at its first use. Its state is made outside the
+// lock (making it reads the account under the lock); of two threads that
+// make one at once, the first to store it wins.
+std::shared_ptr<TokenState> SharedProcessToken()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (ProcessToken()) return ProcessToken();
+    }
+    auto fresh = MakeState();
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!ProcessToken()) ProcessToken() = fresh;
+    return ProcessToken();
+}
+
 thread_local std::shared_ptr<TokenState> t_threadToken;
 
 bool Injected(platform::FailurePoint point)
@@ -208,18 +223,7 @@ namespace platform::services {
 CallerIdentity CurrentCallerIdentity()
 {
     std::shared_ptr<TokenState> state = t_threadToken;
-    if (!state) {
-        {
-            std::lock_guard<std::mutex> lock(g_lock);
-            state = ProcessToken();
-        }
-        if (!state) {
-            auto fresh = MakeState();
-            std::lock_guard<std::mutex> lock(g_lock);
-            if (!ProcessToken()) ProcessToken() = fresh;
-            state = ProcessToken();
-        }
-    }
+    if (!state) state = SharedProcessToken();
     CallerIdentity identity;
     std::lock_guard<std::mutex> lock(g_lock);
     identity.enabled.push_back(g_tokenUserOverride.value_or(CurrentUserSid()));
@@ -306,18 +310,7 @@ BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    std::shared_ptr<TokenState> state;
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        state = ProcessToken();
-    }
-    if (!state) {
-        auto fresh = MakeState();
-        std::lock_guard<std::mutex> lock(g_lock);
-        if (!ProcessToken()) ProcessToken() = fresh;
-        state = ProcessToken();
-    }
-    *token = platform::sync::InsertHandle(std::make_shared<TokenObject>(state, desiredAccess));
+    *token = platform::sync::InsertHandle(std::make_shared<TokenObject>(SharedProcessToken(), desiredAccess));
     return TRUE;
 }
 

@@ -4,8 +4,8 @@
 // lives, stops the sink.
 #include <dlfcn.h>
 
+#include "hal/api/j82_inproc_ids.h"
 #include "hal/api/pyrhal.h"
-#include "hal/inproc/j82_inproc_ids.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/com.h"
 #include "tests/diag_sink/sink_fixture.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <sstream>
 
-#include "hal/service/j82hq/instance_selection.h"
+#include "hal/api/instance_selection.h"
 #include "platform/base/wide_string.h"
 #include "platform/files/files.h"
 #include "platform/files/windows_path.h"

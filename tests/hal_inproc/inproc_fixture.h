@@ -11,10 +11,10 @@
 #include <string>
 
 #include "hal/api/capture_pipeline.h"
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/hal_results.h"
+#include "hal/api/j82_inproc_ids.h"
 #include "hal/api/pyrhal.h"
-#include "hal/inproc/j82_inproc_ids.h"
-#include "hal/service/hal_control_names.h"
-#include "hal/service/hal_results.h"
 #include "platform/com/atl/atl.h"
 #include "tests/common/rasterbuffers/raster_buffers_server.h"
 #include "tests/fakes/capture_pipeline/recording_hal.h"

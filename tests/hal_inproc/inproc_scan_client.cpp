@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "hal/api/capture_pipeline.h"
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/j82_inproc_ids.h"
 #include "hal/api/pyrhal.h"
-#include "hal/inproc/j82_inproc_ids.h"
-#include "hal/service/hal_control_names.h"
 #include "platform/base/wide_string.h"
 #include "platform/com/atl/atl.h"
 #include "platform/files/files.h"

@@ -9,6 +9,7 @@
 #include "platform/com/type_info.h"
 #include "platform/files/modules.h"
 #include "platform/registry/registry.h"
+#include "tests/common/coclass_interfaces.h"
 #include "tests/common/registry_dump.h"
 #include "tests/fakes/capture_pipeline/fake_module_controller.h"
 #include "tests/hal_inproc/inproc_fixture.h"
@@ -115,23 +116,9 @@ TEST_F(ModuleTest, TheTypeLibraryNamesTheClassAndItsImportedInterfaces)
     SysFreeString(help);
     CComPtr<ITypeInfo> coclass;
     ASSERT_EQ(library->GetTypeInfoOfGuid(CLSID_PYRHALJ82InProc, &coclass.p), S_OK);
-    const std::pair<const IID*, INT> expected[] = {
+    const ImplementedInterface expected[] = {
         {&IID_IPYRHAL, IMPLTYPEFLAG_FDEFAULT}, {&IID_IPYRModule, 0}, {&IID_IPYRMemMgr, 0}, {&IID_IPYRUIModule, 0}};
-    for (UINT i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        HREFTYPE reference = 0;
-        INT flags = -1;
-        ASSERT_EQ(coclass->GetRefTypeOfImplType(i, &reference), S_OK);
-        EXPECT_EQ(coclass->GetImplTypeFlags(i, &flags), S_OK);
-        EXPECT_EQ(flags, expected[i].second);
-        CComPtr<ITypeInfo> implemented;
-        ASSERT_EQ(coclass->GetRefTypeInfo(reference, &implemented.p), S_OK);
-        TYPEATTR* attributes = nullptr;
-        ASSERT_EQ(implemented->GetTypeAttr(&attributes), S_OK);
-        EXPECT_TRUE(IsEqualGUID(attributes->guid, *expected[i].first));
-        EXPECT_EQ(attributes->wTypeFlags & TYPEFLAG_FDUAL, TYPEFLAG_FDUAL);
-        implemented->ReleaseTypeAttr(attributes);
-    }
+    ExpectImplementedInterfaces(coclass, expected, TYPEFLAG_FDUAL);
 }
 
 // "user", whole and in any case, installs for the current user; anything

@@ -11,7 +11,7 @@
 
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_result_codes.h"
-#include "hal/service/hal_results.h"
+#include "hal/api/hal_results.h"
 #include "hal/service/pyr_hal_scanner_base.h"
 #include "platform/files/windows_path.h"
 #include "platform/sync/file_mappings.h"
@@ -197,7 +197,7 @@ TEST(ControlTableRows, OneRowForEachCodeOfTheHeaderInItsPlaceAndNamedAsThere)
 {
     ASSERT_EQ(kRows.size(), kHalControlCodeCount);
     const std::map<std::string, DWORD> codes =
-        DefinedIn("hal/service/hal_control_names.h", R"((PYRHAL_CC_\w+) = (\d+),)", 10);
+        DefinedIn("hal/api/hal_control_codes.h", R"((PYRHAL_CC_\w+) = (\d+),)", 10);
     EXPECT_EQ(codes.size(), kRows.size());
     for (DWORD i = 0; i < kHalControlCodeCount; ++i) {
         const std::string name = platform::Narrow(kRows[i].name);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hal/service/hal_control_names.h"
+#include "hal/api/hal_control_codes.h"
 #include "hal/service/pyr_hal_scanner.h"
 #include "platform/com/atl/atl.h"
 #include "tests/common/hal_program/hal_program.h"

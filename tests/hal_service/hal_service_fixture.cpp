@@ -1,6 +1,6 @@
 #include "tests/hal_service/hal_service_fixture.h"
 
-#include "hal/service/j82hq/instance_selection.h"
+#include "hal/api/instance_selection.h"
 #include "platform/services/services.h"
 #include "platform/sync/sync.h"
 #include "support/devices/device_online_event.h"

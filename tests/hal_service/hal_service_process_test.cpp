@@ -11,10 +11,10 @@
 #include <fstream>
 #include <thread>
 
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/hal_results.h"
+#include "hal/api/instance_selection.h"
 #include "hal/api/pyrhal.h"
-#include "hal/service/hal_control_names.h"
-#include "hal/service/hal_results.h"
-#include "hal/service/j82hq/instance_selection.h"
 #include "platform/com/atl/atl.h"
 #include "platform/com/type_info.h"
 #include "platform/files/files.h"
@@ -25,6 +25,7 @@
 #include "sim/installed_device.h"
 #include "support/devices/device_online_event.h"
 #include "support/utilities/program_folders.h"
+#include "tests/common/coclass_interfaces.h"
 #include "tests/common/hal_program/hal_program.h"
 #include "tests/common/program_folder.h"
 #include "tests/common/rasterbuffers/raster_buffers_server.h"
@@ -162,21 +163,9 @@ TEST_F(HalServiceProcess, TheProgramCarriesItsTypeLibrary)
         EXPECT_EQ(std::u16string(help), std::u16string(name) + u" Class");
         SysFreeString(name);
         SysFreeString(help);
-        const std::pair<const IID*, INT> expected[] = {
-            {&IID_IPYRHAL, IMPLTYPEFLAG_FDEFAULT}, {&DIID_IPYRHALEvents, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}};
-        for (UINT i = 0; i < 2; ++i) {
-            HREFTYPE reference = 0;
-            INT flags = 0;
-            ASSERT_EQ(coclass->GetRefTypeOfImplType(i, &reference), S_OK);
-            EXPECT_EQ(coclass->GetImplTypeFlags(i, &flags), S_OK);
-            EXPECT_EQ(flags, expected[i].second);
-            CComPtr<ITypeInfo> implemented;
-            ASSERT_EQ(coclass->GetRefTypeInfo(reference, &implemented.p), S_OK);
-            TYPEATTR* attributes = nullptr;
-            ASSERT_EQ(implemented->GetTypeAttr(&attributes), S_OK);
-            EXPECT_TRUE(IsEqualGUID(attributes->guid, *expected[i].first));
-            implemented->ReleaseTypeAttr(attributes);
-        }
+        const ImplementedInterface expected[] = {{&IID_IPYRHAL, IMPLTYPEFLAG_FDEFAULT},
+                                                 {&DIID_IPYRHALEvents, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}};
+        ExpectImplementedInterfaces(coclass, expected);
     }
 }
 

@@ -2,8 +2,8 @@
 // names.
 #include <gtest/gtest.h>
 
+#include "hal/api/instance_selection.h"
 #include "hal/service/j82hq/command_line_switches.h"
-#include "hal/service/j82hq/instance_selection.h"
 
 namespace {
 

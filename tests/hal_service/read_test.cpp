@@ -6,7 +6,7 @@
 
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_result_codes.h"
-#include "hal/service/hal_results.h"
+#include "hal/api/hal_results.h"
 #include "support/xml/msxml6_store_stl.h"
 #include "tests/hal_service/hal_fixture.h"
 #include "tests/hal_service/raster_doubles.h"

@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "hal/service/hal_control_names.h"
-#include "hal/service/hal_results.h"
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/hal_results.h"
 #include "hal/service/pyr_hal_scanner.h"
 #include "platform/base/wide_string.h"
 #include "platform/files/windows_path.h"
@@ -110,15 +110,8 @@ protected:
     // and metadata buffer, lock.
     void Prepare(const TranscriptCase& c)
     {
-        VARIANT pid{};
-        pid.vt = VT_UI4;
-        pid.ulVal = GetCurrentProcessId();
-        ASSERT_EQ(Control(PYRHAL_CC_SET_PROCESS_ID, u"", nullptr, &pid), S_OK);
-        ASSERT_EQ(Control(PYRHAL_CC_OPEN), S_OK);
-        BSTR supported = nullptr;
-        ASSERT_EQ(Control(PYRHAL_CC_GET_SUPPORTED, u"", &supported), S_OK);
-        std::u16string settings = supported != nullptr ? supported : u"";
-        SysFreeString(supported);
+        std::u16string settings = OpenAsClient();
+        ASSERT_FALSE(HasFailure());
         ScanOptions options;
         options.source = c.source;
         options.mode = c.mode;

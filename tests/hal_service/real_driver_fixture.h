@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "hal/service/hal_control_names.h"
+#include "hal/api/hal_control_codes.h"
 #include "hal/service/pyr_hal_scanner.h"
 #include "platform/files/windows_path.h"
 #include "platform/sync/sync.h"
@@ -74,6 +74,22 @@ protected:
         SysFreeString(ownOut);
         VariantClear(&bufOut);
         return hr;
+    }
+
+    // What a client does first: its process id, the open and the supported
+    // settings, which come back ("" when none came).
+    std::u16string OpenAsClient()
+    {
+        VARIANT pid{};
+        pid.vt = VT_UI4;
+        pid.ulVal = GetCurrentProcessId();
+        EXPECT_EQ(Control(PYRHAL_CC_SET_PROCESS_ID, u"", nullptr, &pid), S_OK);
+        EXPECT_EQ(Control(PYRHAL_CC_OPEN), S_OK);
+        BSTR supported = nullptr;
+        EXPECT_EQ(Control(PYRHAL_CC_GET_SUPPORTED, u"", &supported), S_OK);
+        std::u16string settings = supported != nullptr ? supported : u"";
+        SysFreeString(supported);
+        return settings;
     }
 
     ScopedTimeScale m_scale{0.5};

@@ -7,7 +7,7 @@
 #include <map>
 #include <tuple>
 
-#include "hal/service/hal_control_names.h"
+#include "hal/api/hal_control_codes.h"
 #include "hal/service/pyr_hal_scanner.h"
 #include "platform/files/modules.h"
 #include "platform/files/windows_path.h"
@@ -61,15 +61,7 @@ protected:
     // given), raster blocks, lock: the buffer's name.
     std::u16string Prepare(LONG blockSize, LONG blockCount, const j82scan::ScanOptions& options = DuplexColourJpeg())
     {
-        VARIANT pid{};
-        pid.vt = VT_UI4;
-        pid.ulVal = GetCurrentProcessId();
-        EXPECT_EQ(Control(PYRHAL_CC_SET_PROCESS_ID, u"", nullptr, &pid), S_OK);
-        EXPECT_EQ(Control(PYRHAL_CC_OPEN), S_OK);
-        BSTR supported = nullptr;
-        EXPECT_EQ(Control(PYRHAL_CC_GET_SUPPORTED, u"", &supported), S_OK);
-        std::u16string settings = supported != nullptr ? supported : u"";
-        SysFreeString(supported);
+        std::u16string settings = OpenAsClient();
         std::string problem;
         EXPECT_TRUE(j82scan::ApplyScanOptions(settings, options, problem)) << problem;
         EXPECT_EQ(Control(PYRHAL_CC_SET_CURRENT, settings), S_OK);

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "hal/api/instance_selection.h"
 #include "hal/service/j82hq/app_id_permissions.h"
-#include "hal/service/j82hq/instance_selection.h"
 #include "platform/base/wide_string.h"
 #include "platform/registry/registry.h"
 #include "platform/services/services.h"

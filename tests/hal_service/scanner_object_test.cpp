@@ -7,7 +7,7 @@
 
 #include "driver/api/lld_control_codes.h"
 #include "driver/api/lld_result_codes.h"
-#include "hal/service/hal_results.h"
+#include "hal/api/hal_results.h"
 #include "platform/files/environment.h"
 #include "platform/files/windows_path.h"
 #include "platform/services/console_session.h"

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <thread>
 
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/instance_selection.h"
 #include "hal/api/pyrhal.h"
 #include "hal/service/buttons_document.h"
-#include "hal/service/hal_control_names.h"
-#include "hal/service/j82hq/instance_selection.h"
 #include "platform/com/atl/atl.h"
 #include "platform/devices/device_notifications.h"
 #include "platform/devices/device_tree.h"

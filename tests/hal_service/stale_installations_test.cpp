@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "hal/service/j82hq/instance_selection.h"
+#include "hal/api/instance_selection.h"
 #include "hal/service/stale_installations.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"

@@ -6,8 +6,6 @@
 // case is skipped where the machine does not allow one).
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,10 +19,11 @@
 #include "platform/sync/named_table_layout.h"
 #include "platform/sync/sync.h"
 #include "platform/windows.h"
+#include "tests/common/small_file_system.h"
 
 namespace {
 
-constexpr int kNoNamespace = 77;
+constexpr int kNoNamespace = j82test::kNoMountNamespace;
 constexpr std::size_t kTableBytes = sizeof(platform::sync::layout::Table);
 
 // Runs `body` in a child whose system root is a fresh file system of
@@ -36,11 +35,7 @@ int InSmallFileSystem(std::size_t bytes, const std::function<int()>& body)
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            _exit(kNoNamespace);
-        }
-        const std::string options = "size=" + std::to_string(bytes);
-        if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) _exit(kNoNamespace);
+        if (!j82test::MountSmallFileSystem(folder, bytes)) _exit(kNoNamespace);
         setenv("J82_SYSROOT", folder.c_str(), 1);
         _exit(body());
     }

@@ -10,7 +10,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,6 +29,7 @@
 #include "sim/installed_device.h"
 #include "tests/common/feeder/feeder_sheets.h"
 #include "tests/common/program_folder.h"
+#include "tests/common/small_file_system.h"
 #include "tests/scan_client/client_program.h"
 
 extern char** environ;
@@ -37,7 +37,7 @@ extern char** environ;
 namespace scanclienttest::fulldisk {
 namespace {
 
-constexpr int kNoNamespace = 77;
+constexpr int kNoNamespace = j82test::kNoMountNamespace;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -74,11 +74,7 @@ FencedRun RunFenced(const std::string& folder, std::size_t bytes, bool readOnly,
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            _exit(kNoNamespace);
-        }
-        const std::string options = "size=" + std::to_string(bytes);
-        if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) _exit(kNoNamespace);
+        if (!j82test::MountSmallFileSystem(folder, bytes)) _exit(kNoNamespace);
         if (prepare) prepare();
         if (full) Fill(folder);
         if (readOnly && mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/instance_selection.h"
 #include "hal/api/pyrhal.h"
-#include "hal/service/hal_control_names.h"
-#include "hal/service/j82hq/instance_selection.h"
 #include "platform/com/atl/atl.h"
 #include "platform/sync/sync.h"
 #include "platform/windows.h"

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "hal/inproc/j82_inproc_ids.h"
-#include "hal/service/hal_control_names.h"
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/j82_inproc_ids.h"
 #include "platform/base/wide_string.h"
 #include "platform/com/com.h"
 #include "platform/services/tokens.h"

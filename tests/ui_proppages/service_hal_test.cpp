@@ -9,9 +9,9 @@
 #include <QSpinBox>
 #include <filesystem>
 
-#include "hal/inproc/j82_inproc_ids.h"
-#include "hal/service/hal_control_names.h"
-#include "hal/service/j82hq/instance_selection.h"
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/instance_selection.h"
+#include "hal/api/j82_inproc_ids.h"
 #include "platform/files/files.h"
 #include "platform/files/modules.h"
 #include "platform/files/windows_path.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "hal/inproc/j82_inproc_ids.h"
-#include "hal/service/hal_control_names.h"
-#include "hal/service/j82hq/instance_selection.h"
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/instance_selection.h"
+#include "hal/api/j82_inproc_ids.h"
 #include "hal/service/pyr_hal_scanner.h"
 
 namespace j82bench {

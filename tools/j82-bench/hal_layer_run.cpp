@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "hal/service/hal_control_names.h"
-#include "hal/service/hal_results.h"
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/hal_results.h"
 #include "platform/com/activation.h"
 #include "rasterbuffers/raster_buffer_ids.h"
 

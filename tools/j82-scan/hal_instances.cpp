@@ -1,6 +1,6 @@
 #include "tools/j82-scan/hal_instances.h"
 
-#include "hal/service/j82hq/instance_selection.h"
+#include "hal/api/instance_selection.h"
 #include "platform/registry/registry.h"
 
 namespace j82scan {

@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "hal/service/hal_control_names.h"
-#include "hal/service/hal_results.h"
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/hal_results.h"
 #include "platform/com/variant.h"
 #include "platform/files/processes.h"
 #include "platform/sync/sync.h"

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "hal/service/hal_control_names.h"
+#include "hal/api/hal_control_codes.h"
 #include "platform/qtwin/qt_wide_text.h"
 #include "platform/registry/registry.h"
 #include "support/utilities/program_folders.h"

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QLocale>
 
-#include "hal/service/hal_control_names.h"
+#include "hal/api/hal_control_codes.h"
 #include "platform/base/os_version.h"
 #include "platform/com/com.h"
 #include "platform/files/modules.h"

@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 #include <QTextCodec>
 
-#include "hal/service/hal_control_names.h"
+#include "hal/api/hal_control_codes.h"
 #include "platform/qtwin/qt_wide_text.h"
 #include "support/xml/xml_store.h"
 #include "ui/proppages/drivers_config_form.h"

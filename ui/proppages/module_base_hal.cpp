@@ -1,5 +1,5 @@
 // HAL requests of the page base, and the edits of the settings documents.
-#include "hal/service/hal_control_names.h"
+#include "hal/api/hal_control_codes.h"
 #include "platform/com/variant.h"
 #include "platform/qtwin/qt_wide_text.h"
 #include "support/xml/xml_store.h"

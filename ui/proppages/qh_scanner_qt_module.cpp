@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "hal/service/hal_control_names.h"
+#include "hal/api/hal_control_codes.h"
 #include "platform/com/variant.h"
 #include "support/xml/xml_store.h"
 #include "ui/proppages/device_settings_form.h"

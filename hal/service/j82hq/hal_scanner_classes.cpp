@@ -1,7 +1,7 @@
 // The ten classes in the module's object map, each under the class
 // identifier of its instance row.
+#include "hal/api/instance_selection.h"
 #include "hal/service/j82hq/hal_scanner_com.h"
-#include "hal/service/j82hq/instance_selection.h"
 
 #define J82_HAL_SCANNER_ENTRY(N)                               \
     const CLSID CLSID_PYRHALJ82_##N = HalInstanceRow(N).clsid; \

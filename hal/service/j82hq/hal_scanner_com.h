@@ -7,8 +7,8 @@
 #include <new>
 #include <optional>
 
+#include "hal/api/hal_control_codes.h"
 #include "hal/api/pyrhal.h"
-#include "hal/service/hal_control_names.h"
 #include "hal/service/j82hq/pyr_hal_service_module.h"
 #include "hal/service/pyr_hal_scanner.h"
 #include "platform/com/atl/atl.h"

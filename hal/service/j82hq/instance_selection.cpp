@@ -1,4 +1,4 @@
-#include "hal/service/j82hq/instance_selection.h"
+#include "hal/api/instance_selection.h"
 
 namespace {
 

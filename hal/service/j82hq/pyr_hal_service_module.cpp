@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hal/service/j82hq/instance_selection.h"
+#include "hal/api/instance_selection.h"
 #include "hal/service/pyr_hal_scanner.h"
 #include "platform/sync/process_identity.h"
 #include "support/utilities/driver_path.h"

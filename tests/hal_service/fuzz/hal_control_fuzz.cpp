@@ -21,8 +21,8 @@
 #include <string>
 
 #include "driver/api/lld_control_codes.h"
-#include "hal/service/hal_control_names.h"
-#include "hal/service/hal_results.h"
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/hal_results.h"
 #include "hal/service/pyr_hal_scanner.h"
 #include "hal/service/pyr_hal_scanner_base.h"
 #include "platform/com/safearray.h"

@@ -17,8 +17,8 @@
 #include <optional>
 
 #include "driver/api/lld_control_codes.h"
-#include "hal/service/hal_control_names.h"
-#include "hal/service/hal_results.h"
+#include "hal/api/hal_control_codes.h"
+#include "hal/api/hal_results.h"
 #include "hal/service/pyr_hal_scanner.h"
 #include "platform/com/apartments.h"
 #include "platform/com/variant.h"

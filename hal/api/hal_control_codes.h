@@ -1,8 +1,8 @@
 #pragma once
 
-// The HAL's control codes (the low byte of the control word) and their
-// names as the dispatch traces them. Each code has its row in the table of
-// the dispatch (CPYRHALScannerBase::ControlCodes), where its name is.
+// The HAL's control codes (the low byte of the control word). Each code has
+// its row in the service's table of the dispatch
+// (CPYRHALScannerBase::ControlCodes), where its name is.
 #include "platform/windows.h"
 
 enum PYRHALControlCode : DWORD {
@@ -50,7 +50,3 @@ enum PYRHALControlCode : DWORD {
 };
 
 constexpr DWORD kHalControlCodeCount = 41;
-
-// The name of the code's row: "PYRHAL_CC_INFO" and so on;
-// "PYRHAL_CC_UNKNOWN" above 40.
-const WCHAR* HalControlCodeName(DWORD code);
