@@ -244,7 +244,8 @@ TEST_P(CallersReadTheirReplies, ThePeerGoingAwayEndsTheCallOfEveryThreadWaitingO
              std::this_thread::sleep_for(std::chrono::milliseconds(20));
              s.Hang();
          }},
-        {"a reply too short to read", [](FrameServer& s, const LockCall& call) {
+        {"a reply too short to read",
+         [](FrameServer& s, const LockCall& call) {
              FrameBytes body{2};
              Put(body, call.callId, 4);
              s.Send(Framed(body));

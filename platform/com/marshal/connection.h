@@ -183,6 +183,7 @@ private:
     std::vector<int> m_waitingReaders;  // wake-up descriptors of threads waiting for the role
     std::chrono::steady_clock::time_point m_readingFreedAt{};
     std::condition_variable m_readerTurn;
+    bool m_readerLooks = false;  // the reader thread will look at the role again by itself
     std::vector<DWORD> m_servedApartments;
 
     std::mutex m_sendLock;

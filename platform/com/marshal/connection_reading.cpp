@@ -20,14 +20,18 @@ void Connection::ReadLoop()
     std::unique_lock<std::mutex> lock(m_lock);
     while (m_connected) {
         if (m_reader != Reader::None) {
+            // Told again when a thread gives the role up.
+            m_readerLooks = false;
             m_readerTurn.wait(lock);
             continue;
         }
         const auto due = m_readingFreedAt + kReaderLook;
         if (Clock::now() < due) {
+            m_readerLooks = true;
             m_readerTurn.wait_until(lock, due);
             continue;
         }
+        m_readerLooks = false;
         m_reader = Reader::Thread;
         lock.unlock();
         pollfd p[2] = {{m_fd, POLLIN, 0}, {m_stepAside, POLLIN, 0}};
@@ -50,11 +54,17 @@ void Connection::ReadLoop()
 
 void Connection::FreeReadingLocked(bool forWaiters)
 {
+    const bool byThread = m_reader == Reader::Thread;
     m_reader = Reader::None;
     m_readingFreedAt = forWaiters ? Clock::now() : Clock::time_point{};
     for (int fd : m_waitingReaders) platform::sync::SignalWakeFd(fd);
     m_waitingReaders.clear();
-    m_readerTurn.notify_all();
+    // The reader thread looks at most once a kReaderLook while waiting
+    // threads take the role in turn, not once a frame.
+    if (!byThread && !m_readerLooks) {
+        m_readerLooks = true;
+        m_readerTurn.notify_all();
+    }
 }
 
 Connection::ReadingAsk Connection::TakeReading(int wakeFd)

@@ -78,14 +78,9 @@ ReadTurn ThreadInbox::ReadUntilCompletion(int wakeFd, Clock::time_point deadline
     std::vector<std::shared_ptr<Connection>> waitingFor;
     for (auto& connection : watched) {
         switch (connection->TakeReading(wakeFd)) {
-        case Connection::ReadingAsk::Taken:
-            reading.push_back(connection);
-            break;
-        case Connection::ReadingAsk::Busy:
-            waitingFor.push_back(connection);
-            break;
-        case Connection::ReadingAsk::Closed:
-            break;
+        case Connection::ReadingAsk::Taken: reading.push_back(connection); break;
+        case Connection::ReadingAsk::Busy: waitingFor.push_back(connection); break;
+        case Connection::ReadingAsk::Closed: break;
         }
     }
     if (reading.empty() && waitingFor.empty()) return ReadTurn::Ended;
