@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/windows.h"
 #include "tests/platform_com/local_server_fixture.h"
 
@@ -272,6 +273,35 @@ TEST_P(CallersReadTheirReplies, ThePeerGoingAwayEndsTheCallOfEveryThreadWaitingO
         // Nothing is held for a peer that is gone: the next call fails at once.
         EXPECT_EQ(factory->LockServer(TRUE), RPC_E_DISCONNECTED);
     }
+}
+
+TEST_P(CallersReadTheirReplies, APeerThatNeitherAnswersNorGoesAwayTimesOutAndItsLateRepliesAreDropped)
+{
+    FrameServer server;
+    ASSERT_TRUE(server.Listening());
+    CComPtr<IClassFactory> factory = Activate(server);
+    ASSERT_TRUE(factory);
+    // The call's time-out of 300 s lasts 300 ms.
+    const double scale = platform::TimeScale();
+    platform::SetTimeScale(0.001);
+    HRESULT results[2] = {S_OK, S_OK};
+    std::thread a = Caller([&] { results[0] = factory->LockServer(TRUE); });
+    std::thread b = Caller([&] { results[1] = factory->LockServer(FALSE); });
+    const LockCall first = server.NextLockCall();
+    const LockCall second = server.NextLockCall();
+    a.join();
+    b.join();
+    platform::SetTimeScale(scale);
+    EXPECT_EQ(results[0], RPC_E_TIMEOUT);
+    EXPECT_EQ(results[1], RPC_E_TIMEOUT);
+    // The replies that come after their callers gave up go nowhere; the
+    // connection serves the next call.
+    server.Answer(first);
+    server.Answer(second);
+    std::thread next = Caller([&] { results[0] = factory->LockServer(TRUE); });
+    server.Answer(server.NextLockCall());
+    next.join();
+    EXPECT_EQ(results[0], AnswerTo(true));
 }
 
 // A single-threaded caller woken by a message while it waits: the message
