@@ -3,8 +3,11 @@
 // Internal: where a thread that waits for the event of a pending device
 // request can read the request's completion itself, instead of sleeping
 // until another thread has read it and set the event. The device's
-// connection implements it; the wait functions find it through the event
-// (EventObject::PendingCompletionReader) and call it without the wait lock.
+// connection implements it, and so do the COM stand-in's connections for a
+// call's reply or a thread's incoming calls (wait_readers.h); the wait
+// functions find it through the event or the message queue
+// (WaitableObject::PendingCompletionReader) and call it without the wait
+// lock.
 #include <chrono>
 
 namespace platform::sync {

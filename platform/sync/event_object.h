@@ -28,11 +28,24 @@ public:
         if (m_deviceRequests <= 0) m_reader.reset();
     }
     bool AwaitsDeviceRequest() const override { return m_deviceRequests > 0; }
-    std::shared_ptr<CompletionReader> PendingCompletionReader() const override { return m_reader.lock(); }
+    // A device request's reader first, else the one of a COM call whose
+    // reply sets this event (wait_readers.h).
+    std::shared_ptr<CompletionReader> PendingCompletionReader() const override
+    {
+        if (auto device = m_reader.lock()) return device;
+        return m_callReader.lock();
+    }
+    // Returns the reader set before.
+    std::weak_ptr<CompletionReader> SwapCallReader(std::weak_ptr<CompletionReader> reader)
+    {
+        m_callReader.swap(reader);
+        return reader;
+    }
 
 private:
     int m_deviceRequests = 0;
     std::weak_ptr<CompletionReader> m_reader;
+    std::weak_ptr<CompletionReader> m_callReader;
 };
 
 class LocalEvent : public EventObject {

@@ -21,7 +21,14 @@ public:
     // Looking at the queue counts as having seen its input.
     bool Peek(HWND window, UINT filterMin, UINT filterMax, bool remove, MSG& out);
 
+    // Where a wait on this queue reads the input that becomes its messages
+    // (the connections whose calls the thread serves): kept for the
+    // thread's life once made.
+    std::shared_ptr<CompletionReader> PendingCompletionReader() const override { return m_reader; }
+    void KeepReader(std::shared_ptr<CompletionReader> reader) { m_reader = std::move(reader); }
+
 private:
+    std::shared_ptr<CompletionReader> m_reader;
     std::deque<MSG> m_messages;
     bool m_newInput = false;
     bool m_quitPosted = false;

@@ -26,6 +26,10 @@ public:
     bool IsSignalled() const override { return m_watched && m_queue->IsSignalled(); }
     void Subscribe(Waiter* waiter) override { m_queue->Subscribe(waiter); }
     void Unsubscribe(Waiter* waiter) override { m_queue->Unsubscribe(waiter); }
+    std::shared_ptr<CompletionReader> PendingCompletionReader() const override
+    {
+        return m_watched ? m_queue->PendingCompletionReader() : nullptr;
+    }
 
 private:
     std::shared_ptr<MessageQueue> m_queue;

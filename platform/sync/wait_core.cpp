@@ -118,14 +118,14 @@ std::chrono::nanoseconds DeviceWaitFloorFor(const WaitableList& objects, DWORD m
     return std::chrono::nanoseconds::zero();
 }
 
-// With the wait lock held: where the completion of a device request that
-// sets one of the objects can be read.
-std::shared_ptr<CompletionReader> ReaderAmong(const WaitableList& objects)
+// With the wait lock held: where the completion of a request that sets one
+// of the objects, or the input behind the extra condition, can be read.
+std::shared_ptr<CompletionReader> ReaderAmong(const WaitableList& objects, const std::shared_ptr<WaitableObject>& input)
 {
     for (const auto& object : objects) {
         if (auto reader = object->PendingCompletionReader()) return reader;
     }
-    return nullptr;
+    return input ? input->PendingCompletionReader() : nullptr;
 }
 
 }  // namespace
@@ -175,7 +175,7 @@ DWORD WaitForObjects(const WaitableList& objects, bool waitAll, DWORD millisecon
     bool readingEnded = false;
     for (;;) {
         bool timedOut = false;
-        std::shared_ptr<CompletionReader> reader = readingEnded ? nullptr : ReaderAmong(objects);
+        std::shared_ptr<CompletionReader> reader = readingEnded ? nullptr : ReaderAmong(objects, input);
         const int wakeFd = reader ? ThreadWakeFd() : -1;
         if (wakeFd >= 0) {
             // Reads the completion that sets an object itself; whatever

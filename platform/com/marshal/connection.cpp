@@ -1,5 +1,6 @@
 #include "platform/com/marshal/connection.h"
 
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <thread>
@@ -11,7 +12,10 @@
 #include "platform/com/marshal/apartment_calls.h"
 #include "platform/com/marshal/interface_marshallers.h"
 #include "platform/com/marshal/socket_io.h"
+#include "platform/com/marshal/thread_inbox.h"
 #include "platform/sync/events.h"
+#include "platform/sync/thread_wake_fd.h"
+#include "platform/sync/wait_readers.h"
 
 namespace platform::com::marshal {
 
@@ -46,9 +50,19 @@ WireReader Reply::Reader() const
     return WireReader(body.data() + kReplyHeaderSize, body.size() - kReplyHeaderSize);
 }
 
-Connection::Connection(int fd, Side side) : m_fd(fd), m_side(side), m_peerProcess(marshal::PeerProcessId(fd)) {}
+Connection::Connection(int fd, Side side)
+    : m_fd(fd),
+      m_side(side),
+      m_peerProcess(marshal::PeerProcessId(fd)),
+      m_stepAside(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
 
-Connection::~Connection() { close(m_fd); }
+Connection::~Connection()
+{
+    close(m_fd);
+    if (m_stepAside >= 0) close(m_stepAside);
+}
 
 std::shared_ptr<Connection> Connection::Open(int fd, Side side)
 {
@@ -110,12 +124,21 @@ HRESULT Connection::Call(WireWriter& call, Reply& reply)
         m_pending.erase(callId);
         return RPC_E_DISCONNECTED;
     }
+    // The wait reads the reply off the socket itself (with whatever else
+    // the thread's inbox watches).
+    auto self = shared_from_this();
+    const std::shared_ptr<ThreadInbox> inbox = CurrentThreadInbox();
+    inbox->Add(self);
+    const std::weak_ptr<platform::sync::CompletionReader> previous =
+        platform::sync::SwapEventCallReader(pending->wake, inbox);
     const bool answered = WaitServingCalls(
         [&] {
             std::lock_guard<std::mutex> guard(m_lock);
             return pending->done;
         },
         pending->wake, DeadlineAfter(kCallTimeoutMs));
+    platform::sync::SwapEventCallReader(pending->wake, previous);
+    inbox->Remove(self);
     std::lock_guard<std::mutex> guard(m_lock);
     m_pending.erase(callId);
     if (!answered) return RPC_E_TIMEOUT;
@@ -160,7 +183,10 @@ HRESULT Connection::WriteObject(WireWriter& out, IUnknown* object, REFIID iid)
             added = true;
         }
     }
-    if (added) object->AddRef();
+    if (added) {
+        object->AddRef();
+        ServeInApartment(apartment);
+    }
     out.U8(1);
     out.U64(id);
     out.Guid(iid);
@@ -230,16 +256,6 @@ void Connection::CountServerLock(IUnknown* object, bool lock)
     }
 }
 
-void Connection::ReadLoop()
-{
-    std::vector<std::uint8_t> body;
-    while (ReceiveFrame(m_fd, body)) {
-        if (!HandleFrame(std::move(body))) break;
-        body = {};
-    }
-    Disconnect();
-}
-
 bool Connection::HandleFrame(std::vector<std::uint8_t> body)
 {
     WireReader in(body.data(), body.size());
@@ -283,7 +299,11 @@ bool Connection::HandleRelease(std::uint64_t objectId)
         released = it->second;
         m_exports.erase(it);
     }
-    if (!RunInApartment(released.apartment, [released] { ReleaseExport(released); })) ReleaseExport(released);
+    // Not on this thread when its apartment is gone: it may be a thread
+    // that reads while it waits, holding what a release could need.
+    if (!RunInApartment(released.apartment, [released] { ReleaseExport(released); })) {
+        RunInApartment(0, [released] { ReleaseExport(released); });
+    }
     return true;
 }
 
@@ -399,6 +419,7 @@ bool Connection::HandleActivation(std::uint32_t callId, WireReader& args)
         SendReplyFailure(callId, CO_E_SERVER_STOPPING);
         return true;
     }
+    ServeInApartment(apartment);
     auto self = shared_from_this();
     const bool posted = RunInApartment(apartment, [self, callId, clsid, iid] {
         WireWriter reply = self->BeginReply(callId);
@@ -424,22 +445,32 @@ bool Connection::HandleActivation(std::uint32_t callId, WireReader& args)
     return true;
 }
 
-void Connection::Disconnect()
+void Connection::LoseLink()
 {
     std::unordered_map<std::uint32_t, std::shared_ptr<PendingCall>> pending;
-    std::unordered_map<std::uint64_t, Export> exports;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_connected = false;
         pending.swap(m_pending);
-        exports.swap(m_exports);
         for (auto& [id, call] : pending) {
             call->done = true;
             call->transport = RPC_E_DISCONNECTED;
             SetEvent(call->wake);
         }
+        m_readerTurn.notify_all();
     }
     Close();
+    if (m_stepAside >= 0) platform::sync::SignalWakeFd(m_stepAside);
+}
+
+void Connection::Disconnect()
+{
+    LoseLink();
+    std::unordered_map<std::uint64_t, Export> exports;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        exports.swap(m_exports);
+    }
     for (auto& [id, e] : exports) {
         if (!RunInApartment(e.apartment, [e = e] { ReleaseExport(e); })) ReleaseExport(e);
     }

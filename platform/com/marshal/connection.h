@@ -16,7 +16,20 @@
 // A malformed frame closes the connection. When it closes, each end
 // releases every object it held for the other and every call waiting for
 // the other fails with RPC_E_DISCONNECTED.
+//
+// Reading. One thread at a time holds the reading role: it reads whole
+// frames and hands each one to where it belongs (a reply to its caller, a
+// call to its apartment, a release). A thread waiting for a reply reads
+// for itself (thread_inbox.h), and so does the thread of a single-threaded
+// apartment whose objects the peer calls, while it waits for messages: a
+// call then needs no thread between the socket and the one that answers
+// it. The connection's own reader thread steps aside when such a thread
+// asks for the role, and reads only once the role has been free for a
+// moment (kReaderLook), so that incoming frames are read while nobody else
+// waits on the connection.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -90,6 +103,23 @@ public:
     // Objects this end holds for the peer.
     size_t ExportCount() const;
 
+    // How long the reading role stays free for a waiting thread before the
+    // reader thread takes it again.
+    static constexpr std::chrono::milliseconds kReaderLook{2};
+    enum class ReadingAsk { Taken, Busy, Closed };
+    // For a thread that reads while it waits: Taken when it now holds the
+    // role; Busy when another thread does, which signals wakeFd when it
+    // gives the role up (the reader thread is asked to give it up now);
+    // Closed once the connection is.
+    ReadingAsk TakeReading(int wakeFd);
+    // With the role: reads the frame the socket has and hands it over (a
+    // frame not whole by the deadline, or malformed, closes the connection).
+    void ReadOneFrame(std::chrono::steady_clock::time_point deadline);
+    void GiveUpReading();
+    // After Busy: wakeFd is no longer to be signalled.
+    void ForgetWaitingReader(int wakeFd);
+    int Socket() const { return m_fd; }
+
 private:
     struct Export {
         IUnknown* object;  // one reference for all the peer holds
@@ -107,6 +137,15 @@ private:
 
     Connection(int fd, Side side);
     void ReadLoop();
+    // From now on the thread of the single-threaded apartment reads this
+    // connection in its waits for messages (nothing for 0, the
+    // multithreaded apartment).
+    void ServeInApartment(DWORD apartment);
+    // With m_lock held: the role is free; the threads waiting for it are told.
+    void FreeReadingLocked(bool forWaiters);
+    // The link is gone or broken: calls waiting for the peer fail, and the
+    // reader thread ends (releasing what the peer held).
+    void LoseLink();
     bool HandleFrame(std::vector<std::uint8_t> body);
     bool HandleCall(std::uint32_t callId, std::uint64_t objectId, std::uint16_t method, std::vector<std::uint8_t> body,
                     size_t argsOffset);
@@ -125,9 +164,12 @@ private:
     void Disconnect();
     static void ReleaseExport(const Export& e);
 
+    enum class Reader { None, Thread, Caller };
+
     const int m_fd;
     const Side m_side;
     const std::uint32_t m_peerProcess;
+    const int m_stepAside;  // an eventfd that asks the reader thread to give the role up
 
     mutable std::mutex m_lock;
     bool m_connected = true;
@@ -137,6 +179,12 @@ private:
     std::uint64_t m_nextExport = 1;
     long m_proxies = 0;
     bool m_everUsed = false;
+    Reader m_reader = Reader::None;
+    std::vector<int> m_waitingReaders;  // wake-up descriptors of threads waiting for the role
+    std::chrono::steady_clock::time_point m_readingFreedAt{};
+    std::condition_variable m_readerTurn;
+    bool m_readerLooks = false;  // the reader thread will look at the role again by itself
+    std::vector<DWORD> m_servedApartments;
 
     std::mutex m_sendLock;
 };

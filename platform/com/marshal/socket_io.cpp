@@ -1,5 +1,6 @@
 #include "platform/com/marshal/socket_io.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -36,7 +37,66 @@ bool ReceiveExactly(int fd, std::uint8_t* data, size_t size)
     return true;
 }
 
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Whole reads that wait for the socket until the deadline between parts.
+FrameRead ReceiveExactlyBy(int fd, std::uint8_t* data, size_t size, Deadline deadline)
+{
+    while (size > 0) {
+        const ssize_t got = recv(fd, data, size, MSG_DONTWAIT);
+        if (got > 0) {
+            data += got;
+            size -= static_cast<size_t>(got);
+            continue;
+        }
+        if (got == 0) return FrameRead::Closed;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return FrameRead::Closed;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, PollTimeoutUntil(deadline));
+        if (ready < 0 && errno != EINTR) return FrameRead::Closed;
+        if (ready == 0 && std::chrono::steady_clock::now() >= deadline) return FrameRead::TimedOut;
+    }
+    return FrameRead::Frame;
+}
+
+std::uint32_t FrameLength(const std::uint8_t (&header)[4])
+{
+    return static_cast<std::uint32_t>(header[0]) | (static_cast<std::uint32_t>(header[1]) << 8) |
+           (static_cast<std::uint32_t>(header[2]) << 16) | (static_cast<std::uint32_t>(header[3]) << 24);
+}
+
+// The buffer grows with what really arrives, not with what was announced.
+constexpr size_t kReceiveChunk = 1u << 20;
+
 }  // namespace
+
+int PollTimeoutUntil(Deadline deadline)
+{
+    if (deadline == Deadline::max()) return -1;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    return left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
+}
+
+FrameRead ReceiveFrameBy(int fd, std::vector<std::uint8_t>& body, Deadline deadline)
+{
+    std::uint8_t header[4];
+    if (FrameRead got = ReceiveExactlyBy(fd, header, sizeof(header), deadline); got != FrameRead::Frame) return got;
+    const std::uint32_t length = FrameLength(header);
+    if (length == 0 || length > kMaxFrameBytes) return FrameRead::Closed;
+    body.clear();
+    while (body.size() < length) {
+        const size_t have = body.size();
+        const size_t next = std::min<size_t>(length - have, kReceiveChunk);
+        body.resize(have + next);
+        if (FrameRead got = ReceiveExactlyBy(fd, body.data() + have, next, deadline); got != FrameRead::Frame) {
+            return got;
+        }
+    }
+    return FrameRead::Frame;
+}
 
 int ListenAt(const std::string& path, std::uint64_t& inode)
 {
@@ -101,16 +161,12 @@ bool ReceiveFrame(int fd, std::vector<std::uint8_t>& body)
 {
     std::uint8_t header[4];
     if (!ReceiveExactly(fd, header, sizeof(header))) return false;
-    const std::uint32_t length = static_cast<std::uint32_t>(header[0]) | (static_cast<std::uint32_t>(header[1]) << 8) |
-                                 (static_cast<std::uint32_t>(header[2]) << 16) |
-                                 (static_cast<std::uint32_t>(header[3]) << 24);
+    const std::uint32_t length = FrameLength(header);
     if (length == 0 || length > kMaxFrameBytes) return false;
-    // The buffer grows with what really arrives, not with what was announced.
-    constexpr size_t kChunk = 1u << 20;
     body.clear();
     while (body.size() < length) {
         const size_t have = body.size();
-        const size_t next = std::min<size_t>(length - have, kChunk);
+        const size_t next = std::min<size_t>(length - have, kReceiveChunk);
         body.resize(have + next);
         if (!ReceiveExactly(fd, body.data() + have, next)) return false;
     }

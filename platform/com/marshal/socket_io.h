@@ -3,6 +3,7 @@
 // Internal: the Unix-domain stream sockets COM peers talk over. Frames are
 // a u32 little-endian length and that many bytes; a frame longer than
 // kMaxFrameBytes is malformed.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,5 +28,12 @@ std::uint32_t PeerProcessId(int fd);
 bool SendAll(int fd, const std::uint8_t* data, size_t size);
 // One frame's body; false on a closed connection or a malformed length.
 bool ReceiveFrame(int fd, std::vector<std::uint8_t>& body);
+
+enum class FrameRead { Frame, Closed, TimedOut };
+// The same without blocking past the deadline (a frame begun and not
+// finished by then leaves the stream unusable).
+FrameRead ReceiveFrameBy(int fd, std::vector<std::uint8_t>& body, std::chrono::steady_clock::time_point deadline);
+// Milliseconds for poll until the deadline (-1 for none).
+int PollTimeoutUntil(std::chrono::steady_clock::time_point deadline);
 
 }  // namespace platform::com::marshal
