@@ -17,9 +17,11 @@
 //   destroy other scanner objects (never one whose call is running:
 //   CallInProgress keeps it until that call has returned);
 // - inside any other driver call (an open, a read, a control, an unlock or
-//   close): no client call (they are postponed until the outer call has
-//   returned), only the release of an object whose client let it go or
-//   ended, whose destructor unlocks and closes its own scanner;
+//   close): no call of the HAL interface (they are postponed until the
+//   outer call has returned), only the apartment's other calls: the
+//   creation of a client object (its driver loaded, listed at the module)
+//   and the release of one whose client let it go or ended, whose
+//   destructor unlocks and closes its own scanner;
 // - on the service control handler's thread the session notice and the
 //   internal object's button poll start and stop run beside the apartment,
 //   never inside its waits.
