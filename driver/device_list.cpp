@@ -3,14 +3,13 @@
 #include "driver/api/lld_result_codes.h"
 #include "driver/session/process_session_state.h"
 
-CDeviceList::CDeviceList() { InitializeCriticalSection(&m_lock); }
+CDeviceList::CDeviceList() = default;
 
 // The list goes at library unload: every listed object is closed first,
 // then the state the objects shared goes with it.
 CDeviceList::~CDeviceList()
 {
     CloseAll();
-    DeleteCriticalSection(&m_lock);
     ReleaseProcessSessionState();
 }
 
@@ -36,7 +35,7 @@ DWORD CDeviceList::Lock(void* pvDevHandle, CScannerLLD*& pLLD, bool force)
         return result;
     }
     const ULONG64 id = reinterpret_cast<ULONG_PTR>(pvDevHandle);
-    EnterCriticalSection(&m_lock);
+    m_lock.lock();
     for (auto& e : m_entries) {
         if (e.closed || e.id != id) continue;
         if (!e.busy || force) {
@@ -49,7 +48,7 @@ DWORD CDeviceList::Lock(void* pvDevHandle, CScannerLLD*& pLLD, bool force)
         }
         break;
     }
-    LeaveCriticalSection(&m_lock);
+    m_lock.unlock();
     if (result == LLD_ERR_IN_USE) LOG_ERROR_OF(log, u"LockScannerClass failed because device is used by other program");
     FUNC_TRACE_END();
     return result;
@@ -63,7 +62,7 @@ DWORD CDeviceList::Unlock(CScannerLLD* pLLD)
     FUNC_TRACE_INPUT_OF(log, SetReturnDWORD, &result, u"pLLD = 0x%X",
                         static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(pLLD)));
     std::unique_ptr<CScannerLLD> retired;
-    EnterCriticalSection(&m_lock);
+    m_lock.lock();
     if (Entry* e = pLLD != nullptr ? FindByObject(pLLD) : nullptr) {
         if (--e->holders <= 0) {
             e->holders = 0;
@@ -75,7 +74,7 @@ DWORD CDeviceList::Unlock(CScannerLLD* pLLD)
         }
         result = LLD_ERR_OK;
     }
-    LeaveCriticalSection(&m_lock);
+    m_lock.unlock();
     retired.reset();
     if (result != LLD_ERR_OK) LOG_ERROR_OF(log, u"UnlockScannerClass failed because pLLD is not in the g_lst_Devices");
     FUNC_TRACE_END();
@@ -84,30 +83,30 @@ DWORD CDeviceList::Unlock(CScannerLLD* pLLD)
 
 void* CDeviceList::Add(std::unique_ptr<CScannerLLD> object)
 {
-    EnterCriticalSection(&m_lock);
+    m_lock.lock();
     const ULONG64 id = m_nextId++;
     m_entries.push_back(Entry{id, std::move(object), false, 0, false});
-    LeaveCriticalSection(&m_lock);
+    m_lock.unlock();
     return reinterpret_cast<void*>(static_cast<ULONG_PTR>(id));
 }
 
 DWORD CDeviceList::Close(CScannerLLD*& pLLD, bool& listNowEmpty)
 {
     listNowEmpty = false;
-    EnterCriticalSection(&m_lock);
+    m_lock.lock();
     Entry* e = pLLD != nullptr ? FindByObject(pLLD) : nullptr;
     if (e == nullptr || e->closed) {
-        LeaveCriticalSection(&m_lock);
+        m_lock.unlock();
         return LLD_ERR_INVALID_HANDLE;
     }
     // No new call can take it from now on.
     e->closed = true;
-    LeaveCriticalSection(&m_lock);
+    m_lock.unlock();
 
     pLLD->CloseScanner();
 
     std::unique_ptr<CScannerLLD> retired;
-    EnterCriticalSection(&m_lock);
+    m_lock.lock();
     e = FindByObject(pLLD);
     if (e != nullptr && --e->holders <= 0) {
         retired = std::move(e->object);
@@ -117,7 +116,7 @@ DWORD CDeviceList::Close(CScannerLLD*& pLLD, bool& listNowEmpty)
     for (const auto& x : m_entries) {
         if (!x.closed) listNowEmpty = false;
     }
-    LeaveCriticalSection(&m_lock);
+    m_lock.unlock();
     retired.reset();
     pLLD = nullptr;
     return LLD_ERR_OK;
@@ -130,7 +129,7 @@ DWORD CDeviceList::Close(CScannerLLD*& pLLD, bool& listNowEmpty)
 void CDeviceList::CloseAll()
 {
     std::vector<std::unique_ptr<CScannerLLD>> retired;
-    EnterCriticalSection(&m_lock);
+    m_lock.lock();
     for (auto& e : m_entries) {
         if (!e.closed && e.object) e.object->CloseScanner();
     }
@@ -139,7 +138,7 @@ void CDeviceList::CloseAll()
         else e.object.release();
     }
     m_entries.clear();
-    LeaveCriticalSection(&m_lock);
+    m_lock.unlock();
     retired.clear();
 }
 

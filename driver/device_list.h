@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/scanner_lld.h"
+#include "platform/base/mutex.h"
 #include "platform/windows.h"
 
 class CDeviceList {
@@ -43,11 +44,17 @@ private:
         bool closed;
     };
 
-    Entry* FindByObject(CScannerLLD* object);
+    Entry* FindByObject(CScannerLLD* object) J82_REQUIRES(m_lock);
 
-    CRITICAL_SECTION m_lock;
-    std::vector<Entry> m_entries;  // listed and closed-but-held, in opening order
-    ULONG64 m_nextId = 1;
+    // The list lock: guards the entries and the next id. Held only around
+    // the list's own reads and writes (a take, a let-go, an add, a close's
+    // marks), never across an object's call, except at the library's unload
+    // (CloseAll closes every object under it, so across their commands and
+    // waits: a critical section's semantics, the owner may enter again).
+    // Objects are destroyed after it is let go.
+    platform::RecursiveMutex m_lock;
+    std::vector<Entry> m_entries J82_GUARDED_BY(m_lock);  // listed and closed-but-held, in opening order
+    ULONG64 m_nextId J82_GUARDED_BY(m_lock) = 1;
 };
 
 CDeviceList& DeviceList();

@@ -15,9 +15,13 @@
 #include "driver/scan/state/chunk_metadata.h"
 #include "driver/scan/state/image_read_state.h"
 #include "driver/settings/scanner_settings_engine.h"
+#include "platform/base/mutex.h"
 
 class ImageReadMachine;
 class MSXML6StoreSTL;
+
+// The process's session lock (driver/session/process_session_state.h).
+platform::RecursiveMutex& SessionLock();
 
 class CPYREngineLLD : public CPYRBaseLLD {
 public:
@@ -211,8 +215,8 @@ protected:
     // the button-thread event, stopped by the last close or a removal. Both
     // run under the session lock; Stop answers true when the thread did not
     // end within the thread wait and was left to end by itself.
-    void StartButtonThread();
-    bool StopButtonThread(const char16_t* notRespondingFormat);
+    void StartButtonThread() J82_REQUIRES(SessionLock());
+    bool StopButtonThread(const char16_t* notRespondingFormat) J82_REQUIRES(SessionLock());
     // The supported-settings text the panel requests look their elements up
     // in (the caller frees it; null when there is none).
     virtual BSTR SupportedDocumentForPanel();

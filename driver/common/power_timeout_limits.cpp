@@ -1,16 +1,17 @@
 #include "driver/common/power_timeout_limits.h"
 
-#include <mutex>
-
 #include "driver/common/lld_text_helpers.h"
 #include "driver/common/xml_resources.h"
+#include "platform/base/mutex.h"
 #include "platform/registry/registry.h"
 #include "support/xml/xml_store.h"
 
 namespace {
 
-std::mutex g_lock;
-PowerTimeoutLimits g_limits;
+// Guards the limits. Held while a load fills them from the parsed
+// document and the registry (no command, no wait), else only to copy them.
+platform::Mutex g_lock;
+PowerTimeoutLimits g_limits J82_GUARDED_BY(g_lock);
 
 WORD ToMinutes(int value) { return static_cast<WORD>(value < 0 ? 0 : (value > 0xFFFF ? 0xFFFF : value)); }
 
@@ -44,7 +45,7 @@ BYTE LoadPowerTimeoutLimitsFor(const std::u16string& halModel)
     SysFreeString(text);
     if (!parsed) return 0;
 
-    std::lock_guard<std::mutex> guard(g_lock);
+    platform::MutexLock guard(g_lock);
     PowerTimeoutLimits& l = g_limits;
     BYTE flags = 0;
     if (LoadOffLikeLimits(store, u"//HardwareSettings/OffTimeout/Range/Value", l.offMinimum, l.offMaximum,
@@ -84,13 +85,13 @@ BYTE LoadPowerTimeoutLimitsFor(const std::u16string& halModel)
 
 PowerTimeoutLimits CurrentPowerTimeoutLimits()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    platform::MutexLock guard(g_lock);
     return g_limits;
 }
 
 void ResetPowerTimeoutLimits()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    platform::MutexLock guard(g_lock);
     g_limits = PowerTimeoutLimits{};
 }
 

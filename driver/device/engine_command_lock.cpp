@@ -2,25 +2,20 @@
 
 namespace {
 
-CRITICAL_SECTION*& LockSlot()
+platform::RecursiveMutex*& LockSlot()
 {
-    static CRITICAL_SECTION* lock = [] {
-        auto* section = new CRITICAL_SECTION();
-        InitializeCriticalSection(section);
-        return section;
-    }();
+    static platform::RecursiveMutex* lock = new platform::RecursiveMutex();
     return lock;
 }
 
 }  // namespace
 
-CRITICAL_SECTION& EngineCommandLock() { return *LockSlot(); }
+platform::RecursiveMutex& EngineCommandLock() { return *LockSlot(); }
 
 void ReleaseEngineCommandLock()
 {
-    CRITICAL_SECTION*& lock = LockSlot();
+    platform::RecursiveMutex*& lock = LockSlot();
     if (lock == nullptr) return;
-    DeleteCriticalSection(lock);
     delete lock;
     lock = nullptr;
 }

@@ -9,18 +9,18 @@
 // thread's messages and calls (in the HAL service, the next client's call),
 // which may run a command of their own inside: the lock admits its owner
 // again, and every other thread waits for the transaction's end.
-#include "platform/windows.h"
+#include "platform/base/mutex.h"
 
-CRITICAL_SECTION& EngineCommandLock();
+platform::RecursiveMutex& EngineCommandLock();
 
 // At the library's unload, when no engine object can send a command any
 // more: frees the lock. Nothing calls EngineCommandLock afterwards.
 void ReleaseEngineCommandLock();
 
-class EngineCommandGuard {
+class J82_SCOPED_CAPABILITY EngineCommandGuard {
 public:
-    EngineCommandGuard() { EnterCriticalSection(&EngineCommandLock()); }
-    ~EngineCommandGuard() { LeaveCriticalSection(&EngineCommandLock()); }
+    EngineCommandGuard() J82_ACQUIRE(EngineCommandLock()) { EngineCommandLock().lock(); }
+    ~EngineCommandGuard() J82_RELEASE() { EngineCommandLock().unlock(); }
     EngineCommandGuard(const EngineCommandGuard&) = delete;
     EngineCommandGuard& operator=(const EngineCommandGuard&) = delete;
 };

@@ -26,7 +26,7 @@ bool EndThread(HANDLE thread, HANDLE endEvent, DWORD wait)
 }
 
 // Closes the handles of the ending threads that have ended within `wait`.
-void WaitForEndingThreads(ProcessSessionState& process, DWORD wait)
+void WaitForEndingThreads(ProcessSessionState& process, DWORD wait) J82_REQUIRES(SessionLock())
 {
     std::vector<HANDLE>& ending = process.endingButtonThreads;
     for (auto it = ending.begin(); it != ending.end();) {
@@ -50,7 +50,7 @@ void EndButtonThreadsAtExit()
     // At an unload the device list may have gone first and freed the state:
     // it does so only when no button thread is left.
     if (!ProcessSessionStateHeld()) return;
-    EnterCriticalSection(&SessionLock());
+    SessionLock().lock();
     ProcessSessionState& process = ProcessSession();
     if (process.buttonThread != nullptr && process.hButtonThread != nullptr) {
         SetEvent(process.buttonThread->hEndEvent);
@@ -62,7 +62,7 @@ void EndButtonThreadsAtExit()
         CloseHandle(thread);
     }
     process.endingButtonThreads.clear();
-    LeaveCriticalSection(&SessionLock());
+    SessionLock().unlock();
 }
 
 }  // namespace

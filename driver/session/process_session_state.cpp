@@ -8,13 +8,8 @@ namespace {
 // button thread given up on still runs, to the end of the process), so their
 // creation and their end race with nothing.
 struct SessionLocks {
-    SessionLocks()
-    {
-        InitializeCriticalSection(&session);
-        InitializeCriticalSection(&buttons);
-    }
-    CRITICAL_SECTION session;
-    CRITICAL_SECTION buttons;
+    platform::RecursiveMutex session;
+    platform::RecursiveMutex buttons;
 };
 
 SessionLocks*& LocksSlot()
@@ -56,7 +51,7 @@ void ReleaseProcessSessionState()
     SessionLocks*& locks = LocksSlot();
     if (state == nullptr || locks == nullptr) return;
     {
-        SessionLockGuard guard(locks->session);
+        SessionLockGuard guard(SessionLock());
         if (state->openCount != 0 || state->buttonThreadRunning || state->hButtonThread != nullptr ||
             !state->endingButtonThreads.empty()) {
             return;
@@ -64,17 +59,15 @@ void ReleaseProcessSessionState()
     }
     delete state;
     state = nullptr;
-    DeleteCriticalSection(&locks->session);
-    DeleteCriticalSection(&locks->buttons);
     delete locks;
     locks = nullptr;
     // No object is open and no button thread runs: no command can come.
     ReleaseEngineCommandLock();
 }
 
-CRITICAL_SECTION& SessionLock() { return Locks().session; }
+platform::RecursiveMutex& SessionLock() { return Locks().session; }
 
-CRITICAL_SECTION& ButtonCriticalSection() { return Locks().buttons; }
+platform::RecursiveMutex& ButtonCriticalSection() { return Locks().buttons; }
 
 void ClearButtonLatch()
 {

@@ -12,38 +12,50 @@
 // taken only for short reads and writes of the latch: the button thread
 // takes it, and must never wait for the session lock, which its starter and
 // stopper hold while they wait for the thread.
+//
+// Both are critical sections with Windows' semantics: the owning thread
+// may enter again. The session lock is held across the button thread's
+// start and stop (the first open's and the last close's, a removal's),
+// whose waits for the thread serve the thread's messages and, in J82HQ,
+// the apartment's calls inside a lock's wait: a call run there that opens
+// or closes an object of this library takes it again on the same thread.
+// The open's and close's commands go outside it. The button critical
+// section is the last lock taken: held only around the latch, never
+// across a command or a wait.
 #include <array>
 #include <memory>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/windows.h"
 
 struct ButtonThreadContext;
 
+platform::RecursiveMutex& SessionLock();
+platform::RecursiveMutex& ButtonCriticalSection();
+
 struct ProcessSessionState {
     // Under the session lock.
-    int openCount = 0;
-    bool buttonThreadRunning = false;
-    HANDLE hButtonThread = nullptr;
-    std::shared_ptr<ButtonThreadContext> buttonThread;
-    DWORD buttonThreadStatus = 0;
+    int openCount J82_GUARDED_BY(SessionLock()) = 0;
+    bool buttonThreadRunning J82_GUARDED_BY(SessionLock()) = false;
+    HANDLE hButtonThread J82_GUARDED_BY(SessionLock()) = nullptr;
+    std::shared_ptr<ButtonThreadContext> buttonThread J82_GUARDED_BY(SessionLock());
+    DWORD buttonThreadStatus J82_GUARDED_BY(SessionLock()) = 0;
     // Button threads told to end that had not ended within the thread wait
     // (a thread cannot be forced to end here): their handles are kept so
     // that the next start and the last close wait for them again, and no
     // thread is ever left running unaccounted for.
-    std::vector<HANDLE> endingButtonThreads;
-    bool lcdStringsLoaded = false;
-    std::vector<BYTE> lcdStrings;
-    DWORD lcdHeaderValue = 0;
+    std::vector<HANDLE> endingButtonThreads J82_GUARDED_BY(SessionLock());
+    bool lcdStringsLoaded J82_GUARDED_BY(SessionLock()) = false;
+    std::vector<BYTE> lcdStrings J82_GUARDED_BY(SessionLock());
+    DWORD lcdHeaderValue J82_GUARDED_BY(SessionLock()) = 0;
 
     // Under the button critical section.
-    std::array<BYTE, 16> buttonLatch{};
-    BYTE buttonEventFunction = 0;
+    std::array<BYTE, 16> buttonLatch J82_GUARDED_BY(ButtonCriticalSection()){};
+    BYTE buttonEventFunction J82_GUARDED_BY(ButtonCriticalSection()) = 0;
 };
 
 ProcessSessionState& ProcessSession();
-CRITICAL_SECTION& SessionLock();
-CRITICAL_SECTION& ButtonCriticalSection();
 
 // At the library's unload, once every driver object is closed: frees the
 // shared state and its two locks, so a process that loads and unloads the
@@ -54,18 +66,10 @@ void ReleaseProcessSessionState();
 // False once ReleaseProcessSessionState has freed the state.
 bool ProcessSessionStateHeld();
 
-class SessionLockGuard {
-public:
-    explicit SessionLockGuard(CRITICAL_SECTION& section) : m_section(section) { EnterCriticalSection(&m_section); }
-    ~SessionLockGuard() { LeaveCriticalSection(&m_section); }
-    SessionLockGuard(const SessionLockGuard&) = delete;
-    SessionLockGuard& operator=(const SessionLockGuard&) = delete;
-
-private:
-    CRITICAL_SECTION& m_section;
-};
+// Holds the session lock or the button critical section for its scope.
+using SessionLockGuard = platform::RecursiveMutexLock;
 
 // Clears every entry of the latch (under the button critical section).
-void ClearButtonLatch();
+void ClearButtonLatch() J82_EXCLUDES(ButtonCriticalSection());
 // A copy of the latch (under the button critical section).
-std::array<BYTE, 16> ButtonLatchCopy();
+std::array<BYTE, 16> ButtonLatchCopy() J82_EXCLUDES(ButtonCriticalSection());

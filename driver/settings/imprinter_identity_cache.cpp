@@ -1,13 +1,16 @@
 #include "driver/settings/imprinter_identity_cache.h"
 
-#include <mutex>
 #include <optional>
+
+#include "platform/base/mutex.h"
 
 namespace {
 
 struct Cache {
-    std::mutex lock;
-    std::optional<ImprinterIdentity> identity;
+    // Guards the cached identity. Held only to copy it in or out, never
+    // across a command or a wait.
+    platform::Mutex lock;
+    std::optional<ImprinterIdentity> identity J82_GUARDED_BY(lock);
 };
 
 Cache& TheCache()
@@ -21,14 +24,14 @@ Cache& TheCache()
 void CacheImprinterIdentity(const ImprinterIdentity& identity)
 {
     Cache& cache = TheCache();
-    std::lock_guard<std::mutex> guard(cache.lock);
+    platform::MutexLock guard(cache.lock);
     cache.identity = identity;
 }
 
 bool GetCachedImprinterIdentity(ImprinterIdentity& identity)
 {
     Cache& cache = TheCache();
-    std::lock_guard<std::mutex> guard(cache.lock);
+    platform::MutexLock guard(cache.lock);
     if (!cache.identity) return false;
     identity = *cache.identity;
     return true;

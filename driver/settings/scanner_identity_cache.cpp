@@ -1,14 +1,16 @@
 #include "driver/settings/scanner_identity_cache.h"
 
-#include <mutex>
+#include "platform/base/mutex.h"
 
 namespace {
 
 struct IdentityCache {
-    std::mutex lock;
-    bool cached = false;
-    EngineInquiryData inquiry;
-    EngineNVRAMData nvram;
+    // Guards the cached identity. Held only to copy it in or out, never
+    // across a command or a wait; taken inside the session lock by an open.
+    platform::Mutex lock;
+    bool cached J82_GUARDED_BY(lock) = false;
+    EngineInquiryData inquiry J82_GUARDED_BY(lock);
+    EngineNVRAMData nvram J82_GUARDED_BY(lock);
 };
 
 IdentityCache& Cache()
@@ -22,7 +24,7 @@ IdentityCache& Cache()
 void CacheScannerIdentity(const EngineInquiryData& inquiry, const EngineNVRAMData& nvram)
 {
     IdentityCache& cache = Cache();
-    std::lock_guard<std::mutex> guard(cache.lock);
+    platform::MutexLock guard(cache.lock);
     cache.inquiry = inquiry;
     cache.nvram = nvram;
     cache.cached = true;
@@ -31,14 +33,14 @@ void CacheScannerIdentity(const EngineInquiryData& inquiry, const EngineNVRAMDat
 bool IsScannerIdentityCached()
 {
     IdentityCache& cache = Cache();
-    std::lock_guard<std::mutex> guard(cache.lock);
+    platform::MutexLock guard(cache.lock);
     return cache.cached;
 }
 
 bool GetCachedScannerIdentity(EngineInquiryData& inquiry, EngineNVRAMData& nvram)
 {
     IdentityCache& cache = Cache();
-    std::lock_guard<std::mutex> guard(cache.lock);
+    platform::MutexLock guard(cache.lock);
     if (!cache.cached) return false;
     inquiry = cache.inquiry;
     nvram = cache.nvram;
@@ -48,7 +50,7 @@ bool GetCachedScannerIdentity(EngineInquiryData& inquiry, EngineNVRAMData& nvram
 void ForgetScannerIdentity()
 {
     IdentityCache& cache = Cache();
-    std::lock_guard<std::mutex> guard(cache.lock);
+    platform::MutexLock guard(cache.lock);
     cache.cached = false;
     cache.inquiry = EngineInquiryData{};
     cache.nvram = EngineNVRAMData{};

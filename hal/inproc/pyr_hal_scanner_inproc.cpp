@@ -127,7 +127,7 @@ HRESULT CPYRHALScannerInProc::Connect(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOut,
     CLSID clsid{};
     if (!ParseServiceClass(strXMLIn, clsid)) return E_FAIL;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         m_clsidService = clsid;
         const HRESULT connected = ConnectLocked(clsid);
         if (connected != S_OK) return connected;
@@ -190,7 +190,7 @@ HRESULT CPYRHALScannerInProc::LockScanner(LONG lPID, LONG* lpStatus, DWORD dwTim
     } else if (service == nullptr) {
         hr = E_NOTIMPL;
     } else {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         *lpStatus = 0;
         // Set before the service answers, and kept whatever it answers.
         m_bLocked = true;
@@ -221,7 +221,7 @@ HRESULT CPYRHALScannerInProc::UnlockScanner(LONG* lpStatus)
     } else if (service == nullptr) {
         hr = E_NOTIMPL;
     } else {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         *lpStatus = 0;
         hr = service->UnlockScanner(lpStatus);
         if (FAILED(hr)) {

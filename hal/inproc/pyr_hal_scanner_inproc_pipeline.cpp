@@ -37,7 +37,7 @@ HRESULT CPYRHALScannerInProc::Configure(LONG, IPYRModule* modPrecursor, IPYRModu
         if (pController != nullptr) {
             pController->QueryInterface(IID_IModuleController, reinterpret_cast<void**>(&given));
         }
-        std::lock_guard<std::mutex> guard(m_pipelineLock);
+        platform::MutexLock guard(m_pipelineLock);
         if (given != m_pController) {
             if (m_pController != nullptr) m_pController->Release();
             m_pController = given;
@@ -63,7 +63,7 @@ HRESULT CPYRHALScannerInProc::Configure(LONG, IPYRModule* modPrecursor, IPYRModu
     {
         // Before the open (or after a close) the service cannot take them:
         // they go right after the next open.
-        std::lock_guard<std::mutex> guard(m_pipelineLock);
+        platform::MutexLock guard(m_pipelineLock);
         sendNow = m_bServiceOpened.load();
         if (sendNow) {
             m_pendingSettings.reset();
@@ -76,7 +76,7 @@ HRESULT CPYRHALScannerInProc::Configure(LONG, IPYRModule* modPrecursor, IPYRModu
         if (settings != S_OK) LOG_ERROR_MSG(u"Failed setting current HAL Configuration");
     }
 
-    std::lock_guard<std::mutex> guard(m_pipelineLock);
+    platform::MutexLock guard(m_pipelineLock);
     hr = settings;
     if (m_pMetaBuffer == nullptr) {
         IVBuffer* buffer = nullptr;
@@ -109,7 +109,7 @@ HRESULT CPYRHALScannerInProc::ApplyPendingSettings(HRESULT openResult)
     std::optional<std::u16string> settings;
     {
         // Marked open first: a Configure from now on sends its own settings.
-        std::lock_guard<std::mutex> guard(m_pipelineLock);
+        platform::MutexLock guard(m_pipelineLock);
         m_bServiceOpened = true;
         settings.swap(m_pendingSettings);
     }
@@ -120,7 +120,7 @@ HRESULT CPYRHALScannerInProc::ApplyPendingSettings(HRESULT openResult)
     LOG_ERROR_MSG(u"Failed setting current HAL Configuration");
     {
         // Kept for the next open, unless a later Configure left its own.
-        std::lock_guard<std::mutex> guard(m_pipelineLock);
+        platform::MutexLock guard(m_pipelineLock);
         m_bServiceOpened = false;
         if (!m_pendingSettings) m_pendingSettings.swap(settings);
     }
@@ -131,7 +131,7 @@ HRESULT CPYRHALScannerInProc::ApplyPendingSettings(HRESULT openResult)
 
 HRESULT CPYRHALScannerInProc::MetaView(BYTE*& view, uint64_t& size)
 {
-    std::lock_guard<std::mutex> guard(m_pipelineLock);
+    platform::MutexLock guard(m_pipelineLock);
     IVBuffer* meta = m_pMetaBuffer;
     view = nullptr;
     size = 0;
@@ -241,7 +241,7 @@ HRESULT CPYRHALScannerInProc::Produce(IUnknown* plData)
     if (FAILED(step)) return finish(step);
     CComBSTR metaName(kNoMetaBuffer);
     {
-        std::lock_guard<std::mutex> guard(m_pipelineLock);
+        platform::MutexLock guard(m_pipelineLock);
         if (m_pMetaBuffer != nullptr) step = m_pMetaBuffer->GetName(&metaName);
     }
     if (FAILED(step)) return finish(step);
@@ -268,7 +268,7 @@ HRESULT CPYRHALScannerInProc::Produce(IUnknown* plData)
 
     CComPtr<IModuleController> controller;
     {
-        std::lock_guard<std::mutex> guard(m_pipelineLock);
+        platform::MutexLock guard(m_pipelineLock);
         controller = m_pController;
     }
     if (controller != nullptr) {

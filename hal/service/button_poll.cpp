@@ -27,13 +27,13 @@ bool SetLauncherEvent(const std::u16string& name)
 
 void CPYRHALScanner::SetFriendlyNameSource(std::function<std::u16string()> source)
 {
-    std::lock_guard<std::mutex> guard(m_friendlyNameLock);
+    platform::MutexLock guard(m_friendlyNameLock);
     m_friendlyNameSource = std::move(source);
 }
 
 std::u16string CPYRHALScanner::FriendlyName()
 {
-    std::lock_guard<std::mutex> guard(m_friendlyNameLock);
+    platform::MutexLock guard(m_friendlyNameLock);
     return m_friendlyNameSource ? m_friendlyNameSource() : std::u16string();
 }
 

@@ -163,7 +163,7 @@ HRESULT CPYRHALScannerBase::ControlOpen(BSTR* pstrError)
     if (m_pfnControl == nullptr) return E_FAIL;
     if (hal_locks::IsInUse()) return kHalInUse;
     LOG_INFO_MSG(u"Attempting to connect to scanner: %s", m_strSymbolicName.c_str());
-    std::lock_guard<std::recursive_mutex> guard(hal_locks::OpenLock());
+    platform::RecursiveMutexLock guard(hal_locks::OpenLock());
     void* handle = nullptr;
     size_t size = sizeof handle;
     const bool opened =

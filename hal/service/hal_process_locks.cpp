@@ -4,9 +4,9 @@ namespace hal_locks {
 namespace {
 
 struct InUseMark {
-    std::mutex lock;
-    bool set = false;
-    DWORD processId = 0;
+    platform::Mutex lock;
+    bool set J82_GUARDED_BY(lock) = false;
+    DWORD processId J82_GUARDED_BY(lock) = 0;
 };
 
 InUseMark& Mark()
@@ -17,23 +17,23 @@ InUseMark& Mark()
 
 }  // namespace
 
-std::recursive_mutex& OpenLock()
+platform::RecursiveMutex& OpenLock()
 {
-    static std::recursive_mutex lock;
+    static platform::RecursiveMutex lock;
     return lock;
 }
 
 bool IsInUse()
 {
     InUseMark& mark = Mark();
-    std::lock_guard<std::mutex> guard(mark.lock);
+    platform::MutexLock guard(mark.lock);
     return mark.set;
 }
 
 void MarkInUse(DWORD dwProcessId)
 {
     InUseMark& mark = Mark();
-    std::lock_guard<std::mutex> guard(mark.lock);
+    platform::MutexLock guard(mark.lock);
     mark.set = true;
     mark.processId = dwProcessId;
 }
@@ -41,7 +41,7 @@ void MarkInUse(DWORD dwProcessId)
 void ClearInUseMarkOf(DWORD dwProcessId)
 {
     InUseMark& mark = Mark();
-    std::lock_guard<std::mutex> guard(mark.lock);
+    platform::MutexLock guard(mark.lock);
     if (mark.set && mark.processId == dwProcessId) {
         mark.set = false;
         mark.processId = 0;

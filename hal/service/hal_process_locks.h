@@ -5,17 +5,32 @@
 // that a reading client sets and that keeps every other object from
 // opening the scanner until that client lets it go.
 //
-// The open lock is held across the driver's open, whose waits serve the
-// apartment's calls: another client's open runs inside it on the same
-// thread, so the lock is re-entrant for its owner. The in-use lock is held
-// only around the mark itself, never across a wait.
-#include <mutex>
-
+// The open lock (OpenLock) is held across the driver's open, whose device
+// and semaphore waits serve the thread's messages and the apartment's
+// calls. In J82HQ a client's call that comes inside an open's wait is
+// postponed until the open has returned (hal_scanner_com.h), and the
+// internal object's first open runs before the class objects are
+// registered, so today no path takes the lock again on the thread that
+// holds it; it stays re-entrant for its owner (a critical section's
+// semantics) so that a call let in inside an open one day, or a test that
+// drives the object without the apartment, cannot deadlock on it. Other
+// threads (the service control handler's start of the button poll) wait
+// for it. On the apartment's thread it meets the scanner objects' locks in
+// either order (a client's open inside another client's lock wait runs
+// under that object's lock; a released object's unlock and close inside an
+// open's wait take its own), which is safe only because that one thread
+// takes both; the service control handler's thread takes it holding no
+// object lock. The in-use mark is read before it is taken.
+//
+// The in-use lock is held only around the mark itself, never across a
+// wait or a call; the last lock taken wherever it is taken (inside a
+// scanner object's lock at unlock and close).
+#include "platform/base/mutex.h"
 #include "platform/windows.h"
 
 namespace hal_locks {
 
-std::recursive_mutex& OpenLock();
+platform::RecursiveMutex& OpenLock();
 
 bool IsInUse();
 void MarkInUse(DWORD dwProcessId);

@@ -2,6 +2,14 @@
 // events: the internal object starts its button poll when the device is
 // there (start, arrival, resume) and stops it when it goes (stop, suspend,
 // removal); a client object hands every code to its driver.
+//
+// Calls inside a driver wait. This runs on the service control handler's
+// thread (and at the service's start and end on the service thread, outside
+// the message loop). A client object's notice takes the object lock, so it
+// waits while the apartment's thread runs that object's lock, unlock or
+// close, and runs between them. The internal object's start opens the
+// scanner under the open lock and waits for the poll thread; a driver wait
+// on this thread serves only its messages, so no call runs inside it.
 #include "driver/api/lld_control_codes.h"
 #include "hal/api/hal_results.h"
 #include "hal/service/pyr_hal_scanner_base.h"
@@ -35,7 +43,7 @@ DWORD CPYRHALScannerBase::SessionStateChanged(DWORD dwEventType)
     }
     DWORD answer = 0;
     if (HasDriver()) {
-        std::lock_guard<std::recursive_mutex> guard(m_objectLock);
+        platform::RecursiveMutexLock guard(m_objectLock);
         if (m_pvDevHandle.load() != nullptr) {
             BSTR error = nullptr;
             const DWORD state = dwEventType;

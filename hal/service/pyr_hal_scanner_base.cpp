@@ -130,7 +130,7 @@ bool CPYRHALScannerBase::UnlockAndDisconnect()
         BSTR error = nullptr;
         bool ok;
         {
-            std::lock_guard<std::recursive_mutex> guard(m_objectLock);
+            platform::RecursiveMutexLock guard(m_objectLock);
             ok = CallLLD(m_pvDevHandle, PYRLLD_CC_CLOSE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &error);
         }
         if (!ok) {
@@ -181,7 +181,7 @@ HRESULT CPYRHALScannerBase::raw_LockScanner(LONG lPID, LONG* lpStatus, DWORD dwT
         FUNC_TRACE_END();
         return hr;
     }
-    std::lock_guard<std::recursive_mutex> guard(m_objectLock);
+    platform::RecursiveMutexLock guard(m_objectLock);
     *lpStatus = 0;
     BSTR error = nullptr;
     const DWORD newProcessId = static_cast<DWORD>(lPID);
@@ -230,7 +230,7 @@ HRESULT CPYRHALScannerBase::raw_UnlockScanner(LONG* lpStatus)
         FUNC_TRACE_END();
         return hr;
     }
-    std::lock_guard<std::recursive_mutex> guard(m_objectLock);
+    platform::RecursiveMutexLock guard(m_objectLock);
     *lpStatus = 0;
     if (m_pfnControl == nullptr) {
         hr = E_FAIL;
@@ -255,7 +255,7 @@ bool CPYRHALScannerBase::OpenScanner()
     LOG_INFO_MSG(u"OpenScanner enter");
     if (!m_bScannerOpened) {
         LOG_INFO_MSG(u"OpenScanner - !m_bScannerOpened && m_bUnloadLLDOnDeviceRemove");
-        std::lock_guard<std::recursive_mutex> guard(hal_locks::OpenLock());
+        platform::RecursiveMutexLock guard(hal_locks::OpenLock());
         for (int attempt = 0; attempt < kOpenTries && !m_bScannerOpened; ++attempt) {
             void* handle = nullptr;
             size_t size = sizeof handle;

@@ -4,10 +4,35 @@
 // of the service. Each binds the driver library J82LD itself, holds its own
 // device handle, lock state, kept shared-memory mappings and raster-block
 // manager, and knows the parent that owns it.
+//
+// Calls inside a driver wait. Every wait of the driver for the device, its
+// semaphore or a thread serves the waiting thread's messages, and in J82HQ
+// the apartment's calls, so on the apartment's thread a driver call can
+// have other calls run inside it:
+// - inside raw_LockScanner's wait for the driver lock (up to the client's
+//   time-out, holding this object's lock): every client's calls, this
+//   object's own included (its client's unlock, close, control and reads
+//   from another of its threads), other objects' opens and locks, the
+//   creation and release of objects, and the client check, which may
+//   destroy other scanner objects (never one whose call is running:
+//   CallInProgress keeps it until that call has returned);
+// - inside any other driver call (an open, a read, a control, an unlock or
+//   close): no call of the HAL interface (they are postponed until the
+//   outer call has returned), only the apartment's other calls: the
+//   creation of a client object (its driver loaded, listed at the module)
+//   and the release of one whose client let it go or ended, whose
+//   destructor unlocks and closes its own scanner;
+// - on the service control handler's thread the session notice and the
+//   internal object's button poll start and stop run beside the apartment,
+//   never inside its waits.
+// So a call inside a wait may touch another scanner object whole, the
+// process-wide open lock and in-use mark, the module's client and
+// registered lists, and of this object only what a call of its own client
+// touches (the lock state, the kept buffers and mappings, the client's
+// process id); it never destroys this object while a call runs in it.
 #include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +43,7 @@
 #include "hal/service/operation_text.h"
 #include "hal/service/pyr_hal_scanner_base_interface.h"
 #include "hal/service/read_buffers.h"
+#include "platform/base/mutex.h"
 #include "platform/windows.h"
 #include "rasterbuffers/raster_block_descriptor_interface.h"
 #include "rasterbuffers/raster_blocks_interfaces.h"
@@ -172,7 +198,21 @@ private:
     std::atomic<bool> m_bLocked{false};
     std::atomic<bool> m_bPollingEnabled{true};
     bool m_bMirrorCounters = false;
-    std::recursive_mutex m_objectLock;
+    // The object lock: serialises raw_LockScanner, raw_UnlockScanner, the
+    // close of PYRHAL_CC_CLOSE and the session notice of a client object
+    // (the service control handler's thread against the apartment's). Held
+    // across the driver's lock, unlock, close and session calls, so across
+    // their waits: inside raw_LockScanner's wait for the driver lock this
+    // object's own unlock and close run on the same thread and take it
+    // again, hence re-entrant for its owner; other objects' calls, opens
+    // (the open lock) and the client check (the module's client list) run
+    // inside it too. Taken before the in-use lock; the session notice takes
+    // it inside the module's client lock, while a client check inside a
+    // lock's wait takes the client lock inside it: the two orders meet when
+    // a session event comes while a client waits for the driver lock and
+    // another client opens. The fields it serialises are atomics or the
+    // apartment's own; it guards no field of its own.
+    platform::RecursiveMutex m_objectLock;
     std::map<std::u16string, HANDLE> m_keptMappings;
     HMODULE m_hDriver = nullptr;
     LLDControlFunction m_pfnControl = nullptr;

@@ -19,7 +19,7 @@ bool ReadBuffers::StillNamed(IVBuffer* buffer)
 bool ReadBuffers::Find(const std::u16string& rasterName, const std::u16string& metaName, IVBuffer*& raster,
                        IVBuffer*& meta, IRasterBlocks*& blocks)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (m_blocks == nullptr || rasterName != m_rasterName || metaName != m_metaName) return false;
     if (!StillNamed(m_raster) || (metaName != kNoMetadataBuffer && !StillNamed(m_meta))) {
         // Made anew under the same name: the kept ones are not the client's.
@@ -38,7 +38,7 @@ bool ReadBuffers::Find(const std::u16string& rasterName, const std::u16string& m
 void ReadBuffers::Keep(const std::u16string& rasterName, const std::u16string& metaName, IVBuffer* raster,
                        IVBuffer* meta, IRasterBlocks* blocks)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (raster == m_raster && meta == m_meta && blocks == m_blocks) return;
     raster->AddRef();
     meta->AddRef();
@@ -53,7 +53,7 @@ void ReadBuffers::Keep(const std::u16string& rasterName, const std::u16string& m
 
 BYTE* ReadBuffers::MetaView(IVBuffer* meta, LONGLONG& size)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (meta == nullptr || meta != m_meta) return nullptr;
     if (m_metaView == nullptr) {
         LONGLONG held = 0;
@@ -69,7 +69,7 @@ BYTE* ReadBuffers::MetaView(IVBuffer* meta, LONGLONG& size)
 
 void ReadBuffers::Release()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     ReleaseLocked();
 }
 

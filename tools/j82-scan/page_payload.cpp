@@ -1,8 +1,8 @@
 #include "tools/j82-scan/page_payload.h"
 
 #include <atomic>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "rasterbuffers/raster_block_descriptor_interface.h"
 #include "rasterbuffers/raster_blocks_interfaces.h"
 #include "rasterbuffers/raster_buffer_ids.h"
@@ -72,15 +72,15 @@ public:
     HRESULT STDMETHODCALLTYPE SetDescriptionXml(BSTR xml) override
     {
         {
-            std::lock_guard<std::mutex> guard(m_lock);
+            platform::MutexLock guard(m_lock);
             m_document = xml != nullptr ? std::u16string(xml, SysStringLen(xml)) : std::u16string();
         }
         return m_inner->SetDescriptionXml(xml);
     }
 
-    std::u16string TakeDocument()
+    std::u16string TakeDocument() J82_EXCLUDES(m_lock)
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         std::u16string document;
         document.swap(m_document);
         return document;
@@ -89,8 +89,11 @@ public:
 private:
     IRasterBlockDescriptor* m_inner;  // held by the payload
     IUnknown* m_owner;
-    std::mutex m_lock;
-    std::u16string m_document;
+    // Guards the document: whoever describes the page sets it, the
+    // page's consumer takes it, on either thread. Held only around the string, never across the
+    // inner descriptor's calls.
+    platform::Mutex m_lock;
+    std::u16string m_document J82_GUARDED_BY(m_lock);
 };
 
 class PagePayload : public IUnknown {

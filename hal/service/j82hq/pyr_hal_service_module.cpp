@@ -106,14 +106,14 @@ std::u16string CPYRHALServiceModuleT<TScanner>::ReadDeviceKeyString(const std::u
 template <class TScanner>
 std::u16string CPYRHALServiceModuleT<TScanner>::FriendlyName() const
 {
-    std::lock_guard<std::mutex> guard(m_friendlyNameLock);
+    platform::MutexLock guard(m_friendlyNameLock);
     return m_strFriendlyName;
 }
 
 template <class TScanner>
 void CPYRHALServiceModuleT<TScanner>::SetFriendlyName(const std::u16string& name)
 {
-    std::lock_guard<std::mutex> guard(m_friendlyNameLock);
+    platform::MutexLock guard(m_friendlyNameLock);
     m_strFriendlyName = name;
 }
 
@@ -197,7 +197,7 @@ bool CPYRHALServiceModuleT<TScanner>::DestroyInternalObject()
 template <class TScanner>
 void CPYRHALServiceModuleT<TScanner>::AddClient(TScanner* scanner)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_clientLock);
+    platform::RecursiveMutexLock guard(m_clientLock);
     m_clients.push_back(scanner);
 }
 
@@ -205,7 +205,7 @@ template <class TScanner>
 void CPYRHALServiceModuleT<TScanner>::RemoveClient(TScanner* scanner)
 {
     {
-        std::lock_guard<std::recursive_mutex> guard(m_clientLock);
+        platform::RecursiveMutexLock guard(m_clientLock);
         m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), scanner), m_clients.end());
         m_clientProcesses.erase(scanner);
     }
@@ -216,7 +216,7 @@ template <class TScanner>
 void CPYRHALServiceModuleT<TScanner>::NoteClientProcess(IPYRHALScannerBase* scanner, DWORD processId,
                                                         std::uint64_t startTime)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_clientLock);
+    platform::RecursiveMutexLock guard(m_clientLock);
     if (startTime == 0) {
         m_clientProcesses.erase(scanner);
         return;
@@ -263,7 +263,7 @@ void CPYRHALServiceModuleT<TScanner>::CheckClientsNow()
     // This walk answers a posted request too: a wait inside a call that
     // served the thread's messages took the request without running it.
     m_bCheckPosted = false;
-    std::lock_guard<std::recursive_mutex> guard(m_clientLock);
+    platform::RecursiveMutexLock guard(m_clientLock);
     for (bool ended = true; ended;) {
         ended = false;
         for (TScanner* scanner : m_clients) {
@@ -284,7 +284,7 @@ void CPYRHALServiceModuleT<TScanner>::CheckClientsNow()
 template <class TScanner>
 void CPYRHALServiceModuleT<TScanner>::UnregisterProcess(DWORD processId)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_registeredLock);
+    platform::RecursiveMutexLock guard(m_registeredLock);
     for (bool found = true; found;) {
         found = false;
         for (const auto& [scanner, registeredProcess] : m_registeredProcess) {
@@ -300,7 +300,7 @@ template <class TScanner>
 void CPYRHALServiceModuleT<TScanner>::RegisterScanner(IPYRHALScannerBase* scanner, DWORD processId)
 {
     CheckClients();
-    std::lock_guard<std::recursive_mutex> guard(m_registeredLock);
+    platform::RecursiveMutexLock guard(m_registeredLock);
     if (std::find(m_registered.begin(), m_registered.end(), scanner) != m_registered.end()) return;
     m_registered.push_back(scanner);
     m_registeredProcess[scanner] = processId;
@@ -312,7 +312,7 @@ template <class TScanner>
 void CPYRHALServiceModuleT<TScanner>::UnregisterScanner(IPYRHALScannerBase* scanner)
 {
     {
-        std::lock_guard<std::recursive_mutex> guard(m_registeredLock);
+        platform::RecursiveMutexLock guard(m_registeredLock);
         m_registered.erase(std::remove(m_registered.begin(), m_registered.end(), scanner), m_registered.end());
         m_registeredProcess.erase(scanner);
         m_registeredSession.erase(scanner);
@@ -324,7 +324,7 @@ template <class TScanner>
 void CPYRHALServiceModuleT<TScanner>::UpdateButtonPolling()
 {
     if (m_pInternalScanner == nullptr) return;
-    std::lock_guard<std::recursive_mutex> guard(m_registeredLock);
+    platform::RecursiveMutexLock guard(m_registeredLock);
     const DWORD console = WTSGetActiveConsoleSessionId();
     const bool taken = std::any_of(m_registeredSession.begin(), m_registeredSession.end(),
                                    [console](const auto& entry) { return entry.second == console; });
@@ -334,14 +334,14 @@ void CPYRHALServiceModuleT<TScanner>::UpdateButtonPolling()
 template <class TScanner>
 std::vector<TScanner*> CPYRHALServiceModuleT<TScanner>::Clients() const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_clientLock);
+    platform::RecursiveMutexLock guard(m_clientLock);
     return m_clients;
 }
 
 template <class TScanner>
 std::vector<IPYRHALScannerBase*> CPYRHALServiceModuleT<TScanner>::Registered() const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_registeredLock);
+    platform::RecursiveMutexLock guard(m_registeredLock);
     return m_registered;
 }
 

@@ -7,12 +7,12 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "hal/service/hal_scanner_parent.h"
 #include "hal/service/pyr_hal_scanner_base_interface.h"
+#include "platform/base/mutex.h"
 #include "platform/com/guid.h"
 #include "platform/devices/device_notifications.h"
 #include "platform/files/files.h"
@@ -26,6 +26,20 @@
 // A message of the loop's own queue: run CheckClients on the loop thread.
 constexpr UINT WM_HAL_CHECK_CLIENTS = 0x8000 + 0x201;
 
+// Calls inside a driver wait. The module runs on three threads: the
+// service thread (the message loop and the apartment: every client call,
+// the client check, creation and release of objects), the service control
+// handler's thread (session, power and device events: NotifyAllLLDs, the
+// internal object's button poll start and stop, the serial number) and the
+// button poll's thread (which only posts the client check). A driver call
+// on the service thread that waits serves the apartment, so the client
+// check, a creation or a release can run inside a scanner object's call,
+// and with them AddClient, RemoveClient, NoteClientProcess, CheckClientsNow
+// and the registrations: each takes the client-list or registered lock
+// again on that thread and finds the lists whole (every change is made
+// under the lock and no walk keeps an iterator across a release). Inside a
+// wait nothing destroys the object whose call waits (CallInProgress), and
+// the internal object is made and ended only outside the message loop.
 template <class TScanner>
 class CPYRHALServiceModuleT : public IHALScannerParent {
 public:
@@ -101,7 +115,7 @@ public:
 
     // Device-key values of the instance (empty when missing or invalid).
     static std::u16string ReadDeviceKeyString(const std::u16string& keyPath, const WCHAR* valueName);
-    std::u16string FriendlyName() const;
+    std::u16string FriendlyName() const J82_EXCLUDES(m_friendlyNameLock);
 
     // Instance data.
     int m_nInstance = -1;
@@ -141,22 +155,47 @@ private:
         DWORD processId = 0;
         std::uint64_t startTime = 0;
     };
-    bool IsClientAlive(IPYRHALScannerBase* scanner);
+    bool IsClientAlive(IPYRHALScannerBase* scanner) J82_REQUIRES(m_clientLock);
     void UnregisterProcess(DWORD processId);
-    void SetFriendlyName(const std::u16string& name);
+    void SetFriendlyName(const std::u16string& name) J82_EXCLUDES(m_friendlyNameLock);
 
     std::atomic<bool> m_bCheckPosted{false};
-    mutable std::recursive_mutex m_clientLock;
-    std::vector<TScanner*> m_clients;
-    std::map<IPYRHALScannerBase*, ClientProcess> m_clientProcesses;
+    // The client-list lock: guards the client objects' list and their
+    // processes. Taken on the apartment's thread (creation, release, the
+    // client check, a client naming its process) and on the service control
+    // handler's thread (NotifyAllLLDs); the button poll's client check only
+    // posts the walk to the loop. Held across
+    // driver calls: the client check destroys the objects of ended clients
+    // (their unlock and close), NotifyAllLLDs hands each object the session
+    // code (under that object's lock). Those calls' waits serve the
+    // apartment, and inside an object's lock wait a client check, a
+    // creation or a release of another object runs on the same thread and
+    // takes this lock again (RemoveClient inside the check's own release
+    // always does), hence re-entrant for its owner; the walk restarts after
+    // every release, so a walk inside it changes nothing it still reads.
+    // Taken before the registered lock (the check unregisters the ended
+    // clients' scanners).
+    mutable platform::RecursiveMutex m_clientLock;
+    std::vector<TScanner*> m_clients J82_GUARDED_BY(m_clientLock);
+    std::map<IPYRHALScannerBase*, ClientProcess> m_clientProcesses J82_GUARDED_BY(m_clientLock);
 
-    mutable std::recursive_mutex m_registeredLock;
-    std::vector<IPYRHALScannerBase*> m_registered;
-    std::map<IPYRHALScannerBase*, DWORD> m_registeredProcess;
-    std::map<IPYRHALScannerBase*, DWORD> m_registeredSession;
+    // The registered lock: guards the objects registered for the buttons
+    // with their processes and sessions. Taken on the apartment's thread,
+    // on the handler's (UpdateButtonPolling at a session change) and inside
+    // the client lock by the client check; never held across a driver call
+    // or a wait. Re-entrant for its owner: UnregisterProcess holds it while
+    // it unregisters each of the process's objects, and UnregisterScanner
+    // and UpdateButtonPolling take it again.
+    mutable platform::RecursiveMutex m_registeredLock J82_ACQUIRED_AFTER(m_clientLock);
+    std::vector<IPYRHALScannerBase*> m_registered J82_GUARDED_BY(m_registeredLock);
+    std::map<IPYRHALScannerBase*, DWORD> m_registeredProcess J82_GUARDED_BY(m_registeredLock);
+    std::map<IPYRHALScannerBase*, DWORD> m_registeredSession J82_GUARDED_BY(m_registeredLock);
 
-    mutable std::mutex m_friendlyNameLock;
-    std::u16string m_strFriendlyName;
+    // Guards the friendly name: read by the button poll's thread (inside
+    // the internal object's friendly-name lock), written by the loop's
+    // idle pass. Held only around the string; the last lock taken.
+    mutable platform::Mutex m_friendlyNameLock;
+    std::u16string m_strFriendlyName J82_GUARDED_BY(m_friendlyNameLock);
 };
 
 // The service logic of this process (set by its constructor, cleared by

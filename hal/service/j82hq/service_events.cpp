@@ -1,6 +1,18 @@
 // How the service's controls and events reach the scanner objects: the
 // device-online event, the presence test, device arrival and removal, power
 // and session changes.
+//
+// Calls inside a driver wait. These run on the service control handler's
+// thread, beside the apartment: NotifyAllLLDs holds the client-list lock
+// while each client object takes its own lock and hands the code to its
+// driver, and the internal object's button poll start and stop wait for
+// its thread (up to 60000 ms each) on this thread. A driver wait here
+// serves only this thread's messages (no apartment, no client call), so
+// nothing runs inside it; what the apartment does meanwhile it does on its
+// own thread, under the same locks. The one crossing: a client object that
+// is inside its lock wait on the apartment's thread holds its object lock,
+// and a client check run inside that wait needs the client-list lock this
+// thread holds while it waits for that object lock.
 #include <algorithm>
 
 #include "hal/service/j82hq/pyr_hal_service_module.h"
@@ -54,7 +66,7 @@ void CPYRHALServiceModuleT<TScanner>::NotifyAllLLDs(DWORD code)
         m_pInternalScanner->SessionStateChanged(code);
         if (code == 1) UpdateButtonPolling();
     }
-    std::lock_guard<std::recursive_mutex> guard(m_clientLock);
+    platform::RecursiveMutexLock guard(m_clientLock);
     for (TScanner* scanner : m_clients) scanner->SessionStateChanged(code);
     FUNC_TRACE_END();
 }
