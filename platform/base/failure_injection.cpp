@@ -1,9 +1,9 @@
 #include "platform/base/failure_injection.h"
+#include "platform/base/mutex.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <string>
 
 namespace platform {
@@ -15,9 +15,9 @@ struct Injected {
     int remaining;  // negative: without end
 };
 
-std::mutex& Lock()
+platform::Mutex& Lock()
 {
-    static auto* lock = new std::mutex();
+    static auto* lock = new platform::Mutex();
     return *lock;
 }
 
@@ -85,7 +85,7 @@ bool LoadFromEnvironment()
 
 void InjectFailure(FailurePoint point, DWORD error, int times)
 {
-    std::lock_guard<std::mutex> lock(Lock());
+    platform::MutexLock lock(Lock());
     if (times == 0) {
         Table().erase(point);
         return;
@@ -95,13 +95,13 @@ void InjectFailure(FailurePoint point, DWORD error, int times)
 
 void ClearInjectedFailures()
 {
-    std::lock_guard<std::mutex> lock(Lock());
+    platform::MutexLock lock(Lock());
     Table().clear();
 }
 
 bool TakeInjectedFailure(FailurePoint point, DWORD& error)
 {
-    std::lock_guard<std::mutex> lock(Lock());
+    platform::MutexLock lock(Lock());
     auto it = Table().find(point);
     if (it == Table().end()) return false;
     error = it->second.error;

@@ -19,11 +19,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/base/export.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/com/marshal/wire.h"
 #include "platform/com/unknown.h"
@@ -129,7 +129,7 @@ private:
     const Side m_side;
     const std::uint32_t m_peerProcess;
 
-    mutable std::mutex m_lock;
+    mutable platform::Mutex m_lock;
     bool m_connected = true;
     std::uint32_t m_nextCall = 1;
     std::unordered_map<std::uint32_t, std::shared_ptr<PendingCall>> m_pending;
@@ -138,7 +138,7 @@ private:
     long m_proxies = 0;
     bool m_everUsed = false;
 
-    std::mutex m_sendLock;
+    platform::Mutex m_sendLock;
 };
 
 // During an incoming call: the process that made it; 0 outside one.

@@ -18,11 +18,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "hal/api/pyrhal.h"
+#include "platform/base/mutex.h"
 #include "platform/com/atl/atl.h"
 
 namespace capture_pipeline {
@@ -44,7 +44,7 @@ public:
     void RunRead(BSTR raster, BSTR meta, LONG level);
 
 private:
-    mutable std::mutex m_lock;
+    mutable platform::Mutex m_lock;
     std::vector<std::string> m_calls;
     std::map<std::string, HRESULT> m_answers;
     std::map<std::string, std::deque<HRESULT>> m_once;

@@ -3,10 +3,10 @@
 // Internal: the fake server object, ILumDiagConfig with its connection point
 // for _ILumDiagConfigEvents.
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/com/atl/atl.h"
 #include "support/diagnostics/lum_diag_config.h"
 
@@ -68,7 +68,7 @@ private:
 
     LONG LevelOf(BSTR category);
 
-    std::mutex m_lock;
+    platform::Mutex m_lock;
     std::u16string m_company;
     std::u16string m_application;
     std::map<DWORD, IDispatch*> m_sinks;  // one reference each

@@ -1,14 +1,13 @@
 #pragma once
 
 // Internal: the fake server's process-wide state.
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "tests/fakes/diag_server/fake_diag_server.h"
 
 class CFakeDiagConfig;
@@ -21,8 +20,8 @@ struct Injected {
 };
 
 struct State {
-    std::mutex lock;
-    std::condition_variable changed;
+    platform::Mutex lock;
+    platform::ConditionVariable changed;
     std::map<std::pair<std::u16string, std::u16string>, std::u16string> emitterPaths;
     std::map<std::u16string, std::vector<std::u16string>> categories;
     std::map<std::pair<std::u16string, std::u16string>, LONG> levels;

@@ -1,15 +1,14 @@
 #include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "tests/fakes/emitters/fake_emitter.h"
 
 namespace {
 
 struct Journal {
-    std::mutex lock;
-    std::condition_variable changed;
+    platform::Mutex lock;
+    platform::ConditionVariable changed;
     std::vector<fake_emitters::EmittedEntry> entries;
     std::map<std::u16string, LONG> loaded;
     bool hold = false;
@@ -29,21 +28,21 @@ namespace fake_emitters {
 std::vector<EmittedEntry> Entries()
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     return j.entries;
 }
 
 void Clear()
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     j.entries.clear();
 }
 
 LONG LoadedCount(const std::u16string& emitter)
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     auto it = j.loaded.find(emitter);
     return it == j.loaded.end() ? 0 : it->second;
 }
@@ -51,7 +50,7 @@ LONG LoadedCount(const std::u16string& emitter)
 void HoldEmits(bool hold)
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     j.hold = hold;
     j.changed.notify_all();
 }
@@ -59,14 +58,14 @@ void HoldEmits(bool hold)
 bool WaitForHeldEmit(DWORD realMs)
 {
     Journal& j = TheJournal();
-    std::unique_lock<std::mutex> guard(j.lock);
+    platform::UniqueMutexLock guard(j.lock);
     return j.changed.wait_for(guard, std::chrono::milliseconds(realMs), [&] { return j.waiting > 0; });
 }
 
 void Record(const EmittedEntry& entry)
 {
     Journal& j = TheJournal();
-    std::unique_lock<std::mutex> guard(j.lock);
+    platform::UniqueMutexLock guard(j.lock);
     ++j.waiting;
     j.changed.notify_all();
     j.changed.wait(guard, [&] { return !j.hold; });
@@ -77,7 +76,7 @@ void Record(const EmittedEntry& entry)
 void NoteLoaded(const std::u16string& emitter, bool loaded)
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     j.loaded[emitter] += loaded ? 1 : -1;
 }
 

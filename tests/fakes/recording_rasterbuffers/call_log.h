@@ -14,11 +14,11 @@
 // recorded and answers the scripted result without reaching the component.
 // Thread safe.
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/base/win_types.h"
 
 namespace recording_rasterbuffers {
@@ -43,7 +43,7 @@ public:
     std::string PartName(const void* pointer) const;
 
 private:
-    mutable std::mutex m_lock;
+    mutable platform::Mutex m_lock;
     std::vector<std::string> m_calls;
     std::map<std::string, HRESULT> m_scripts;
     std::map<std::string, int> m_counts;
