@@ -37,8 +37,9 @@ public:
     bool throwOnEmit = false;
 
 private:
+    // Guards the entries; held only to add or copy them.
     mutable platform::Mutex m_lock;
-    std::vector<LogEntry> m_entries;
+    std::vector<LogEntry> m_entries J82_GUARDED_BY(m_lock);
 };
 
 // Publishes a recording back end in this module's holder and takes it back

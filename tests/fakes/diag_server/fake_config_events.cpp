@@ -31,7 +31,7 @@ public:
     void WaitUntilSent()
     {
         platform::UniqueMutexLock guard(m_lock);
-        m_changed.wait(guard, [this] { return m_queued == 0 && !m_sending; });
+        m_changed.wait(guard, [this]() J82_REQUIRES(m_lock) { return m_queued == 0 && !m_sending; });
     }
 
     LONG Sent()
@@ -45,7 +45,7 @@ private:
     {
         platform::UniqueMutexLock guard(m_lock);
         for (;;) {
-            m_changed.wait(guard, [this] { return m_stop || m_queued > 0; });
+            m_changed.wait(guard, [this]() J82_REQUIRES(m_lock) { return m_stop || m_queued > 0; });
             if (m_stop) return;
             --m_queued;
             m_sending = true;
@@ -79,13 +79,14 @@ private:
         }
     }
 
+    // Guards the worker's queue and flags; the worker waits on m_changed with it and sends each event without it.
     platform::Mutex m_lock;
     platform::ConditionVariable m_changed;
     std::thread m_worker;
-    int m_queued = 0;
-    bool m_sending = false;
-    bool m_stop = false;
-    LONG m_sent = 0;
+    int m_queued J82_GUARDED_BY(m_lock) = 0;
+    bool m_sending J82_GUARDED_BY(m_lock) = false;
+    bool m_stop J82_GUARDED_BY(m_lock) = false;
+    LONG m_sent J82_GUARDED_BY(m_lock) = 0;
 };
 
 EventThread& Events()

@@ -24,7 +24,7 @@ HRESULT EnterCall(Call call)
     if (s.blocked.count(call) != 0) {
         ++s.waiting[call];
         s.changed.notify_all();
-        s.changed.wait_for(guard, kLongestBlock, [&] { return s.blocked.count(call) == 0; });
+        s.changed.wait_for(guard, kLongestBlock, [&]() J82_REQUIRES(s.lock) { return s.blocked.count(call) == 0; });
         --s.waiting[call];
     }
     auto it = s.failures.find(call);
@@ -96,7 +96,8 @@ bool WaitUntilBlocked(Call call, DWORD realMs)
 {
     State& s = TheState();
     platform::UniqueMutexLock guard(s.lock);
-    return s.changed.wait_for(guard, std::chrono::milliseconds(realMs), [&] { return s.waiting[call] > 0; });
+    return s.changed.wait_for(guard, std::chrono::milliseconds(realMs),
+                              [&]() J82_REQUIRES(s.lock) { return s.waiting[call] > 0; });
 }
 
 LONG CallCount(Call call)

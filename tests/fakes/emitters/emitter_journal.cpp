@@ -7,12 +7,13 @@
 namespace {
 
 struct Journal {
+    // Guards the journal; a held emitter call waits on changed with it until released.
     platform::Mutex lock;
     platform::ConditionVariable changed;
-    std::vector<fake_emitters::EmittedEntry> entries;
-    std::map<std::u16string, LONG> loaded;
-    bool hold = false;
-    int waiting = 0;
+    std::vector<fake_emitters::EmittedEntry> entries J82_GUARDED_BY(lock);
+    std::map<std::u16string, LONG> loaded J82_GUARDED_BY(lock);
+    bool hold J82_GUARDED_BY(lock) = false;
+    int waiting J82_GUARDED_BY(lock) = 0;
 };
 
 Journal& TheJournal()
@@ -59,7 +60,8 @@ bool WaitForHeldEmit(DWORD realMs)
 {
     Journal& j = TheJournal();
     platform::UniqueMutexLock guard(j.lock);
-    return j.changed.wait_for(guard, std::chrono::milliseconds(realMs), [&] { return j.waiting > 0; });
+    return j.changed.wait_for(guard, std::chrono::milliseconds(realMs),
+                              [&]() J82_REQUIRES(j.lock) { return j.waiting > 0; });
 }
 
 void Record(const EmittedEntry& entry)
@@ -68,7 +70,7 @@ void Record(const EmittedEntry& entry)
     platform::UniqueMutexLock guard(j.lock);
     ++j.waiting;
     j.changed.notify_all();
-    j.changed.wait(guard, [&] { return !j.hold; });
+    j.changed.wait(guard, [&]() J82_REQUIRES(j.lock) { return !j.hold; });
     --j.waiting;
     j.entries.push_back(entry);
 }

@@ -10,15 +10,16 @@ namespace fake_lld {
 namespace {
 
 struct Journal {
+    // Guards the journal: the calls recorded, the answers queued and the reads scripted; the hook runs without it.
     platform::Mutex lock;
-    std::vector<ControlCall> controlCalls;
-    std::vector<ReadCall> readCalls;
-    std::map<DWORD, std::deque<ControlAnswer>> queued;
-    std::map<DWORD, ControlAnswer> standing;
-    std::optional<ControlAnswer> fallback;
-    std::deque<ReadStep> reads;
-    std::function<void(const ControlCall&)> hook;
-    LONG loaded = 0;
+    std::vector<ControlCall> controlCalls J82_GUARDED_BY(lock);
+    std::vector<ReadCall> readCalls J82_GUARDED_BY(lock);
+    std::map<DWORD, std::deque<ControlAnswer>> queued J82_GUARDED_BY(lock);
+    std::map<DWORD, ControlAnswer> standing J82_GUARDED_BY(lock);
+    std::optional<ControlAnswer> fallback J82_GUARDED_BY(lock);
+    std::deque<ReadStep> reads J82_GUARDED_BY(lock);
+    std::function<void(const ControlCall&)> hook J82_GUARDED_BY(lock);
+    LONG loaded J82_GUARDED_BY(lock) = 0;
     std::vector<std::pair<std::u16string, std::u16string>> extractions;
 };
 
@@ -170,7 +171,7 @@ int RunControl(void* handle, DWORD code, const WCHAR* xmlIn, BSTR* xmlOut, const
     call.errorWasNull = error == nullptr || *error == nullptr;
 
     ControlAnswer answer;
-    std::function<void(const ControlCall&)> hook;
+    std::function<void(const ControlCall&)> hook J82_GUARDED_BY(lock);
     {
         Journal& j = TheJournal();
         platform::MutexLock guard(j.lock);

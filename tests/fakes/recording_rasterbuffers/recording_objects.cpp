@@ -445,8 +445,10 @@ private:
 
     CComPtr<IRasterBlocks> m_inner;
     CComPtr<IRasterBlockInfo> m_innerInfo;
+    // Guards the buffers and their wrappers; held only to look one up or add one.
     platform::Mutex m_buffersLock;
-    std::vector<std::pair<CComPtr<IVBuffer>, CComPtr<IVBuffer>>> m_buffers;  // real, its wrapper
+    std::vector<std::pair<CComPtr<IVBuffer>, CComPtr<IVBuffer>>> m_buffers
+        J82_GUARDED_BY(m_buffersLock);  // real, its wrapper
 };
 
 }  // namespace
