@@ -171,7 +171,7 @@ int RunControl(void* handle, DWORD code, const WCHAR* xmlIn, BSTR* xmlOut, const
     call.errorWasNull = error == nullptr || *error == nullptr;
 
     ControlAnswer answer;
-    std::function<void(const ControlCall&)> hook J82_GUARDED_BY(lock);
+    std::function<void(const ControlCall&)> hook;
     {
         Journal& j = TheJournal();
         platform::MutexLock guard(j.lock);
