@@ -15,13 +15,14 @@ struct Injected {
     int remaining;  // negative: without end
 };
 
+// Guards the injected failures (Table); held only to set, clear or take one.
 platform::Mutex& Lock()
 {
     static auto* lock = new platform::Mutex();
     return *lock;
 }
 
-std::map<FailurePoint, Injected>& Table()
+std::map<FailurePoint, Injected>& Table() J82_REQUIRES(Lock())
 {
     static auto* table = new std::map<FailurePoint, Injected>();
     return *table;
@@ -59,6 +60,7 @@ bool LoadFromEnvironment()
     const char* text = std::getenv("J82_INJECT_FAILURES");
     if (text == nullptr) return false;
     const std::string all(text);
+    platform::MutexLock lock(Lock());
     for (size_t start = 0; start < all.size();) {
         size_t end = all.find(',', start);
         if (end == std::string::npos) end = all.size();

@@ -14,8 +14,8 @@ namespace {
 // in the server (which adds a reference first) sees the mark of any last
 // release before it.
 platform::Mutex g_serverProcessLock;
-ULONG g_serverProcessReferences = 0;
-bool g_serverProcessStopping = false;
+ULONG g_serverProcessReferences J82_GUARDED_BY(g_serverProcessLock) = 0;
+bool g_serverProcessStopping J82_GUARDED_BY(g_serverProcessLock) = false;
 
 struct SecuritySettings {
     // Guards the recorded security settings; held only to copy them in or out.

@@ -25,13 +25,12 @@ enum class ImageKind { Bitmap, Icon, List };
 struct ImageEntry {
     ImageKind kind;
     std::variant<ImageModel, ImageList> object;
-    // Guards the entries and the next handle; held only to look one up, add or remove it, never with an entry's
-    // lock.
-    platform::Mutex lock;
+    platform::Mutex lock;  // guards a list's images
 };
 
 // Handles by value; values are never used twice.
 struct ImageTable {
+    // Guards the entries and the next handle; held only to look one up, add or remove it.
     platform::Mutex lock;
     std::map<ULONG_PTR, std::shared_ptr<ImageEntry>> entries J82_GUARDED_BY(lock);
     ULONG_PTR next J82_GUARDED_BY(lock) = 0x1C000;

@@ -24,7 +24,6 @@ std::shared_ptr<platform::SqliteDatabase> EventLogDatabase()
 {
     // Guards the open database, which follows the system root; held while
     // it is opened, which takes no other lock.
-    // Guards the registered event sources and the next handle; held only to look one up, add or remove it.
     static platform::Mutex lock;
     static auto* current J82_PT_GUARDED_BY(lock) = new std::shared_ptr<platform::SqliteDatabase>();
     const std::string path = platform::SystemRoot() + "/eventlog.db";
@@ -34,6 +33,7 @@ std::shared_ptr<platform::SqliteDatabase> EventLogDatabase()
 }
 
 struct Sources {
+    // Guards the registered event sources and the next handle; held only to look one up, add or remove it.
     platform::Mutex lock;
     std::unordered_map<ULONG_PTR, std::u16string> byHandle J82_GUARDED_BY(lock);
     ULONG_PTR next J82_GUARDED_BY(lock) = 0x7000;

@@ -39,7 +39,6 @@ const auto kStatusHandle = reinterpret_cast<SERVICE_STATUS_HANDLE>(static_cast<U
 struct Dispatcher {
     // Guards the dispatcher's state: the service's name, its handlers and the flags of its run; a handler is called
     // without it.
-    // Serialises taking the service start handed in the environment (read once, then removed).
     platform::Mutex lock;
     bool started J82_GUARDED_BY(lock) = false;  // the one dispatcher of the process runs
     std::u16string name J82_GUARDED_BY(lock);
@@ -69,6 +68,8 @@ Dispatcher& TheDispatcher()
 // any other way, finds nothing.
 bool TakeServiceStart(std::u16string& name, std::vector<std::u16string>& arguments)
 {
+    // Serialises taking the service start handed in the environment (read
+    // once, then removed).
     static platform::Mutex lock;
     platform::MutexLock guard(lock);
     const char* handed = std::getenv(platform::files::kServiceStartVariable);

@@ -67,6 +67,7 @@ private:
 const PatternRows& RowsOf(SheetSide side, const LineFormat& format, std::size_t size)
 {
     using Key = std::tuple<SheetSide, LineKind, std::uint32_t, std::size_t>;
+    // Guards the rows made so far; a form's rows are made with it held.
     static platform::Mutex mutex;
     static std::map<Key, std::unique_ptr<const PatternRows>> rows;
     const platform::MutexLock lock(mutex);

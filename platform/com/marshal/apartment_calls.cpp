@@ -22,6 +22,7 @@ namespace platform::com::marshal {
 namespace {
 
 struct PostedApartmentJobs {
+    // Guards the posted jobs and the next ticket.
     platform::Mutex lock;
     std::unordered_map<LPARAM, ApartmentJob> jobs;
     LPARAM nextTicket = 1;

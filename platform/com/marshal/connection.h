@@ -129,6 +129,8 @@ private:
     const Side m_side;
     const std::uint32_t m_peerProcess;
 
+    // Guards the connection's state: whether it is connected, the pending
+    // calls, the exports and the counts below.
     mutable platform::Mutex m_lock;
     bool m_connected = true;
     std::uint32_t m_nextCall = 1;
@@ -138,6 +140,7 @@ private:
     long m_proxies = 0;
     bool m_everUsed = false;
 
+    // Keeps one frame's bytes together on the socket.
     platform::Mutex m_sendLock;
 };
 
