@@ -1,17 +1,19 @@
 #include "launcher/twain_session_map.h"
+#include "platform/base/mutex.h"
 
 #include <map>
-#include <mutex>
 
 namespace {
 
-std::mutex& MapLock()
+// Guards the session map. WithSession runs its action with it held: an
+// action must not call into the map again.
+platform::Mutex& MapLock()
 {
-    static std::mutex lock;
+    static platform::Mutex lock;
     return lock;
 }
 
-std::map<TW_UINT32, CTWAINSession*>& Sessions()
+std::map<TW_UINT32, CTWAINSession*>& Sessions() J82_REQUIRES(MapLock())
 {
     static std::map<TW_UINT32, CTWAINSession*> sessions;
     return sessions;
@@ -23,7 +25,7 @@ namespace TwainSessionMap {
 
 TW_UINT32 ReserveId()
 {
-    std::lock_guard<std::mutex> hold(MapLock());
+    platform::MutexLock hold(MapLock());
     TW_UINT32 id = 1;
     for (const auto& entry : Sessions()) {
         if (entry.first != id) break;
@@ -35,26 +37,26 @@ TW_UINT32 ReserveId()
 
 void Insert(TW_UINT32 id, CTWAINSession* session)
 {
-    std::lock_guard<std::mutex> hold(MapLock());
+    platform::MutexLock hold(MapLock());
     Sessions()[id] = session;
 }
 
 bool Contains(TW_UINT32 id)
 {
-    std::lock_guard<std::mutex> hold(MapLock());
+    platform::MutexLock hold(MapLock());
     const auto found = Sessions().find(id);
     return found != Sessions().end() && found->second != nullptr;
 }
 
 bool Remove(TW_UINT32 id)
 {
-    std::lock_guard<std::mutex> hold(MapLock());
+    platform::MutexLock hold(MapLock());
     return Sessions().erase(id) != 0;
 }
 
 bool WithSession(TW_UINT32 id, const std::function<void(CTWAINSession&)>& action)
 {
-    std::lock_guard<std::mutex> hold(MapLock());
+    platform::MutexLock hold(MapLock());
     const auto found = Sessions().find(id);
     if (found == Sessions().end() || found->second == nullptr) return false;
     action(*found->second);
@@ -63,7 +65,7 @@ bool WithSession(TW_UINT32 id, const std::function<void(CTWAINSession&)>& action
 
 size_t Count()
 {
-    std::lock_guard<std::mutex> hold(MapLock());
+    platform::MutexLock hold(MapLock());
     return Sessions().size();
 }
 

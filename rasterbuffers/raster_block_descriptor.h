@@ -2,8 +2,8 @@
 
 // RasterBlockDescriptor: an image description kept in the object, free
 // threaded.
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "platform/com/atl/atl.h"
 #include "rasterbuffers/descriptor_methods.h"
 
@@ -23,8 +23,9 @@ public:
     HRESULT WriteField(DescriptorField field, LONG value);
 
 private:
-    std::mutex m_lock;
-    DescriptorValues m_values{};
+    // Guards the descriptor's values; held only to copy them in or out.
+    platform::Mutex m_lock;
+    DescriptorValues m_values J82_GUARDED_BY(m_lock){};
 };
 
 }  // namespace rasterbuffers

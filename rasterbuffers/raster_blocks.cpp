@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/mutex.h"
 #include "rasterbuffers/vbuffer.h"
 
 namespace rasterbuffers {
 
 void CRasterBlocks::FinalRelease()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     ReleaseLocked();
 }
 
@@ -80,7 +81,7 @@ HRESULT CRasterBlocks::Initialize(LONG blockSize, LONG blockCount)
     if (SUCCEEDED(hr)) hr = made->Map(0, geometry.headerSize, &header);
     if (SUCCEEDED(hr)) {
         WriteNewHeader(header, geometry);
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         TakeLocked(made, header, geometry);
     }
     made->Release();
@@ -94,7 +95,7 @@ HRESULT CRasterBlocks::AttachBuffer(IVBuffer* buffer)
     BlockGeometry geometry;
     const HRESULT hr = MapHeader(buffer, header, geometry);
     if (FAILED(hr)) return hr;
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (buffer == m_buffer && geometry == m_geometry) {
         // The buffer attached already, laid out as it was: the views of its
         // header and blocks stay, with the pages they have faulted in.
@@ -108,7 +109,7 @@ HRESULT CRasterBlocks::AttachBuffer(IVBuffer* buffer)
 HRESULT CRasterBlocks::GetBuffer(IVBuffer** buffer)
 {
     if (buffer == nullptr) return E_POINTER;
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     *buffer = m_buffer;
     if (m_buffer == nullptr) return E_UNEXPECTED;
     m_buffer->AddRef();
@@ -118,7 +119,7 @@ HRESULT CRasterBlocks::GetBuffer(IVBuffer** buffer)
 HRESULT CRasterBlocks::GetBlockCount(LONG* blockCount)
 {
     if (blockCount == nullptr) return E_POINTER;
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     *blockCount = static_cast<LONG>(m_geometry.blockCount);
     return m_header != nullptr ? S_OK : E_UNEXPECTED;
 }
@@ -126,7 +127,7 @@ HRESULT CRasterBlocks::GetBlockCount(LONG* blockCount)
 HRESULT CRasterBlocks::GetBlockSize(LONG* blockSize)
 {
     if (blockSize == nullptr) return E_POINTER;
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     *blockSize = static_cast<LONG>(m_geometry.blockSize);
     return m_header != nullptr ? S_OK : E_UNEXPECTED;
 }
@@ -134,14 +135,14 @@ HRESULT CRasterBlocks::GetBlockSize(LONG* blockSize)
 HRESULT CRasterBlocks::GetHeaderSize(LONG* headerSize)
 {
     if (headerSize == nullptr) return E_POINTER;
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     *headerSize = static_cast<LONG>(m_geometry.headerSize);
     return m_header != nullptr ? S_OK : E_UNEXPECTED;
 }
 
 HRESULT CRasterBlocks::FirstBlock()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (m_header == nullptr) return E_UNEXPECTED;
     HeaderLocked().SetCurrentBlock(0);
     return S_OK;
@@ -149,7 +150,7 @@ HRESULT CRasterBlocks::FirstBlock()
 
 HRESULT CRasterBlocks::NextBlock()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (m_header == nullptr) return E_UNEXPECTED;
     LONG current = -1;
     const HRESULT hr = HeaderLocked().CurrentBlock(current);
@@ -163,7 +164,7 @@ HRESULT CRasterBlocks::GetCurrentBlock(LONG* index)
 {
     if (index == nullptr) return E_POINTER;
     *index = -1;
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (m_header == nullptr) return E_UNEXPECTED;
     return HeaderLocked().CurrentBlock(*index);
 }
@@ -183,7 +184,7 @@ HRESULT CRasterBlocks::MapBlockPart(LONG offset, LONG size, BYTE** pointer)
 {
     if (pointer == nullptr) return E_POINTER;
     *pointer = nullptr;
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     std::uint32_t block = 0;
     HRESULT hr = CurrentLocked(block);
     if (FAILED(hr)) return hr;
@@ -207,7 +208,7 @@ HRESULT CRasterBlocks::MapBlockPart(LONG offset, LONG size, BYTE** pointer)
 
 HRESULT CRasterBlocks::ReleaseBlockPart(BYTE* pointer)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     auto it = m_parts.find(pointer);
     if (it == m_parts.end()) return E_INVALIDARG;
     m_parts.erase(it);
@@ -217,7 +218,7 @@ HRESULT CRasterBlocks::ReleaseBlockPart(BYTE* pointer)
 HRESULT CRasterBlocks::GetFillLevel(LONG* fillLevel)
 {
     if (fillLevel == nullptr) return E_POINTER;
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     std::uint32_t block = 0;
     const HRESULT hr = CurrentLocked(block);
     return FAILED(hr) ? hr : HeaderLocked().FillLevel(block, *fillLevel);
@@ -225,7 +226,7 @@ HRESULT CRasterBlocks::GetFillLevel(LONG* fillLevel)
 
 HRESULT CRasterBlocks::SetFillLevel(LONG fillLevel)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     std::uint32_t block = 0;
     const HRESULT hr = CurrentLocked(block);
     if (FAILED(hr)) return hr;
@@ -244,7 +245,7 @@ HRESULT CRasterBlocks::SetBoundary(LONG boundary) { return WriteField(Descriptor
 
 HRESULT CRasterBlocks::SetReserveSize(LONG reserveSize)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (m_header == nullptr) return E_UNEXPECTED;
     if (reserveSize < 0 || static_cast<std::uint32_t>(reserveSize) > m_geometry.blockSize) return E_INVALIDARG;
     HeaderLocked().SetReserveSize(reserveSize);
@@ -255,7 +256,7 @@ HRESULT CRasterBlocks::SideDataSize(Side side, LONG* byteCount)
 {
     if (byteCount == nullptr) return E_POINTER;
     *byteCount = 0;
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (m_header == nullptr) return E_UNEXPECTED;
     std::uint32_t size = 0;
     const HRESULT hr = HeaderLocked().SideDataSize(side, size);
@@ -267,7 +268,7 @@ HRESULT CRasterBlocks::GetSideData(Side side, BYTE* buffer, LONG bufferSize, LON
 {
     if (copied != nullptr) *copied = 0;
     if (bufferSize < 0) return E_INVALIDARG;
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (m_header == nullptr) return E_UNEXPECTED;
     std::uint32_t size = 0;
     HRESULT hr = HeaderLocked().SideDataSize(side, size);
@@ -289,7 +290,7 @@ HRESULT CRasterBlocks::SetSideData(Side side, const BYTE* data, LONG byteCount)
 {
     if (byteCount < 0) return E_INVALIDARG;
     if (data == nullptr && byteCount > 0) return E_POINTER;
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (m_header == nullptr) return E_UNEXPECTED;
     if (static_cast<std::uint32_t>(byteCount) > m_geometry.sideDataCapacity) return E_OUTOFMEMORY;
     if (byteCount > 0) {
@@ -322,7 +323,7 @@ HRESULT CRasterBlocks::SetBackData(BYTE* data, LONG byteCount) { return SetSideD
 
 HRESULT CRasterBlocks::ReadValues(DescriptorValues& values)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     std::uint32_t block = 0;
     const HRESULT hr = CurrentLocked(block);
     if (FAILED(hr)) return hr;
@@ -334,7 +335,7 @@ HRESULT CRasterBlocks::ReadValues(DescriptorValues& values)
 
 HRESULT CRasterBlocks::WriteValues(const DescriptorValues& values)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     std::uint32_t block = 0;
     const HRESULT hr = CurrentLocked(block);
     if (FAILED(hr)) return hr;
@@ -346,7 +347,7 @@ HRESULT CRasterBlocks::WriteValues(const DescriptorValues& values)
 
 HRESULT CRasterBlocks::ReadField(DescriptorField field, LONG& value)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     std::uint32_t block = 0;
     const HRESULT hr = CurrentLocked(block);
     if (SUCCEEDED(hr)) value = HeaderLocked().Value(block, field);
@@ -355,7 +356,7 @@ HRESULT CRasterBlocks::ReadField(DescriptorField field, LONG& value)
 
 HRESULT CRasterBlocks::WriteField(DescriptorField field, LONG value)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     std::uint32_t block = 0;
     const HRESULT hr = CurrentLocked(block);
     if (SUCCEEDED(hr)) HeaderLocked().SetValue(block, field, value);

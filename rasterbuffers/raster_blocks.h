@@ -5,9 +5,9 @@
 // also answers IRasterBlockDescriptor for the current block's description
 // (whose boundary is the block's) and IRasterBlockInfo. Free threaded: one
 // lock guards the object's fields; the shared bytes are the buffer's.
-#include <mutex>
 #include <set>
 
+#include "platform/base/mutex.h"
 #include "platform/com/atl/atl.h"
 #include "rasterbuffers/descriptor_methods.h"
 #include "rasterbuffers/raster_block_header.h"
@@ -65,25 +65,27 @@ public:
 private:
     // Maps the checked header of a buffer; the object's state is untouched.
     static HRESULT MapHeader(IVBuffer* buffer, BYTE*& header, BlockGeometry& geometry);
-    void TakeLocked(IVBuffer* buffer, BYTE* header, const BlockGeometry& geometry);
-    void ReleaseLocked();
-    BlockHeader HeaderLocked() const { return BlockHeader(m_header, m_geometry); }
+    void TakeLocked(IVBuffer* buffer, BYTE* header, const BlockGeometry& geometry) J82_REQUIRES(m_lock);
+    void ReleaseLocked() J82_REQUIRES(m_lock);
+    BlockHeader HeaderLocked() const J82_REQUIRES(m_lock) { return BlockHeader(m_header, m_geometry); }
     // The current block; E_UNEXPECTED when there is no buffer or no block.
-    HRESULT CurrentLocked(std::uint32_t& block) const;
+    HRESULT CurrentLocked(std::uint32_t& block) const J82_REQUIRES(m_lock);
     HRESULT SideDataSize(Side side, LONG* byteCount);
     HRESULT GetSideData(Side side, BYTE* buffer, LONG bufferSize, LONG* copied);
     HRESULT SetSideData(Side side, const BYTE* data, LONG byteCount);
 
-    std::mutex m_lock;
-    IVBuffer* m_buffer = nullptr;  // one reference held
-    BYTE* m_header = nullptr;      // a view of the header, from m_buffer
+    // Guards the buffer, its views and the parts handed out; held while a header or a block is read or written
+    // through them and while the buffer's Map, Unmap, AddRef and Release run (a buffer takes only its own lock).
+    platform::Mutex m_lock;
+    IVBuffer* m_buffer J82_GUARDED_BY(m_lock) = nullptr;  // one reference held
+    BYTE* m_header J82_GUARDED_BY(m_lock) = nullptr;      // a view of the header, from m_buffer
     // One view of every block, from m_buffer, made at the first part asked
     // for and kept with the buffer: a part is a pointer into it, so that
     // handing out and giving back a part maps nothing and faults no page
     // in again.
-    BYTE* m_blocks = nullptr;
-    BlockGeometry m_geometry;
-    std::multiset<BYTE*> m_parts;  // block parts handed out and not yet released
+    BYTE* m_blocks J82_GUARDED_BY(m_lock) = nullptr;
+    BlockGeometry m_geometry J82_GUARDED_BY(m_lock);
+    std::multiset<BYTE*> m_parts J82_GUARDED_BY(m_lock);  // block parts handed out and not yet released
 };
 
 }  // namespace rasterbuffers

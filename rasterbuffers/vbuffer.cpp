@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/sync/sync.h"
 #include "platform/windows.h"
@@ -56,7 +57,7 @@ LONGLONG MappingSize(HANDLE mapping)
 
 void CVBuffer::FinalRelease()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     for (const auto& [pointer, base] : m_views) UnmapViewOfFile(base);
     m_views.clear();
     CloseLocked();
@@ -64,7 +65,7 @@ void CVBuffer::FinalRelease()
 
 HRESULT CVBuffer::GetName(BSTR* name)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     return NewString(m_name, name);
 }
 
@@ -72,19 +73,19 @@ HRESULT CVBuffer::GetBufferName(BSTR* name) { return GetName(name); }
 
 HRESULT CVBuffer::Open(BSTR name)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     return OpenLocked(name);
 }
 
 HRESULT CVBuffer::Create(LONGLONG sizeInBytes, BSTR name)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     return CreateLocked(sizeInBytes, name);
 }
 
 HRESULT CVBuffer::OpenOrCreate(LONGLONG sizeInBytes, BSTR name)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     const HRESULT hr = OpenLocked(name);
     if (hr != HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return hr;
     return CreateLocked(sizeInBytes, name);
@@ -141,7 +142,7 @@ HRESULT CVBuffer::CreateLocked(LONGLONG sizeInBytes, BSTR name)
 
 HRESULT CVBuffer::Close()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     CloseLocked();
     return S_OK;
 }
@@ -158,7 +159,7 @@ HRESULT CVBuffer::Map(LONGLONG offset, LONGLONG length, BYTE** pointer)
 {
     if (pointer == nullptr) return E_POINTER;
     *pointer = nullptr;
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (m_mapping == nullptr) return E_UNEXPECTED;
     if (offset < 0 || length < 0 || offset >= m_size || length > m_size - offset) return E_INVALIDARG;
     if (length == 0) length = m_size - offset;
@@ -176,7 +177,7 @@ HRESULT CVBuffer::Map(LONGLONG offset, LONGLONG length, BYTE** pointer)
 
 HRESULT CVBuffer::Unmap(BYTE* pointer)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     auto it = m_views.find(pointer);
     if (it == m_views.end()) return E_INVALIDARG;
     UnmapViewOfFile(it->second);
@@ -187,20 +188,20 @@ HRESULT CVBuffer::Unmap(BYTE* pointer)
 HRESULT CVBuffer::GetSize(LONGLONG* sizeInBytes)
 {
     if (sizeInBytes == nullptr) return E_POINTER;
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     *sizeInBytes = m_size;
     return m_mapping != nullptr ? S_OK : E_UNEXPECTED;
 }
 
 HRESULT CVBuffer::IsOpen()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     return m_mapping != nullptr ? S_OK : S_FALSE;
 }
 
 HRESULT CVBuffer::IsCurrentUnderName()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (m_mapping == nullptr || m_name.empty()) return S_FALSE;
     HANDLE named = OpenFileMappingW(FILE_MAP_READ, FALSE, m_name.c_str());
     if (named == nullptr) return S_FALSE;
@@ -212,7 +213,7 @@ HRESULT CVBuffer::IsCurrentUnderName()
 HRESULT CVBuffer::GetMappedViewCount(LONG* count)
 {
     if (count == nullptr) return E_POINTER;
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     *count = static_cast<LONG>(m_views.size());
     return S_OK;
 }

@@ -11,9 +11,9 @@
 // its creator's account and the local system account (creator_access.h):
 // a process of another account cannot open it. Free threaded.
 #include <map>
-#include <mutex>
 #include <string>
 
+#include "platform/base/mutex.h"
 #include "platform/com/atl/atl.h"
 #include "rasterbuffers/vbuffer_interfaces.h"
 
@@ -43,15 +43,17 @@ public:
     HRESULT STDMETHODCALLTYPE IsCurrentUnderName() override;
 
 private:
-    HRESULT OpenLocked(BSTR name);
-    HRESULT CreateLocked(LONGLONG sizeInBytes, BSTR name);
-    void CloseLocked();
+    HRESULT OpenLocked(BSTR name) J82_REQUIRES(m_lock);
+    HRESULT CreateLocked(LONGLONG sizeInBytes, BSTR name) J82_REQUIRES(m_lock);
+    void CloseLocked() J82_REQUIRES(m_lock);
 
-    std::mutex m_lock;
-    HANDLE m_mapping = nullptr;
-    std::u16string m_name;
-    LONGLONG m_size = 0;
-    std::map<BYTE*, void*> m_views;  // pointer handed out -> the view's base
+    // Guards the mapping, its name and size and the views handed out; held across the platform's mapping calls,
+    // which take no lock of this object.
+    platform::Mutex m_lock;
+    HANDLE m_mapping J82_GUARDED_BY(m_lock) = nullptr;
+    std::u16string m_name J82_GUARDED_BY(m_lock);
+    LONGLONG m_size J82_GUARDED_BY(m_lock) = 0;
+    std::map<BYTE*, void*> m_views J82_GUARDED_BY(m_lock);  // pointer handed out -> the view's base
 };
 
 }  // namespace rasterbuffers

@@ -12,12 +12,12 @@
 #include <deque>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/devices/wire/message_assembler.h"
 #include "platform/devices/wire/seqpacket.h"
@@ -78,8 +78,10 @@ struct SimServer::Impl {
     std::atomic<std::size_t> refused{0};
     bool started = false;
 
-    std::mutex outboxMutex;
-    std::deque<PipeCompletion> outbox;
+    // Guards the outbox: the device's completions waiting for the server thread. Taken by the device's sink while
+    // the device's own lock is held; nothing else is taken under it.
+    platform::Mutex outboxMutex;
+    std::deque<PipeCompletion> outbox J82_GUARDED_BY(outboxMutex);
 
     // Owned by the server thread.
     std::vector<std::unique_ptr<ServerConnection>> connections;
@@ -91,7 +93,7 @@ struct SimServer::Impl {
     void Post(PipeCompletion&& completion)
     {
         {
-            std::lock_guard<std::mutex> lock(outboxMutex);
+            platform::MutexLock lock(outboxMutex);
             outbox.push_back(std::move(completion));
         }
         // The server's own thread drains the outbox after every request; only
@@ -120,7 +122,7 @@ struct SimServer::Impl {
     {
         std::deque<PipeCompletion> ready;
         {
-            std::lock_guard<std::mutex> lock(outboxMutex);
+            platform::MutexLock lock(outboxMutex);
             ready.swap(outbox);
         }
         for (PipeCompletion& completion : ready) {
@@ -303,7 +305,7 @@ void SimServer::Stop()
     s.wake.Reset();
     ::unlink(s.endpoint.c_str());
     {
-        std::lock_guard<std::mutex> lock(s.outboxMutex);
+        platform::MutexLock lock(s.outboxMutex);
         s.outbox.clear();
     }
     s.started = false;

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include "platform/base/device_wait_floor.h"
+#include "platform/base/mutex.h"
 
 namespace platform {
 
@@ -29,8 +29,9 @@ std::atomic<std::uint64_t> g_deviceWaitFloor{0};
 
 const std::chrono::steady_clock::time_point g_start = std::chrono::steady_clock::now();
 
-std::mutex g_wallMutex;
-std::optional<std::chrono::system_clock::time_point> g_pinnedWall;
+// Guards the pinned wall time; held only to read or set it.
+platform::Mutex g_wallMutex;
+std::optional<std::chrono::system_clock::time_point> g_pinnedWall J82_GUARDED_BY(g_wallMutex);
 
 }  // namespace
 
@@ -75,14 +76,14 @@ std::chrono::steady_clock::time_point DeviceRequestDeadline(DWORD ms)
 
 std::chrono::system_clock::time_point WallClockNow()
 {
-    std::lock_guard<std::mutex> lock(g_wallMutex);
+    platform::MutexLock lock(g_wallMutex);
     if (g_pinnedWall) return *g_pinnedWall;
     return std::chrono::system_clock::now();
 }
 
 void SetWallClockOverride(std::optional<std::chrono::system_clock::time_point> pinned)
 {
-    std::lock_guard<std::mutex> lock(g_wallMutex);
+    platform::MutexLock lock(g_wallMutex);
     g_pinnedWall = pinned;
 }
 

@@ -1,12 +1,14 @@
 #include "platform/base/critical_section.h"
-
-#include <mutex>
+#include "platform/base/mutex.h"
 
 namespace {
-std::recursive_mutex* LockOf(LPCRITICAL_SECTION section) { return static_cast<std::recursive_mutex*>(section->Lock); }
+platform::RecursiveMutex* LockOf(LPCRITICAL_SECTION section)
+{
+    return static_cast<platform::RecursiveMutex*>(section->Lock);
+}
 }  // namespace
 
-void InitializeCriticalSection(LPCRITICAL_SECTION section) { section->Lock = new std::recursive_mutex(); }
+void InitializeCriticalSection(LPCRITICAL_SECTION section) { section->Lock = new platform::RecursiveMutex(); }
 
 BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD)
 {
@@ -20,8 +22,13 @@ void DeleteCriticalSection(LPCRITICAL_SECTION section)
     section->Lock = nullptr;
 }
 
-void EnterCriticalSection(LPCRITICAL_SECTION section) { LockOf(section)->lock(); }
+// A section is entered in one call and left in another: the callers' locking
+// is checked against the section itself, not against the lock beneath it.
+J82_NO_LOCK_ANALYSIS void EnterCriticalSection(LPCRITICAL_SECTION section) { LockOf(section)->lock(); }
 
-BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) { return LockOf(section)->try_lock() ? TRUE : FALSE; }
+J82_NO_LOCK_ANALYSIS BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section)
+{
+    return LockOf(section)->try_lock() ? TRUE : FALSE;
+}
 
-void LeaveCriticalSection(LPCRITICAL_SECTION section) { LockOf(section)->unlock(); }
+J82_NO_LOCK_ANALYSIS void LeaveCriticalSection(LPCRITICAL_SECTION section) { LockOf(section)->unlock(); }

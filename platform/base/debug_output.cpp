@@ -2,21 +2,22 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "platform/base/wide_string.h"
 
 namespace {
 
 constexpr size_t kMaxKept = 1 << 20;
 
-std::mutex g_mutex;
-std::u16string g_buffer;
+// Guards the kept debug output; held only to append to it or copy it.
+platform::Mutex g_mutex;
+std::u16string g_buffer J82_GUARDED_BY(g_mutex);
 
 void Append(std::u16string_view text)
 {
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        platform::MutexLock lock(g_mutex);
         if (g_buffer.size() + text.size() > kMaxKept) g_buffer.clear();
         g_buffer.append(text);
     }
@@ -41,7 +42,7 @@ namespace platform {
 
 std::u16string TakeDebugOutput()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    platform::MutexLock lock(g_mutex);
     std::u16string out;
     out.swap(g_buffer);
     return out;

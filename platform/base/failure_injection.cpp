@@ -1,9 +1,9 @@
 #include "platform/base/failure_injection.h"
+#include "platform/base/mutex.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <string>
 
 namespace platform {
@@ -15,13 +15,14 @@ struct Injected {
     int remaining;  // negative: without end
 };
 
-std::mutex& Lock()
+// Guards the injected failures (Table); held only to set, clear or take one.
+platform::Mutex& Lock()
 {
-    static auto* lock = new std::mutex();
+    static auto* lock = new platform::Mutex();
     return *lock;
 }
 
-std::map<FailurePoint, Injected>& Table()
+std::map<FailurePoint, Injected>& Table() J82_REQUIRES(Lock())
 {
     static auto* table = new std::map<FailurePoint, Injected>();
     return *table;
@@ -59,6 +60,7 @@ bool LoadFromEnvironment()
     const char* text = std::getenv("J82_INJECT_FAILURES");
     if (text == nullptr) return false;
     const std::string all(text);
+    platform::MutexLock lock(Lock());
     for (size_t start = 0; start < all.size();) {
         size_t end = all.find(',', start);
         if (end == std::string::npos) end = all.size();
@@ -85,7 +87,7 @@ bool LoadFromEnvironment()
 
 void InjectFailure(FailurePoint point, DWORD error, int times)
 {
-    std::lock_guard<std::mutex> lock(Lock());
+    platform::MutexLock lock(Lock());
     if (times == 0) {
         Table().erase(point);
         return;
@@ -95,13 +97,13 @@ void InjectFailure(FailurePoint point, DWORD error, int times)
 
 void ClearInjectedFailures()
 {
-    std::lock_guard<std::mutex> lock(Lock());
+    platform::MutexLock lock(Lock());
     Table().clear();
 }
 
 bool TakeInjectedFailure(FailurePoint point, DWORD& error)
 {
-    std::lock_guard<std::mutex> lock(Lock());
+    platform::MutexLock lock(Lock());
     auto it = Table().find(point);
     if (it == Table().end()) return false;
     error = it->second.error;

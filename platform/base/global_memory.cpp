@@ -5,12 +5,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <unordered_map>
 
 #include "platform/base/failure_injection.h"
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 
 namespace {
@@ -21,20 +21,21 @@ struct GlobalBlock {
     int locks = 0;
 };
 
-std::mutex& GlobalTableLock()
+platform::Mutex& GlobalTableLock()
 {
-    static std::mutex lock;
+    // Guards the table of global blocks (GlobalTable); held only to look a block up, add or remove it.
+    static platform::Mutex lock;
     return lock;
 }
 
-std::unordered_map<const void*, GlobalBlock*>& GlobalTable()
+std::unordered_map<const void*, GlobalBlock*>& GlobalTable() J82_REQUIRES(GlobalTableLock())
 {
     static auto* table = new std::unordered_map<const void*, GlobalBlock*>();
     return *table;
 }
 
 // The block of a handle, with the table locked; null when it is none.
-GlobalBlock* FindBlock(HGLOBAL memory)
+GlobalBlock* FindBlock(HGLOBAL memory) J82_REQUIRES(GlobalTableLock())
 {
     auto& table = GlobalTable();
     const auto found = table.find(memory);
@@ -67,7 +68,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
         }
     }
     block->size = bytes;
-    std::lock_guard<std::mutex> hold(GlobalTableLock());
+    platform::MutexLock hold(GlobalTableLock());
     GlobalTable().emplace(block, block);
     return block;
 }
@@ -79,7 +80,7 @@ LPVOID GlobalLock(HGLOBAL memory)
         SetLastError(injected);
         return nullptr;
     }
-    std::lock_guard<std::mutex> hold(GlobalTableLock());
+    platform::MutexLock hold(GlobalTableLock());
     GlobalBlock* block = FindBlock(memory);
     if (block == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -95,7 +96,7 @@ LPVOID GlobalLock(HGLOBAL memory)
 
 BOOL GlobalUnlock(HGLOBAL memory)
 {
-    std::lock_guard<std::mutex> hold(GlobalTableLock());
+    platform::MutexLock hold(GlobalTableLock());
     GlobalBlock* block = FindBlock(memory);
     if (block == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -114,7 +115,7 @@ HGLOBAL GlobalFree(HGLOBAL memory)
 {
     GlobalBlock* block = nullptr;
     {
-        std::lock_guard<std::mutex> hold(GlobalTableLock());
+        platform::MutexLock hold(GlobalTableLock());
         block = FindBlock(memory);
         if (block == nullptr) {
             SetLastError(ERROR_INVALID_HANDLE);
@@ -129,7 +130,7 @@ HGLOBAL GlobalFree(HGLOBAL memory)
 
 SIZE_T GlobalSize(HGLOBAL memory)
 {
-    std::lock_guard<std::mutex> hold(GlobalTableLock());
+    platform::MutexLock hold(GlobalTableLock());
     GlobalBlock* block = FindBlock(memory);
     if (block == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -144,13 +145,13 @@ namespace platform {
 
 size_t LiveGlobalBlockCount()
 {
-    std::lock_guard<std::mutex> hold(GlobalTableLock());
+    platform::MutexLock hold(GlobalTableLock());
     return GlobalTable().size();
 }
 
 int GlobalLockCount(HGLOBAL memory)
 {
-    std::lock_guard<std::mutex> hold(GlobalTableLock());
+    platform::MutexLock hold(GlobalTableLock());
     GlobalBlock* block = FindBlock(memory);
     return block == nullptr ? -1 : block->locks;
 }

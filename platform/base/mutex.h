@@ -1,13 +1,14 @@
 #pragma once
 
-// The project's locks: std::mutex and std::recursive_mutex as locks clang's
-// thread-safety analysis tracks, with their scoped holders and a condition
-// variable that waits on a held Mutex.
+// The project's locks: std::mutex, std::recursive_mutex and std::shared_mutex
+// as locks clang's thread-safety analysis tracks, with their scoped holders
+// and a condition variable that waits on a held Mutex.
 #include "platform/base/lock_annotations.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <shared_mutex>
 
 namespace platform {
 
@@ -43,6 +44,22 @@ private:
     std::recursive_mutex m_mutex;
 };
 
+// A lock many readers hold at once (shared) or one writer alone (exclusive).
+class J82_CAPABILITY("mutex") SharedMutex {
+public:
+    SharedMutex() = default;
+    SharedMutex(const SharedMutex&) = delete;
+    SharedMutex& operator=(const SharedMutex&) = delete;
+
+    void lock() J82_ACQUIRE() { m_mutex.lock(); }
+    void unlock() J82_RELEASE() { m_mutex.unlock(); }
+    void lock_shared() J82_ACQUIRE_SHARED() { m_mutex.lock_shared(); }
+    void unlock_shared() J82_RELEASE_SHARED() { m_mutex.unlock_shared(); }
+
+private:
+    std::shared_mutex m_mutex;
+};
+
 // Holds a lock from construction to the end of its scope (std::lock_guard).
 template <class Lock>
 class J82_SCOPED_CAPABILITY LockGuard {
@@ -57,6 +74,24 @@ private:
 };
 using MutexLock = LockGuard<Mutex>;
 using RecursiveMutexLock = LockGuard<RecursiveMutex>;
+// Holds a SharedMutex exclusively (a writer).
+using SharedMutexLock = LockGuard<SharedMutex>;
+
+// Holds a SharedMutex shared from construction to the end of its scope (a
+// reader; std::shared_lock).
+class J82_SCOPED_CAPABILITY SharedMutexReaderLock {
+public:
+    explicit SharedMutexReaderLock(SharedMutex& mutex) J82_ACQUIRE_SHARED(mutex) : m_mutex(mutex)
+    {
+        m_mutex.lock_shared();
+    }
+    ~SharedMutexReaderLock() J82_RELEASE_GENERIC() { m_mutex.unlock_shared(); }
+    SharedMutexReaderLock(const SharedMutexReaderLock&) = delete;
+    SharedMutexReaderLock& operator=(const SharedMutexReaderLock&) = delete;
+
+private:
+    SharedMutex& m_mutex;
+};
 
 // Holds a Mutex from construction, may let it go and take it again before
 // the end of its scope, and is what a ConditionVariable waits with
@@ -76,6 +111,21 @@ public:
 
 private:
     std::unique_lock<std::mutex> m_lock;
+};
+
+// Lets a held Mutex go from construction to the end of its scope and takes it
+// again there: a callback or a blocking call made without the lock, in a
+// helper that runs with the lock held (J82_REQUIRES) through its caller's
+// holder, which the analysis cannot see through a reference.
+class J82_SCOPED_CAPABILITY MutexUnlock {
+public:
+    explicit MutexUnlock(Mutex& mutex) J82_RELEASE(mutex) : m_mutex(mutex) { m_mutex.unlock(); }
+    ~MutexUnlock() J82_RELEASE() { m_mutex.lock(); }
+    MutexUnlock(const MutexUnlock&) = delete;
+    MutexUnlock& operator=(const MutexUnlock&) = delete;
+
+private:
+    Mutex& m_mutex;
 };
 
 // std::condition_variable over a UniqueMutexLock. A wait lets the lock go

@@ -1,7 +1,7 @@
 #include "platform/base/pointer_tokens.h"
+#include "platform/base/mutex.h"
 
 #include <map>
-#include <mutex>
 #include <unordered_map>
 
 namespace {
@@ -11,10 +11,11 @@ constexpr std::uint32_t kFirstToken = 0x00100000;
 constexpr std::uint32_t kLastToken = 0x0FFFFFFF;
 
 struct TokenTable {
-    std::mutex lock;
-    std::unordered_map<const void*, std::uint32_t> tokens;
-    std::unordered_map<std::uint32_t, void*> pointers;
-    std::uint32_t next = kFirstToken;
+    // Guards the tokens both ways and the next token; held only to look up, add or remove one.
+    platform::Mutex lock;
+    std::unordered_map<const void*, std::uint32_t> tokens J82_GUARDED_BY(lock);
+    std::unordered_map<std::uint32_t, void*> pointers J82_GUARDED_BY(lock);
+    std::uint32_t next J82_GUARDED_BY(lock) = kFirstToken;
 };
 
 TokenTable& PointerTokenTable()
@@ -34,7 +35,7 @@ std::uint32_t TokenOfPointer(const void* pointer)
         return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
     } else {
         TokenTable& table = PointerTokenTable();
-        std::lock_guard<std::mutex> hold(table.lock);
+        platform::MutexLock hold(table.lock);
         const auto found = table.tokens.find(pointer);
         if (found != table.tokens.end()) return found->second;
         std::uint32_t token = table.next;
@@ -53,7 +54,7 @@ void* PointerOfToken(std::uint32_t token)
         return reinterpret_cast<void*>(static_cast<std::uintptr_t>(token));
     } else {
         TokenTable& table = PointerTokenTable();
-        std::lock_guard<std::mutex> hold(table.lock);
+        platform::MutexLock hold(table.lock);
         const auto found = table.pointers.find(token);
         return found == table.pointers.end() ? nullptr : found->second;
     }
@@ -63,7 +64,7 @@ void ReleasePointerToken(std::uint32_t token)
 {
     if constexpr (sizeof(void*) == 8) {
         TokenTable& table = PointerTokenTable();
-        std::lock_guard<std::mutex> hold(table.lock);
+        platform::MutexLock hold(table.lock);
         const auto found = table.pointers.find(token);
         if (found == table.pointers.end()) return;
         table.tokens.erase(found->second);

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <list>
-#include <mutex>
 #include <string>
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
 
@@ -22,8 +22,9 @@ struct ResourceInfo {
 
 namespace {
 
-std::mutex g_resourcesMutex;
-std::list<ResourceInfo>& ResourceTable()
+// Guards the resource table (ResourceTable); held only to look a resource up or add one.
+platform::Mutex g_resourcesMutex;
+std::list<ResourceInfo>& ResourceTable() J82_REQUIRES(g_resourcesMutex)
 {
     static auto* table = new std::list<ResourceInfo>();  // lives to process end
     return *table;
@@ -63,14 +64,14 @@ HMODULE MainModuleHandle()
 void RegisterModuleResource(const void* addressInModule, LPCWSTR type, unsigned id, const unsigned char* data,
                             size_t size)
 {
-    std::lock_guard<std::mutex> lock(g_resourcesMutex);
+    platform::MutexLock lock(g_resourcesMutex);
     ResourceTable().push_back(ResourceInfo{ModuleOfAddress(addressInModule), FoldCase(type), id, data, size});
 }
 
 void UnregisterModuleResources(const void* addressInModule)
 {
     const HMODULE module = ModuleOfAddress(addressInModule);
-    std::lock_guard<std::mutex> lock(g_resourcesMutex);
+    platform::MutexLock lock(g_resourcesMutex);
     ResourceTable().remove_if([module](const ResourceInfo& r) { return r.module == module; });
 }
 
@@ -85,7 +86,7 @@ HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type)
     if (module == nullptr) module = platform::MainModuleHandle();
     const unsigned id = static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name));
     const std::u16string folded = platform::FoldCase(type);
-    std::lock_guard<std::mutex> lock(g_resourcesMutex);
+    platform::MutexLock lock(g_resourcesMutex);
     for (const auto& r : ResourceTable()) {
         if (r.module == module && r.id == id && r.type == folded) return &r;
     }
@@ -115,7 +116,7 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax)
     const unsigned char* data = nullptr;
     size_t size = 0;
     {
-        std::lock_guard<std::mutex> lock(g_resourcesMutex);
+        platform::MutexLock lock(g_resourcesMutex);
         for (const auto& r : ResourceTable()) {
             if (r.module == module && r.id == block && r.type == type) {
                 data = r.data;

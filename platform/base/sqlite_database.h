@@ -8,10 +8,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "platform/base/mutex.h"
 
 namespace platform {
 
@@ -53,7 +53,7 @@ public:
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     const std::string& Path() const { return m_path; }
-    std::recursive_mutex& Lock() { return m_lock; }
+    platform::RecursiveMutex& Lock() { return m_lock; }
     sqlite3* Handle() { return m_db; }
     bool Exec(const char* sql);
     std::int64_t LastInsertRowId() const;
@@ -65,7 +65,10 @@ private:
 
     std::string m_path;
     sqlite3* m_db;
-    std::recursive_mutex m_lock;
+    // One transaction at a time on this connection: a SqliteTransaction holds
+    // it from its start to its end (recursive: a thread may begin one inside
+    // another); other processes are kept apart by SQLite's own file locks.
+    platform::RecursiveMutex m_lock;
 };
 
 // One transaction, rolled back unless committed. Write transactions take the
@@ -84,7 +87,8 @@ public:
 
 private:
     SqliteDatabase& m_db;
-    std::unique_lock<std::recursive_mutex> m_lock;
+    // The database's lock, held from the start of the transaction to its end.
+    platform::RecursiveMutexLock m_lock;
     bool m_began = false;
     bool m_done = false;
 };

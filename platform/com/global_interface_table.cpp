@@ -3,8 +3,8 @@
 #include "platform/com/global_interface_table.h"
 
 #include <map>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/com/apartments.h"
 #include "platform/com/class_factory.h"
@@ -42,7 +42,7 @@ public:
         void* registered = nullptr;
         const HRESULT hr = object->QueryInterface(iid, &registered);
         if (FAILED(hr)) return hr;
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         m_nextCookie += 0x100;
         m_entries.emplace(m_nextCookie, Entry{static_cast<IUnknown*>(registered)});
         *cookie = m_nextCookie;
@@ -54,7 +54,7 @@ public:
         if (!platform::com::ThreadHasApartment()) return CO_E_NOTINITIALIZED;
         IUnknown* released = nullptr;
         {
-            std::lock_guard<std::mutex> guard(m_lock);
+            platform::MutexLock guard(m_lock);
             auto it = m_entries.find(cookie);
             if (it == m_entries.end()) return E_INVALIDARG;
             released = it->second.object;
@@ -71,7 +71,7 @@ public:
         if (!platform::com::ThreadHasApartment()) return CO_E_NOTINITIALIZED;
         IUnknown* found = nullptr;
         {
-            std::lock_guard<std::mutex> guard(m_lock);
+            platform::MutexLock guard(m_lock);
             auto it = m_entries.find(cookie);
             if (it == m_entries.end()) return E_INVALIDARG;
             found = it->second.object;
@@ -83,9 +83,10 @@ public:
     }
 
 private:
-    std::mutex m_lock;
-    std::map<DWORD, Entry> m_entries;
-    DWORD m_nextCookie = 0;
+    // Guards the entries and the next cookie; held only to look one up, add or remove it.
+    platform::Mutex m_lock;
+    std::map<DWORD, Entry> m_entries J82_GUARDED_BY(m_lock);
+    DWORD m_nextCookie J82_GUARDED_BY(m_lock) = 0;
 };
 
 GlobalInterfaceTable& TheTable()

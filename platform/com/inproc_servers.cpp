@@ -1,11 +1,11 @@
 // In-process servers: libraries named by HKCR\CLSID\{...}\InprocServer32,
 // kept loaded by COM until their DllCanUnloadNow lets them go.
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/com/activation.h"
 #include "platform/com/class_object_routes.h"
@@ -21,8 +21,9 @@ struct LoadedServer {
 };
 
 struct LoadedServers {
-    std::mutex lock;
-    std::map<HMODULE, LoadedServer> servers;  // each holds one load of its module
+    // Guards the loaded servers; held only to look one up, add or take it; a module is loaded and freed without it.
+    platform::Mutex lock;
+    std::map<HMODULE, LoadedServer> servers J82_GUARDED_BY(lock);  // each holds one load of its module
 };
 
 LoadedServers& Servers()
@@ -71,7 +72,7 @@ HRESULT InprocServerClassObject(REFCLSID clsid, DWORD, REFIID iid, void** object
     bool extraLoad = false;
     {
         LoadedServers& table = Servers();
-        std::lock_guard<std::mutex> guard(table.lock);
+        platform::MutexLock guard(table.lock);
         auto it = table.servers.find(module);
         if (it != table.servers.end()) {
             extraLoad = true;
@@ -95,7 +96,7 @@ HRESULT InprocServerClassObject(REFCLSID clsid, DWORD, REFIID iid, void** object
     const HRESULT hr = getClassObject(clsid, iid, object);
     {
         LoadedServers& table = Servers();
-        std::lock_guard<std::mutex> guard(table.lock);
+        platform::MutexLock guard(table.lock);
         auto it = table.servers.find(module);
         if (it != table.servers.end()) --it->second.activations;
     }
@@ -107,7 +108,7 @@ void FreeUnusedInprocServers()
     std::vector<HMODULE> unload;
     {
         LoadedServers& table = Servers();
-        std::lock_guard<std::mutex> guard(table.lock);
+        platform::MutexLock guard(table.lock);
         for (auto it = table.servers.begin(); it != table.servers.end();) {
             const LoadedServer& s = it->second;
             if (s.activations == 0 && s.canUnloadNow != nullptr && s.canUnloadNow() == S_OK) {
@@ -128,7 +129,7 @@ namespace platform {
 size_t LoadedInprocServerCount()
 {
     LoadedServers& table = Servers();
-    std::lock_guard<std::mutex> guard(table.lock);
+    platform::MutexLock guard(table.lock);
     return table.servers.size();
 }
 

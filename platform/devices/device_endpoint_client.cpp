@@ -10,6 +10,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/device_wait_floor.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/sync/thread_wake_fd.h"
 
@@ -93,7 +94,7 @@ DeviceEndpointClient::~DeviceEndpointClient() { Close(); }
 
 bool DeviceEndpointClient::Connected() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_linkUp && !m_closing;
 }
 
@@ -123,7 +124,7 @@ void DeviceEndpointClient::SendFrames(const WireMessage& message)
 {
     bool sent = true;
     {
-        std::lock_guard<std::mutex> lock(m_sendMutex);
+        platform::MutexLock lock(m_sendMutex);
         sent = wire::ForEachFrame(message, m_sendScratch, [&](std::span<const std::uint8_t> frame) {
             return wire::SendFrame(m_fd.Get(), frame, kSendWait) == wire::SendOutcome::Sent;
         });
@@ -137,7 +138,7 @@ DeviceEndpointClient::Started DeviceEndpointClient::Start(WireMessage message, C
                                                           std::span<std::uint8_t> into)
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         if (m_closing) return Started{0, ERROR_INVALID_HANDLE};
         if (!m_linkUp) return Started{0, ERROR_DEVICE_NOT_CONNECTED};
         message.requestId = m_nextId++;
@@ -223,16 +224,17 @@ bool DeviceEndpointClient::Settled(RequestId id) const
     return it == m_requests.end() || (it->second.done && !it->second.delivering);
 }
 
-bool DeviceEndpointClient::WaitSettled(std::unique_lock<std::mutex>& lock, RequestId id, Deadline deadline)
+bool DeviceEndpointClient::WaitSettled(platform::UniqueMutexLock& lock, RequestId id, Deadline deadline)
 {
     while (!Settled(id)) {
         if (Clock::now() >= deadline) return false;
         if (!m_reading && m_linkUp && !m_closing) {
             m_reading = true;
             ++m_readingTurns;
-            lock.unlock();
-            ReadOne(std::min(deadline, Clock::now() + kReadSlice));
-            lock.lock();
+            {
+                platform::MutexUnlock unlocked(m_mutex);
+                ReadOne(std::min(deadline, Clock::now() + kReadSlice));
+            }
             GiveUpReading();
             continue;
         }
@@ -272,7 +274,7 @@ bool DeviceEndpointClient::ReadFrame()
         return true;
     }
     const RequestId id = result.message.requestId;
-    std::unique_lock<std::mutex> lock(m_mutex);
+    platform::UniqueMutexLock lock(m_mutex);
     m_lastActivity = Clock::now();
     if (!result.part.empty()) Place(id, result.message.status, result.partOffset, result.part);
     if (!complete) return false;
@@ -284,7 +286,7 @@ bool DeviceEndpointClient::ReadFrame()
         completion.placed = it->second.placed;
         completion.data = std::move(it->second.received);
     }
-    Finish(lock, id, std::move(completion));
+    Finish(id, std::move(completion));
     return true;
 }
 
@@ -309,18 +311,18 @@ void DeviceEndpointClient::Place(RequestId id, std::uint32_t status, std::uint32
 
 void DeviceEndpointClient::LoseLink()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    platform::UniqueMutexLock lock(m_mutex);
     m_linkUp = false;
     // The server went away: the device is gone for this handle. Close
     // settles the requests itself.
-    if (!m_closing) FinishAll(lock, ERROR_DEVICE_NOT_CONNECTED);
+    if (!m_closing) FinishAll(ERROR_DEVICE_NOT_CONNECTED);
     m_changed.notify_all();
     m_receiverWanted.notify_all();
 }
 
 void DeviceEndpointClient::ReceiverLoop()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    platform::UniqueMutexLock lock(m_mutex);
     auto interval = std::chrono::duration_cast<Clock::duration>(kReceiverLook);
     std::uint64_t turnsSeen = 0;
     for (;;) {
@@ -363,7 +365,7 @@ void DeviceEndpointClient::ReceiverLoop()
 
 sync::ReadTurn DeviceEndpointClient::ReadUntilCompletion(int wakeFd, Deadline deadline)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    platform::UniqueMutexLock lock(m_mutex);
     if (m_closing || !m_linkUp) return sync::ReadTurn::Ended;
     if (m_reading) {
         // Another thread reads: wait for its end or for the wait's own
@@ -409,7 +411,7 @@ sync::ReadTurn DeviceEndpointClient::ReadUntilCompletion(int wakeFd, Deadline de
 
 bool DeviceEndpointClient::AwaitCompletion(RequestId id, Deadline deadline)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    platform::UniqueMutexLock lock(m_mutex);
     ++m_waiting;
     const bool settled = WaitSettled(lock, id, deadline);
     --m_waiting;
@@ -419,7 +421,7 @@ bool DeviceEndpointClient::AwaitCompletion(RequestId id, Deadline deadline)
 
 std::optional<PipeResult> DeviceEndpointClient::Wait(RequestId id, DWORD timeoutMs)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    platform::UniqueMutexLock lock(m_mutex);
     auto it = m_requests.find(id);
     if (it == m_requests.end() || it->second.callback) return PipeResult{ERROR_NOT_FOUND};
     ++m_waiting;
@@ -436,11 +438,11 @@ std::optional<PipeResult> DeviceEndpointClient::Wait(RequestId id, DWORD timeout
 
 void DeviceEndpointClient::Cancel(RequestId id)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    platform::UniqueMutexLock lock(m_mutex);
     CancelLocked(lock, id);
 }
 
-void DeviceEndpointClient::CancelLocked(std::unique_lock<std::mutex>& lock, RequestId id)
+void DeviceEndpointClient::CancelLocked(platform::UniqueMutexLock& lock, RequestId id)
 {
     const auto it = m_requests.find(id);
     if (it == m_requests.end()) return;
@@ -450,9 +452,11 @@ void DeviceEndpointClient::CancelLocked(std::unique_lock<std::mutex>& lock, Requ
             WireMessage cancel;
             cancel.kind = FrameKind::Cancel;
             cancel.target = id;
-            lock.unlock();
-            const Started started = Start(std::move(cancel), {});
-            lock.lock();
+            Started started;
+            {
+                platform::MutexUnlock unlocked(m_mutex);
+                started = Start(std::move(cancel), {});
+            }
             // The server completes the target before it answers the cancel,
             // so once the answer is in the target has completed too.
             if (started.error == 0) {
@@ -460,7 +464,7 @@ void DeviceEndpointClient::CancelLocked(std::unique_lock<std::mutex>& lock, Requ
                 m_requests.erase(started.id);
             }
         }
-        if (!Settled(id)) Finish(lock, id, PipeResult{ERROR_OPERATION_ABORTED});
+        if (!Settled(id)) Finish(id, PipeResult{ERROR_OPERATION_ABORTED});
     }
     WaitSettled(lock, id, Deadline::max());
     --m_waiting;
@@ -470,7 +474,7 @@ void DeviceEndpointClient::CancelLocked(std::unique_lock<std::mutex>& lock, Requ
 DeviceEndpointClient::Started DeviceEndpointClient::StartCancel(RequestId id)
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         const auto it = m_requests.find(id);
         if (it == m_requests.end() || it->second.done) return Started{0, ERROR_NOT_FOUND};
         // From here on nothing more lands in its buffer.
@@ -484,7 +488,7 @@ DeviceEndpointClient::Started DeviceEndpointClient::StartCancel(RequestId id)
 
 void DeviceEndpointClient::CancelAll()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    platform::UniqueMutexLock lock(m_mutex);
     std::vector<RequestId> ids;
     for (const auto& [id, request] : m_requests) {
         if (!request.done) ids.push_back(id);
@@ -492,7 +496,7 @@ void DeviceEndpointClient::CancelAll()
     for (const RequestId id : ids) CancelLocked(lock, id);
 }
 
-void DeviceEndpointClient::Finish(std::unique_lock<std::mutex>& lock, RequestId id, PipeResult result)
+void DeviceEndpointClient::Finish(RequestId id, PipeResult result)
 {
     const auto it = m_requests.find(id);
     if (it == m_requests.end() || it->second.done) return;  // late or unknown: dropped
@@ -500,33 +504,33 @@ void DeviceEndpointClient::Finish(std::unique_lock<std::mutex>& lock, RequestId 
     if (!it->second.callback) {
         it->second.result = std::move(result);
         // Woken after the unlock, a waiter does not block on the lock.
-        lock.unlock();
+        platform::MutexUnlock unlocked(m_mutex);
         m_changed.notify_all();
-        lock.lock();
         return;
     }
     Callback callback = std::move(it->second.callback);
     it->second.delivering = true;
-    lock.unlock();
-    callback(id, std::move(result));
-    lock.lock();
+    {
+        platform::MutexUnlock unlocked(m_mutex);
+        callback(id, std::move(result));
+    }
     m_requests.erase(id);
     m_changed.notify_all();
 }
 
-void DeviceEndpointClient::FinishAll(std::unique_lock<std::mutex>& lock, DWORD error)
+void DeviceEndpointClient::FinishAll(DWORD error)
 {
     std::vector<RequestId> ids;
     for (const auto& [id, request] : m_requests) {
         if (!request.done) ids.push_back(id);
     }
-    for (const RequestId id : ids) Finish(lock, id, PipeResult{error});
+    for (const RequestId id : ids) Finish(id, PipeResult{error});
 }
 
 void DeviceEndpointClient::Close()
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         if (m_closing) return;
         m_closing = true;
     }
@@ -534,18 +538,18 @@ void DeviceEndpointClient::Close()
     m_changed.notify_all();
     if (m_fd.Valid()) ::shutdown(m_fd.Get(), SHUT_RDWR);
     if (m_receiver.joinable()) m_receiver.join();
-    std::unique_lock<std::mutex> lock(m_mutex);
+    platform::UniqueMutexLock lock(m_mutex);
     // A waiting thread may still be reading; the shut socket ends its read.
-    m_changed.wait(lock, [&] { return !m_reading; });
-    FinishAll(lock, ERROR_OPERATION_ABORTED);
-    m_changed.wait(lock, [&] {
+    m_changed.wait(lock, [&]() J82_REQUIRES(m_mutex) { return !m_reading; });
+    FinishAll(ERROR_OPERATION_ABORTED);
+    m_changed.wait(lock, [&]() J82_REQUIRES(m_mutex) {
         return std::none_of(m_requests.begin(), m_requests.end(), [](const auto& r) { return r.second.delivering; });
     });
 }
 
 PipeResult DeviceEndpointClient::Call(WireMessage message, DWORD timeoutMs)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    platform::UniqueMutexLock lock(m_mutex);
     // Counted as waiting before the request exists, so the receiver thread
     // leaves the reading to this thread.
     ++m_waiting;

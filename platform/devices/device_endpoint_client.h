@@ -27,12 +27,10 @@
 // but must not wait for, cancel or close this client, and a thread must not
 // wait on this client while it holds a lock that a callback takes.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,6 +38,7 @@
 #include <vector>
 
 #include "platform/base/export.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_types.h"
 #include "platform/devices/wire/message_assembler.h"
 #include "platform/devices/wire/pipe_types.h"
@@ -162,7 +161,7 @@ private:
     void SendFrames(const wire::WireMessage& message);
     // Waits (reading for itself while nobody else reads) until the request
     // has settled or the deadline passed; the caller counts in m_waiting.
-    bool WaitSettled(std::unique_lock<std::mutex>& lock, RequestId id, Deadline deadline);
+    bool WaitSettled(platform::UniqueMutexLock& lock, RequestId id, Deadline deadline) J82_REQUIRES(m_mutex);
     // Reads and dispatches one frame, waiting for it until the deadline;
     // called with the reading role and without the lock. True when a
     // request completed or the link was lost.
@@ -171,47 +170,53 @@ private:
     bool ReadFrame();
     // With the lock held: the reading role is given up; whoever waits to
     // read next is told.
-    void GiveUpReading();
+    void GiveUpReading() J82_REQUIRES(m_mutex);
     // With the lock held: a request started or the reading thread or a
     // waiting thread left; the receiver is told when it would otherwise
     // look later than kReceiverLook from now.
-    void WakeReceiverIfLate();
-    bool HasUnsettledRequest() const;
+    void WakeReceiverIfLate() J82_REQUIRES(m_mutex);
+    bool HasUnsettledRequest() const J82_REQUIRES(m_mutex);
     // With the lock held: a part of a completion's data, to its request.
-    void Place(RequestId id, std::uint32_t status, std::uint32_t offset, std::span<const std::uint8_t> part);
-    void LoseLink();
+    void Place(RequestId id, std::uint32_t status, std::uint32_t offset, std::span<const std::uint8_t> part)
+        J82_REQUIRES(m_mutex);
+    void LoseLink() J82_EXCLUDES(m_mutex);
     void ReceiverLoop();
     // Completes a request (unless it already completed) and runs its
     // callback outside the lock.
-    void Finish(std::unique_lock<std::mutex>& lock, RequestId id, PipeResult result);
-    void FinishAll(std::unique_lock<std::mutex>& lock, DWORD error);
-    bool Settled(RequestId id) const;
-    void CancelLocked(std::unique_lock<std::mutex>& lock, RequestId id);
+    void Finish(RequestId id, PipeResult result) J82_REQUIRES(m_mutex);
+    void FinishAll(DWORD error) J82_REQUIRES(m_mutex);
+    bool Settled(RequestId id) const J82_REQUIRES(m_mutex);
+    void CancelLocked(platform::UniqueMutexLock& lock, RequestId id) J82_REQUIRES(m_mutex);
 
     wire::UniqueFd m_fd;
-    std::mutex m_sendMutex;
-    std::vector<std::uint8_t> m_sendScratch;  // guarded by m_sendMutex
+    // Guards the frames of one message going out whole; taken after m_mutex
+    // is let go, never with it.
+    platform::Mutex m_sendMutex;
+    std::vector<std::uint8_t> m_sendScratch J82_GUARDED_BY(m_sendMutex);
     std::thread m_receiver;
     // Touched only by the thread with the reading role.
     std::unique_ptr<wire::MessageAssembler> m_assembler;
     std::vector<std::uint8_t> m_frame;
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::condition_variable m_receiverWanted;
-    std::map<RequestId, Request> m_requests;
-    RequestId m_nextId = 1;
-    bool m_reading = false;            // some thread holds the reading role
-    std::uint64_t m_readingTurns = 0;  // how often the role was taken
-    int m_waiting = 0;                 // threads waiting for a request to settle
+    // Guards the requests, the reading role and the link's state. Let go
+    // before reading the socket, sending, and running a request's callback;
+    // never held across a wait but its own condition variables'.
+    mutable platform::Mutex m_mutex;
+    platform::ConditionVariable m_changed;
+    platform::ConditionVariable m_receiverWanted;
+    std::map<RequestId, Request> m_requests J82_GUARDED_BY(m_mutex);
+    RequestId m_nextId J82_GUARDED_BY(m_mutex) = 1;
+    bool m_reading J82_GUARDED_BY(m_mutex) = false;            // some thread holds the reading role
+    std::uint64_t m_readingTurns J82_GUARDED_BY(m_mutex) = 0;  // how often the role was taken
+    int m_waiting J82_GUARDED_BY(m_mutex) = 0;                 // threads waiting for a request to settle
     // Wake-up descriptors of wait functions that wait for the reading role.
-    std::vector<int> m_waitingReaders;
+    std::vector<int> m_waitingReaders J82_GUARDED_BY(m_mutex);
     // The last request started, frame read or reading given up.
-    Deadline m_lastActivity = Clock::now();
+    Deadline m_lastActivity J82_GUARDED_BY(m_mutex) = Clock::now();
     // When the receiver thread looks next (max while it sleeps until told).
-    Deadline m_receiverNextLook = Deadline::max();
-    bool m_linkUp = true;
-    bool m_closing = false;
+    Deadline m_receiverNextLook J82_GUARDED_BY(m_mutex) = Deadline::max();
+    bool m_linkUp J82_GUARDED_BY(m_mutex) = true;
+    bool m_closing J82_GUARDED_BY(m_mutex) = false;
 };
 
 }  // namespace platform::devices

@@ -6,6 +6,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/process_info.h"
 #include "platform/base/win_errors.h"
 #include "platform/devices/usbscan.h"
@@ -60,9 +61,12 @@ struct DeviceFile::Request {
 };
 
 struct DeviceFile::Book {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<std::shared_ptr<Request>> pending;
+    // Guards the requests pending on the device file and their completion
+    // records; a thread waiting for a request's completion waits on changed
+    // with it.
+    platform::Mutex lock;
+    platform::ConditionVariable changed;
+    std::vector<std::shared_ptr<Request>> pending J82_GUARDED_BY(lock);
 
     // A wait on a pending request's event keeps the clock's device wait
     // floor (device_wait_floor.h) and reads the request's completion
@@ -73,14 +77,14 @@ struct DeviceFile::Book {
     {
         if (!request.pendingOn) return;
         {
-            std::lock_guard<std::mutex> guard(sync::WaitLock());
+            platform::MutexLock guard(sync::WaitLock());
             request.pendingOn->CountDeviceRequest(change, reader);
         }
         if (change < 0) request.pendingOn.reset();
     }
 
     // With the lock held.
-    void Settle(Request& request, DWORD error, DWORD transferred)
+    void Settle(Request& request, DWORD error, DWORD transferred) J82_REQUIRES(lock)
     {
         CountPending(request, -1);
         request.done = true;
@@ -99,7 +103,7 @@ struct DeviceFile::Book {
     void Complete(Request& request, PipeResult&& result)
     {
         {
-            std::lock_guard<std::mutex> guard(lock);
+            platform::MutexLock guard(lock);
             if (request.done) return;
             DWORD error = result.error;
             DWORD transferred = result.transferred;
@@ -145,7 +149,7 @@ void DeviceFile::Close() { m_client->Close(); }
 
 size_t DeviceFile::PendingCount() const
 {
-    std::lock_guard<std::mutex> lock(m_book->lock);
+    platform::MutexLock lock(m_book->lock);
     return m_book->pending.size();
 }
 
@@ -167,7 +171,7 @@ BOOL DeviceFile::Submit(OVERLAPPED* overlapped, void* buffer, DWORD capacity, DW
         Book::CountPending(*request, +1, m_client);
     }
     {
-        std::lock_guard<std::mutex> lock(m_book->lock);
+        platform::MutexLock lock(m_book->lock);
         if (request->overlapped != nullptr) {
             request->overlapped->Internal = STATUS_PENDING;
             request->overlapped->InternalHigh = 0;
@@ -179,7 +183,7 @@ BOOL DeviceFile::Submit(OVERLAPPED* overlapped, void* buffer, DWORD capacity, DW
     const DeviceEndpointClient::Started started =
         start([book, request](RequestId, PipeResult&& result) { book->Complete(*request, std::move(result)); });
 
-    std::unique_lock<std::mutex> lock(m_book->lock);
+    platform::UniqueMutexLock lock(m_book->lock);
     if (started.error != ERROR_SUCCESS) {
         // Nothing was sent: the request fails at once.
         m_book->Settle(*request, started.error, 0);
@@ -284,7 +288,7 @@ BOOL DeviceFile::SendUsbRequest(const void* in, DWORD inSize, DWORD* bytesReturn
 BOOL DeviceFile::Result(OVERLAPPED* overlapped, DWORD* bytesTransferred, bool wait)
 {
     if (overlapped == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-    std::unique_lock<std::mutex> lock(m_book->lock);
+    platform::UniqueMutexLock lock(m_book->lock);
     if (overlapped->Internal == STATUS_PENDING) {
         if (!wait) return Fail(ERROR_IO_INCOMPLETE);
         // The thread reads the completion itself when the request is one of
@@ -311,7 +315,7 @@ BOOL DeviceFile::CancelThreadRequests(DWORD threadId)
 {
     std::vector<RequestId> ids;
     {
-        std::lock_guard<std::mutex> lock(m_book->lock);
+        platform::MutexLock lock(m_book->lock);
         for (const auto& request : m_book->pending) {
             if (request->thread != threadId || request->cancelAsked) continue;
             request->cancelAsked = true;

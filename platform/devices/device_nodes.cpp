@@ -1,9 +1,9 @@
 #include "platform/devices/device_nodes.h"
 
 #include <map>
-#include <mutex>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/base/wide_string.h"
 #include "platform/devices/device_registry.h"
 
@@ -12,9 +12,10 @@ namespace platform::devices {
 namespace {
 
 struct NodeTable {
-    std::mutex lock;
-    std::map<std::u16string, DEVINST> byInstance;  // folded instance id -> node
-    std::vector<std::u16string> instances;         // node - 1 -> instance id as first seen
+    // Guards the nodes both ways; held only to look one up or add one.
+    platform::Mutex lock;
+    std::map<std::u16string, DEVINST> byInstance J82_GUARDED_BY(lock);  // folded instance id -> node
+    std::vector<std::u16string> instances J82_GUARDED_BY(lock);         // node - 1 -> instance id as first seen
 };
 
 NodeTable& Nodes()
@@ -28,7 +29,7 @@ NodeTable& Nodes()
 DEVINST DeviceNodeOf(std::u16string_view instanceId)
 {
     NodeTable& t = Nodes();
-    std::lock_guard<std::mutex> lock(t.lock);
+    platform::MutexLock lock(t.lock);
     const auto [it, added] = t.byInstance.emplace(FoldCase(instanceId), static_cast<DEVINST>(t.instances.size() + 1));
     if (added) t.instances.emplace_back(instanceId);
     return it->second;
@@ -37,7 +38,7 @@ DEVINST DeviceNodeOf(std::u16string_view instanceId)
 std::optional<std::u16string> InstanceIdOfNode(DEVINST node)
 {
     NodeTable& t = Nodes();
-    std::lock_guard<std::mutex> lock(t.lock);
+    platform::MutexLock lock(t.lock);
     if (node == 0 || node > t.instances.size()) return std::nullopt;
     return t.instances[node - 1];
 }

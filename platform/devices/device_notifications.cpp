@@ -1,10 +1,10 @@
 #include "platform/devices/device_notifications.h"
 
 #include <memory>
-#include <mutex>
 #include <set>
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/process_info.h"
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
@@ -26,9 +26,10 @@ struct DeviceNotificationRegistration {
     std::u16string valueName;
 };
 
-std::mutex g_notificationLock;
-std::set<DeviceNotificationRegistration*> g_notificationRegistrations;
-unsigned g_nextRegistration = 1;
+// Guards the registrations and the next registration number; held only to add, remove or number one.
+platform::Mutex g_notificationLock;
+std::set<DeviceNotificationRegistration*> g_notificationRegistrations J82_GUARDED_BY(g_notificationLock);
+unsigned g_nextRegistration J82_GUARDED_BY(g_notificationLock) = 1;
 
 void PutDword(std::vector<BYTE>& out, DWORD value)
 {
@@ -59,7 +60,7 @@ extern "C" HDEVNOTIFY RegisterDeviceNotificationW(HANDLE recipient, LPVOID filte
         made->service = *service;
         unsigned number = 0;
         {
-            std::lock_guard<std::mutex> guard(g_notificationLock);
+            platform::MutexLock guard(g_notificationLock);
             number = g_nextRegistration++;
         }
         made->valueName = platform::Widen(std::to_string(GetCurrentProcessId()) + "." + std::to_string(number));
@@ -70,7 +71,7 @@ extern "C" HDEVNOTIFY RegisterDeviceNotificationW(HANDLE recipient, LPVOID filte
             return nullptr;
         }
     }
-    std::lock_guard<std::mutex> guard(g_notificationLock);
+    platform::MutexLock guard(g_notificationLock);
     g_notificationRegistrations.insert(made.get());
     return made.release();
 }
@@ -79,7 +80,7 @@ extern "C" BOOL UnregisterDeviceNotification(HDEVNOTIFY handle)
 {
     std::unique_ptr<DeviceNotificationRegistration> held;
     {
-        std::lock_guard<std::mutex> guard(g_notificationLock);
+        platform::MutexLock guard(g_notificationLock);
         auto it = g_notificationRegistrations.find(static_cast<DeviceNotificationRegistration*>(handle));
         if (it == g_notificationRegistrations.end()) {
             SetLastError(ERROR_INVALID_HANDLE);
@@ -100,7 +101,7 @@ namespace platform::devices {
 
 size_t DeviceNotificationRegistrations()
 {
-    std::lock_guard<std::mutex> guard(g_notificationLock);
+    platform::MutexLock guard(g_notificationLock);
     return g_notificationRegistrations.size();
 }
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
 #include "platform/devices/device_nodes.h"
@@ -36,9 +36,10 @@ struct DeviceInfoSet {
 
 // The sets of the process by handle value; values are never used twice.
 struct SetTable {
-    std::mutex lock;
-    std::map<ULONG_PTR, std::shared_ptr<DeviceInfoSet>> sets;
-    ULONG_PTR next = 0x5E70000;
+    // Guards the device information sets and the next handle; held only to look one up, add or remove it.
+    platform::Mutex lock;
+    std::map<ULONG_PTR, std::shared_ptr<DeviceInfoSet>> sets J82_GUARDED_BY(lock);
+    ULONG_PTR next J82_GUARDED_BY(lock) = 0x5E70000;
 };
 
 SetTable& Sets()
@@ -50,7 +51,7 @@ SetTable& Sets()
 std::shared_ptr<DeviceInfoSet> SetOf(HDEVINFO handle)
 {
     SetTable& t = Sets();
-    std::lock_guard<std::mutex> lock(t.lock);
+    platform::MutexLock lock(t.lock);
     const auto it = t.sets.find(reinterpret_cast<ULONG_PTR>(handle));
     return it == t.sets.end() ? nullptr : it->second;
 }
@@ -165,7 +166,7 @@ HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, PCWSTR enumerator, HWND, DW
         set->interfaces.push_back(InterfaceInSet{std::move(entry), node});
     }
     SetTable& t = Sets();
-    std::lock_guard<std::mutex> lock(t.lock);
+    platform::MutexLock lock(t.lock);
     const ULONG_PTR value = t.next;
     t.next += 0x10;
     t.sets.emplace(value, std::move(set));
@@ -233,7 +234,7 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO handle, PSP_DEVICE_INTERFACE_DATA
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO handle)
 {
     SetTable& t = Sets();
-    std::lock_guard<std::mutex> lock(t.lock);
+    platform::MutexLock lock(t.lock);
     if (t.sets.erase(reinterpret_cast<ULONG_PTR>(handle)) == 0) return FailWith(ERROR_INVALID_HANDLE);
     SetLastError(ERROR_SUCCESS);
     return TRUE;

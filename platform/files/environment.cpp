@@ -4,10 +4,10 @@
 
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <optional>
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
 #include "platform/files/environment_handoff.h"
@@ -22,9 +22,11 @@ struct Entry {
 };
 
 struct EnvironmentTable {
-    std::mutex lock;
-    bool seeded = false;
-    std::map<std::u16string, Entry> entries;  // by folded name
+    // Guards the table; held only for a lookup or a change of it, never
+    // across a call out.
+    platform::Mutex lock;
+    bool seeded J82_GUARDED_BY(lock) = false;
+    std::map<std::u16string, Entry> entries J82_GUARDED_BY(lock);  // by folded name
 };
 
 EnvironmentTable& TheTable()
@@ -33,7 +35,7 @@ EnvironmentTable& TheTable()
     return *table;
 }
 
-void SeedLocked(EnvironmentTable& t)
+void SeedLocked(EnvironmentTable& t) J82_REQUIRES(t.lock)
 {
     t.entries.clear();
     std::optional<std::u16string> handedPath;
@@ -61,12 +63,10 @@ void SeedLocked(EnvironmentTable& t)
     t.seeded = true;
 }
 
-EnvironmentTable& SeededTable(std::unique_lock<std::mutex>& lock)
+// Seeds the table from the process environment on its first use.
+void SeedOnceLocked(EnvironmentTable& t) J82_REQUIRES(t.lock)
 {
-    EnvironmentTable& t = TheTable();
-    lock = std::unique_lock<std::mutex>(t.lock);
     if (!t.seeded) SeedLocked(t);
-    return t;
 }
 
 }  // namespace
@@ -74,14 +74,15 @@ EnvironmentTable& SeededTable(std::unique_lock<std::mutex>& lock)
 void ResetEnvironment()
 {
     EnvironmentTable& t = TheTable();
-    std::lock_guard<std::mutex> lock(t.lock);
+    platform::MutexLock lock(t.lock);
     SeedLocked(t);
 }
 
 std::vector<std::pair<std::u16string, std::u16string>> EnvironmentEntries()
 {
-    std::unique_lock<std::mutex> lock;
-    EnvironmentTable& t = SeededTable(lock);
+    EnvironmentTable& t = TheTable();
+    platform::MutexLock lock(t.lock);
+    SeedOnceLocked(t);
     std::vector<std::pair<std::u16string, std::u16string>> out;
     for (const auto& [folded, entry] : t.entries) out.emplace_back(entry.name, entry.value);
     return out;
@@ -91,8 +92,9 @@ std::vector<std::u16string> PathEntries()
 {
     std::u16string path;
     {
-        std::unique_lock<std::mutex> lock;
-        EnvironmentTable& t = SeededTable(lock);
+        EnvironmentTable& t = TheTable();
+        platform::MutexLock lock(t.lock);
+        SeedOnceLocked(t);
         auto it = t.entries.find(u"PATH");
         if (it != t.entries.end()) path = it->second.value;
     }
@@ -117,8 +119,9 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size)
     }
     std::u16string value;
     {
-        std::unique_lock<std::mutex> lock;
-        auto& t = platform::SeededTable(lock);
+        auto& t = platform::TheTable();
+        platform::MutexLock lock(t.lock);
+        platform::SeedOnceLocked(t);
         auto it = t.entries.find(platform::FoldCase(std::u16string_view(name, platform::WideLength(name))));
         if (it == t.entries.end()) {
             SetLastError(ERROR_ENVVAR_NOT_FOUND);
@@ -144,8 +147,9 @@ BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::unique_lock<std::mutex> lock;
-    auto& t = platform::SeededTable(lock);
+    auto& t = platform::TheTable();
+    platform::MutexLock lock(t.lock);
+    platform::SeedOnceLocked(t);
     const std::u16string folded = platform::FoldCase(wideName);
     if (value == nullptr) {
         t.entries.erase(folded);

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/base/mutex.h"
 #include "platform/base/system_root.h"
 #include "platform/sync/kernel_object.h"
 
@@ -45,7 +46,7 @@ public:
 
     bool Watch(int pidfd, std::weak_ptr<ForeignProcessObject> object)
     {
-        std::lock_guard<std::mutex> lock(m_lock);
+        platform::MutexLock lock(m_lock);
         if (!Start()) return false;
         m_watched[pidfd] = std::move(object);
         epoll_event e{};
@@ -61,18 +62,18 @@ public:
     // Before the pidfd is closed.
     void Unwatch(int pidfd)
     {
-        std::lock_guard<std::mutex> lock(m_lock);
+        platform::MutexLock lock(m_lock);
         if (m_watched.erase(pidfd) != 0) epoll_ctl(m_epoll, EPOLL_CTL_DEL, pidfd, nullptr);
     }
 
 private:
-    bool Start()
+    bool Start() J82_REQUIRES(m_lock)
     {
         if (m_epoll >= 0) return true;
         m_epoll = epoll_create1(EPOLL_CLOEXEC);
         if (m_epoll < 0) return false;
         try {
-            std::thread([this] { Run(); }).detach();
+            std::thread([this, epoll = m_epoll] { Run(epoll); }).detach();
         } catch (...) {
             close(m_epoll);
             m_epoll = -1;
@@ -81,32 +82,36 @@ private:
         return true;
     }
 
-    void Run()
+    // The watcher thread: epoll is m_epoll, which never changes once the
+    // thread runs.
+    void Run(int epoll)
     {
         epoll_event events[16];
         for (;;) {
-            const int n = epoll_wait(m_epoll, events, 16, -1);
+            const int n = epoll_wait(epoll, events, 16, -1);
             if (n < 0 && errno != EINTR) return;
             for (int i = 0; i < n; ++i) {
                 std::shared_ptr<ForeignProcessObject> object;
                 {
-                    std::lock_guard<std::mutex> lock(m_lock);
+                    platform::MutexLock lock(m_lock);
                     auto it = m_watched.find(events[i].data.fd);
                     if (it == m_watched.end()) continue;
                     object = it->second.lock();
                     m_watched.erase(it);
                 }
                 if (!object) continue;
-                std::lock_guard<std::mutex> waitLock(sync::WaitLock());
+                platform::MutexLock waitLock(sync::WaitLock());
                 object->Refresh();
                 object->NotifyWaiters();
             }
         }
     }
 
-    std::mutex m_lock;
-    int m_epoll = -1;
-    std::map<int, std::weak_ptr<ForeignProcessObject>> m_watched;
+    // Guards the watch set and its epoll descriptor; held only to add or take a process, not while waiting on the
+    // descriptor.
+    platform::Mutex m_lock;
+    int m_epoll J82_GUARDED_BY(m_lock) = -1;
+    std::map<int, std::weak_ptr<ForeignProcessObject>> m_watched J82_GUARDED_BY(m_lock);
 };
 
 }  // namespace

@@ -5,11 +5,11 @@
 
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/resources.h"
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
@@ -24,8 +24,9 @@ using platform::files::HostPathOfModule;
 // The dynamic-loader handles behind each module that LoadLibrary loaded,
 // one per load not yet freed.
 struct LoadedModules {
-    std::mutex lock;
-    std::map<HMODULE, std::vector<void*>> loads;
+    // Guards the loads; held only to add or take one, never across the dynamic loader's own calls.
+    platform::Mutex lock;
+    std::map<HMODULE, std::vector<void*>> loads J82_GUARDED_BY(lock);
 };
 
 LoadedModules& Loaded()
@@ -147,7 +148,7 @@ HMODULE Load(LPCWSTR fileName, const void* caller)
         return nullptr;
     }
     LoadedModules& loaded = Loaded();
-    std::lock_guard<std::mutex> lock(loaded.lock);
+    platform::MutexLock lock(loaded.lock);
     loaded.loads[base].push_back(handle);
     return base;
 }
@@ -163,7 +164,7 @@ BOOL FreeLibrary(HMODULE module)
     void* handle = nullptr;
     {
         LoadedModules& loaded = Loaded();
-        std::lock_guard<std::mutex> lock(loaded.lock);
+        platform::MutexLock lock(loaded.lock);
         auto it = loaded.loads.find(module);
         if (it == loaded.loads.end() || it->second.empty()) {
             SetLastError(ERROR_INVALID_HANDLE);

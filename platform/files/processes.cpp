@@ -7,13 +7,13 @@
 
 #include <cerrno>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/base/failure_injection.h"
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/process_info.h"
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
@@ -34,8 +34,9 @@ using platform::files::ProcessObject;
 using platform::sync::WaitLock;
 
 struct Children {
-    std::mutex lock;
-    std::map<pid_t, std::weak_ptr<ProcessObject>> byPid;
+    // Guards the children by process id; held only to look one up, add or remove it.
+    platform::Mutex lock;
+    std::map<pid_t, std::weak_ptr<ProcessObject>> byPid J82_GUARDED_BY(lock);
 };
 
 Children& TheChildren()
@@ -66,7 +67,7 @@ void WatchChild(std::shared_ptr<ProcessObject> process)
     do {
         rc = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
     } while (rc != 0 && errno == EINTR);
-    std::lock_guard<std::mutex> lock(WaitLock());
+    platform::MutexLock lock(WaitLock());
     DWORD exitCode = 1;
     if (rc == 0) {
         if (info.si_code == CLD_EXITED) {
@@ -210,7 +211,7 @@ BOOL StartProcess(LPCWSTR applicationName, LPWSTR commandLine, DWORD creationFla
     std::shared_ptr<ProcessObject> process;
     {
         // Held across the start so the watcher never sees an unknown child.
-        std::lock_guard<std::mutex> lock(children.lock);
+        platform::MutexLock lock(children.lock);
         const int rc = Spawn(program, folder, argv, envp, (creationFlags & DETACHED_PROCESS) != 0, pid);
         if (rc != 0) {
             SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : Win32ErrorOfErrno(rc));
@@ -261,7 +262,7 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode)
         SetLastError(object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(WaitLock());
+    platform::MutexLock lock(WaitLock());
     object->Refresh();
     *exitCode = object->ExitCode();
     return TRUE;
@@ -274,7 +275,7 @@ DWORD GetProcessId(HANDLE process)
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    std::lock_guard<std::mutex> lock(WaitLock());
+    platform::MutexLock lock(WaitLock());
     return object->IsSelf() ? GetCurrentProcessId() : static_cast<DWORD>(object->Pid());
 }
 
@@ -289,7 +290,7 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL, DWORD processId)
     std::shared_ptr<ProcessObject> process;
     {
         Children& children = TheChildren();
-        std::lock_guard<std::mutex> lock(children.lock);
+        platform::MutexLock lock(children.lock);
         auto it = children.byPid.find(static_cast<pid_t>(processId));
         if (it != children.byPid.end()) process = it->second.lock();
     }
@@ -318,7 +319,7 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode)
     }
     DWORD access = 0;
     if (process != platform::sync::CurrentProcessPseudoHandle()) platform::sync::ObjectOf(process, &access);
-    std::lock_guard<std::mutex> lock(WaitLock());
+    platform::MutexLock lock(WaitLock());
     object->Refresh();
     if (object->IsSelf() || object->Ended() || (access & PROCESS_TERMINATE) == 0) {
         SetLastError(ERROR_ACCESS_DENIED);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/images.h"
@@ -29,11 +30,15 @@ HDC CreateCompatibleDC(HDC dc)
 {
     if (dc != nullptr && DeviceContextOrError(dc) == nullptr) return nullptr;
     auto created = std::make_shared<DeviceContextObject>();
-    created->state.bitmapHandle = platform::gdi::StockBitmapHandle();
-    created->state.bitmap =
-        std::static_pointer_cast<BitmapObject>(FindObject(created->state.bitmapHandle, ObjectKind::Bitmap));
-    created->state.fontHandle = platform::gdi::StockFontHandle();
-    created->state.font = std::static_pointer_cast<FontObject>(FindObject(created->state.fontHandle, ObjectKind::Font));
+    {
+        platform::MutexLock hold(created->mutex);
+        created->state.bitmapHandle = platform::gdi::StockBitmapHandle();
+        created->state.bitmap =
+            std::static_pointer_cast<BitmapObject>(FindObject(created->state.bitmapHandle, ObjectKind::Bitmap));
+        created->state.fontHandle = platform::gdi::StockFontHandle();
+        created->state.font =
+            std::static_pointer_cast<FontObject>(FindObject(created->state.fontHandle, ObjectKind::Font));
+    }
     return static_cast<HDC>(platform::gdi::AddObject(std::move(created)));
 }
 
@@ -49,12 +54,12 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
     const auto context = DeviceContextOrError(dc);
     if (context == nullptr) return nullptr;
     if (auto font = std::static_pointer_cast<FontObject>(FindObject(object, ObjectKind::Font))) {
-        std::lock_guard<std::mutex> lock(context->mutex);
+        platform::MutexLock lock(context->mutex);
         context->state.font = std::move(font);
         return std::exchange(context->state.fontHandle, object);
     }
     if (auto bitmap = std::static_pointer_cast<BitmapObject>(FindObject(object, ObjectKind::Bitmap))) {
-        std::lock_guard<std::mutex> lock(context->mutex);
+        platform::MutexLock lock(context->mutex);
         context->state.bitmap = std::move(bitmap);
         return std::exchange(context->state.bitmapHandle, object);
     }
@@ -76,7 +81,7 @@ COLORREF SetTextColor(HDC dc, COLORREF colour)
 {
     const auto context = DeviceContextOrError(dc);
     if (context == nullptr) return CLR_INVALID;
-    std::lock_guard<std::mutex> lock(context->mutex);
+    platform::MutexLock lock(context->mutex);
     return std::exchange(context->state.textColor, colour);
 }
 
@@ -84,7 +89,7 @@ COLORREF SetBkColor(HDC dc, COLORREF colour)
 {
     const auto context = DeviceContextOrError(dc);
     if (context == nullptr) return CLR_INVALID;
-    std::lock_guard<std::mutex> lock(context->mutex);
+    platform::MutexLock lock(context->mutex);
     return std::exchange(context->state.backgroundColor, colour);
 }
 
@@ -96,6 +101,6 @@ int SetBkMode(HDC dc, int mode)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::lock_guard<std::mutex> lock(context->mutex);
+    platform::MutexLock lock(context->mutex);
     return std::exchange(context->state.backgroundMode, mode);
 }

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/gdi/face_table.h"
 
@@ -18,8 +18,10 @@ namespace {
 // One library for the process. Opening and closing faces goes through its
 // lock, as FreeType asks; each face has a lock of its own for its glyphs.
 struct FreeTypeLibrary {
-    std::mutex mutex;
-    FT_Library library = nullptr;
+    // Taken to open or close a face with the library, as FreeType asks; a face's own lock is taken after it, never
+    // before.
+    platform::Mutex mutex;
+    FT_Library library = nullptr;  // made with the instance, never changed
     bool failed = false;
 };
 
@@ -93,7 +95,7 @@ public:
     ~FreeTypeFont() override
     {
         FreeTypeLibrary& library = Library();
-        std::lock_guard<std::mutex> lock(library.mutex);
+        platform::MutexLock lock(library.mutex);
         FT_Done_Face(m_face);
     }
 
@@ -101,7 +103,7 @@ public:
 
     int RenderGlyph(char32_t code, int penX, std::vector<InkDot>* ink) override
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         const FT_UInt index = FT_Get_Char_Index(m_face, code);
         if (FT_Load_Glyph(m_face, index, FT_LOAD_TARGET_MONO) != 0) return 0;
         FT_GlyphSlot slot = m_face->glyph;
@@ -129,7 +131,9 @@ public:
 
 private:
     FT_Face m_face;
-    std::mutex m_mutex;
+    // Guards the face's glyph slot; held for one glyph.
+    platform::Mutex m_mutex;
+    // Measured when the face opens, never changed.
     int m_ascent = 0;
     FontMetrics m_metrics{};
     std::string m_description;
@@ -145,7 +149,7 @@ std::shared_ptr<FontInstance> OpenFreeTypeFont(const FontRequest& request, DWORD
     FreeTypeLibrary& library = Library();
     FT_Face face = nullptr;
     {
-        std::lock_guard<std::mutex> lock(library.mutex);
+        platform::MutexLock lock(library.mutex);
         if (library.failed) {
             error = ERROR_NOT_SUPPORTED;
             return nullptr;

@@ -1,4 +1,5 @@
 #include "platform/gdi/gdi_objects.h"
+#include "platform/base/mutex.h"
 
 #include <unordered_map>
 
@@ -6,14 +7,17 @@ namespace platform::gdi {
 namespace {
 
 struct ObjectTable {
-    std::mutex mutex;
-    std::uintptr_t lastHandle = 0x10000;
-    std::unordered_map<std::uintptr_t, std::shared_ptr<GdiObject>> objects;
+    // Guards the object table and the last handle given; held only to look an object up, add or
+    // remove it.
+    platform::Mutex mutex;
+    std::uintptr_t lastHandle J82_GUARDED_BY(mutex) = 0x10000;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<GdiObject>> objects J82_GUARDED_BY(mutex);
+    // Made with the table, never changed.
     std::uintptr_t stockBitmap = 0;
     std::uintptr_t stockFont = 0;
 };
 
-std::uintptr_t Insert(ObjectTable& table, std::shared_ptr<GdiObject> object)
+std::uintptr_t Insert(ObjectTable& table, std::shared_ptr<GdiObject> object) J82_REQUIRES(table.mutex)
 {
     table.lastHandle += 0x10;
     table.objects.emplace(table.lastHandle, std::move(object));
@@ -24,6 +28,7 @@ ObjectTable& Table()
 {
     static ObjectTable* table = [] {
         auto* created = new ObjectTable;
+        platform::MutexLock hold(created->mutex);
         const RGBQUAD black{0, 0, 0, 0};
         const RGBQUAD white{255, 255, 255, 0};
         created->stockBitmap =
@@ -41,14 +46,14 @@ std::uintptr_t KeyOf(const void* handle) { return reinterpret_cast<std::uintptr_
 void* AddObject(std::shared_ptr<GdiObject> object)
 {
     ObjectTable& table = Table();
-    std::lock_guard<std::mutex> lock(table.mutex);
+    platform::MutexLock lock(table.mutex);
     return reinterpret_cast<void*>(Insert(table, std::move(object)));
 }
 
 std::shared_ptr<GdiObject> FindObject(const void* handle, ObjectKind kind)
 {
     ObjectTable& table = Table();
-    std::lock_guard<std::mutex> lock(table.mutex);
+    platform::MutexLock lock(table.mutex);
     const auto found = table.objects.find(KeyOf(handle));
     if (found == table.objects.end() || found->second->kind != kind) return nullptr;
     return found->second;
@@ -63,7 +68,7 @@ bool RemoveObject(const void* handle, ObjectKind kind)
 {
     ObjectTable& table = Table();
     std::shared_ptr<GdiObject> removed;  // released after the lock
-    std::lock_guard<std::mutex> lock(table.mutex);
+    platform::MutexLock lock(table.mutex);
     const std::uintptr_t key = KeyOf(handle);
     if (key == table.stockBitmap || key == table.stockFont) return true;
     const auto found = table.objects.find(key);

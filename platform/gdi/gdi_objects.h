@@ -4,8 +4,8 @@
 // handles to them. A handle is a number that is never reused; a deleted
 // object stays alive while a device context still has it selected.
 #include <memory>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "platform/gdi/gdi_types.h"
 #include "platform/gdi/glyph_renderer.h"
 #include "platform/gdi/mono_bitmap.h"
@@ -54,8 +54,10 @@ struct DeviceContextState {
 class DeviceContextObject final : public GdiObject {
 public:
     DeviceContextObject() : GdiObject(ObjectKind::DeviceContext) {}
-    std::mutex mutex;
-    DeviceContextState state;
+    // Guards the device context's state: its selected objects, colours and drawing position; held for one drawing
+    // call, which takes no other device context's lock.
+    platform::Mutex mutex;
+    DeviceContextState state J82_GUARDED_BY(mutex);
 };
 
 // Adds an object and returns its new handle.

@@ -2,10 +2,10 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <variant>
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/resources.h"
 #include "platform/base/win_errors.h"
 
@@ -25,14 +25,15 @@ enum class ImageKind { Bitmap, Icon, List };
 struct ImageEntry {
     ImageKind kind;
     std::variant<ImageModel, ImageList> object;
-    std::mutex lock;  // guards a list's images
+    platform::Mutex lock;  // guards a list's images
 };
 
 // Handles by value; values are never used twice.
 struct ImageTable {
-    std::mutex lock;
-    std::map<ULONG_PTR, std::shared_ptr<ImageEntry>> entries;
-    ULONG_PTR next = 0x1C000;
+    // Guards the entries and the next handle; held only to look one up, add or remove it.
+    platform::Mutex lock;
+    std::map<ULONG_PTR, std::shared_ptr<ImageEntry>> entries J82_GUARDED_BY(lock);
+    ULONG_PTR next J82_GUARDED_BY(lock) = 0x1C000;
 };
 
 ImageTable& Images()
@@ -44,7 +45,7 @@ ImageTable& Images()
 void* AddImage(ImageKind kind, std::variant<ImageModel, ImageList> object)
 {
     ImageTable& t = Images();
-    std::lock_guard<std::mutex> hold(t.lock);
+    platform::MutexLock hold(t.lock);
     const ULONG_PTR value = t.next;
     t.next += 4;
     auto entry = std::make_shared<ImageEntry>();
@@ -57,7 +58,7 @@ void* AddImage(ImageKind kind, std::variant<ImageModel, ImageList> object)
 std::shared_ptr<ImageEntry> FindImage(const void* handle, ImageKind kind)
 {
     ImageTable& t = Images();
-    std::lock_guard<std::mutex> hold(t.lock);
+    platform::MutexLock hold(t.lock);
     const auto it = t.entries.find(reinterpret_cast<ULONG_PTR>(handle));
     if (it == t.entries.end() || it->second->kind != kind) return nullptr;
     return it->second;
@@ -66,7 +67,7 @@ std::shared_ptr<ImageEntry> FindImage(const void* handle, ImageKind kind)
 bool RemoveImage(const void* handle, ImageKind kind)
 {
     ImageTable& t = Images();
-    std::lock_guard<std::mutex> hold(t.lock);
+    platform::MutexLock hold(t.lock);
     const auto it = t.entries.find(reinterpret_cast<ULONG_PTR>(handle));
     if (it == t.entries.end() || it->second->kind != kind) return false;
     t.entries.erase(it);
@@ -76,7 +77,7 @@ bool RemoveImage(const void* handle, ImageKind kind)
 size_t CountImages(ImageKind kind)
 {
     ImageTable& t = Images();
-    std::lock_guard<std::mutex> hold(t.lock);
+    platform::MutexLock hold(t.lock);
     size_t count = 0;
     for (const auto& [value, entry] : t.entries) count += entry->kind == kind ? 1 : 0;
     return count;
@@ -269,7 +270,7 @@ int ImageList_AddMasked(HIMAGELIST handle, HBITMAP bitmap, COLORREF mask)
     const auto listEntry = platform::gdi::FindImage(handle, platform::gdi::ImageKind::List);
     const auto bitmapEntry = platform::gdi::FindImage(bitmap, platform::gdi::ImageKind::Bitmap);
     if (!listEntry || !bitmapEntry) return -1;
-    std::lock_guard<std::mutex> hold(listEntry->lock);
+    platform::MutexLock hold(listEntry->lock);
     auto& list = std::get<platform::gdi::ImageList>(listEntry->object);
     const ImageModel& source = std::get<ImageModel>(bitmapEntry->object);
     if (source.height < list.height || source.width < list.width) return -1;
@@ -299,7 +300,7 @@ int ImageList_GetImageCount(HIMAGELIST handle)
 {
     const auto entry = platform::gdi::FindImage(handle, platform::gdi::ImageKind::List);
     if (!entry) return 0;
-    std::lock_guard<std::mutex> hold(entry->lock);
+    platform::MutexLock hold(entry->lock);
     return entry ? static_cast<int>(std::get<platform::gdi::ImageList>(entry->object).images.size()) : 0;
 }
 
@@ -307,7 +308,7 @@ HICON ImageList_GetIcon(HIMAGELIST handle, int index, UINT)
 {
     const auto entry = platform::gdi::FindImage(handle, platform::gdi::ImageKind::List);
     if (!entry) return nullptr;
-    std::lock_guard<std::mutex> hold(entry->lock);
+    platform::MutexLock hold(entry->lock);
     const auto& list = std::get<platform::gdi::ImageList>(entry->object);
     if (index < 0 || static_cast<size_t>(index) >= list.images.size()) return nullptr;
     return static_cast<HICON>(

@@ -1,6 +1,7 @@
 #include "platform/gdi/text_output.h"
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/gdi/ansi_decoder.h"
 #include "platform/gdi/code_page.h"
@@ -23,7 +24,7 @@ bool TakeState(HDC dc, DeviceContextState& state)
         return false;
     }
     {
-        std::lock_guard<std::mutex> lock(context->mutex);
+        platform::MutexLock lock(context->mutex);
         state = context->state;
     }
     if (state.font == nullptr || state.font->instance == nullptr) {

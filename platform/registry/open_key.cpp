@@ -1,9 +1,9 @@
 #include "platform/registry/open_key.h"
 
 #include <algorithm>
-#include <mutex>
 #include <unordered_map>
 
+#include "platform/base/mutex.h"
 #include "platform/base/system_info.h"
 #include "platform/base/user_identity.h"
 #include "platform/base/wide_string.h"
@@ -17,9 +17,10 @@ namespace {
 constexpr size_t kMaxKeyNameLength = 255;
 
 struct HandleTable {
-    std::mutex lock;
-    std::unordered_map<ULONG_PTR, std::shared_ptr<OpenKey>> keys;
-    ULONG_PTR next = 0x2000;
+    // Guards the open key handles and the next handle; held only to look one up, add or remove it.
+    platform::Mutex lock;
+    std::unordered_map<ULONG_PTR, std::shared_ptr<OpenKey>> keys J82_GUARDED_BY(lock);
+    ULONG_PTR next J82_GUARDED_BY(lock) = 0x2000;
 };
 
 HandleTable& Handles()
@@ -159,7 +160,7 @@ std::shared_ptr<OpenKey> KeyOfHandle(HKEY key)
         return open;
     }
     HandleTable& t = Handles();
-    std::lock_guard<std::mutex> lock(t.lock);
+    platform::MutexLock lock(t.lock);
     auto it = t.keys.find(reinterpret_cast<ULONG_PTR>(key));
     return it == t.keys.end() ? nullptr : it->second;
 }
@@ -167,7 +168,7 @@ std::shared_ptr<OpenKey> KeyOfHandle(HKEY key)
 HKEY NewKeyHandle(std::shared_ptr<OpenKey> key)
 {
     HandleTable& t = Handles();
-    std::lock_guard<std::mutex> lock(t.lock);
+    platform::MutexLock lock(t.lock);
     const ULONG_PTR value = t.next;
     t.next += 4;
     t.keys.emplace(value, std::move(key));
@@ -183,7 +184,7 @@ bool CloseKeyHandle(HKEY key)
 {
     std::shared_ptr<OpenKey> released;
     HandleTable& t = Handles();
-    std::lock_guard<std::mutex> lock(t.lock);
+    platform::MutexLock lock(t.lock);
     auto it = t.keys.find(reinterpret_cast<ULONG_PTR>(key));
     if (it == t.keys.end()) return false;
     released = std::move(it->second);

@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 
 #include "platform/base/clock.h"
+#include "platform/base/mutex.h"
 #include "platform/base/system_root.h"
 #include "platform/base/user_identity.h"
 #include "platform/base/wide_string.h"
@@ -53,10 +53,11 @@ std::int64_t FileTimeNow()
     return since1970 / 100 + 116444736000000000LL;
 }
 
-std::mutex g_currentLock;
+// Guards the current store (CurrentStore), which follows the system root; held while it is opened.
+platform::Mutex g_currentLock;
 std::atomic<LONG> g_openFailure{ERROR_REGISTRY_IO_FAILED};
 
-std::shared_ptr<RegistryStore>& CurrentStore()
+std::shared_ptr<RegistryStore>& CurrentStore() J82_REQUIRES(g_currentLock)
 {
     static auto* current = new std::shared_ptr<RegistryStore>();  // lives to process end
     return *current;
@@ -71,7 +72,7 @@ LONG RegistryStore::FailureStatus() { return m_db->DiskFull() ? ERROR_DISK_FULL 
 std::shared_ptr<RegistryStore> RegistryStore::ForCurrentRoot()
 {
     const std::string path = SystemRoot() + "/registry.db";
-    std::lock_guard<std::mutex> lock(g_currentLock);
+    platform::MutexLock lock(g_currentLock);
     std::shared_ptr<RegistryStore>& current = CurrentStore();
     if (current && current->m_db->Path() == path) return current;
     bool full = false;

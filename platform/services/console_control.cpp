@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 
 namespace {
@@ -23,11 +23,16 @@ constexpr ConsoleSignal kSignals[] = {
     {SIGINT, CTRL_C_EVENT}, {SIGQUIT, CTRL_BREAK_EVENT}, {SIGHUP, CTRL_CLOSE_EVENT}, {SIGTERM, CTRL_SHUTDOWN_EVENT}};
 
 struct ConsoleHandlers {
-    std::mutex lock;
-    std::vector<PHANDLER_ROUTINE> handlers;  // in the order added
-    bool ignoreCtrlC = false;
-    bool installed = false;
-    int pipe[2] = {-1, -1};  // the signal handler writes the signal's number
+    // Guards the handlers, the Ctrl+C choice and the signals' set-up; a handler is called with a copy of the list,
+    // without it.
+    platform::Mutex lock;
+    std::vector<PHANDLER_ROUTINE> handlers J82_GUARDED_BY(lock);  // in the order added
+    bool ignoreCtrlC J82_GUARDED_BY(lock) = false;
+    bool installed J82_GUARDED_BY(lock) = false;
+    // The signal handler writes the signal's number. Made under the lock
+    // before the handlers are installed and never changed, so the handler
+    // reads it without the lock.
+    int pipe[2] = {-1, -1};
 };
 
 ConsoleHandlers& TheConsoleHandlers()
@@ -67,7 +72,7 @@ void RunConsoleHandlers(int number)
     bool ignore;
     {
         ConsoleHandlers& h = TheConsoleHandlers();
-        std::lock_guard<std::mutex> guard(h.lock);
+        platform::MutexLock guard(h.lock);
         handlers = h.handlers;
         ignore = h.ignoreCtrlC;
     }
@@ -95,7 +100,7 @@ void ConsoleDeliveryLoop(int readEnd)
     }
 }
 
-bool InstallConsoleSignals(ConsoleHandlers& h)
+bool InstallConsoleSignals(ConsoleHandlers& h) J82_REQUIRES(h.lock)
 {
     if (h.installed) return true;
     if (pipe2(h.pipe, O_CLOEXEC) != 0) return false;
@@ -120,7 +125,7 @@ bool InstallConsoleSignals(ConsoleHandlers& h)
 BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add)
 {
     ConsoleHandlers& h = TheConsoleHandlers();
-    std::lock_guard<std::mutex> guard(h.lock);
+    platform::MutexLock guard(h.lock);
     if (handler == nullptr) {
         h.ignoreCtrlC = add != FALSE;
         if (!InstallConsoleSignals(h)) {

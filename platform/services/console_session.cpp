@@ -1,11 +1,11 @@
 #include "platform/services/console_session.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/sqlite_database.h"
 #include "platform/base/system_root.h"
 #include "platform/base/wide_string.h"
@@ -37,10 +37,12 @@ CREATE TABLE IF NOT EXISTS session_user(
 
 std::shared_ptr<SqliteDatabase> Database()
 {
-    static std::mutex lock;
-    static auto* current = new std::shared_ptr<SqliteDatabase>();
+    // Guards the open database, which follows the system root; held while
+    // it is opened, which takes no other lock.
+    static platform::Mutex lock;
+    static auto* current J82_PT_GUARDED_BY(lock) = new std::shared_ptr<SqliteDatabase>();
     const std::string path = platform::SystemRoot() + "/sessions.db";
-    std::lock_guard<std::mutex> guard(lock);
+    platform::MutexLock guard(lock);
     if (!*current || (*current)->Path() != path) *current = SqliteDatabase::Open(path, kSchema);
     return *current;
 }

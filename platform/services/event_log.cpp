@@ -1,10 +1,10 @@
 #include "platform/services/event_log.h"
 
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/process_info.h"
 #include "platform/base/sqlite_database.h"
 #include "platform/base/system_root.h"
@@ -22,18 +22,21 @@ CREATE TABLE IF NOT EXISTS entries(
 
 std::shared_ptr<platform::SqliteDatabase> EventLogDatabase()
 {
-    static std::mutex lock;
-    static auto* current = new std::shared_ptr<platform::SqliteDatabase>();
+    // Guards the open database, which follows the system root; held while
+    // it is opened, which takes no other lock.
+    static platform::Mutex lock;
+    static auto* current J82_PT_GUARDED_BY(lock) = new std::shared_ptr<platform::SqliteDatabase>();
     const std::string path = platform::SystemRoot() + "/eventlog.db";
-    std::lock_guard<std::mutex> guard(lock);
+    platform::MutexLock guard(lock);
     if (!*current || (*current)->Path() != path) *current = platform::SqliteDatabase::Open(path, kEventLogSchema);
     return *current;
 }
 
 struct Sources {
-    std::mutex lock;
-    std::unordered_map<ULONG_PTR, std::u16string> byHandle;
-    ULONG_PTR next = 0x7000;
+    // Guards the registered event sources and the next handle; held only to look one up, add or remove it.
+    platform::Mutex lock;
+    std::unordered_map<ULONG_PTR, std::u16string> byHandle J82_GUARDED_BY(lock);
+    ULONG_PTR next J82_GUARDED_BY(lock) = 0x7000;
 };
 
 Sources& TheSources()
@@ -87,7 +90,7 @@ HANDLE RegisterEventSourceW(LPCWSTR serverName, LPCWSTR sourceName)
         return nullptr;
     }
     Sources& s = TheSources();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     const ULONG_PTR value = s.next;
     s.next += 4;
     s.byHandle.emplace(value, std::u16string(sourceName));
@@ -97,7 +100,7 @@ HANDLE RegisterEventSourceW(LPCWSTR serverName, LPCWSTR sourceName)
 BOOL DeregisterEventSource(HANDLE eventLog)
 {
     Sources& s = TheSources();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     if (s.byHandle.erase(reinterpret_cast<ULONG_PTR>(eventLog)) == 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -111,7 +114,7 @@ BOOL ReportEventW(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID
     std::u16string source;
     {
         Sources& s = TheSources();
-        std::lock_guard<std::mutex> guard(s.lock);
+        platform::MutexLock guard(s.lock);
         auto it = s.byHandle.find(reinterpret_cast<ULONG_PTR>(eventLog));
         if (it == s.byHandle.end()) {
             SetLastError(ERROR_INVALID_HANDLE);

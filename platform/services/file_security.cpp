@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "platform/base/failure_injection.h"
 #include "platform/base/local_memory.h"
+#include "platform/base/mutex.h"
 #include "platform/base/sqlite_database.h"
 #include "platform/base/system_root.h"
 #include "platform/base/wide_string.h"
@@ -27,10 +27,12 @@ constexpr WORD kSelfRelative = 0x8000;
 
 std::shared_ptr<platform::SqliteDatabase> FileDaclDatabase()
 {
-    static std::mutex lock;
-    static auto* current = new std::shared_ptr<platform::SqliteDatabase>();
+    // Guards the open database, which follows the system root; held while
+    // it is opened, which takes no other lock.
+    static platform::Mutex lock;
+    static auto* current J82_PT_GUARDED_BY(lock) = new std::shared_ptr<platform::SqliteDatabase>();
     const std::string path = platform::SystemRoot() + "/security.db";
-    std::lock_guard<std::mutex> guard(lock);
+    platform::MutexLock guard(lock);
     if (!*current || (*current)->Path() != path) *current = platform::SqliteDatabase::Open(path, kFileDaclSchema);
     return *current;
 }

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/process_info.h"
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
@@ -37,17 +37,19 @@ constexpr DWORD kServiceMainEndTimeoutMs = 30000;
 const auto kStatusHandle = reinterpret_cast<SERVICE_STATUS_HANDLE>(static_cast<ULONG_PTR>(0x5E7C));
 
 struct Dispatcher {
-    std::mutex lock;
-    bool started = false;  // the one dispatcher of the process runs
-    std::u16string name;
-    LPHANDLER_FUNCTION_EX handlerEx = nullptr;
-    LPHANDLER_FUNCTION handler = nullptr;
-    void* context = nullptr;
-    bool stopped = false;
-    bool mainReturned = false;
-    int wake = -1;  // eventfd the dispatcher's thread sleeps on
+    // Guards the dispatcher's state: the service's name, its handlers and the flags of its run; a handler is called
+    // without it.
+    platform::Mutex lock;
+    bool started J82_GUARDED_BY(lock) = false;  // the one dispatcher of the process runs
+    std::u16string name J82_GUARDED_BY(lock);
+    LPHANDLER_FUNCTION_EX handlerEx J82_GUARDED_BY(lock) = nullptr;
+    LPHANDLER_FUNCTION handler J82_GUARDED_BY(lock) = nullptr;
+    void* context J82_GUARDED_BY(lock) = nullptr;
+    bool stopped J82_GUARDED_BY(lock) = false;
+    bool mainReturned J82_GUARDED_BY(lock) = false;
+    int wake J82_GUARDED_BY(lock) = -1;  // eventfd the dispatcher's thread sleeps on
 
-    void Wake()
+    void Wake() J82_REQUIRES(lock)
     {
         const std::uint64_t one = 1;
         if (wake >= 0) [[maybe_unused]]
@@ -66,8 +68,10 @@ Dispatcher& TheDispatcher()
 // any other way, finds nothing.
 bool TakeServiceStart(std::u16string& name, std::vector<std::u16string>& arguments)
 {
-    static std::mutex lock;
-    std::lock_guard<std::mutex> guard(lock);
+    // Serialises taking the service start handed in the environment (read
+    // once, then removed).
+    static platform::Mutex lock;
+    platform::MutexLock guard(lock);
     const char* handed = std::getenv(platform::files::kServiceStartVariable);
     if (handed == nullptr || *handed == 0) return false;
     const std::u16string text = platform::Utf8ToUtf16(handed);
@@ -95,7 +99,7 @@ DWORD RunServiceHandler(Dispatcher& d, ControlRequest& request)
     LPHANDLER_FUNCTION handler;
     void* context;
     {
-        std::lock_guard<std::mutex> guard(d.lock);
+        platform::MutexLock guard(d.lock);
         handlerEx = d.handlerEx;
         handler = d.handler;
         context = d.context;
@@ -134,7 +138,7 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* serviceTable)
     }
     Dispatcher& d = TheDispatcher();
     {
-        std::lock_guard<std::mutex> guard(d.lock);
+        platform::MutexLock guard(d.lock);
         if (d.started) {
             SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
             return FALSE;
@@ -154,7 +158,7 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* serviceTable)
         return FALSE;
     }
     {
-        std::lock_guard<std::mutex> guard(d.lock);
+        platform::MutexLock guard(d.lock);
         d.started = true;
         d.name = name;
         d.wake = wake;
@@ -176,12 +180,12 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* serviceTable)
     try {
         mainThread = std::thread([main, serviceMain, &d] {
             serviceMain(static_cast<DWORD>(main->texts.size()), main->argv.data());
-            std::lock_guard<std::mutex> guard(d.lock);
+            platform::MutexLock guard(d.lock);
             d.mainReturned = true;
             d.Wake();
         });
     } catch (...) {
-        std::lock_guard<std::mutex> guard(d.lock);
+        platform::MutexLock guard(d.lock);
         d.wake = -1;
         close(wake);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -196,7 +200,7 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* serviceTable)
         bool mainReturned;
         bool handlerRegistered;
         {
-            std::lock_guard<std::mutex> guard(d.lock);
+            platform::MutexLock guard(d.lock);
             stopped = d.stopped;
             mainReturned = d.mainReturned;
             handlerRegistered = d.handlerEx != nullptr || d.handler != nullptr;
@@ -236,14 +240,14 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* serviceTable)
     }
     endpoint.reset();
     {
-        std::lock_guard<std::mutex> guard(d.lock);
+        platform::MutexLock guard(d.lock);
         d.wake = -1;
         close(wake);
     }
     if (mainThread.joinable()) {
         bool returned;
         {
-            std::lock_guard<std::mutex> guard(d.lock);
+            platform::MutexLock guard(d.lock);
             returned = d.mainReturned;
         }
         // A ServiceMain still running past the bound is left to the process's end.
@@ -258,7 +262,7 @@ namespace {
 SERVICE_STATUS_HANDLE RegisterServiceHandler(LPHANDLER_FUNCTION_EX handlerEx, LPHANDLER_FUNCTION handler, void* context)
 {
     Dispatcher& d = TheDispatcher();
-    std::lock_guard<std::mutex> guard(d.lock);
+    platform::MutexLock guard(d.lock);
     if (!d.started) {
         SetLastError(ERROR_SERVICE_NOT_IN_EXE);
         return nullptr;
@@ -280,7 +284,7 @@ namespace platform::services {
 std::optional<std::u16string> DispatchedServiceName(SERVICE_STATUS_HANDLE handle)
 {
     Dispatcher& d = TheDispatcher();
-    std::lock_guard<std::mutex> guard(d.lock);
+    platform::MutexLock guard(d.lock);
     if (handle != kStatusHandle || !d.started) return std::nullopt;
     return d.name;
 }
@@ -302,7 +306,7 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE statusHandle, LPSERVICE_STATUS statu
     Dispatcher& d = TheDispatcher();
     std::u16string name;
     {
-        std::lock_guard<std::mutex> guard(d.lock);
+        platform::MutexLock guard(d.lock);
         if (statusHandle != kStatusHandle || !d.started) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
@@ -334,7 +338,7 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE statusHandle, LPSERVICE_STATUS statu
     if (full.dwCurrentState == SERVICE_STOPPED) {
         // A service deleted while it ran goes now.
         platform::services::RemoveServiceIfDeleted(name);
-        std::lock_guard<std::mutex> guard(d.lock);
+        platform::MutexLock guard(d.lock);
         d.stopped = true;
         d.Wake();
     }

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/failure_injection.h"
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
 #include "platform/files/command_line.h"
@@ -37,9 +37,10 @@ struct ScObject {
 };
 
 struct ScTable {
-    std::mutex lock;
-    std::unordered_map<ULONG_PTR, ScObject> objects;
-    ULONG_PTR next = 0x3000;
+    // Guards the open service-manager handles and the next handle; held only to look one up, add or remove it.
+    platform::Mutex lock;
+    std::unordered_map<ULONG_PTR, ScObject> objects J82_GUARDED_BY(lock);
+    ULONG_PTR next J82_GUARDED_BY(lock) = 0x3000;
 };
 
 ScTable& ServiceTable()
@@ -51,7 +52,7 @@ ScTable& ServiceTable()
 SC_HANDLE Insert(ScObject object)
 {
     ScTable& t = ServiceTable();
-    std::lock_guard<std::mutex> lock(t.lock);
+    platform::MutexLock lock(t.lock);
     const ULONG_PTR value = t.next;
     t.next += 4;
     t.objects.emplace(value, std::move(object));
@@ -61,7 +62,7 @@ SC_HANDLE Insert(ScObject object)
 bool Find(SC_HANDLE handle, bool wantManager, ScObject& out)
 {
     ScTable& t = ServiceTable();
-    std::lock_guard<std::mutex> lock(t.lock);
+    platform::MutexLock lock(t.lock);
     auto it = t.objects.find(reinterpret_cast<ULONG_PTR>(handle));
     if (it == t.objects.end() || it->second.isManager != wantManager) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -519,7 +520,7 @@ BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status)
 BOOL CloseServiceHandle(SC_HANDLE handle)
 {
     ScTable& t = ServiceTable();
-    std::lock_guard<std::mutex> lock(t.lock);
+    platform::MutexLock lock(t.lock);
     if (t.objects.erase(reinterpret_cast<ULONG_PTR>(handle)) == 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

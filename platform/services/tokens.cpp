@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "platform/base/failure_injection.h"
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/process_info.h"
 #include "platform/base/user_identity.h"
 #include "platform/base/wide_string.h"
@@ -107,9 +107,10 @@ private:
     DWORD m_access;
 };
 
-std::mutex g_lock;  // guards every token state
-std::optional<platform::TokenAccount> g_accountOverride;
-std::optional<std::vector<BYTE>> g_tokenUserOverride;
+// Guards every token state and the test overrides of the account and the token user.
+platform::Mutex g_lock;
+std::optional<platform::TokenAccount> g_accountOverride J82_GUARDED_BY(g_lock);
+std::optional<std::vector<BYTE>> g_tokenUserOverride J82_GUARDED_BY(g_lock);
 
 std::shared_ptr<TokenState> MakeState()
 {
@@ -132,11 +133,11 @@ std::shared_ptr<TokenState>& ProcessToken()
 std::shared_ptr<TokenState> SharedProcessToken()
 {
     {
-        std::lock_guard<std::mutex> lock(g_lock);
+        platform::MutexLock lock(g_lock);
         if (ProcessToken()) return ProcessToken();
     }
     auto fresh = MakeState();
-    std::lock_guard<std::mutex> lock(g_lock);
+    platform::MutexLock lock(g_lock);
     if (!ProcessToken()) ProcessToken() = fresh;
     return ProcessToken();
 }
@@ -191,7 +192,7 @@ BOOL WriteTokenGroups(TokenObject& object, LPVOID information, DWORD length, DWO
 {
     std::vector<std::pair<std::vector<BYTE>, DWORD>> groups;
     {
-        std::lock_guard<std::mutex> lock(g_lock);
+        platform::MutexLock lock(g_lock);
         groups = GroupsOf(object.State());
     }
     const size_t entries = offsetof(TOKEN_GROUPS, Groups) + groups.size() * sizeof(SID_AND_ATTRIBUTES);
@@ -225,7 +226,7 @@ CallerIdentity CurrentCallerIdentity()
     std::shared_ptr<TokenState> state = t_threadToken;
     if (!state) state = SharedProcessToken();
     CallerIdentity identity;
-    std::lock_guard<std::mutex> lock(g_lock);
+    platform::MutexLock lock(g_lock);
     identity.enabled.push_back(g_tokenUserOverride.value_or(CurrentUserSid()));
     for (auto& [sid, attributes] : GroupsOf(*state)) {
         if ((attributes & SE_GROUP_USE_FOR_DENY_ONLY) != 0) {
@@ -245,25 +246,25 @@ bool IsElevatedAdministrator() { return CurrentTokenAccount() == TokenAccount::E
 
 TokenAccount CurrentTokenAccount()
 {
-    std::lock_guard<std::mutex> lock(g_lock);
+    platform::MutexLock lock(g_lock);
     return g_accountOverride.value_or(geteuid() == 0 ? TokenAccount::ElevatedAdministrator
                                                      : TokenAccount::OrdinaryUser);
 }
 
 void SetTokenUserOverride(std::optional<std::vector<BYTE>> sid)
 {
-    std::lock_guard<std::mutex> lock(g_lock);
+    platform::MutexLock lock(g_lock);
     g_tokenUserOverride = std::move(sid);
 }
 
 void SetTokenAccountOverride(std::optional<TokenAccount> account)
 {
     {
-        std::lock_guard<std::mutex> lock(g_lock);
+        platform::MutexLock lock(g_lock);
         g_accountOverride = account;
     }
     auto fresh = MakeState();
-    std::lock_guard<std::mutex> lock(g_lock);
+    platform::MutexLock lock(g_lock);
     ProcessToken() = fresh;
 }
 
@@ -291,7 +292,7 @@ std::optional<bool> PrivilegeEnabled(HANDLE token, const WCHAR* privilegeName)
         object = sync::ObjectAs<TokenObject>(processToken);
         sync::RemoveHandle(processToken);
     }
-    std::lock_guard<std::mutex> lock(g_lock);
+    platform::MutexLock lock(g_lock);
     auto it = object->State().privileges.find(*luid);
     if (it == object->State().privileges.end()) return std::nullopt;
     return (it->second & SE_PRIVILEGE_ENABLED) != 0;
@@ -337,7 +338,7 @@ BOOL ImpersonateSelf(SECURITY_IMPERSONATION_LEVEL)
     if (!OpenProcessToken(platform::sync::CurrentProcessPseudoHandle(), TOKEN_DUPLICATE, &processToken)) return FALSE;
     auto object = platform::sync::ObjectAs<TokenObject>(processToken);
     platform::sync::RemoveHandle(processToken);
-    std::lock_guard<std::mutex> lock(g_lock);
+    platform::MutexLock lock(g_lock);
     t_threadToken = std::make_shared<TokenState>(object->State());
     return TRUE;
 }
@@ -391,7 +392,7 @@ BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges, PTOKEN_PRIVI
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(g_lock);
+    platform::MutexLock lock(g_lock);
     auto& held = object->State().privileges;
     std::map<DWORD, DWORD> before = held;
     bool notAll = false;
@@ -475,7 +476,7 @@ BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass,
     if (informationClass == TokenUser) {
         std::vector<BYTE> sid;
         {
-            std::lock_guard<std::mutex> lock(g_lock);
+            platform::MutexLock lock(g_lock);
             sid = g_tokenUserOverride.value_or(platform::CurrentUserSid());
         }
         return AnswerSidRecord(sid, sizeof(TOKEN_USER), offsetof(TOKEN_USER, User.Sid), information, length,
@@ -495,7 +496,7 @@ BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass,
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(g_lock);
+    platform::MutexLock lock(g_lock);
     TOKEN_ELEVATION elevation{object->State().elevated ? 1u : 0u};
     *static_cast<TOKEN_ELEVATION*>(information) = elevation;
     return TRUE;
@@ -520,17 +521,17 @@ BOOL CheckTokenMembership(HANDLE token, void* sid, BOOL* isMember)
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
-        std::lock_guard<std::mutex> lock(g_lock);
+        platform::MutexLock lock(g_lock);
         state = std::make_shared<TokenState>(object->State());
     } else if (t_threadToken) {
-        std::lock_guard<std::mutex> lock(g_lock);
+        platform::MutexLock lock(g_lock);
         state = std::make_shared<TokenState>(*t_threadToken);
     } else {
         HANDLE processToken = nullptr;
         if (!OpenProcessToken(platform::sync::CurrentProcessPseudoHandle(), TOKEN_QUERY, &processToken)) return FALSE;
         auto object = platform::sync::ObjectAs<TokenObject>(processToken);
         platform::sync::RemoveHandle(processToken);
-        std::lock_guard<std::mutex> lock(g_lock);
+        platform::MutexLock lock(g_lock);
         state = std::make_shared<TokenState>(object->State());
     }
     for (const auto& [group, attributes] : GroupsOf(*state)) {

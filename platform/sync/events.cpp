@@ -1,6 +1,7 @@
 #include "platform/sync/events.h"
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/sync/event_object.h"
 #include "platform/sync/handle_table.h"
@@ -36,7 +37,7 @@ BOOL ChangeEvent(HANDLE event, bool set)
     if (!object) return FALSE;
     DWORD error = 0;
     {
-        std::lock_guard<std::mutex> lock(WaitLock());
+        platform::MutexLock lock(WaitLock());
         error = set ? object->Set() : object->Reset();
     }
     if (error != 0) {

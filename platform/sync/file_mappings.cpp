@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <map>
-#include <mutex>
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/sync/file_space.h"
 #include "platform/sync/handle_table.h"
@@ -40,8 +40,9 @@ struct View {
 };
 
 struct Views {
-    std::mutex lock;
-    std::map<const void*, View> byBase;
+    // Guards the mapped views by base address; held only to look one up, add or remove it.
+    platform::Mutex lock;
+    std::map<const void*, View> byBase J82_GUARDED_BY(lock);
 };
 
 Views& TheViews()
@@ -173,7 +174,7 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD fileOffsetHigh, 
         return nullptr;
     }
     Views& views = TheViews();
-    std::lock_guard<std::mutex> lock(views.lock);
+    platform::MutexLock lock(views.lock);
     views.byBase[base] = View{std::move(object), length, write || copy ? PAGE_READWRITE : PAGE_READONLY};
     return base;
 }
@@ -182,7 +183,7 @@ BOOL UnmapViewOfFile(LPCVOID baseAddress)
 {
     std::shared_ptr<MappingObject> released;  // let go outside the lock
     Views& views = TheViews();
-    std::lock_guard<std::mutex> lock(views.lock);
+    platform::MutexLock lock(views.lock);
     auto it = views.byBase.find(baseAddress);
     if (it == views.byBase.end()) {
         SetLastError(ERROR_INVALID_ADDRESS);
@@ -203,7 +204,7 @@ SIZE_T VirtualQuery(LPCVOID address, PMEMORY_BASIC_INFORMATION buffer, SIZE_T le
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto at = reinterpret_cast<std::uintptr_t>(address);
     Views& views = TheViews();
-    std::lock_guard<std::mutex> lock(views.lock);
+    platform::MutexLock lock(views.lock);
     auto it = views.byBase.upper_bound(address);
     if (it != views.byBase.begin()) {
         --it;

@@ -1,6 +1,6 @@
 #include "platform/sync/handle_table.h"
+#include "platform/base/mutex.h"
 
-#include <mutex>
 #include <unordered_map>
 
 namespace platform::sync {
@@ -13,9 +13,10 @@ struct Entry {
 };
 
 struct Table {
-    std::mutex lock;
-    std::unordered_map<ULONG_PTR, Entry> objects;
-    ULONG_PTR next = 0x1000;
+    // Guards the handle table and the next handle; held only to look a handle up, add or remove it.
+    platform::Mutex lock;
+    std::unordered_map<ULONG_PTR, Entry> objects J82_GUARDED_BY(lock);
+    ULONG_PTR next J82_GUARDED_BY(lock) = 0x1000;
 };
 
 Table& TheTable()
@@ -29,7 +30,7 @@ Table& TheTable()
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object, DWORD access)
 {
     Table& t = TheTable();
-    std::lock_guard<std::mutex> lock(t.lock);
+    platform::MutexLock lock(t.lock);
     const ULONG_PTR value = t.next;
     t.next += 4;
     t.objects.emplace(value, Entry{std::move(object), access});
@@ -39,7 +40,7 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object, DWORD access)
 std::shared_ptr<KernelObject> ObjectOf(HANDLE handle, DWORD* access)
 {
     Table& t = TheTable();
-    std::lock_guard<std::mutex> lock(t.lock);
+    platform::MutexLock lock(t.lock);
     auto it = t.objects.find(reinterpret_cast<ULONG_PTR>(handle));
     if (it == t.objects.end()) return nullptr;
     if (access != nullptr) *access = it->second.access;
@@ -50,7 +51,7 @@ bool RemoveHandle(HANDLE handle)
 {
     std::shared_ptr<KernelObject> released;  // dropped outside the lock
     Table& t = TheTable();
-    std::lock_guard<std::mutex> lock(t.lock);
+    platform::MutexLock lock(t.lock);
     auto it = t.objects.find(reinterpret_cast<ULONG_PTR>(handle));
     if (it == t.objects.end()) return false;
     released = std::move(it->second.object);

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/base/mutex.h"
 #include "platform/sync/thread_wake_fd.h"
 
 namespace platform::sync {
 
-std::mutex& WaitLock()
+platform::Mutex& WaitLock()
 {
-    static auto* lock = new std::mutex();  // lives to process end, past static destruction
+    static auto* lock = new platform::Mutex();  // lives to process end, past static destruction
     return *lock;
 }
 

@@ -16,19 +16,18 @@
 // all objects takes them in one step for every process. A per-process
 // watcher that sleeps on the table's futex word calls NotifyWaiters() on the
 // local objects that stand for them whenever the word changes.
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/sync/completion_reader.h"
 
 namespace platform::sync {
 
 // The process-wide lock over the state of local waitable objects.
-std::mutex& WaitLock();
+platform::Mutex& WaitLock();
 
 // A lock besides the wait lock that the state of some objects lives under.
 class LockDomain {
@@ -69,12 +68,12 @@ public:
         m_woken = false;
         return woken;
     }
-    std::condition_variable& Condition() { return m_condition; }
+    platform::ConditionVariable& Condition() { return m_condition; }
 
 private:
     void WakeReading() const;
 
-    std::condition_variable m_condition;
+    platform::ConditionVariable m_condition;
     bool m_woken = false;
     int m_wakeFd = -1;
     const std::thread::id m_thread = std::this_thread::get_id();

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "platform/base/clock.h"
+#include "platform/base/mutex.h"
 #include "platform/base/process_info.h"
 
 namespace platform::sync {
@@ -24,7 +25,7 @@ struct QueueOwner {
     {
         if (threadId == 0) return;
         std::shared_ptr<MessageQueue> released;
-        std::lock_guard<std::mutex> lock(WaitLock());
+        platform::MutexLock lock(WaitLock());
         auto it = Queues().find(threadId);
         if (it != Queues().end()) {
             released = std::move(it->second);

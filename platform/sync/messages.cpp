@@ -5,6 +5,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/failure_injection.h"
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/sync/message_queue.h"
 #include "platform/sync/private_messages.h"
@@ -38,7 +39,7 @@ private:
 
 std::shared_ptr<MessageQueue> LockedCurrentQueue()
 {
-    std::lock_guard<std::mutex> lock(WaitLock());
+    platform::MutexLock lock(WaitLock());
     return CurrentThreadQueue();
 }
 
@@ -61,7 +62,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
     msg.wParam = wParam;
     msg.lParam = lParam;
     msg.time = GetTickCount();
-    std::lock_guard<std::mutex> lock(WaitLock());
+    platform::MutexLock lock(WaitLock());
     auto queue = QueueOfThread(threadId);
     if (!queue) {
         SetLastError(ERROR_INVALID_THREAD_ID);
@@ -76,7 +77,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
 
 void PostQuitMessage(int exitCode)
 {
-    std::lock_guard<std::mutex> lock(WaitLock());
+    platform::MutexLock lock(WaitLock());
     CurrentThreadQueue()->PostQuit(exitCode);
 }
 
@@ -86,7 +87,7 @@ BOOL PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT r
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(WaitLock());
+    platform::MutexLock lock(WaitLock());
     return CurrentThreadQueue()->Peek(window, filterMin, filterMax, (removeMessage & PM_REMOVE) != 0, *msg) ? TRUE
                                                                                                             : FALSE;
 }

@@ -13,11 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/base/system_root.h"
 #include "platform/base/win_errors.h"
 #include "platform/sync/file_space.h"
@@ -110,9 +110,10 @@ layout::Table* MapTable(const std::string& path, DWORD& error)
 }
 
 struct OpenTables {
-    std::mutex lock;
-    std::map<std::string, std::weak_ptr<NamedTable>> byFolder;
-    std::shared_ptr<NamedTable> current;
+    // Guards the open tables by folder and the current one; held only to look one up or open one.
+    platform::Mutex lock;
+    std::map<std::string, std::weak_ptr<NamedTable>> byFolder J82_GUARDED_BY(lock);
+    std::shared_ptr<NamedTable> current J82_GUARDED_BY(lock);
 };
 
 OpenTables& TheOpenTables()
@@ -132,7 +133,7 @@ std::shared_ptr<NamedTable> NamedTable::OfCurrentRoot(DWORD& error)
 {
     const std::string folder = SystemRoot() + "/named-objects";
     OpenTables& tables = TheOpenTables();
-    std::lock_guard<std::mutex> lock(tables.lock);
+    platform::MutexLock lock(tables.lock);
     if (tables.current && tables.current->m_folder == folder) return tables.current;
     for (auto it = tables.byFolder.begin(); it != tables.byFolder.end();) {
         it = it->second.expired() ? tables.byFolder.erase(it) : std::next(it);

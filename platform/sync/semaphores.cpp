@@ -1,6 +1,7 @@
 #include "platform/sync/semaphores.h"
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/sync/handle_table.h"
 #include "platform/sync/named_objects.h"
@@ -62,7 +63,7 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount)
     LONG previous = 0;
     DWORD error = 0;
     {
-        std::lock_guard<std::mutex> lock(WaitLock());
+        platform::MutexLock lock(WaitLock());
         error = object->Release(releaseCount, previous);
     }
     if (error != 0) {

@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <thread>
 
+#include "platform/base/mutex.h"
 #include "platform/sync/futex_word.h"
 #include "platform/sync/named_table.h"
 
@@ -19,9 +19,10 @@ constexpr std::chrono::milliseconds kWatchSlice{100};
 constexpr std::chrono::milliseconds kExitWait{1000};
 
 struct Watchers {
-    std::mutex lock;
-    std::condition_variable ended;
-    int running = 0;
+    // Guards the count of watcher threads running; process exit waits on ended with it until none runs.
+    platform::Mutex lock;
+    platform::ConditionVariable ended;
+    int running J82_GUARDED_BY(lock) = 0;
     std::atomic<bool> exiting{false};
 };
 
@@ -35,8 +36,8 @@ void StopWatchersAtExit()
 {
     Watchers& w = TheWatchers();
     w.exiting = true;
-    std::unique_lock<std::mutex> lock(w.lock);
-    w.ended.wait_for(lock, kExitWait, [&w] { return w.running == 0; });
+    platform::UniqueMutexLock lock(w.lock);
+    w.ended.wait_for(lock, kExitWait, [&w]() J82_REQUIRES(w.lock) { return w.running == 0; });
 }
 
 void Watch(std::shared_ptr<NamedTable> table, std::uint32_t seen)
@@ -48,14 +49,14 @@ void Watch(std::shared_ptr<NamedTable> table, std::uint32_t seen)
         if (now == seen) continue;
         seen = now;
         const auto standIns = table->StandIns().Waitables();
-        std::lock_guard<std::mutex> lock(WaitLock());
+        platform::MutexLock lock(WaitLock());
         for (const auto& standIn : standIns) standIn->NotifyWaiters();
     }
     // The stand-ins (and the table) are let go before the watcher counts as
     // stopped.
     table.reset();
     Watchers& w = TheWatchers();
-    std::lock_guard<std::mutex> lock(w.lock);
+    platform::MutexLock lock(w.lock);
     --w.running;
     w.ended.notify_all();
 }
@@ -67,14 +68,14 @@ bool StartWatcher(const std::shared_ptr<NamedTable>& table)
     Watchers& w = TheWatchers();
     if (w.exiting) return false;
     {
-        std::lock_guard<std::mutex> lock(w.lock);
+        platform::MutexLock lock(w.lock);
         ++w.running;
     }
     try {
         std::thread(Watch, table, LoadWord(table->ChangeWord())).detach();
         return true;
     } catch (...) {
-        std::lock_guard<std::mutex> lock(w.lock);
+        platform::MutexLock lock(w.lock);
         --w.running;
         return false;
     }
@@ -84,7 +85,7 @@ bool StartWatcher(const std::shared_ptr<NamedTable>& table)
 
 std::shared_ptr<KernelObject> StandInRegistry::Find(std::uint64_t serial)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    platform::MutexLock lock(m_lock);
     auto it = m_bySerial.find(serial);
     return it == m_bySerial.end() ? nullptr : it->second.lock();
 }
@@ -92,7 +93,7 @@ std::shared_ptr<KernelObject> StandInRegistry::Find(std::uint64_t serial)
 void StandInRegistry::Add(std::uint64_t serial, const std::shared_ptr<KernelObject>& standIn,
                           const std::shared_ptr<NamedTable>& table)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    platform::MutexLock lock(m_lock);
     m_bySerial[serial] = standIn;
     // Without a watcher, waits still see changes made in this process.
     if (!m_watching) m_watching = StartWatcher(table);
@@ -100,7 +101,7 @@ void StandInRegistry::Add(std::uint64_t serial, const std::shared_ptr<KernelObje
 
 void StandInRegistry::Remove(std::uint64_t serial)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    platform::MutexLock lock(m_lock);
     auto it = m_bySerial.find(serial);
     if (it != m_bySerial.end() && it->second.expired()) m_bySerial.erase(it);
 }
@@ -108,7 +109,7 @@ void StandInRegistry::Remove(std::uint64_t serial)
 std::vector<std::shared_ptr<WaitableObject>> StandInRegistry::Waitables()
 {
     std::vector<std::shared_ptr<WaitableObject>> out;
-    std::lock_guard<std::mutex> lock(m_lock);
+    platform::MutexLock lock(m_lock);
     for (const auto& [serial, weak] : m_bySerial) {
         if (auto waitable = std::dynamic_pointer_cast<WaitableObject>(weak.lock())) out.push_back(std::move(waitable));
     }
@@ -117,7 +118,7 @@ std::vector<std::shared_ptr<WaitableObject>> StandInRegistry::Waitables()
 
 bool StandInRegistry::KeepWatching()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    platform::MutexLock lock(m_lock);
     for (auto it = m_bySerial.begin(); it != m_bySerial.end();) {
         it = it->second.expired() ? m_bySerial.erase(it) : std::next(it);
     }

@@ -13,10 +13,10 @@
 // stand-in is gone, and at process exit within a bounded wait.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/sync/kernel_object.h"
 
 namespace platform::sync {
@@ -41,9 +41,10 @@ public:
     bool KeepWatching();
 
 private:
-    std::mutex m_lock;
-    std::unordered_map<std::uint64_t, std::weak_ptr<KernelObject>> m_bySerial;
-    bool m_watching = false;
+    // Guards the objects by serial and whether the watcher runs; held only to look one up, add or remove it.
+    platform::Mutex m_lock;
+    std::unordered_map<std::uint64_t, std::weak_ptr<KernelObject>> m_bySerial J82_GUARDED_BY(m_lock);
+    bool m_watching J82_GUARDED_BY(m_lock) = false;
 };
 
 }  // namespace platform::sync

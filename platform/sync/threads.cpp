@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/process_info.h"
 #include "platform/base/win_errors.h"
 #include "platform/sync/handle_table.h"
@@ -30,12 +31,12 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE startA
         std::thread([object, startAddress, parameter, started = std::move(started)]() mutable {
             const DWORD id = GetCurrentThreadId();
             {
-                std::lock_guard<std::mutex> lock(platform::sync::WaitLock());
+                platform::MutexLock lock(platform::sync::WaitLock());
                 object->SetThreadId(id);
             }
             started.set_value(id);
             const DWORD exitCode = startAddress(parameter);
-            std::lock_guard<std::mutex> lock(platform::sync::WaitLock());
+            platform::MutexLock lock(platform::sync::WaitLock());
             object->Finish(exitCode);
         }).detach();
     } catch (...) {
@@ -62,7 +63,7 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(platform::sync::WaitLock());
+    platform::MutexLock lock(platform::sync::WaitLock());
     *exitCode = object->ExitCode();
     return TRUE;
 }
@@ -75,6 +76,6 @@ DWORD GetThreadId(HANDLE thread)
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    std::lock_guard<std::mutex> lock(platform::sync::WaitLock());
+    platform::MutexLock lock(platform::sync::WaitLock());
     return object->ThreadId();
 }

@@ -7,6 +7,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/device_wait_floor.h"
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/sync/handle_table.h"
 #include "platform/sync/thread_wake_fd.h"
@@ -162,7 +163,7 @@ DWORD WaitForObjects(const WaitableList& objects, bool waitAll, DWORD millisecon
     const auto start = std::chrono::steady_clock::now();
     auto deadline = platform::DeadlineAfter(milliseconds);
     Waiter waiter;
-    std::unique_lock<std::mutex> lock(WaitLock());
+    platform::UniqueMutexLock lock(WaitLock());
     DWORD result = WAIT_TIMEOUT;
     Step step = TrySatisfy(objects, waitAll, input, result);
     if (step == Step::NotYet && milliseconds == 0) return WAIT_TIMEOUT;

@@ -1,7 +1,5 @@
 #include "platform/sync/wait_readers.h"
 
-#include <mutex>
-
 #include "platform/sync/event_object.h"
 #include "platform/sync/handle_table.h"
 #include "platform/sync/message_queue.h"
@@ -12,14 +10,14 @@ std::weak_ptr<CompletionReader> SwapEventCallReader(HANDLE event, std::weak_ptr<
 {
     auto object = ObjectAs<EventObject>(event);
     if (!object) return {};
-    std::lock_guard<std::mutex> lock(WaitLock());
+    platform::MutexLock lock(WaitLock());
     return object->SwapCallReader(std::move(reader));
 }
 
 std::shared_ptr<CompletionReader> QueueCompletionReader(DWORD threadId,
                                                         const std::function<std::shared_ptr<CompletionReader>()>& make)
 {
-    std::lock_guard<std::mutex> lock(WaitLock());
+    platform::MutexLock lock(WaitLock());
     auto queue = QueueOfThread(threadId);
     if (!queue) return nullptr;
     if (auto kept = queue->PendingCompletionReader()) return kept;
@@ -30,7 +28,7 @@ std::shared_ptr<CompletionReader> QueueCompletionReader(DWORD threadId,
 
 void WakeQueueWaiters(DWORD threadId)
 {
-    std::lock_guard<std::mutex> lock(WaitLock());
+    platform::MutexLock lock(WaitLock());
     if (auto queue = QueueOfThread(threadId)) queue->NotifyWaiters();
 }
 

@@ -1,8 +1,8 @@
 #include "platform/windows/message_box.h"
 
 #include <memory>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "platform/base/process_info.h"
 #include "platform/base/sqlite_database.h"
 #include "platform/base/system_root.h"
@@ -18,10 +18,12 @@ CREATE TABLE IF NOT EXISTS boxes(
 
 std::shared_ptr<platform::SqliteDatabase> MessageBoxDatabase()
 {
-    static std::mutex lock;
-    static auto* current = new std::shared_ptr<platform::SqliteDatabase>();
+    // Guards the open database, which follows the system root; held while
+    // it is opened, which takes no other lock.
+    static platform::Mutex lock;
+    static auto* current J82_PT_GUARDED_BY(lock) = new std::shared_ptr<platform::SqliteDatabase>();
     const std::string path = platform::SystemRoot() + "/messageboxes.db";
-    std::lock_guard<std::mutex> guard(lock);
+    platform::MutexLock guard(lock);
     if (!*current || (*current)->Path() != path) *current = platform::SqliteDatabase::Open(path, kMessageBoxSchema);
     return *current;
 }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
 
@@ -26,16 +26,18 @@ struct Window {
     std::vector<HWND> children;  // in creation order
 };
 
-std::mutex g_lock;  // guards the tree below
-std::map<HWND, Window>& Tree()
+// Guards the window tree (Tree), the next handle and the window held by a call in progress; a window procedure runs
+// without it.
+platform::Mutex g_lock;
+std::map<HWND, Window>& Tree() J82_REQUIRES(g_lock)
 {
     static auto* tree = new std::map<HWND, Window>();
     return *tree;
 }
-ULONG_PTR g_nextHandle = 0x10010;
-HWND g_locked = nullptr;
+ULONG_PTR g_nextHandle J82_GUARDED_BY(g_lock) = 0x10010;
+HWND g_locked J82_GUARDED_BY(g_lock) = nullptr;
 
-Window* Find(HWND window)
+Window* Find(HWND window) J82_REQUIRES(g_lock)
 {
     const auto found = Tree().find(window);
     return found == Tree().end() ? nullptr : &found->second;
@@ -48,7 +50,7 @@ BOOL BadWindow()
 }
 
 // The screen position of the window's origin.
-POINT OriginLocked(HWND window)
+POINT OriginLocked(HWND window) J82_REQUIRES(g_lock)
 {
     POINT origin{0, 0};
     for (Window* w = Find(window); w != nullptr; w = Find(w->parent)) {
@@ -74,7 +76,7 @@ BOOL Place(HWND window, std::optional<POINT> position, std::optional<POINT> size
     LONG x = 0;
     LONG y = 0;
     {
-        std::lock_guard<std::mutex> hold(g_lock);
+        platform::MutexLock hold(g_lock);
         Window* w = Find(window);
         if (w == nullptr) return BadWindow();
         width = w->rect.right - w->rect.left;
@@ -102,7 +104,7 @@ BOOL Place(HWND window, std::optional<POINT> position, std::optional<POINT> size
     return TRUE;
 }
 
-void CollectLocked(HWND window, std::vector<std::pair<HWND, WNDPROC>>& order)
+void CollectLocked(HWND window, std::vector<std::pair<HWND, WNDPROC>>& order) J82_REQUIRES(g_lock)
 {
     Window* w = Find(window);
     if (w == nullptr) return;
@@ -115,7 +117,7 @@ void CollectLocked(HWND window, std::vector<std::pair<HWND, WNDPROC>>& order)
 HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width, int height,
                      HWND parent, HMENU menu, HINSTANCE, LPVOID)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     if (parent != nullptr && Find(parent) == nullptr) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
@@ -139,12 +141,12 @@ BOOL DestroyWindow(HWND window)
 {
     std::vector<std::pair<HWND, WNDPROC>> order;
     {
-        std::lock_guard<std::mutex> hold(g_lock);
+        platform::MutexLock hold(g_lock);
         if (Find(window) == nullptr) return BadWindow();
         CollectLocked(window, order);
     }
     for (const auto& [handle, procedure] : order) Send(handle, procedure, WM_DESTROY, 0, 0);
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     for (const auto& entry : order) {
         Window* w = Find(entry.first);
         if (w == nullptr) continue;
@@ -157,13 +159,13 @@ BOOL DestroyWindow(HWND window)
 
 BOOL IsWindow(HWND window)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     return Find(window) != nullptr;
 }
 
 HWND GetParent(HWND window)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     Window* w = Find(window);
     if (w == nullptr) {
         BadWindow();
@@ -178,7 +180,7 @@ BOOL GetWindowRect(HWND window, LPRECT rect)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     Window* w = Find(window);
     if (w == nullptr) return BadWindow();
     const POINT origin = OriginLocked(window);
@@ -193,7 +195,7 @@ BOOL GetClientRect(HWND window, LPRECT rect)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     Window* w = Find(window);
     if (w == nullptr) return BadWindow();
     *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
@@ -203,7 +205,7 @@ BOOL GetClientRect(HWND window, LPRECT rect)
 BOOL ScreenToClient(HWND window, LPPOINT point)
 {
     if (point == nullptr) return FALSE;
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     if (Find(window) == nullptr) return BadWindow();
     const POINT origin = OriginLocked(window);
     point->x -= origin.x;
@@ -214,7 +216,7 @@ BOOL ScreenToClient(HWND window, LPPOINT point)
 BOOL ClientToScreen(HWND window, LPPOINT point)
 {
     if (point == nullptr) return FALSE;
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     if (Find(window) == nullptr) return BadWindow();
     const POINT origin = OriginLocked(window);
     point->x += origin.x;
@@ -245,7 +247,7 @@ BOOL ShowWindow(HWND window, int command)
     bool was = false;
     const bool show = command != SW_HIDE;
     {
-        std::lock_guard<std::mutex> hold(g_lock);
+        platform::MutexLock hold(g_lock);
         Window* w = Find(window);
         if (w == nullptr) return BadWindow();
         was = w->visible;
@@ -258,7 +260,7 @@ BOOL ShowWindow(HWND window, int command)
 
 BOOL IsWindowVisible(HWND window)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     for (Window* w = Find(window); w != nullptr; w = Find(w->parent)) {
         if (!w->visible) return FALSE;
     }
@@ -267,7 +269,7 @@ BOOL IsWindowVisible(HWND window)
 
 HWND GetDlgItem(HWND dialog, int id)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     Window* w = Find(dialog);
     if (w == nullptr) {
         BadWindow();
@@ -282,7 +284,7 @@ HWND GetDlgItem(HWND dialog, int id)
 
 int GetDlgCtrlID(HWND window)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     Window* w = Find(window);
     if (w == nullptr) {
         BadWindow();
@@ -295,7 +297,7 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text)
 {
     WNDPROC procedure = nullptr;
     {
-        std::lock_guard<std::mutex> hold(g_lock);
+        platform::MutexLock hold(g_lock);
         Window* w = Find(window);
         if (w == nullptr) return BadWindow();
         w->title = text != nullptr ? std::u16string(text) : std::u16string();
@@ -308,7 +310,7 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text)
 int GetWindowTextW(HWND window, LPWSTR text, int size)
 {
     if (text == nullptr || size <= 0) return 0;
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     Window* w = Find(window);
     if (w == nullptr) {
         text[0] = 0;
@@ -323,14 +325,14 @@ int GetWindowTextW(HWND window, LPWSTR text, int size)
 
 int GetWindowTextLengthW(HWND window)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     Window* w = Find(window);
     return w == nullptr ? 0 : static_cast<int>(w->title.size());
 }
 
 LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     Window* w = Find(window);
     if (w == nullptr) {
         BadWindow();
@@ -358,7 +360,7 @@ LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value)
 
 LONG_PTR GetWindowLongPtrW(HWND window, int index)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     Window* w = Find(window);
     if (w == nullptr) {
         BadWindow();
@@ -376,7 +378,7 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     WNDPROC procedure = nullptr;
     {
-        std::lock_guard<std::mutex> hold(g_lock);
+        platform::MutexLock hold(g_lock);
         Window* w = Find(window);
         if (w == nullptr) {
             BadWindow();
@@ -392,7 +394,7 @@ LRESULT DefWindowProcW(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 BOOL LockWindowUpdate(HWND window)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     if (window == nullptr) {
         g_locked = nullptr;
         return TRUE;
@@ -405,7 +407,7 @@ BOOL LockWindowUpdate(HWND window)
 
 BOOL InvalidateRect(HWND window, LPCRECT, BOOL)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     Window* w = Find(window);
     if (w == nullptr) return BadWindow();
     ++w->invalidations;
@@ -427,13 +429,13 @@ namespace platform::windows {
 
 HWND LockedWindow()
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     return g_locked;
 }
 
 int InvalidationCount(HWND window)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    platform::MutexLock hold(g_lock);
     Window* w = Find(window);
     return w == nullptr ? 0 : w->invalidations;
 }

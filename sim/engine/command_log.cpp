@@ -1,4 +1,5 @@
 #include "sim/engine/command_log.h"
+#include "platform/base/mutex.h"
 
 namespace sim {
 
@@ -31,7 +32,7 @@ CommandLog& CommandLog::Instance()
 std::uint64_t CommandLog::Append(LogEntry entry)
 {
     if (entry.bytes.size() > kLoggedBytesLimit) entry.bytes.resize(kLoggedBytesLimit);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (entry.phase == LogPhase::EndlessIn && !m_entries.empty()) {
         LogEntry& last = m_entries.back();
         if (last.phase == LogPhase::EndlessIn && last.device == entry.device && last.connection == entry.connection) {
@@ -49,13 +50,13 @@ std::uint64_t CommandLog::Append(LogEntry entry)
 
 std::vector<LogEntry> CommandLog::Entries() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return std::vector<LogEntry>(m_entries.begin(), m_entries.end());
 }
 
 std::vector<LogEntry> CommandLog::EntriesOf(const std::string& device) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     std::vector<LogEntry> out;
     for (const LogEntry& e : m_entries) {
         if (e.device == device) out.push_back(e);
@@ -65,13 +66,13 @@ std::vector<LogEntry> CommandLog::EntriesOf(const std::string& device) const
 
 void CommandLog::Clear()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_entries.clear();
 }
 
 void CommandLog::SetLimit(std::size_t maxEntries)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_limit = maxEntries;
     while (m_limit != 0 && m_entries.size() > m_limit) m_entries.pop_front();
 }

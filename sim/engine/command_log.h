@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/base/win_types.h"
 #include "sim/engine/pipe_types.h"
 
@@ -67,10 +67,11 @@ public:
 private:
     CommandLog() = default;
 
-    mutable std::mutex m_mutex;
-    std::deque<LogEntry> m_entries;
-    std::size_t m_limit = 0;
-    std::uint64_t m_nextSequence = 1;
+    // Guards the entries, the limit and the next sequence number; held only to copy entries in or out.
+    mutable platform::Mutex m_mutex;
+    std::deque<LogEntry> m_entries J82_GUARDED_BY(m_mutex);
+    std::size_t m_limit J82_GUARDED_BY(m_mutex) = 0;
+    std::uint64_t m_nextSequence J82_GUARDED_BY(m_mutex) = 1;
 };
 
 }  // namespace sim

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "platform/base/clock.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 
 namespace sim {
@@ -26,13 +27,13 @@ SimulatedDevice::SimulatedDevice(std::string name, ModelProfile profile, Command
 
 void SimulatedDevice::SetCompletionSink(CompletionSink sink)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_sink = std::move(sink);
 }
 
 DWORD SimulatedDevice::Connect(ConnectionId& connection)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (!m_present) return ERROR_DEVICE_NOT_CONNECTED;
     connection = g_nextConnection.fetch_add(1);
     m_connections[connection] = m_plugGeneration;
@@ -41,7 +42,7 @@ DWORD SimulatedDevice::Connect(ConnectionId& connection)
 
 void SimulatedDevice::Disconnect(ConnectionId connection)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_connections.erase(connection);
     std::erase_if(m_reads, [&](const PendingRead& r) { return r.connection == connection; });
     std::erase_if(m_held, [&](const HeldRequest& h) { return h.connection == connection; });
@@ -81,7 +82,7 @@ void SimulatedDevice::Hold(ConnectionId connection, RequestId request, std::uint
 
 void SimulatedDevice::EventWait(ConnectionId connection, RequestId request)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (!Live(connection)) return Complete(connection, request, ERROR_DEVICE_NOT_CONNECTED);
     ++m_eventWaitsIssued;
     if (m_eventWaitFailures > 0) {
@@ -105,7 +106,7 @@ void SimulatedDevice::EventWait(ConnectionId connection, RequestId request)
 
 void SimulatedDevice::ResetPipe(ConnectionId connection, RequestId request, std::uint32_t pipe)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (!Live(connection)) return Complete(connection, request, ERROR_DEVICE_NOT_CONNECTED);
     if (!IsBulkPipe(pipe)) return Complete(connection, request, ERROR_INVALID_PARAMETER);
     Log(LogEntry{.connection = connection, .phase = LogPhase::PipeReset, .pipe = pipe});
@@ -118,11 +119,11 @@ void SimulatedDevice::ResetPipe(ConnectionId connection, RequestId request, std:
 
 void SimulatedDevice::CancelPipe(ConnectionId connection, RequestId request, std::uint32_t pipe)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (!Live(connection)) return Complete(connection, request, ERROR_DEVICE_NOT_CONNECTED);
     if (!IsBulkPipe(pipe)) return Complete(connection, request, ERROR_INVALID_PARAMETER);
     Log(LogEntry{.connection = connection, .phase = LogPhase::PipeCancel, .pipe = pipe});
-    auto cancel = [&](ConnectionId c, RequestId r) {
+    auto cancel = [&](ConnectionId c, RequestId r) J82_REQUIRES(m_mutex) {
         Log(LogEntry{
             .connection = c, .phase = LogPhase::RequestCancelled, .pipe = pipe, .error = ERROR_OPERATION_ABORTED});
         Complete(c, r, ERROR_OPERATION_ABORTED);
@@ -145,7 +146,7 @@ void SimulatedDevice::CancelPipe(ConnectionId connection, RequestId request, std
 
 void SimulatedDevice::CancelRequest(ConnectionId connection, RequestId request, RequestId target)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     std::optional<std::uint32_t> channel;
     if (auto it = std::find_if(m_reads.begin(), m_reads.end(),
                                [&](const PendingRead& r) { return r.connection == connection && r.request == target; });
@@ -185,26 +186,26 @@ void SimulatedDevice::CancelRequest(ConnectionId connection, RequestId request, 
 
 void SimulatedDevice::InjectFault(const PhaseFault& fault)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_faults.Arm(fault);
 }
 
 void SimulatedDevice::InjectCheckCondition(const CheckConditionFault& fault)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_faults.Arm(fault);
 }
 
 void SimulatedDevice::ClearFaults()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_faults.Clear();
     m_endless = false;
 }
 
 void SimulatedDevice::QueueStaleData(std::vector<std::uint8_t> bytes)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     BulkInTransfer stale;
     stale.bytes = std::move(bytes);
     m_bulkIn.push_back(std::move(stale));
@@ -214,7 +215,7 @@ void SimulatedDevice::QueueStaleData(std::vector<std::uint8_t> bytes)
 
 void SimulatedDevice::SetEndlessData(bool on)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_endless = on;
     ServeReads();
     m_pendingChanged.notify_all();
@@ -222,49 +223,49 @@ void SimulatedDevice::SetEndlessData(bool on)
 
 void SimulatedDevice::SetPendingSense(const SenseData& sense)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_state.sense.pending = sense;
 }
 
 void SimulatedDevice::SetUnitCondition(std::optional<SenseData> condition)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_state.sense.unitCondition = condition;
 }
 
 SenseState SimulatedDevice::Sense() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_state.sense;
 }
 
 EngineState SimulatedDevice::State() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_state;
 }
 
 void SimulatedDevice::ChangeState(const std::function<void(EngineState&)>& change)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     change(m_state);
 }
 
 ScanSetupState SimulatedDevice::ScanSetup() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_state.scanSetup;
 }
 
 void SimulatedDevice::UpdateScanSetup(const std::function<void(ScanSetupState&)>& change)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     change(m_state.scanSetup);
 }
 
 void SimulatedDevice::RaiseEvent(const DeviceEvent& event)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (!m_present) return;
     if (m_eventWaits.empty()) {
         m_events.push_back(event);
@@ -283,20 +284,20 @@ void SimulatedDevice::RaiseEvent(const DeviceEvent& event)
 
 void SimulatedDevice::FailEventWaits(DWORD error, std::uint32_t times)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_eventWaitError = error;
     m_eventWaitFailures = times;
 }
 
 std::uint64_t SimulatedDevice::EventWaitsIssued() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_eventWaitsIssued;
 }
 
 void SimulatedDevice::Unplug()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (!m_present) return;
     m_present = false;
     ++m_plugGeneration;
@@ -316,7 +317,7 @@ void SimulatedDevice::Unplug()
 
 void SimulatedDevice::Replug()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (m_present) return;
     m_present = true;
     Log(LogEntry{.phase = LogPhase::Replug});
@@ -332,7 +333,7 @@ void SimulatedDevice::ResetEngine()
 
 std::size_t SimulatedDevice::ReleaseDelayed()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     std::vector<HeldRequest> released;
     std::vector<HeldRequest> kept;
     for (HeldRequest& h : m_held) {
@@ -352,8 +353,8 @@ std::size_t SimulatedDevice::ReleaseDelayed()
 
 bool SimulatedDevice::WaitForCancelOfDelayed(DWORD timeoutMs) const
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    const auto asked = [&] {
+    platform::UniqueMutexLock lock(m_mutex);
+    const auto asked = [&]() J82_REQUIRES(m_mutex) {
         return std::any_of(m_held.begin(), m_held.end(), [](const HeldRequest& h) { return h.cancel.has_value(); });
     };
     if (timeoutMs == INFINITE) {
@@ -365,14 +366,16 @@ bool SimulatedDevice::WaitForCancelOfDelayed(DWORD timeoutMs) const
 
 std::size_t SimulatedDevice::PendingRequestCount() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     return m_reads.size() + m_held.size() + m_eventWaits.size();
 }
 
 bool SimulatedDevice::WaitForPendingRequests(std::size_t count, DWORD timeoutMs) const
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    const auto enough = [&] { return m_reads.size() + m_held.size() + m_eventWaits.size() >= count; };
+    platform::UniqueMutexLock lock(m_mutex);
+    const auto enough = [&]() J82_REQUIRES(m_mutex) {
+        return m_reads.size() + m_held.size() + m_eventWaits.size() >= count;
+    };
     if (timeoutMs == INFINITE) {
         m_pendingChanged.wait(lock, enough);
         return true;

@@ -40,17 +40,16 @@
 // controls; one lock guards the device. Completions go to the sink, called
 // under that lock (it must not call back into the device). Command handlers
 // run under it too.
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "sim/engine/command_log.h"
 #include "sim/engine/command_table.h"
 #include "sim/engine/engine_state.h"
@@ -172,46 +171,54 @@ private:
     };
 
     // All below run under m_mutex.
-    bool Live(ConnectionId connection) const;
+    bool Live(ConnectionId connection) const J82_REQUIRES(m_mutex);
     void Complete(ConnectionId connection, RequestId request, DWORD error, std::uint32_t transferred = 0,
-                  std::vector<std::uint8_t> data = {});
-    void Log(LogEntry entry);
-    void Hold(ConnectionId connection, RequestId request, std::uint32_t channel);
-    void HoldDelayed(const PendingRead& read, BulkInTransfer& transfer, LogPhase phase, std::size_t count);
-    void Abandon(std::uint64_t command);
-    void ServeReads();
-    void Deliver(const PendingRead& read, BulkInTransfer& transfer, std::size_t count, bool dropRest);
-    void ClassicCommand(ConnectionId connection, RequestId request, std::span<const std::uint8_t> data);
-    void DataOutPhase(ConnectionId connection, RequestId request, std::span<const std::uint8_t> data);
-    void RunCommand(ConnectionId connection, const CommandBlock& block);
-    void FinishDataOut();
-    void QueueStatus(std::uint64_t command, const CommandBlock& block, const CommandStatus& status);
-    void ResetEngine();
+                  std::vector<std::uint8_t> data = {}) J82_REQUIRES(m_mutex);
+    void Log(LogEntry entry) J82_REQUIRES(m_mutex);
+    void Hold(ConnectionId connection, RequestId request, std::uint32_t channel) J82_REQUIRES(m_mutex);
+    void HoldDelayed(const PendingRead& read, BulkInTransfer& transfer, LogPhase phase, std::size_t count)
+        J82_REQUIRES(m_mutex);
+    void Abandon(std::uint64_t command) J82_REQUIRES(m_mutex);
+    void ServeReads() J82_REQUIRES(m_mutex);
+    void Deliver(const PendingRead& read, BulkInTransfer& transfer, std::size_t count, bool dropRest)
+        J82_REQUIRES(m_mutex);
+    void ClassicCommand(ConnectionId connection, RequestId request, std::span<const std::uint8_t> data)
+        J82_REQUIRES(m_mutex);
+    void DataOutPhase(ConnectionId connection, RequestId request, std::span<const std::uint8_t> data)
+        J82_REQUIRES(m_mutex);
+    void RunCommand(ConnectionId connection, const CommandBlock& block) J82_REQUIRES(m_mutex);
+    void FinishDataOut() J82_REQUIRES(m_mutex);
+    void QueueStatus(std::uint64_t command, const CommandBlock& block, const CommandStatus& status)
+        J82_REQUIRES(m_mutex);
+    void ResetEngine() J82_REQUIRES(m_mutex);
 
     const std::string m_name;
     const ModelProfile m_profile;
     const CommandTable m_commands;
 
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_pendingChanged;
-    CompletionSink m_sink;
-    bool m_present = true;
-    std::uint64_t m_plugGeneration = 1;
-    std::map<ConnectionId, std::uint64_t> m_connections;  // plug generation at connect
+    // Guards the device's whole state: the engine, its transfers, the requests held and the events. Completions are
+    // handed to the sink with it held (the sink only queues them for the server thread, which takes its own outbox
+    // lock after this one, never the other way round).
+    mutable platform::Mutex m_mutex;
+    mutable platform::ConditionVariable m_pendingChanged;
+    CompletionSink m_sink J82_GUARDED_BY(m_mutex);
+    bool m_present J82_GUARDED_BY(m_mutex) = true;
+    std::uint64_t m_plugGeneration J82_GUARDED_BY(m_mutex) = 1;
+    std::map<ConnectionId, std::uint64_t> m_connections J82_GUARDED_BY(m_mutex);  // plug generation at connect
 
-    EngineState m_state;
-    FaultPlan m_faults;
-    bool m_endless = false;
-    std::uint64_t m_lastCommand = 0;
-    std::deque<BulkInTransfer> m_bulkIn;
-    std::optional<DataOutWait> m_dataOut;
-    std::deque<PendingRead> m_reads;
-    std::vector<HeldRequest> m_held;
-    std::deque<EventWaiter> m_eventWaits;
-    std::deque<DeviceEvent> m_events;
-    DWORD m_eventWaitError = 0;
-    std::uint32_t m_eventWaitFailures = 0;
-    std::uint64_t m_eventWaitsIssued = 0;
+    EngineState m_state J82_GUARDED_BY(m_mutex);
+    FaultPlan m_faults J82_GUARDED_BY(m_mutex);
+    bool m_endless J82_GUARDED_BY(m_mutex) = false;
+    std::uint64_t m_lastCommand J82_GUARDED_BY(m_mutex) = 0;
+    std::deque<BulkInTransfer> m_bulkIn J82_GUARDED_BY(m_mutex);
+    std::optional<DataOutWait> m_dataOut J82_GUARDED_BY(m_mutex);
+    std::deque<PendingRead> m_reads J82_GUARDED_BY(m_mutex);
+    std::vector<HeldRequest> m_held J82_GUARDED_BY(m_mutex);
+    std::deque<EventWaiter> m_eventWaits J82_GUARDED_BY(m_mutex);
+    std::deque<DeviceEvent> m_events J82_GUARDED_BY(m_mutex);
+    DWORD m_eventWaitError J82_GUARDED_BY(m_mutex) = 0;
+    std::uint32_t m_eventWaitFailures J82_GUARDED_BY(m_mutex) = 0;
+    std::uint64_t m_eventWaitsIssued J82_GUARDED_BY(m_mutex) = 0;
 };
 
 }  // namespace sim

@@ -3,6 +3,7 @@
 // data and status, and where the phase faults strike.
 #include <algorithm>
 
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "sim/engine/simulated_device.h"
 
@@ -39,7 +40,7 @@ bool IsEngineCommandRequest(const UsbRequestSetup& setup)
 
 void SimulatedDevice::BulkIn(ConnectionId connection, RequestId request, std::uint32_t length)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (!Live(connection)) return Complete(connection, request, ERROR_DEVICE_NOT_CONNECTED);
     m_reads.push_back(PendingRead{connection, request, length});
     ServeReads();
@@ -48,7 +49,7 @@ void SimulatedDevice::BulkIn(ConnectionId connection, RequestId request, std::ui
 
 void SimulatedDevice::BulkOut(ConnectionId connection, RequestId request, std::span<const std::uint8_t> data)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (!Live(connection)) return Complete(connection, request, ERROR_DEVICE_NOT_CONNECTED);
     if (m_dataOut) DataOutPhase(connection, request, data);
     else ClassicCommand(connection, request, data);
@@ -59,7 +60,7 @@ void SimulatedDevice::BulkOut(ConnectionId connection, RequestId request, std::s
 void SimulatedDevice::VendorRequest(ConnectionId connection, RequestId request, const UsbRequestSetup& setup,
                                     std::span<const std::uint8_t> data)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (!Live(connection)) return Complete(connection, request, ERROR_DEVICE_NOT_CONNECTED);
     if (!setup.directionIn && data.size() != setup.length) {
         return Complete(connection, request, ERROR_INVALID_PARAMETER);

@@ -1,10 +1,10 @@
 // The generated test page and the white page.
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <tuple>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "sim/feeder/side_content.h"
 
 namespace sim {
@@ -67,9 +67,10 @@ private:
 const PatternRows& RowsOf(SheetSide side, const LineFormat& format, std::size_t size)
 {
     using Key = std::tuple<SheetSide, LineKind, std::uint32_t, std::size_t>;
-    static std::mutex mutex;
+    // Guards the rows made so far; a form's rows are made with it held.
+    static platform::Mutex mutex;
     static std::map<Key, std::unique_ptr<const PatternRows>> rows;
-    const std::lock_guard<std::mutex> lock(mutex);
+    const platform::MutexLock lock(mutex);
     auto& entry = rows[Key{side, format.kind, format.pixels, size}];
     if (!entry) entry = std::make_unique<const PatternRows>(side, format, size);
     return *entry;

@@ -1,7 +1,5 @@
 #include "support/diagnostics/diag_emitter.h"
 
-#include <mutex>
-
 #include "platform/files/modules.h"
 
 CDiagEmitter::~CDiagEmitter() { Unload(); }
@@ -9,7 +7,7 @@ CDiagEmitter::~CDiagEmitter() { Unload(); }
 bool CDiagEmitter::Emit(const WCHAR* company, LONG level, DWORD processId, DWORD threadId, const WCHAR* timestamp,
                         const WCHAR* category, const WCHAR* message)
 {
-    std::shared_lock<std::shared_mutex> guard(m_lock);
+    platform::SharedMutexReaderLock guard(m_lock);
     if (m_emit == nullptr) return false;
     m_emit(company, level, processId, threadId, timestamp, category, message);
     return true;
@@ -26,7 +24,7 @@ bool CDiagEmitter::Load(const std::u16string& path)
     }
     HMODULE previous = nullptr;
     {
-        std::unique_lock<std::shared_mutex> guard(m_lock);
+        platform::SharedMutexLock guard(m_lock);
         previous = m_module;
         m_module = module;
         m_emit = emit;
@@ -41,7 +39,7 @@ void CDiagEmitter::Unload()
     {
         // Taking the lock exclusively waits for every entry in flight; later
         // ones find no emitter.
-        std::unique_lock<std::shared_mutex> guard(m_lock);
+        platform::SharedMutexLock guard(m_lock);
         module = m_module;
         m_module = nullptr;
         m_emit = nullptr;

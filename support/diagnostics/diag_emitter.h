@@ -4,9 +4,9 @@
 // export "Emit". Entries go out under a shared lock; loading, swapping and
 // unloading take it exclusively, so a library is never unloaded while a call
 // is inside it.
-#include <shared_mutex>
 #include <string>
 
+#include "platform/base/mutex.h"
 #include "support/diagnostics/lum_diag_config.h"
 
 class CDiagEmitter {
@@ -28,7 +28,10 @@ public:
     CDiagEmitter& operator=(const CDiagEmitter&) = delete;
 
 private:
-    std::shared_mutex m_lock;
-    HMODULE m_module = nullptr;
-    LumDiagEmitFunction m_emit = nullptr;
+    // Guards the loaded library and its export: Emit holds it shared for the
+    // call into the library, Load and Unload exclusively to swap them; no
+    // other lock is taken while it is held.
+    platform::SharedMutex m_lock;
+    HMODULE m_module J82_GUARDED_BY(m_lock) = nullptr;
+    LumDiagEmitFunction m_emit J82_GUARDED_BY(m_lock) = nullptr;
 };

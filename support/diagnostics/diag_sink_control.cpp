@@ -12,8 +12,8 @@
 // the thread the start is waiting for, and the start then returns once
 // that thread has set its started event or ended.
 #include <memory>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "platform/sync/sync.h"
 #include "support/diagnostics/diag_sink.h"
 #include "support/diagnostics/diag_sink_state.h"
@@ -25,9 +25,10 @@ constexpr DWORD kStartWaitMs = 10000;
 constexpr DWORD kStopWaitMs = 10000;
 
 struct SinkControl {
-    std::mutex lock;  // guards the two fields below; never held across a wait
-    HANDLE thread = nullptr;
-    std::shared_ptr<DiagSinkRun> run;
+    // Guards the sink thread's handle and its run; never held across a wait.
+    platform::Mutex lock;
+    HANDLE thread J82_GUARDED_BY(lock) = nullptr;
+    std::shared_ptr<DiagSinkRun> run J82_GUARDED_BY(lock);
 };
 
 SinkControl& Control()
@@ -42,7 +43,7 @@ void StopSink(bool moduleEnding)
     HANDLE thread = nullptr;
     std::shared_ptr<DiagSinkRun> run;
     {
-        std::lock_guard<std::mutex> guard(control.lock);
+        platform::MutexLock guard(control.lock);
         run = std::move(control.run);
         thread = control.thread;
         control.run.reset();
@@ -65,7 +66,7 @@ void StartDiagSink(const WCHAR* company, const WCHAR* application)
     SinkControl& control = Control();
     std::shared_ptr<DiagSinkRun> run;
     {
-        std::lock_guard<std::mutex> guard(control.lock);
+        platform::MutexLock guard(control.lock);
         if (control.thread != nullptr) return;
         run = std::make_shared<DiagSinkRun>();
         run->stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -1,5 +1,6 @@
 #include "support/diagnostics/diag_sink_state.h"
 
+#include "platform/base/mutex.h"
 #include "platform/sync/sync.h"
 #include "support/diagnostics/diag_sink.h"
 #include "support/diagnostics/lum_diag_sink.h"
@@ -12,8 +13,9 @@ namespace {
 // list, so then they stay.
 struct ModuleSinks {
     CRITICAL_SECTION diagnosticsLock;
-    std::mutex retiredLock;
-    std::vector<_LumDiagSink*> retired;
+    // Guards the retired sinks; held only to add one or take the list.
+    platform::Mutex retiredLock;
+    std::vector<_LumDiagSink*> retired J82_GUARDED_BY(retiredLock);
     std::atomic<LONG> threadsRunning{0};
 
     ModuleSinks() { InitializeCriticalSection(&diagnosticsLock); }
@@ -62,7 +64,7 @@ CRITICAL_SECTION* DiagnosticsLock() { return &Sinks().diagnosticsLock; }
 void RetireSink(_LumDiagSink* sink)
 {
     ModuleSinks& sinks = Sinks();
-    std::lock_guard<std::mutex> guard(sinks.retiredLock);
+    platform::MutexLock guard(sinks.retiredLock);
     sinks.retired.push_back(sink);
 }
 

@@ -1,5 +1,6 @@
 #include "support/diagnostics/lum_diag_sink.h"
 
+#include "platform/base/mutex.h"
 #include "support/diagnostics/diag_server_call.h"
 #include "support/diagnostics/diag_sink_state.h"
 
@@ -125,7 +126,7 @@ void _LumDiagSink::Refresh(ILumDiagConfig* server)
 
 bool _LumDiagSink::BeginEvent()
 {
-    std::lock_guard<std::mutex> guard(m_eventLock);
+    platform::MutexLock guard(m_eventLock);
     if (m_closing) return false;
     ++m_eventsRunning;
     return true;
@@ -133,7 +134,7 @@ bool _LumDiagSink::BeginEvent()
 
 void _LumDiagSink::EndEvent()
 {
-    std::lock_guard<std::mutex> guard(m_eventLock);
+    platform::MutexLock guard(m_eventLock);
     if (--m_eventsRunning == 0) m_eventsDone.notify_all();
 }
 
@@ -168,9 +169,9 @@ HRESULT _LumDiagSink::DispEventInvoke(UINT, DISPID dispId, WORD, DISPPARAMS*, VA
 
 void _LumDiagSink::StopEvents()
 {
-    std::unique_lock<std::mutex> guard(m_eventLock);
+    platform::UniqueMutexLock guard(m_eventLock);
     m_closing = true;
-    m_eventsDone.wait(guard, [this] { return m_eventsRunning == 0; });
+    m_eventsDone.wait(guard, [this]() J82_REQUIRES(m_eventLock) { return m_eventsRunning == 0; });
 }
 
 void _LumDiagSink::ReleaseConnection(bool unloadEmitter)

@@ -9,10 +9,9 @@
 // it lets go of the server and the emitter and stays behind inert (entries
 // are dropped, levels are looked up in the map only), because a trace or
 // another thread may still hold it.
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
+#include "platform/base/mutex.h"
 #include "platform/com/atl/atl.h"
 #include "support/diagnostics/diag_emitter.h"
 #include "support/diagnostics/lum_diag_config.h"
@@ -63,8 +62,10 @@ private:
     std::u16string m_emitterPath;  // under the sink lock
     CDiagEmitter m_emitter;
 
-    std::mutex m_eventLock;
-    std::condition_variable m_eventsDone;
-    int m_eventsRunning = 0;
-    bool m_closing = false;
+    // Guards the count of table-change events running and the closing flag; a closing sink waits on m_eventsDone
+    // with it until none runs.
+    platform::Mutex m_eventLock;
+    platform::ConditionVariable m_eventsDone;
+    int m_eventsRunning J82_GUARDED_BY(m_eventLock) = 0;
+    bool m_closing J82_GUARDED_BY(m_eventLock) = false;
 };

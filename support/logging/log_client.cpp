@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/base/mutex.h"
 #include "support/utilities/format_utils.h"
 #include "support/utilities/program_folders.h"
 
@@ -15,7 +16,7 @@ CLogClientState::~CLogClientState() { m_holder.store(nullptr); }
 
 void CLogClientState::SetHolder(CLogInterfacePtr* holder)
 {
-    std::lock_guard<std::mutex> guard(m_initLock);
+    platform::MutexLock guard(m_initLock);
     m_holder.store(holder);
     m_initialised.store(false, std::memory_order_release);
 }
@@ -27,7 +28,7 @@ CLogInterface* CLogClientState::GetLogObject()
     CLogInterface* backEnd = holder->Get();
     if (backEnd == nullptr) return nullptr;
     if (!m_initialised.load(std::memory_order_acquire)) {
-        std::lock_guard<std::mutex> guard(m_initLock);
+        platform::MutexLock guard(m_initLock);
         if (!m_initialised.load(std::memory_order_relaxed)) Initialise(backEnd);
     }
     return backEnd;
@@ -101,7 +102,7 @@ bool CLogClientState::WriteLargeFile(const WCHAR* name, const WCHAR* content, co
         const int n = m_fileCounter.fetch_add(1);
         std::u16string prefix;
         {
-            std::lock_guard<std::mutex> guard(m_initLock);
+            platform::MutexLock guard(m_initLock);
             prefix = m_filePrefix;
         }
         WCHAR buffer[2048];

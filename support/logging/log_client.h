@@ -10,9 +10,9 @@
 // only then formats.
 #include <atomic>
 #include <cstdarg>
-#include <mutex>
 #include <string>
 
+#include "platform/base/mutex.h"
 #include "support/logging/log_interface.h"
 
 class CLogClientState {
@@ -42,7 +42,7 @@ public:
     CLogClientState& operator=(const CLogClientState&) = delete;
 
 private:
-    void Initialise(CLogInterface* backEnd);
+    void Initialise(CLogInterface* backEnd) J82_REQUIRES(m_initLock);
 
     std::atomic<CLogInterfacePtr*> m_holder;
     const DWORD m_defaultLevel = 0;
@@ -52,10 +52,12 @@ private:
     std::u16string m_featureName;
     std::u16string m_dataFeatureName;
     std::atomic<int> m_fileCounter{0};
-    std::u16string m_filePrefix;  // guarded by m_initLock
+    std::u16string m_filePrefix J82_GUARDED_BY(m_initLock);
     std::atomic<bool> m_folderOk{false};
     std::atomic<bool> m_initialised{false};
-    std::mutex m_initLock;
+    // Guards the file prefix and the one-time start of the back end (Initialise runs with it held); no other lock
+    // is taken under it but the back end's own.
+    platform::Mutex m_initLock;
 };
 
 #define J82_LOG_CLIENT_VARARG_METHOD(METHOD, LEVEL, DATA, VIRTUAL, OVERRIDE)                  \

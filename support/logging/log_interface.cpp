@@ -2,9 +2,9 @@
 
 #include <cstdarg>
 #include <map>
-#include <mutex>
 #include <string>
 
+#include "platform/base/mutex.h"
 #include "platform/base/process_slots.h"
 #include "platform/base/resources.h"
 #include "platform/base/wide_string.h"
@@ -18,9 +18,10 @@ namespace {
 // module loaded again takes up its earlier table (emptied, as a fresh load
 // starts with no categories) instead of making one per load.
 struct CategoryTable {
-    std::mutex lock;
-    std::map<std::u16string, LogLevelWord> levels;
-    std::vector<std::u16string> known;
+    // Guards the module's categories and their level words; held only to look one up or add it.
+    platform::Mutex lock;
+    std::map<std::u16string, LogLevelWord> levels J82_GUARDED_BY(lock);
+    std::vector<std::u16string> known J82_GUARDED_BY(lock);
 };
 
 std::string ModuleKey()
@@ -35,7 +36,7 @@ CategoryTable& Table()
     static CategoryTable* const table = [] {
         auto* slot = static_cast<CategoryTable*>(
             platform::ProcessSlot(ModuleKey(), []() -> void* { return new CategoryTable(); }));
-        std::lock_guard<std::mutex> guard(slot->lock);
+        platform::MutexLock guard(slot->lock);
         slot->levels.clear();
         slot->known.clear();
         return slot;
@@ -58,7 +59,7 @@ LogLevelWord* CLogInterface::GetLevel(std::u16string category) { return LookupCa
 LogLevelWord* CLogInterface::LookupCategoryLevel(const std::u16string& category)
 {
     CategoryTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
+    platform::MutexLock guard(t.lock);
     auto it = t.levels.find(category);
     if (it == t.levels.end()) {
         it = t.levels.emplace(std::piecewise_construct, std::forward_as_tuple(category), std::forward_as_tuple(0u))
@@ -71,7 +72,7 @@ LogLevelWord* CLogInterface::LookupCategoryLevel(const std::u16string& category)
 std::vector<std::u16string> CLogInterface::GetKnownCategories()
 {
     CategoryTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
+    platform::MutexLock guard(t.lock);
     return t.known;
 }
 

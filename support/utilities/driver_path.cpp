@@ -2,23 +2,24 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "platform/files/environment.h"
 
 namespace {
 
-// Constant-initialised, so a library's load-time entry may use it before the
+// Guards the driver folder; held only to copy it in or out. Constant-
+// initialised, so a library's load-time entry may use it before the
 // library's other globals are constructed.
-std::mutex g_lock;
-WCHAR g_driverFolder[MAX_PATH] = {};
+platform::Mutex g_lock;
+WCHAR g_driverFolder[MAX_PATH] J82_GUARDED_BY(g_lock) = {};
 std::atomic<bool> g_prepended{false};
 
 }  // namespace
 
 std::u16string DriverFolder()
 {
-    std::lock_guard<std::mutex> lock(g_lock);
+    platform::MutexLock lock(g_lock);
     return std::u16string(g_driverFolder);
 }
 
@@ -54,7 +55,7 @@ bool PrependDriverFolderToPath(const WCHAR* marker)
     folder += u"Lumexa\\";
     if (folder.size() >= MAX_PATH) return false;
     {
-        std::lock_guard<std::mutex> lock(g_lock);
+        platform::MutexLock lock(g_lock);
         std::copy(folder.begin(), folder.end(), g_driverFolder);
         g_driverFolder[folder.size()] = 0;
     }

@@ -1,4 +1,5 @@
 #include "tests/common/recording_log.h"
+#include "platform/base/mutex.h"
 
 #include <stdexcept>
 
@@ -8,19 +9,19 @@ void RecordingLog::EmitEntry(LogEntryClass level, DWORD processId, DWORD threadI
                              std::u16string category, std::u16string text)
 {
     if (throwOnEmit) throw std::runtime_error("emit failed");
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_entries.push_back({level, processId, threadId, std::move(timestamp), std::move(category), std::move(text)});
 }
 
 std::vector<LogEntry> RecordingLog::Entries() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     return m_entries;
 }
 
 std::vector<std::u16string> RecordingLog::Texts(const std::u16string& category) const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     std::vector<std::u16string> out;
     for (const auto& e : m_entries) {
         if (e.category == category) out.push_back(e.text);
@@ -30,7 +31,7 @@ std::vector<std::u16string> RecordingLog::Texts(const std::u16string& category) 
 
 bool RecordingLog::Contains(const std::u16string& text) const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     for (const auto& e : m_entries) {
         if (e.text == text) return true;
     }
@@ -39,7 +40,7 @@ bool RecordingLog::Contains(const std::u16string& text) const
 
 void RecordingLog::Clear()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_entries.clear();
 }
 

@@ -3,10 +3,10 @@
 // A log back end for tests: keeps every entry so tests can assert the log
 // lines that the system writes. Install() publishes it in this module's
 // holder for the life of the object.
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "support/logging/log_interface.h"
 
 namespace j82test {
@@ -37,8 +37,9 @@ public:
     bool throwOnEmit = false;
 
 private:
-    mutable std::mutex m_lock;
-    std::vector<LogEntry> m_entries;
+    // Guards the entries; held only to add or copy them.
+    mutable platform::Mutex m_lock;
+    std::vector<LogEntry> m_entries J82_GUARDED_BY(m_lock);
 };
 
 // Publishes a recording back end in this module's holder and takes it back

@@ -22,10 +22,10 @@
 // released by Unadvise or with the object. An event proxy fires to the
 // sinks in m_vec.
 #include <atomic>
-#include <mutex>
 #include <new>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/com/atl/com_ptr.h"
 #include "platform/com/connection_points.h"
@@ -111,7 +111,7 @@ public:
     {
         if (items == nullptr || (count > 1 && fetched == nullptr)) return E_POINTER;
         ULONG n = 0;
-        std::lock_guard<std::mutex> lock(m_lock);
+        platform::MutexLock lock(m_lock);
         for (; n < count && m_position < m_items.size(); ++n, ++m_position) {
             items[n] = m_items[m_position];
             Unknown(items[n])->AddRef();
@@ -121,21 +121,21 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override
     {
-        std::lock_guard<std::mutex> lock(m_lock);
+        platform::MutexLock lock(m_lock);
         const size_t left = m_items.size() - m_position;
         m_position += count < left ? count : left;
         return count <= left ? S_OK : S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE Reset() override
     {
-        std::lock_guard<std::mutex> lock(m_lock);
+        platform::MutexLock lock(m_lock);
         m_position = 0;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Clone(Enumerator** copy) override
     {
         if (copy == nullptr) return E_POINTER;
-        std::lock_guard<std::mutex> lock(m_lock);
+        platform::MutexLock lock(m_lock);
         *copy = new (std::nothrow) ItemEnumerator(m_items, m_position);
         return *copy != nullptr ? S_OK : E_OUTOFMEMORY;
     }
@@ -144,9 +144,10 @@ private:
     static IUnknown* Unknown(const CONNECTDATA& item) { return item.pUnk; }
     static IUnknown* Unknown(IConnectionPoint* item) { return item; }
 
-    std::mutex m_lock;
+    // Guards the position; the items never change after construction.
+    platform::Mutex m_lock;
     std::vector<Item> m_items;
-    size_t m_position;
+    size_t m_position J82_GUARDED_BY(m_lock);
 };
 
 // The connection point that IConnectionPointImpl holds.
@@ -196,7 +197,7 @@ public:
         if (FAILED(sink->QueryInterface(m_iid, reinterpret_cast<void**>(&held))) || held == nullptr) {
             return CONNECT_E_CANNOTCONNECT;
         }
-        std::lock_guard<std::mutex> lock(m_lock);
+        platform::MutexLock lock(m_lock);
         *cookie = m_sinks.Add(held);
         return S_OK;
     }
@@ -204,7 +205,7 @@ public:
     {
         IUnknown* sink = nullptr;
         {
-            std::lock_guard<std::mutex> lock(m_lock);
+            platform::MutexLock lock(m_lock);
             sink = m_sinks.Remove(cookie);
         }
         if (sink == nullptr) return CONNECT_E_NOCONNECTION;
@@ -216,7 +217,7 @@ public:
         if (connections == nullptr) return E_POINTER;
         std::vector<CONNECTDATA> items;
         {
-            std::lock_guard<std::mutex> lock(m_lock);
+            platform::MutexLock lock(m_lock);
             for (int i = 0; i < m_sinks.GetSize(); ++i) {
                 if (IUnknown* sink = m_sinks.GetAt(i)) items.push_back(CONNECTDATA{sink, static_cast<DWORD>(i + 1)});
             }
@@ -229,7 +230,8 @@ private:
     const IID& m_iid;
     CComDynamicUnkArray& m_sinks;
     IConnectionPointContainer* m_container = nullptr;
-    std::mutex m_lock;
+    // Guards the sinks (m_sinks); held only to add, remove or list them.
+    platform::Mutex m_lock;
 };
 
 // What the connection-point map finds a point through.

@@ -39,11 +39,11 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 #include "platform/base/clock.h"
 #include "platform/base/last_error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/process_info.h"
 #include "platform/base/resources.h"
 #include "platform/base/wide_format.h"
@@ -330,7 +330,7 @@ public:
         if (m_bService) {
             const SERVICE_TABLE_ENTRYW table[] = {{m_szServiceName, &ServiceMainThunk}, {nullptr, nullptr}};
             if (!StartServiceCtrlDispatcherW(table)) return static_cast<HRESULT>(GetLastError());
-            std::lock_guard<std::mutex> lock(m_statusLock);
+            platform::MutexLock lock(m_statusLock);
             return static_cast<HRESULT>(m_status.dwWin32ExitCode);
         }
         HRESULT hr = self->InitializeCom();
@@ -345,7 +345,7 @@ public:
         T* self = static_cast<T*>(this);
         SERVICE_STATUS_HANDLE registered = RegisterServiceCtrlHandlerW(m_szServiceName, &HandlerThunk);
         {
-            std::lock_guard<std::mutex> lock(m_statusLock);
+            platform::MutexLock lock(m_statusLock);
             m_status.dwCurrentState = SERVICE_START_PENDING;
             m_hServiceStatus = registered;
         }
@@ -428,7 +428,7 @@ public:
     void OnContinue() {}
     void OnInterrogate()
     {
-        std::lock_guard<std::mutex> lock(m_statusLock);
+        platform::MutexLock lock(m_statusLock);
         ::SetServiceStatus(m_hServiceStatus, &m_status);
     }
     void OnShutdown() {}
@@ -438,7 +438,7 @@ public:
     // and the handler's both report.
     void SetServiceStatus(DWORD state, DWORD exitCode = NO_ERROR)
     {
-        std::lock_guard<std::mutex> lock(m_statusLock);
+        platform::MutexLock lock(m_statusLock);
         m_status.dwCurrentState = state;
         m_status.dwWin32ExitCode = exitCode;
         m_status.dwCheckPoint = 0;
@@ -450,7 +450,7 @@ public:
     // The state last reported.
     DWORD CurrentState()
     {
-        std::lock_guard<std::mutex> lock(m_statusLock);
+        platform::MutexLock lock(m_statusLock);
         return m_status.dwCurrentState;
     }
 
@@ -475,14 +475,17 @@ public:
 
     WCHAR m_szServiceName[256] = {};
     SERVICE_STATUS_HANDLE m_hServiceStatus = nullptr;
-    SERVICE_STATUS m_status{};
+    SERVICE_STATUS m_status J82_GUARDED_BY(m_statusLock){};
     // What the running service accepts (SetServiceStatus applies it).
     DWORD m_dwControlsAccepted = SERVICE_ACCEPT_STOP;
     bool m_bService = false;
     std::atomic<DWORD> m_dwThreadID{0};  // the loop's thread, read by the handler
 
 private:
-    std::mutex m_statusLock;
+    // Guards the status reported (m_status) and, where the module registers
+    // the handler itself, its handle; held across SetServiceStatus, which
+    // takes only the service manager's own locks.
+    platform::Mutex m_statusLock;
     static constexpr int SW_HIDE_DEFAULT = 0;
 
     void LoadServiceName() { LoadStringW(ThisModuleHandle(), nServiceNameID, m_szServiceName, 256); }

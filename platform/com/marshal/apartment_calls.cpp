@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/clock.h"
+#include "platform/base/mutex.h"
 #include "platform/base/process_info.h"
 #include "platform/com/apartments.h"
 #include "platform/sync/events.h"
@@ -21,7 +22,8 @@ namespace platform::com::marshal {
 namespace {
 
 struct PostedApartmentJobs {
-    std::mutex lock;
+    // Guards the posted jobs and the next ticket.
+    platform::Mutex lock;
     std::unordered_map<LPARAM, ApartmentJob> jobs;
     LPARAM nextTicket = 1;
 };
@@ -37,7 +39,7 @@ void RunPostedApartmentJob(const MSG& msg)
     ApartmentJob job;
     {
         PostedApartmentJobs& posted = PostedJobsTable();
-        std::lock_guard<std::mutex> guard(posted.lock);
+        platform::MutexLock guard(posted.lock);
         auto it = posted.jobs.find(msg.lParam);
         if (it == posted.jobs.end()) return;
         job = std::move(it->second);
@@ -105,12 +107,12 @@ bool RunInApartment(DWORD apartment, ApartmentJob job)
     PostedApartmentJobs& posted = PostedJobsTable();
     LPARAM ticket = 0;
     {
-        std::lock_guard<std::mutex> guard(posted.lock);
+        platform::MutexLock guard(posted.lock);
         ticket = posted.nextTicket++;
         posted.jobs.emplace(ticket, std::move(job));
     }
     if (PostThreadMessageW(apartment, platform::sync::kApartmentCallMessage, 0, ticket)) return true;
-    std::lock_guard<std::mutex> guard(posted.lock);
+    platform::MutexLock guard(posted.lock);
     posted.jobs.erase(ticket);
     return false;
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/base/clock.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/class_object_routes.h"
@@ -74,13 +75,13 @@ std::shared_ptr<Connection> Connection::Open(int fd, Side side)
 
 bool Connection::IsConnected() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     return m_connected;
 }
 
 size_t Connection::ExportCount() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     return m_exports.size();
 }
 
@@ -89,7 +90,7 @@ void Connection::Close() { shutdown(m_fd, SHUT_RDWR); }
 bool Connection::Send(WireWriter& frame)
 {
     frame.PatchU32(0, static_cast<std::uint32_t>(frame.Size() - 4));
-    std::lock_guard<std::mutex> guard(m_sendLock);
+    platform::MutexLock guard(m_sendLock);
     if (SendAll(m_fd, frame.Data(), frame.Size())) return true;
     Close();
     return false;
@@ -112,7 +113,7 @@ HRESULT Connection::Call(WireWriter& call, Reply& reply)
     pending->wake = ThreadWakeEvent();
     std::uint32_t callId = 0;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         if (!m_connected) return RPC_E_DISCONNECTED;
         callId = m_nextCall++;
         if (callId == 0) callId = m_nextCall++;
@@ -120,7 +121,7 @@ HRESULT Connection::Call(WireWriter& call, Reply& reply)
     }
     call.PatchU32(kCallIdOffset, callId);
     if (!Send(call)) {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         m_pending.erase(callId);
         return RPC_E_DISCONNECTED;
     }
@@ -133,13 +134,13 @@ HRESULT Connection::Call(WireWriter& call, Reply& reply)
         platform::sync::SwapEventCallReader(pending->wake, inbox);
     const bool answered = WaitServingCalls(
         [&] {
-            std::lock_guard<std::mutex> guard(m_lock);
+            platform::MutexLock guard(m_lock);
             return pending->done;
         },
         pending->wake, DeadlineAfter(kCallTimeoutMs));
     platform::sync::SwapEventCallReader(pending->wake, previous);
     inbox->Remove(self);
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_pending.erase(callId);
     if (!answered) return RPC_E_TIMEOUT;
     if (FAILED(pending->transport)) return pending->transport;
@@ -164,7 +165,7 @@ HRESULT Connection::WriteObject(WireWriter& out, IUnknown* object, REFIID iid)
     std::uint64_t id = 0;
     bool added = false;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         if (!m_connected) {
             // The peer is gone: nothing would ever give this reference back.
             out.U8(0);
@@ -208,7 +209,7 @@ bool Connection::ReadObject(WireReader& in, REFIID iid, void** object)
 
 void Connection::ProxyMade()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     ++m_proxies;
     m_everUsed = true;
 }
@@ -218,7 +219,7 @@ void Connection::ProxyGone(std::uint64_t objectId)
     bool closeNow = false;
     bool sendRelease = false;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         --m_proxies;
         sendRelease = m_connected;
         closeNow = m_side == Side::Client && m_proxies == 0;
@@ -239,7 +240,7 @@ void Connection::CloseIfUnused()
 {
     bool unused = false;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         unused = m_side == Side::Client && m_proxies == 0;
     }
     if (unused) Close();
@@ -247,7 +248,7 @@ void Connection::CloseIfUnused()
 
 void Connection::CountServerLock(IUnknown* object, bool lock)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     for (auto& [key, e] : m_exports) {
         if (e.object != object) continue;
         e.serverLocks += lock ? 1 : -1;
@@ -271,7 +272,7 @@ bool Connection::HandleFrame(std::vector<std::uint8_t> body)
     case FrameKind::Reply: {
         const std::uint32_t callId = in.U32();
         if (!in.Ok() || in.Remaining() < 4) return false;
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         auto it = m_pending.find(callId);
         if (it == m_pending.end()) return true;  // a caller that gave up
         it->second->reply.body = std::move(body);
@@ -292,7 +293,7 @@ bool Connection::HandleRelease(std::uint64_t objectId)
 {
     Export released{};
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         auto it = m_exports.find(objectId);
         if (it == m_exports.end()) return false;  // a reference the peer never had
         if (--it->second.refs > 0) return true;
@@ -347,7 +348,7 @@ bool Connection::HandleCall(std::uint32_t callId, std::uint64_t objectId, std::u
     IID iid{};
     DWORD apartment = 0;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         auto it = m_exports.find(objectId);
         if (it != m_exports.end()) {
             object = it->second.object;
@@ -449,7 +450,7 @@ void Connection::LoseLink()
 {
     std::unordered_map<std::uint32_t, std::shared_ptr<PendingCall>> pending;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         m_connected = false;
         pending.swap(m_pending);
         for (auto& [id, call] : pending) {
@@ -468,7 +469,7 @@ void Connection::Disconnect()
     LoseLink();
     std::unordered_map<std::uint64_t, Export> exports;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         exports.swap(m_exports);
     }
     for (auto& [id, e] : exports) {

@@ -32,11 +32,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/base/export.h"
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/com/marshal/wire.h"
 #include "platform/com/unknown.h"
@@ -171,7 +171,9 @@ private:
     const std::uint32_t m_peerProcess;
     const int m_stepAside;  // an eventfd that asks the reader thread to give the role up
 
-    mutable std::mutex m_lock;
+    // Guards the connection's state: whether it is connected, the pending
+    // calls, the exports and the counts below.
+    mutable platform::Mutex m_lock;
     bool m_connected = true;
     std::uint32_t m_nextCall = 1;
     std::unordered_map<std::uint32_t, std::shared_ptr<PendingCall>> m_pending;
@@ -182,11 +184,12 @@ private:
     Reader m_reader = Reader::None;
     std::vector<int> m_waitingReaders;  // wake-up descriptors of threads waiting for the role
     std::chrono::steady_clock::time_point m_readingFreedAt{};
-    std::condition_variable m_readerTurn;
-    bool m_readerLooks = false;  // the reader thread will look at the role again by itself
+    platform::ConditionVariable m_readerTurn;  // told when the reading role comes free or is asked for
+    bool m_readerLooks = false;                // the reader thread will look at the role again by itself
     std::vector<DWORD> m_servedApartments;
 
-    std::mutex m_sendLock;
+    // Keeps one frame's bytes together on the socket.
+    platform::Mutex m_sendLock;
 };
 
 // During an incoming call: the process that made it; 0 outside one.

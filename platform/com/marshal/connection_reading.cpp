@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 void Connection::ReadLoop()
 {
     std::vector<std::uint8_t> body;
-    std::unique_lock<std::mutex> lock(m_lock);
+    platform::UniqueMutexLock lock(m_lock);
     while (m_connected) {
         if (m_reader != Reader::None) {
             // Told again when a thread gives the role up.
@@ -69,7 +69,7 @@ void Connection::FreeReadingLocked(bool forWaiters)
 
 Connection::ReadingAsk Connection::TakeReading(int wakeFd)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (!m_connected) return ReadingAsk::Closed;
     if (m_reader == Reader::None) {
         m_reader = Reader::Caller;
@@ -92,14 +92,14 @@ void Connection::ReadOneFrame(Clock::time_point deadline)
 
 void Connection::GiveUpReading()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     // A waiting thread that gave the role up may want it again at once.
     FreeReadingLocked(true);
 }
 
 void Connection::ForgetWaitingReader(int wakeFd)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_waitingReaders.erase(std::remove(m_waitingReaders.begin(), m_waitingReaders.end(), wakeFd),
                            m_waitingReaders.end());
 }
@@ -108,7 +108,7 @@ void Connection::ServeInApartment(DWORD apartment)
 {
     if (apartment == 0) return;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         if (!m_connected) return;
         if (std::find(m_servedApartments.begin(), m_servedApartments.end(), apartment) != m_servedApartments.end()) {
             return;

@@ -1,17 +1,18 @@
 #include "platform/com/marshal/interface_marshallers.h"
+#include "platform/base/mutex.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 namespace platform::com::marshal {
 
 namespace {
 
-std::mutex g_registeredLock;
-// Guarded by g_registeredLock; held to process end, so a module's late
-// revocation still finds it.
-std::vector<const InterfaceMarshaller*>& Registered()
+// Guards the registered marshallers (Registered); held only to look one up,
+// add or remove it.
+platform::Mutex g_registeredLock;
+// Held to process end, so a module's late revocation still finds it.
+std::vector<const InterfaceMarshaller*>& Registered() J82_REQUIRES(g_registeredLock)
 {
     static auto* registered = new std::vector<const InterfaceMarshaller*>();
     return *registered;
@@ -33,7 +34,7 @@ const InterfaceMarshaller* FindMarshaller(REFIID iid)
     for (const InterfaceMarshaller* m : kOwn) {
         if (IsEqualIID(*m->iid, iid)) return m;
     }
-    std::lock_guard<std::mutex> guard(g_registeredLock);
+    platform::MutexLock guard(g_registeredLock);
     for (const InterfaceMarshaller* m : Registered()) {
         if (IsEqualIID(*m->iid, iid)) return m;
     }
@@ -43,13 +44,13 @@ const InterfaceMarshaller* FindMarshaller(REFIID iid)
 void RegisterInterfaceMarshaller(const InterfaceMarshaller* marshaller)
 {
     if (marshaller == nullptr || marshaller->iid == nullptr) return;
-    std::lock_guard<std::mutex> guard(g_registeredLock);
+    platform::MutexLock guard(g_registeredLock);
     Registered().push_back(marshaller);
 }
 
 void RevokeInterfaceMarshaller(const InterfaceMarshaller* marshaller)
 {
-    std::lock_guard<std::mutex> guard(g_registeredLock);
+    platform::MutexLock guard(g_registeredLock);
     std::vector<const InterfaceMarshaller*>& registered = Registered();
     const auto found = std::find(registered.begin(), registered.end(), marshaller);
     if (found != registered.end()) registered.erase(found);

@@ -37,7 +37,7 @@ void ThreadInbox::DropEnded()
 
 void ThreadInbox::Add(const std::shared_ptr<Connection>& connection)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     DropEnded();
     for (Entry& e : m_entries) {
         if (e.key == connection.get()) {
@@ -50,7 +50,7 @@ void ThreadInbox::Add(const std::shared_ptr<Connection>& connection)
 
 void ThreadInbox::Remove(const std::shared_ptr<Connection>& connection)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     DropEnded();
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (it->key != connection.get()) continue;
@@ -63,7 +63,7 @@ ReadTurn ThreadInbox::ReadUntilCompletion(int wakeFd, Clock::time_point deadline
 {
     std::vector<std::shared_ptr<Connection>> watched;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         for (auto it = m_entries.begin(); it != m_entries.end();) {
             auto connection = it->connection.lock();
             if (!connection || !connection->IsConnected()) {

@@ -9,9 +9,10 @@
 // where it belongs (a call for this apartment becomes a message in its own
 // queue, served as any other) and go back to looking at what they wait for.
 #include <memory>
-#include <mutex>
+
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/base/win_types.h"
 #include "platform/sync/completion_reader.h"
 
@@ -40,7 +41,7 @@ private:
     // With m_lock held: drops the entries of connections that are gone.
     void DropEnded();
 
-    std::mutex m_lock;
+    platform::Mutex m_lock;  // guards the entries; taken before a connection's lock, never after
     std::vector<Entry> m_entries;
 };
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/com/activation.h"
 #include "platform/com/apartments.h"
@@ -33,9 +34,11 @@ struct Registration {
 };
 
 struct RegisteredClasses {
-    std::mutex lock;
-    std::vector<Registration> entries;
-    DWORD nextCookie = 1;
+    // Guards the registered class objects and the next cookie; held only to look one up, add or remove it; a class
+    // object is called without it.
+    platform::Mutex lock;
+    std::vector<Registration> entries J82_GUARDED_BY(lock);
+    DWORD nextCookie J82_GUARDED_BY(lock) = 1;
 };
 
 RegisteredClasses& Registered()
@@ -55,7 +58,7 @@ DWORD ServedContexts(DWORD context, DWORD flags)
 void WithdrawEndpointsAtExit()
 {
     RegisteredClasses& table = Registered();
-    std::lock_guard<std::mutex> guard(table.lock);
+    platform::MutexLock guard(table.lock);
     for (Registration& r : table.entries) {
         if (r.endpoint) r.endpoint->RemoveFile();
     }
@@ -63,7 +66,7 @@ void WithdrawEndpointsAtExit()
 
 // Publishes the endpoints of the resumed local-server registrations that
 // have none; the table's lock is held.
-void PublishResumedEndpoints(RegisteredClasses& table)
+void PublishResumedEndpoints(RegisteredClasses& table) J82_REQUIRES(table.lock)
 {
     static std::once_flag atExit;
     std::call_once(atExit, [] { std::atexit(WithdrawEndpointsAtExit); });
@@ -74,7 +77,7 @@ void PublishResumedEndpoints(RegisteredClasses& table)
 }
 
 // Registration usable by another process; the table's lock is held.
-Registration* FindLocalServer(RegisteredClasses& table, REFCLSID clsid)
+Registration* FindLocalServer(RegisteredClasses& table, REFCLSID clsid) J82_REQUIRES(table.lock)
 {
     for (Registration& r : table.entries) {
         if (IsEqualCLSID(r.clsid, clsid) && r.localServer && !r.suspended && !r.used) return &r;
@@ -93,7 +96,7 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD conte
     const DWORD apartment = localServer ? platform::com::marshal::CurrentApartmentTarget() : 0;
     classObject->AddRef();
     RegisteredClasses& table = Registered();
-    std::lock_guard<std::mutex> guard(table.lock);
+    platform::MutexLock guard(table.lock);
     const DWORD assigned = table.nextCookie++;
     table.entries.push_back(Registration{assigned, clsid, classObject, ServedContexts(context, flags), flags,
                                          (flags & REGCLS_SUSPENDED) != 0, false, localServer, apartment, nullptr});
@@ -108,7 +111,7 @@ HRESULT CoRevokeClassObject(DWORD cookie)
     std::shared_ptr<Endpoint> endpoint;
     {
         RegisteredClasses& table = Registered();
-        std::lock_guard<std::mutex> guard(table.lock);
+        platform::MutexLock guard(table.lock);
         for (auto it = table.entries.begin(); it != table.entries.end(); ++it) {
             if (it->cookie != cookie) continue;
             released = it->classObject;
@@ -126,7 +129,7 @@ HRESULT CoRevokeClassObject(DWORD cookie)
 HRESULT CoResumeClassObjects()
 {
     RegisteredClasses& table = Registered();
-    std::lock_guard<std::mutex> guard(table.lock);
+    platform::MutexLock guard(table.lock);
     for (Registration& r : table.entries) r.suspended = false;
     platform::com::ServerProcessResumed();
     PublishResumedEndpoints(table);
@@ -138,7 +141,7 @@ HRESULT CoSuspendClassObjects()
     std::vector<std::shared_ptr<Endpoint>> withdrawn;
     {
         RegisteredClasses& table = Registered();
-        std::lock_guard<std::mutex> guard(table.lock);
+        platform::MutexLock guard(table.lock);
         for (Registration& r : table.entries) {
             if (!r.localServer) continue;
             r.suspended = true;
@@ -155,7 +158,7 @@ HRESULT RegisteredClassObject(REFCLSID clsid, DWORD context, REFIID iid, void** 
     IUnknown* found = nullptr;
     {
         RegisteredClasses& table = Registered();
-        std::lock_guard<std::mutex> guard(table.lock);
+        platform::MutexLock guard(table.lock);
         for (Registration& r : table.entries) {
             if (!IsEqualCLSID(r.clsid, clsid) || r.suspended || r.used || (r.contexts & context) == 0) continue;
             if ((r.flags & (REGCLS_MULTIPLEUSE | REGCLS_MULTI_SEPARATE)) == 0) r.used = true;
@@ -173,7 +176,7 @@ HRESULT RegisteredClassObject(REFCLSID clsid, DWORD context, REFIID iid, void** 
 bool LocalServerApartment(REFCLSID clsid, DWORD& apartment)
 {
     RegisteredClasses& table = Registered();
-    std::lock_guard<std::mutex> guard(table.lock);
+    platform::MutexLock guard(table.lock);
     const Registration* r = FindLocalServer(table, clsid);
     if (r == nullptr) return false;
     apartment = r->apartment;
@@ -187,7 +190,7 @@ HRESULT LocalServerClassObjectForPeer(REFCLSID clsid, REFIID iid, void** object)
     std::shared_ptr<Endpoint> withdrawn;
     {
         RegisteredClasses& table = Registered();
-        std::lock_guard<std::mutex> guard(table.lock);
+        platform::MutexLock guard(table.lock);
         Registration* r = FindLocalServer(table, clsid);
         if (r == nullptr) return CO_E_SERVER_STOPPING;
         if ((r->flags & (REGCLS_MULTIPLEUSE | REGCLS_MULTI_SEPARATE)) == 0) {

@@ -1,7 +1,7 @@
 // The reference count of a local server's process, and the security
 // settings it asked for.
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/com/class_object_routes.h"
 #include "platform/com/local_servers.h"
@@ -13,13 +13,14 @@ namespace {
 // The count and the stopping mark change together, so that an object made
 // in the server (which adds a reference first) sees the mark of any last
 // release before it.
-std::mutex g_serverProcessLock;
-ULONG g_serverProcessReferences = 0;
-bool g_serverProcessStopping = false;
+platform::Mutex g_serverProcessLock;
+ULONG g_serverProcessReferences J82_GUARDED_BY(g_serverProcessLock) = 0;
+bool g_serverProcessStopping J82_GUARDED_BY(g_serverProcessLock) = false;
 
 struct SecuritySettings {
-    std::mutex lock;
-    platform::com::RecordedSecurity recorded;
+    // Guards the recorded security settings; held only to copy them in or out.
+    platform::Mutex lock;
+    platform::com::RecordedSecurity recorded J82_GUARDED_BY(lock);
 };
 
 SecuritySettings& Security()
@@ -39,14 +40,14 @@ std::vector<BYTE> SidBytes(PSID sid)
 
 ULONG CoAddRefServerProcess()
 {
-    std::lock_guard<std::mutex> guard(g_serverProcessLock);
+    platform::MutexLock guard(g_serverProcessLock);
     return ++g_serverProcessReferences;
 }
 
 ULONG CoReleaseServerProcess()
 {
     {
-        std::lock_guard<std::mutex> guard(g_serverProcessLock);
+        platform::MutexLock guard(g_serverProcessLock);
         if (g_serverProcessReferences == 0) return 0;
         if (--g_serverProcessReferences != 0) return g_serverProcessReferences;
         g_serverProcessStopping = true;
@@ -60,7 +61,7 @@ HRESULT CoInitializeSecurity(PSECURITY_DESCRIPTOR securityDescriptor, LONG authS
                              DWORD capabilities, void*)
 {
     SecuritySettings& settings = Security();
-    std::lock_guard<std::mutex> guard(settings.lock);
+    platform::MutexLock guard(settings.lock);
     if (settings.recorded.initialised) return RPC_E_TOO_LATE;
     platform::com::RecordedSecurity recorded;
     recorded.initialised = true;
@@ -86,25 +87,25 @@ DWORD CallingProcessId() { return marshal::CurrentCallingProcess(); }
 RecordedSecurity RecordedComSecurity()
 {
     SecuritySettings& settings = Security();
-    std::lock_guard<std::mutex> guard(settings.lock);
+    platform::MutexLock guard(settings.lock);
     return settings.recorded;
 }
 
 ULONG ServerProcessReferences()
 {
-    std::lock_guard<std::mutex> guard(g_serverProcessLock);
+    platform::MutexLock guard(g_serverProcessLock);
     return g_serverProcessReferences;
 }
 
 bool ServerProcessStopping()
 {
-    std::lock_guard<std::mutex> guard(g_serverProcessLock);
+    platform::MutexLock guard(g_serverProcessLock);
     return g_serverProcessStopping;
 }
 
 void ServerProcessResumed()
 {
-    std::lock_guard<std::mutex> guard(g_serverProcessLock);
+    platform::MutexLock guard(g_serverProcessLock);
     g_serverProcessStopping = false;
 }
 

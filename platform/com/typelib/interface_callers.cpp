@@ -1,8 +1,8 @@
 // The registered callers of interfaces' methods.
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/com/typelib/interface_calls.h"
 
 namespace platform::com::typelib {
@@ -14,10 +14,11 @@ struct RegisteredCaller {
     InterfaceCaller caller;
 };
 
-std::mutex g_callersLock;
-// Guarded by g_callersLock; held to process end, so a module's late
-// revocation still finds it.
-std::vector<RegisteredCaller>& Callers()
+// Guards the registered callers (Callers); held only to look one up, add or
+// remove it.
+platform::Mutex g_callersLock;
+// Held to process end, so a module's late revocation still finds it.
+std::vector<RegisteredCaller>& Callers() J82_REQUIRES(g_callersLock)
 {
     static auto* callers = new std::vector<RegisteredCaller>();
     return *callers;
@@ -27,7 +28,7 @@ std::vector<RegisteredCaller>& Callers()
 
 InterfaceCaller FindInterfaceCaller(REFIID iid)
 {
-    std::lock_guard<std::mutex> guard(g_callersLock);
+    platform::MutexLock guard(g_callersLock);
     for (const RegisteredCaller& r : Callers()) {
         if (IsEqualIID(*r.iid, iid)) return r.caller;
     }
@@ -37,13 +38,13 @@ InterfaceCaller FindInterfaceCaller(REFIID iid)
 void RegisterInterfaceCaller(const IID* iid, InterfaceCaller caller)
 {
     if (iid == nullptr || caller == nullptr) return;
-    std::lock_guard<std::mutex> guard(g_callersLock);
+    platform::MutexLock guard(g_callersLock);
     Callers().push_back({iid, caller});
 }
 
 void RevokeInterfaceCaller(const IID* iid, InterfaceCaller caller)
 {
-    std::lock_guard<std::mutex> guard(g_callersLock);
+    platform::MutexLock guard(g_callersLock);
     std::vector<RegisteredCaller>& callers = Callers();
     const auto found = std::find_if(callers.begin(), callers.end(),
                                     [&](const RegisteredCaller& r) { return r.iid == iid && r.caller == caller; });

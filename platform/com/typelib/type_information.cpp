@@ -1,6 +1,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/base/mutex.h"
 #include "platform/base/wide_string.h"
 #include "platform/com/typelib/type_library.h"
 
@@ -36,6 +37,8 @@ bool IsInterface(const TypeDescription& type)
 }  // namespace
 
 TypeInformation::TypeInformation(TypeLibrary& library, UINT index) : m_library(library), m_index(index) {}
+
+TypeInformation::~TypeInformation() = default;
 
 const TypeDescription& TypeInformation::Description() const { return m_library.Description().types[m_index]; }
 
@@ -168,7 +171,7 @@ HRESULT TypeInformation::GetFuncDesc(UINT index, FUNCDESC** function)
     if (!IsInterface(type) || index >= type.functions.size()) return TYPE_E_ELEMENTNOTFOUND;
     const Function& f = type.functions[index];
     const WORD inherited = InheritedMethods();
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     auto held = std::make_unique<Described>();
     held->parameters.resize(f.parameters.size());
     for (size_t i = 0; i < f.parameters.size(); ++i) {
@@ -214,7 +217,7 @@ HRESULT TypeInformation::GetVarDesc(UINT index, VARDESC** variable)
     } else {
         return TYPE_E_ELEMENTNOTFOUND;
     }
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (type.kind == TypeKind::Record) Describe(type.fields[index].type, d.elemdescVar.tdesc, *held);
     *variable = &d;
     m_described.emplace(&d, std::move(held));
@@ -264,7 +267,7 @@ HRESULT TypeInformation::GetRefTypeOfImplType(UINT index, HREFTYPE* reference)
 {
     if (reference == nullptr) return E_INVALIDARG;
     const TypeDescription& type = Description();
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (type.kind == TypeKind::Coclass && index < type.implemented.size()) {
         *reference = ReferenceOf(type.implemented[index].interfaceName);
         return S_OK;
@@ -348,7 +351,7 @@ HRESULT TypeInformation::GetRefTypeInfo(HREFTYPE reference, ITypeInfo** info)
     *info = nullptr;
     std::string name;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         if (reference == 0 || reference > m_references.size()) return TYPE_E_ELEMENTNOTFOUND;
         name = m_references[reference - 1];
     }
@@ -387,13 +390,13 @@ void TypeInformation::ReleaseTypeAttr(TYPEATTR* attributes) { delete attributes;
 
 void TypeInformation::ReleaseFuncDesc(FUNCDESC* function)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_described.erase(function);
 }
 
 void TypeInformation::ReleaseVarDesc(VARDESC* variable)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_described.erase(variable);
 }
 

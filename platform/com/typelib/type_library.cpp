@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/base/mutex.h"
 #include "platform/base/wide_string.h"
 
 namespace platform::com::typelib {
@@ -58,8 +59,9 @@ HRESULT TypeLibrary::FindType(const std::string& name, ITypeInfo** info)
     for (UINT i = 0; i < m_description.types.size(); ++i) {
         if (m_description.types[i].name == name) return GetTypeInfo(i, info);
     }
+    std::vector<ITypeLib*> imports;
     {
-        std::lock_guard<std::mutex> guard(m_importLock);
+        platform::MutexLock guard(m_importLock);
         if (!m_importsLoaded) {
             m_importsLoaded = true;
             for (const std::string& file : m_description.imports) {
@@ -67,9 +69,10 @@ HRESULT TypeLibrary::FindType(const std::string& name, ITypeInfo** info)
                 if (SUCCEEDED(LoadTypeLib(Wide(file).c_str(), &imported))) m_imports.push_back(imported);
             }
         }
+        imports = m_imports;
     }
     const std::u16string wide = Wide(name);
-    for (ITypeLib* imported : m_imports) {
+    for (ITypeLib* imported : imports) {
         ITypeInfo* found = nullptr;
         MEMBERID member = 0;
         USHORT count = 1;

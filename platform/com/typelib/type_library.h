@@ -4,10 +4,10 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/com/type_info.h"
 #include "platform/com/typelib/library_model.h"
 
@@ -25,6 +25,8 @@ struct Layout {
 class TypeInformation final : public ITypeInfo {
 public:
     TypeInformation(TypeLibrary& library, UINT index);
+    // Defined where Described is complete.
+    ~TypeInformation();
 
     const TypeDescription& Description() const;
     // A record's size and alignment, and the offset of each field; nothing
@@ -61,17 +63,18 @@ public:
 private:
     struct Described;  // a FUNCDESC or VARDESC with what it points to
 
-    HREFTYPE ReferenceOf(const std::string& name);
-    void Describe(const TypeRef& type, TYPEDESC& out, Described& holder);
+    HREFTYPE ReferenceOf(const std::string& name) J82_REQUIRES(m_lock);
+    void Describe(const TypeRef& type, TYPEDESC& out, Described& holder) J82_REQUIRES(m_lock);
     int FunctionOf(MEMBERID member, WORD flags) const;
     // The number of virtual methods before this interface's own.
     WORD InheritedMethods();
 
     TypeLibrary& m_library;
     const UINT m_index;
-    std::mutex m_lock;
-    std::vector<std::string> m_references;
-    std::map<const void*, std::unique_ptr<Described>> m_described;
+    // Guards the names referred to and the descriptions handed out; held only to add or take one.
+    platform::Mutex m_lock;
+    std::vector<std::string> m_references J82_GUARDED_BY(m_lock);
+    std::map<const void*, std::unique_ptr<Described>> m_described J82_GUARDED_BY(m_lock);
 };
 
 class TypeLibrary final : public ITypeLib {
@@ -108,9 +111,11 @@ private:
     LibraryDescription m_description;
     std::vector<std::unique_ptr<TypeInformation>> m_infos;
     std::atomic<ULONG> m_refs{1};
-    std::mutex m_importLock;
-    std::vector<ITypeLib*> m_imports;  // loaded on first use
-    bool m_importsLoaded = false;
+    // Guards the imported libraries, loaded on first use with it held (a library's loading takes no lock of this
+    // one).
+    platform::Mutex m_importLock;
+    std::vector<ITypeLib*> m_imports J82_GUARDED_BY(m_importLock);  // loaded on first use
+    bool m_importsLoaded J82_GUARDED_BY(m_importLock) = false;
 };
 
 GUID ToGuid(const Guid& g);

@@ -7,9 +7,9 @@
 #include <array>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/base/resources.h"
 #include "platform/base/wide_string.h"
 #include "platform/com/guid_text.h"
@@ -134,11 +134,12 @@ HRESULT InterfaceTypeInfo(REFGUID libid, WORD major, WORD minor, REFIID iid, ITy
         GUID iid;
         ITypeInfo* info;
     };
-    static std::mutex lock;
-    static auto* kept = new std::vector<Kept>();  // held to process end
+    // Guards the kept type information; held only to look one up or add one.
+    static platform::Mutex lock;
+    static auto* kept J82_PT_GUARDED_BY(lock) = new std::vector<Kept>();  // held to process end
     if (info == nullptr) return E_POINTER;
     *info = nullptr;
-    std::lock_guard<std::mutex> guard(lock);
+    platform::MutexLock guard(lock);
     for (const Kept& k : *kept) {
         if (IsEqualGUID(k.libid, libid) && k.major == major && k.minor == minor && IsEqualGUID(k.iid, iid)) {
             *info = k.info;

@@ -33,13 +33,13 @@ void SessionTest::TearDown()
 {
     j82test::RecordingLog::SetLevel(kDriverFeature, 0);
     if (onlineEvent != nullptr) CloseHandle(onlineEvent);
-    EXPECT_EQ(ProcessSession().openCount, 0);
-    EXPECT_FALSE(ProcessSession().buttonThreadRunning);
     // A button thread given up on (an open through the exports runs the
     // thread wait on the scaled clock) ends as soon as its device call
     // returns: it is waited for here, before the device and the log it
     // uses go with the fixture.
     SessionLockGuard guard(SessionLock());
+    EXPECT_EQ(ProcessSession().openCount, 0);
+    EXPECT_FALSE(ProcessSession().buttonThreadRunning);
     for (HANDLE thread : ProcessSession().endingButtonThreads) {
         EXPECT_EQ(WaitForSingleObject(thread, RealTimeWait(10000)), static_cast<DWORD>(WAIT_OBJECT_0));
         CloseHandle(thread);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/base/mutex.h"
 #include "platform/base/wide_string.h"
 #include "platform/com/atl/dispatch_impl.h"
 #include "platform/com/class_factory.h"
@@ -10,37 +11,37 @@ namespace capture_pipeline {
 
 void RecordingHalLog::Add(const std::string& line)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_calls.push_back(line);
 }
 
 std::vector<std::string> RecordingHalLog::Calls() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     return m_calls;
 }
 
 void RecordingHalLog::Clear()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_calls.clear();
 }
 
 void RecordingHalLog::Answer(const std::string& key, HRESULT result)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_answers[key] = result;
 }
 
 void RecordingHalLog::AnswerOnce(const std::string& key, HRESULT result)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_once[key].push_back(result);
 }
 
 HRESULT RecordingHalLog::AnswerFor(const std::string& key)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     auto once = m_once.find(key);
     if (once != m_once.end() && !once->second.empty()) {
         const HRESULT hr = once->second.front();
@@ -53,7 +54,7 @@ HRESULT RecordingHalLog::AnswerFor(const std::string& key)
 
 void RecordingHalLog::OnRead(std::function<void(BSTR, BSTR, LONG)> action)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_onRead = std::move(action);
 }
 
@@ -61,7 +62,7 @@ void RecordingHalLog::RunRead(BSTR raster, BSTR meta, LONG level)
 {
     std::function<void(BSTR, BSTR, LONG)> action;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         action = m_onRead;
     }
     if (action) action(raster, meta, level);

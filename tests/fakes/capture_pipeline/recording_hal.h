@@ -18,11 +18,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "hal/api/pyrhal.h"
+#include "platform/base/mutex.h"
 #include "platform/com/atl/atl.h"
 
 namespace capture_pipeline {
@@ -44,11 +44,12 @@ public:
     void RunRead(BSTR raster, BSTR meta, LONG level);
 
 private:
-    mutable std::mutex m_lock;
-    std::vector<std::string> m_calls;
-    std::map<std::string, HRESULT> m_answers;
-    std::map<std::string, std::deque<HRESULT>> m_once;
-    std::function<void(BSTR, BSTR, LONG)> m_onRead;
+    // Guards the calls recorded, the answers scripted and the read callback.
+    mutable platform::Mutex m_lock;
+    std::vector<std::string> m_calls J82_GUARDED_BY(m_lock);
+    std::map<std::string, HRESULT> m_answers J82_GUARDED_BY(m_lock);
+    std::map<std::string, std::deque<HRESULT>> m_once J82_GUARDED_BY(m_lock);
+    std::function<void(BSTR, BSTR, LONG)> m_onRead J82_GUARDED_BY(m_lock);
 };
 
 // The key of a control word: "Control 0x0000000E".

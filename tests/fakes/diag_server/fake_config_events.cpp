@@ -1,9 +1,8 @@
 // The server's event thread: sends each queued configuration change to
 // every connected sink, with no lock of the server held during the call.
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
+#include "platform/base/mutex.h"
 #include "tests/fakes/diag_server/fake_config_object.h"
 #include "tests/fakes/diag_server/fake_diag_state.h"
 
@@ -14,7 +13,7 @@ public:
     ~EventThread()
     {
         {
-            std::lock_guard<std::mutex> guard(m_lock);
+            platform::MutexLock guard(m_lock);
             m_stop = true;
             m_changed.notify_all();
         }
@@ -23,7 +22,7 @@ public:
 
     void Queue(int times)
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         if (!m_worker.joinable()) m_worker = std::thread([this] { Run(); });
         m_queued += times;
         m_changed.notify_all();
@@ -31,22 +30,22 @@ public:
 
     void WaitUntilSent()
     {
-        std::unique_lock<std::mutex> guard(m_lock);
-        m_changed.wait(guard, [this] { return m_queued == 0 && !m_sending; });
+        platform::UniqueMutexLock guard(m_lock);
+        m_changed.wait(guard, [this]() J82_REQUIRES(m_lock) { return m_queued == 0 && !m_sending; });
     }
 
     LONG Sent()
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         return m_sent;
     }
 
 private:
     void Run()
     {
-        std::unique_lock<std::mutex> guard(m_lock);
+        platform::UniqueMutexLock guard(m_lock);
         for (;;) {
-            m_changed.wait(guard, [this] { return m_stop || m_queued > 0; });
+            m_changed.wait(guard, [this]() J82_REQUIRES(m_lock) { return m_stop || m_queued > 0; });
             if (m_stop) return;
             --m_queued;
             m_sending = true;
@@ -64,7 +63,7 @@ private:
         std::vector<IDispatch*> sinks;
         {
             fake_diag::State& s = fake_diag::TheState();
-            std::lock_guard<std::mutex> guard(s.lock);
+            platform::MutexLock guard(s.lock);
             for (CFakeDiagConfig* object : s.objects) {
                 std::vector<IDispatch*> more = object->TakeSinks();
                 sinks.insert(sinks.end(), more.begin(), more.end());
@@ -80,13 +79,14 @@ private:
         }
     }
 
-    std::mutex m_lock;
-    std::condition_variable m_changed;
+    // Guards the worker's queue and flags; the worker waits on m_changed with it and sends each event without it.
+    platform::Mutex m_lock;
+    platform::ConditionVariable m_changed;
     std::thread m_worker;
-    int m_queued = 0;
-    bool m_sending = false;
-    bool m_stop = false;
-    LONG m_sent = 0;
+    int m_queued J82_GUARDED_BY(m_lock) = 0;
+    bool m_sending J82_GUARDED_BY(m_lock) = false;
+    bool m_stop J82_GUARDED_BY(m_lock) = false;
+    LONG m_sent J82_GUARDED_BY(m_lock) = 0;
 };
 
 EventThread& Events()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/mutex.h"
 #include "tests/fakes/diag_server/fake_categories.h"
 #include "tests/fakes/diag_server/fake_diag_state.h"
 
@@ -21,7 +22,7 @@ std::u16string TextOf(BSTR text)
 HRESULT CFakeDiagConfig::FinalConstruct()
 {
     fake_diag::State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     s.objects.push_back(this);
     return S_OK;
 }
@@ -30,17 +31,17 @@ void CFakeDiagConfig::FinalRelease()
 {
     {
         fake_diag::State& s = TheState();
-        std::lock_guard<std::mutex> guard(s.lock);
+        platform::MutexLock guard(s.lock);
         s.objects.erase(std::remove(s.objects.begin(), s.objects.end(), this), s.objects.end());
     }
     std::map<DWORD, IDispatch*> sinks;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         sinks.swap(m_sinks);
     }
     if (!sinks.empty()) {
         fake_diag::State& s = TheState();
-        std::lock_guard<std::mutex> guard(s.lock);
+        platform::MutexLock guard(s.lock);
         s.connections -= static_cast<LONG>(sinks.size());
     }
     for (auto& entry : sinks) entry.second->Release();
@@ -70,11 +71,11 @@ LONG CFakeDiagConfig::LevelOf(BSTR category)
 {
     std::u16string application;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         application = m_application;
     }
     fake_diag::State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     auto it = s.levels.find({application, TextOf(category)});
     return it == s.levels.end() ? 0 : it->second;
 }
@@ -102,11 +103,11 @@ HRESULT CFakeDiagConfig::SetCompany(BSTR company)
     const HRESULT hr = EnterCall(Call::SetCompany);
     if (FAILED(hr)) return hr;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         m_company = TextOf(company);
     }
     fake_diag::State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     s.lastCompany = TextOf(company);
     return S_OK;
 }
@@ -115,7 +116,7 @@ HRESULT CFakeDiagConfig::SetApplication(BSTR application)
 {
     const HRESULT hr = EnterCall(Call::SetApplication);
     if (FAILED(hr)) return hr;
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_application = TextOf(application);
     return S_OK;
 }
@@ -128,13 +129,13 @@ HRESULT CFakeDiagConfig::GetCategories(BSTR application, IDispatch** categories)
     *categories = nullptr;
     const std::u16string name = TextOf(application);
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         m_application = name;
     }
     std::vector<std::u16string> names;
     {
         fake_diag::State& s = TheState();
-        std::lock_guard<std::mutex> guard(s.lock);
+        platform::MutexLock guard(s.lock);
         auto it = s.categories.find(name);
         if (it != s.categories.end()) names = it->second;
     }
@@ -152,13 +153,13 @@ HRESULT CFakeDiagConfig::GetEmitterPath(BSTR* path)
     if (path == nullptr) return E_POINTER;
     std::pair<std::u16string, std::u16string> key;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         key = {m_company, m_application};
     }
     std::u16string found;
     {
         fake_diag::State& s = TheState();
-        std::lock_guard<std::mutex> guard(s.lock);
+        platform::MutexLock guard(s.lock);
         auto it = s.emitterPaths.find(key);
         if (it != s.emitterPaths.end()) found = it->second;
     }
@@ -184,7 +185,7 @@ HRESULT CFakeDiagConfig::FindConnectionPoint(REFIID iid, IConnectionPoint** poin
 
 std::vector<IDispatch*> CFakeDiagConfig::TakeSinks()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     std::vector<IDispatch*> sinks;
     for (auto& entry : m_sinks) {
         entry.second->AddRef();
@@ -231,12 +232,12 @@ HRESULT CFakeDiagConfig::EventsPoint::Advise(IUnknown* sink, DWORD* cookie)
         return CONNECT_E_CANNOTCONNECT;
     }
     {
-        std::lock_guard<std::mutex> guard(m_owner->m_lock);
+        platform::MutexLock guard(m_owner->m_lock);
         *cookie = m_owner->m_nextCookie++;
         m_owner->m_sinks.emplace(*cookie, static_cast<IDispatch*>(events));
     }
     fake_diag::State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     ++s.connections;
     return S_OK;
 }
@@ -247,7 +248,7 @@ HRESULT CFakeDiagConfig::EventsPoint::Unadvise(DWORD cookie)
     if (FAILED(hr)) return hr;
     IDispatch* sink = nullptr;
     {
-        std::lock_guard<std::mutex> guard(m_owner->m_lock);
+        platform::MutexLock guard(m_owner->m_lock);
         auto it = m_owner->m_sinks.find(cookie);
         if (it == m_owner->m_sinks.end()) return CONNECT_E_NOCONNECTION;
         sink = it->second;
@@ -255,7 +256,7 @@ HRESULT CFakeDiagConfig::EventsPoint::Unadvise(DWORD cookie)
     }
     {
         fake_diag::State& s = TheState();
-        std::lock_guard<std::mutex> guard(s.lock);
+        platform::MutexLock guard(s.lock);
         --s.connections;
     }
     sink->Release();
@@ -268,7 +269,7 @@ HRESULT CFakeDiagConfig::EventsPoint::EnumConnections(IEnumConnections** connect
     *connections = nullptr;
     std::vector<CONNECTDATA> list;
     {
-        std::lock_guard<std::mutex> guard(m_owner->m_lock);
+        platform::MutexLock guard(m_owner->m_lock);
         for (auto& entry : m_owner->m_sinks) {
             entry.second->AddRef();
             list.push_back(CONNECTDATA{entry.second, entry.first});

@@ -3,10 +3,10 @@
 // Internal: the fake server object, ILumDiagConfig with its connection point
 // for _ILumDiagConfigEvents.
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/com/atl/atl.h"
 #include "support/diagnostics/lum_diag_config.h"
 
@@ -68,10 +68,11 @@ private:
 
     LONG LevelOf(BSTR category);
 
-    std::mutex m_lock;
-    std::u16string m_company;
-    std::u16string m_application;
-    std::map<DWORD, IDispatch*> m_sinks;  // one reference each
-    DWORD m_nextCookie = 1;
+    // Guards the names, the sinks and the next cookie.
+    platform::Mutex m_lock;
+    std::u16string m_company J82_GUARDED_BY(m_lock);
+    std::u16string m_application J82_GUARDED_BY(m_lock);
+    std::map<DWORD, IDispatch*> m_sinks J82_GUARDED_BY(m_lock);  // one reference each
+    DWORD m_nextCookie J82_GUARDED_BY(m_lock) = 1;
     EventsPoint m_point;
 };

@@ -1,4 +1,5 @@
 #include "tests/fakes/diag_server/fake_diag_state.h"
+#include "platform/base/mutex.h"
 
 #include <chrono>
 
@@ -18,12 +19,12 @@ State& TheState()
 HRESULT EnterCall(Call call)
 {
     State& s = TheState();
-    std::unique_lock<std::mutex> guard(s.lock);
+    platform::UniqueMutexLock guard(s.lock);
     ++s.counts[call];
     if (s.blocked.count(call) != 0) {
         ++s.waiting[call];
         s.changed.notify_all();
-        s.changed.wait_for(guard, kLongestBlock, [&] { return s.blocked.count(call) == 0; });
+        s.changed.wait_for(guard, kLongestBlock, [&]() J82_REQUIRES(s.lock) { return s.blocked.count(call) == 0; });
         --s.waiting[call];
     }
     auto it = s.failures.find(call);
@@ -36,7 +37,7 @@ HRESULT EnterCall(Call call)
 void Reset()
 {
     State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     s.emitterPaths.clear();
     s.categories.clear();
     s.levels.clear();
@@ -50,28 +51,28 @@ void Reset()
 void SetEmitterPath(const std::u16string& company, const std::u16string& application, const std::u16string& path)
 {
     State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     s.emitterPaths[{company, application}] = path;
 }
 
 void SetCategories(const std::u16string& application, const std::vector<std::u16string>& names)
 {
     State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     s.categories[application] = names;
 }
 
 void SetLevel(const std::u16string& application, const std::u16string& category, LONG level)
 {
     State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     s.levels[{application, category}] = level;
 }
 
 void FailCall(Call call, HRESULT hr, int times)
 {
     State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     if (times == 0) s.failures.erase(call);
     else s.failures[call] = Injected{hr, times};
 }
@@ -79,14 +80,14 @@ void FailCall(Call call, HRESULT hr, int times)
 void BlockCall(Call call)
 {
     State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     s.blocked.insert(call);
 }
 
 void UnblockCalls()
 {
     State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     s.blocked.clear();
     s.changed.notify_all();
 }
@@ -94,35 +95,36 @@ void UnblockCalls()
 bool WaitUntilBlocked(Call call, DWORD realMs)
 {
     State& s = TheState();
-    std::unique_lock<std::mutex> guard(s.lock);
-    return s.changed.wait_for(guard, std::chrono::milliseconds(realMs), [&] { return s.waiting[call] > 0; });
+    platform::UniqueMutexLock guard(s.lock);
+    return s.changed.wait_for(guard, std::chrono::milliseconds(realMs),
+                              [&]() J82_REQUIRES(s.lock) { return s.waiting[call] > 0; });
 }
 
 LONG CallCount(Call call)
 {
     State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     return s.counts[call];
 }
 
 std::u16string LastCompany()
 {
     State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     return s.lastCompany;
 }
 
 LONG LiveObjects()
 {
     State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     return static_cast<LONG>(s.objects.size());
 }
 
 LONG Connections()
 {
     State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
+    platform::MutexLock guard(s.lock);
     return s.connections;
 }
 

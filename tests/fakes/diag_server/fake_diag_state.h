@@ -1,14 +1,13 @@
 #pragma once
 
 // Internal: the fake server's process-wide state.
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "tests/fakes/diag_server/fake_diag_server.h"
 
 class CFakeDiagConfig;
@@ -21,15 +20,16 @@ struct Injected {
 };
 
 struct State {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::map<std::pair<std::u16string, std::u16string>, std::u16string> emitterPaths;
-    std::map<std::u16string, std::vector<std::u16string>> categories;
-    std::map<std::pair<std::u16string, std::u16string>, LONG> levels;
-    std::map<Call, Injected> failures;
-    std::set<Call> blocked;
-    std::map<Call, int> waiting;
-    std::map<Call, LONG> counts;
+    // Guards the whole state; a blocked call waits on changed with it until released.
+    platform::Mutex lock;
+    platform::ConditionVariable changed;
+    std::map<std::pair<std::u16string, std::u16string>, std::u16string> emitterPaths J82_GUARDED_BY(lock);
+    std::map<std::u16string, std::vector<std::u16string>> categories J82_GUARDED_BY(lock);
+    std::map<std::pair<std::u16string, std::u16string>, LONG> levels J82_GUARDED_BY(lock);
+    std::map<Call, Injected> failures J82_GUARDED_BY(lock);
+    std::set<Call> blocked J82_GUARDED_BY(lock);
+    std::map<Call, int> waiting J82_GUARDED_BY(lock);
+    std::map<Call, LONG> counts J82_GUARDED_BY(lock);
     std::u16string lastCompany;
     std::vector<CFakeDiagConfig*> objects;
     LONG connections = 0;

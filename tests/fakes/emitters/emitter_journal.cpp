@@ -1,19 +1,19 @@
 #include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "tests/fakes/emitters/fake_emitter.h"
 
 namespace {
 
 struct Journal {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<fake_emitters::EmittedEntry> entries;
-    std::map<std::u16string, LONG> loaded;
-    bool hold = false;
-    int waiting = 0;
+    // Guards the journal; a held emitter call waits on changed with it until released.
+    platform::Mutex lock;
+    platform::ConditionVariable changed;
+    std::vector<fake_emitters::EmittedEntry> entries J82_GUARDED_BY(lock);
+    std::map<std::u16string, LONG> loaded J82_GUARDED_BY(lock);
+    bool hold J82_GUARDED_BY(lock) = false;
+    int waiting J82_GUARDED_BY(lock) = 0;
 };
 
 Journal& TheJournal()
@@ -29,21 +29,21 @@ namespace fake_emitters {
 std::vector<EmittedEntry> Entries()
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     return j.entries;
 }
 
 void Clear()
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     j.entries.clear();
 }
 
 LONG LoadedCount(const std::u16string& emitter)
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     auto it = j.loaded.find(emitter);
     return it == j.loaded.end() ? 0 : it->second;
 }
@@ -51,7 +51,7 @@ LONG LoadedCount(const std::u16string& emitter)
 void HoldEmits(bool hold)
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     j.hold = hold;
     j.changed.notify_all();
 }
@@ -59,17 +59,18 @@ void HoldEmits(bool hold)
 bool WaitForHeldEmit(DWORD realMs)
 {
     Journal& j = TheJournal();
-    std::unique_lock<std::mutex> guard(j.lock);
-    return j.changed.wait_for(guard, std::chrono::milliseconds(realMs), [&] { return j.waiting > 0; });
+    platform::UniqueMutexLock guard(j.lock);
+    return j.changed.wait_for(guard, std::chrono::milliseconds(realMs),
+                              [&]() J82_REQUIRES(j.lock) { return j.waiting > 0; });
 }
 
 void Record(const EmittedEntry& entry)
 {
     Journal& j = TheJournal();
-    std::unique_lock<std::mutex> guard(j.lock);
+    platform::UniqueMutexLock guard(j.lock);
     ++j.waiting;
     j.changed.notify_all();
-    j.changed.wait(guard, [&] { return !j.hold; });
+    j.changed.wait(guard, [&]() J82_REQUIRES(j.lock) { return !j.hold; });
     --j.waiting;
     j.entries.push_back(entry);
 }
@@ -77,7 +78,7 @@ void Record(const EmittedEntry& entry)
 void NoteLoaded(const std::u16string& emitter, bool loaded)
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     j.loaded[emitter] += loaded ? 1 : -1;
 }
 

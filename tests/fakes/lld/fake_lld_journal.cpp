@@ -2,23 +2,24 @@
 #include <cstring>
 #include <deque>
 #include <map>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "tests/fakes/lld/fake_lld.h"
 
 namespace fake_lld {
 namespace {
 
 struct Journal {
-    std::mutex lock;
-    std::vector<ControlCall> controlCalls;
-    std::vector<ReadCall> readCalls;
-    std::map<DWORD, std::deque<ControlAnswer>> queued;
-    std::map<DWORD, ControlAnswer> standing;
-    std::optional<ControlAnswer> fallback;
-    std::deque<ReadStep> reads;
-    std::function<void(const ControlCall&)> hook;
-    LONG loaded = 0;
+    // Guards the journal: the calls recorded, the answers queued and the reads scripted; the hook runs without it.
+    platform::Mutex lock;
+    std::vector<ControlCall> controlCalls J82_GUARDED_BY(lock);
+    std::vector<ReadCall> readCalls J82_GUARDED_BY(lock);
+    std::map<DWORD, std::deque<ControlAnswer>> queued J82_GUARDED_BY(lock);
+    std::map<DWORD, ControlAnswer> standing J82_GUARDED_BY(lock);
+    std::optional<ControlAnswer> fallback J82_GUARDED_BY(lock);
+    std::deque<ReadStep> reads J82_GUARDED_BY(lock);
+    std::function<void(const ControlCall&)> hook J82_GUARDED_BY(lock);
+    LONG loaded J82_GUARDED_BY(lock) = 0;
     std::vector<std::pair<std::u16string, std::u16string>> extractions;
 };
 
@@ -53,7 +54,7 @@ ControlAnswer DefaultAnswer(DWORD code)
 void Reset()
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     j.controlCalls.clear();
     j.readCalls.clear();
     j.queued.clear();
@@ -72,42 +73,42 @@ std::u16string ErrorDocument(DWORD code, const std::u16string& text)
 void SetAnswer(DWORD code, const ControlAnswer& answer)
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     j.standing[code] = answer;
 }
 
 void SetDefaultAnswer(const ControlAnswer& answer)
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     j.fallback = answer;
 }
 
 void QueueAnswer(DWORD code, const ControlAnswer& answer)
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     j.queued[code].push_back(answer);
 }
 
 void QueueReads(const std::vector<ReadStep>& steps)
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     j.reads.insert(j.reads.end(), steps.begin(), steps.end());
 }
 
 void SetControlHook(std::function<void(const ControlCall&)> hook)
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     j.hook = std::move(hook);
 }
 
 std::vector<ControlCall> ControlCalls()
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     return j.controlCalls;
 }
 
@@ -122,14 +123,14 @@ std::vector<ControlCall> CallsOf(DWORD code)
 std::vector<ReadCall> ReadCalls()
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     return j.readCalls;
 }
 
 void ClearCalls()
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     j.controlCalls.clear();
     j.readCalls.clear();
 }
@@ -137,14 +138,14 @@ void ClearCalls()
 LONG LoadedCount()
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     return j.loaded;
 }
 
 std::vector<std::pair<std::u16string, std::u16string>> HelpExtractions()
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     return j.extractions;
 }
 
@@ -173,7 +174,7 @@ int RunControl(void* handle, DWORD code, const WCHAR* xmlIn, BSTR* xmlOut, const
     std::function<void(const ControlCall&)> hook;
     {
         Journal& j = TheJournal();
-        std::lock_guard<std::mutex> guard(j.lock);
+        platform::MutexLock guard(j.lock);
         j.controlCalls.push_back(call);
         auto queue = j.queued.find(code);
         if (queue != j.queued.end() && !queue->second.empty()) {
@@ -218,7 +219,7 @@ int RunRead(void* handle, BYTE* buffer, size_t* size, BSTR* meta, DWORD* boundar
     bool scripted = false;
     Journal& j = TheJournal();
     {
-        std::lock_guard<std::mutex> guard(j.lock);
+        platform::MutexLock guard(j.lock);
         if (!j.reads.empty()) {
             step = j.reads.front();
             j.reads.pop_front();
@@ -239,7 +240,7 @@ int RunRead(void* handle, BYTE* buffer, size_t* size, BSTR* meta, DWORD* boundar
     if (boundary != nullptr && step.boundary) *boundary = *step.boundary;
     call.copied = copied;
     {
-        std::lock_guard<std::mutex> guard(j.lock);
+        platform::MutexLock guard(j.lock);
         j.readCalls.push_back(call);
     }
     return step.succeed ? 1 : 0;
@@ -248,14 +249,14 @@ int RunRead(void* handle, BYTE* buffer, size_t* size, BSTR* meta, DWORD* boundar
 void NoteLoaded(bool loaded)
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     j.loaded += loaded ? 1 : -1;
 }
 
 void RecordHelpExtraction(const WCHAR* source, const WCHAR* destination)
 {
     Journal& j = TheJournal();
-    std::lock_guard<std::mutex> guard(j.lock);
+    platform::MutexLock guard(j.lock);
     j.extractions.emplace_back(source != nullptr ? source : u"(null)",
                                destination != nullptr ? destination : u"(null)");
 }

@@ -1,22 +1,23 @@
 #include "tests/fakes/recording_rasterbuffers/call_log.h"
+#include "platform/base/mutex.h"
 
 namespace recording_rasterbuffers {
 
 void CallLog::Add(const std::string& call)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_calls.push_back(call);
 }
 
 std::vector<std::string> CallLog::Calls() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     return m_calls;
 }
 
 std::vector<std::string> CallLog::CallsOf(const std::string& prefix) const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     std::vector<std::string> found;
     for (const std::string& call : m_calls)
         if (call.rfind(prefix, 0) == 0) found.push_back(call);
@@ -25,25 +26,25 @@ std::vector<std::string> CallLog::CallsOf(const std::string& prefix) const
 
 void CallLog::Clear()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_calls.clear();
 }
 
 void CallLog::Script(const std::string& classAndMethod, HRESULT result)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_scripts[classAndMethod] = result;
 }
 
 void CallLog::ClearScripts()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_scripts.clear();
 }
 
 std::optional<HRESULT> CallLog::Scripted(const std::string& classAndMethod) const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     auto it = m_scripts.find(classAndMethod);
     if (it == m_scripts.end()) return std::nullopt;
     return it->second;
@@ -51,13 +52,13 @@ std::optional<HRESULT> CallLog::Scripted(const std::string& classAndMethod) cons
 
 std::string CallLog::NewName(const std::string& kind)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     return kind + "#" + std::to_string(++m_counts[kind]);
 }
 
 std::string CallLog::NamePart(const void* pointer)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     std::string name = "part#" + std::to_string(++m_partCount);
     m_parts[pointer] = name;
     return name;
@@ -66,7 +67,7 @@ std::string CallLog::NamePart(const void* pointer)
 std::string CallLog::PartName(const void* pointer) const
 {
     if (pointer == nullptr) return "null";
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     auto it = m_parts.find(pointer);
     return it != m_parts.end() ? it->second : "unknown";
 }

@@ -14,11 +14,11 @@
 // recorded and answers the scripted result without reaching the component.
 // Thread safe.
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/base/win_types.h"
 
 namespace recording_rasterbuffers {
@@ -43,12 +43,13 @@ public:
     std::string PartName(const void* pointer) const;
 
 private:
-    mutable std::mutex m_lock;
-    std::vector<std::string> m_calls;
-    std::map<std::string, HRESULT> m_scripts;
-    std::map<std::string, int> m_counts;
-    std::map<const void*, std::string> m_parts;
-    int m_partCount = 0;
+    // Guards the calls recorded, the scripted answers, the counts and the parts; held only to record or read them.
+    mutable platform::Mutex m_lock;
+    std::vector<std::string> m_calls J82_GUARDED_BY(m_lock);
+    std::map<std::string, HRESULT> m_scripts J82_GUARDED_BY(m_lock);
+    std::map<std::string, int> m_counts J82_GUARDED_BY(m_lock);
+    std::map<const void*, std::string> m_parts J82_GUARDED_BY(m_lock);
+    int m_partCount J82_GUARDED_BY(m_lock) = 0;
 };
 
 }  // namespace recording_rasterbuffers

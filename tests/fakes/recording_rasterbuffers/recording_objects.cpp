@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/base/wide_string.h"
 #include "platform/com/atl/atl.h"
 #include "rasterbuffers/descriptor_fields.h"
@@ -425,7 +425,7 @@ private:
     // made before, else a new one (a reference for the caller).
     IVBuffer* WrapperOf(IVBuffer* real)
     {
-        std::lock_guard<std::mutex> guard(m_buffersLock);
+        platform::MutexLock guard(m_buffersLock);
         for (const auto& [known, wrapper] : m_buffers) {
             if (known == real) {
                 wrapper->AddRef();
@@ -439,14 +439,16 @@ private:
 
     void Remember(IVBuffer* real, IVBuffer* wrapper)
     {
-        std::lock_guard<std::mutex> guard(m_buffersLock);
+        platform::MutexLock guard(m_buffersLock);
         m_buffers.emplace_back(real, wrapper);
     }
 
     CComPtr<IRasterBlocks> m_inner;
     CComPtr<IRasterBlockInfo> m_innerInfo;
-    std::mutex m_buffersLock;
-    std::vector<std::pair<CComPtr<IVBuffer>, CComPtr<IVBuffer>>> m_buffers;  // real, its wrapper
+    // Guards the buffers and their wrappers; held only to look one up or add one.
+    platform::Mutex m_buffersLock;
+    std::vector<std::pair<CComPtr<IVBuffer>, CComPtr<IVBuffer>>> m_buffers
+        J82_GUARDED_BY(m_buffersLock);  // real, its wrapper
 };
 
 }  // namespace

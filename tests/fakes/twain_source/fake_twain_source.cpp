@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 
 #include "platform/base/global_memory.h"
+#include "platform/base/mutex.h"
 #include "platform/base/process_info.h"
 #include "platform/sync/messages.h"
 
@@ -597,8 +597,8 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 J82_FAKE_TWAIN_ENTRY
                                                                                  TW_MEMREF data)
 {
     // Calls from two threads (two sessions) take turns.
-    static std::recursive_mutex lock;
-    std::lock_guard<std::recursive_mutex> hold(lock);
+    static platform::RecursiveMutex lock;
+    platform::RecursiveMutexLock hold(lock);
     if (origin != nullptr) g_script->application = *origin;
     int low = 0;
     int high = 0;
