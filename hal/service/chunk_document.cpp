@@ -181,6 +181,7 @@ void ChunkDocument::Learn(std::u16string_view text)
         if (m_store.GetString(path.c_str(), value)) kept.values[i] = std::move(value);
         kept.numbers[i] = m_store.GetInt(path.c_str(), 0);
     }
+    kept.serial = ++m_lastSerial;
     m_kept.push_front(std::move(kept));
     if (m_kept.size() > kMaxKept) m_kept.pop_back();
 }

@@ -13,6 +13,7 @@
 // hidden in markup that is not an element), kept for the side it is.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <optional>
 #include <string>
@@ -37,6 +38,10 @@ public:
     bool IsResult() const { return m_isResult; }
     // How many documents were taken without a parse (for tests).
     size_t TakenWithoutParse() const { return m_withoutParse; }
+    // The kept side document the document taken was answered from, the
+    // same number for every document answered from it and never again for
+    // another; 0 for a document that was parsed.
+    uint64_t KeptSerial() const { return m_parsed || m_match == nullptr ? 0 : m_match->serial; }
 
     ChunkDocument(const ChunkDocument&) = delete;
     ChunkDocument& operator=(const ChunkDocument&) = delete;
@@ -54,6 +59,7 @@ private:
         std::vector<std::optional<std::u16string>> values;
         // What the store reads as a number from each of them.
         std::vector<int> numbers;
+        uint64_t serial = 0;
     };
 
     bool Parse(const char16_t* text);
@@ -78,4 +84,5 @@ private:
     const Kept* m_match = nullptr;
     std::array<std::u16string, kFieldCount> m_digits;
     size_t m_withoutParse = 0;
+    uint64_t m_lastSerial = 0;
 };

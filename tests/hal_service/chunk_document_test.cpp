@@ -4,6 +4,8 @@
 // kept and for those that must be parsed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <set>
 #include <string>
 
 #include "hal/service/chunk_document.h"
@@ -96,6 +98,36 @@ TEST(ChunkDocument, LaterChunksOfASideAreAnsweredWithoutAParseAsAParseWould)
         EXPECT_TRUE(document.IsResult());
         ExpectAsParsed(document, step.text);
     }
+}
+
+// The read keeps what it takes of a kept side document by the document's
+// serial: the documents answered from one share it, a parsed one has none,
+// and a side document learned again after others pushed it out has a new one.
+TEST(ChunkDocument, DocumentsAnsweredFromOneKeptDocumentShareItsSerialAndNoOtherDoes)
+{
+    ChunkDocument document;
+    auto serialOf = [&document](const std::u16string& text) {
+        EXPECT_TRUE(document.Take(text.c_str()));
+        return document.KeptSerial();
+    };
+    EXPECT_EQ(serialOf(Document(u"Front", u"0", u"16", u"0", u"1")), 0u);
+    EXPECT_EQ(serialOf(Document(u"Back", u"0", u"16", u"0", u"1")), 0u);
+    const uint64_t front = serialOf(Document(u"Front", u"16", u"8", u"1", u"2"));
+    const uint64_t back = serialOf(Document(u"Back", u"16", u"8", u"1", u"2"));
+    EXPECT_NE(front, 0u);
+    EXPECT_NE(back, 0u);
+    EXPECT_NE(front, back);
+    EXPECT_EQ(serialOf(Document(u"Front", u"24", u"8", u"3", u"2")), front);
+    EXPECT_EQ(serialOf(Document(u"Back", u"24", u"8", u"3", u"2")), back);
+
+    std::set<uint64_t> seen{front, back};
+    for (int i = 0; i < 4; ++i) {
+        const std::u16string extra = u"<Comment>" + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u"</Comment>";
+        EXPECT_EQ(serialOf(Document(u"Front", u"0", u"16", u"0", u"1", extra)), 0u);
+        EXPECT_TRUE(seen.insert(serialOf(Document(u"Front", u"16", u"8", u"1", u"2", extra))).second) << i;
+    }
+    EXPECT_EQ(serialOf(Document(u"Front", u"32", u"8", u"5", u"2")), 0u);
+    EXPECT_TRUE(seen.insert(serialOf(Document(u"Front", u"40", u"8", u"7", u"2"))).second);
 }
 
 // Markup that could hide one of the numbers, or a number the path does not
