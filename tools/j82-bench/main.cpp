@@ -18,6 +18,7 @@
 #include "tools/j82-bench/hal_layers.h"
 #include "tools/j82-bench/page_making.h"
 #include "tools/j82-bench/plain_copy.h"
+#include "tools/j82-bench/process_peaks.h"
 #include "tools/j82-bench/simulator_process.h"
 #include "tools/j82-scan/chunk_metadata.h"
 
@@ -221,6 +222,7 @@ int Main(int argc, char** argv)
         ok = RunCase(c, args, driverLayer, halLayers, device) && ok;
     }
     if (halLayers) ok = RunHalRoundTrips(2000, device) && ok;
+    PrintProcessPeaks(device.Pid());
     return ok ? 0 : 1;
 }
 
