@@ -138,6 +138,7 @@ bool RunCase(const Case& c, const Arguments& args, bool driverLayer, bool halLay
         std::fprintf(stderr, "j82-bench: %s, %s\n", c.title, error.c_str());
         return false;
     }
+    NoteProcessPeaks(device.Pid());
 
     size_t at = 0;
     double beneath = -1;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -44,11 +45,24 @@ double ProcessorSeconds(const std::string& process)
     return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-void PrintProcess(const char* what, const std::string& process)
+struct Noted {
+    std::string what;
+    long peak = 0;
+    double seconds = 0;
+};
+
+// By process id ("self" for this one); a process seen again replaces its line.
+std::map<std::string, Noted>& NotedProcesses()
+{
+    static std::map<std::string, Noted> noted;
+    return noted;
+}
+
+void Note(const std::string& what, const std::string& process)
 {
     const long peak = PeakKilobytes(process);
     if (peak < 0) return;
-    std::printf("  %-44s %10.1f %12.2f\n", what, static_cast<double>(peak) / 1024.0, ProcessorSeconds(process));
+    NotedProcesses()[process] = Noted{what, peak, ProcessorSeconds(process)};
 }
 
 // Whether the process is a J82HQ of the same system root as this one.
@@ -64,12 +78,10 @@ bool IsOurService(const std::string& process, const std::string& rootEntry)
 
 }  // namespace
 
-void PrintProcessPeaks(pid_t simulator)
+void NoteProcessPeaks(pid_t simulator)
 {
-    std::printf("\nprocesses at the end of the run:\n");
-    std::printf("  %-44s %10s %12s\n", "", "peak MiB", "CPU seconds");
-    PrintProcess("j82-bench", "self");
-    if (simulator > 0) PrintProcess("simulator process", std::to_string(simulator));
+    Note("j82-bench", "self");
+    if (simulator > 0) Note("simulator process", std::to_string(simulator));
     const char* root = std::getenv("J82_SYSROOT");
     DIR* processes = opendir("/proc");
     if (root == nullptr || processes == nullptr) {
@@ -80,9 +92,19 @@ void PrintProcessPeaks(pid_t simulator)
     while (const dirent* entry = readdir(processes)) {
         const std::string name = entry->d_name;
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (IsOurService(name, rootEntry)) PrintProcess(("J82HQ (process " + name + ")").c_str(), name);
+        if (IsOurService(name, rootEntry)) Note("J82HQ (process " + name + ")", name);
     }
     closedir(processes);
+}
+
+void PrintProcessPeaks(pid_t simulator)
+{
+    NoteProcessPeaks(simulator);
+    std::printf("\nprocesses (peak memory, and processor time when last seen):\n");
+    std::printf("  %-44s %10s %12s\n", "", "peak MiB", "CPU seconds");
+    for (const auto& [process, noted] : NotedProcesses())
+        std::printf("  %-44s %10.1f %12.2f\n", noted.what.c_str(), static_cast<double>(noted.peak) / 1024.0,
+                    noted.seconds);
 }
 
 }  // namespace j82bench

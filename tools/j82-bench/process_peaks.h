@@ -8,8 +8,10 @@
 
 namespace j82bench {
 
-// Prints a line for each process: peak resident memory (VmHWM) and user
-// plus system processor seconds so far.
+// Notes each process's peak resident memory (VmHWM) and user plus system
+// processor seconds so far: after each case, while its J82HQ still serves.
+void NoteProcessPeaks(pid_t simulator);
+// Notes them once more and prints a line for each process noted.
 void PrintProcessPeaks(pid_t simulator);
 
 }  // namespace j82bench
