@@ -132,8 +132,7 @@ HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
         if (SUCCEEDED(hr)) m_readBuffers.Keep(rasterName, metaName, raster, meta, blocks);
     }
     if (SUCCEEDED(hr)) {
-        hr = CoCreateInstance(CLSID_RasterBlockDescriptor, nullptr, CLSCTX_ALL, IID_IRasterBlockDescriptor,
-                              reinterpret_cast<void**>(&chunk));
+        hr = m_chunkDescriptor.Fresh(chunk);
         if (FAILED(hr)) LOG_ERROR_MSG(u"raw_Read failed to create RasterBlock Descriptor");
     }
     if (SUCCEEDED(hr)) hr = blocks->QueryInterface(IID_IRasterBlockDescriptor, reinterpret_cast<void**>(&block));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hal/service/chunk_descriptor.h"
 #include "hal/service/chunk_document.h"
 #include "hal/service/chunk_fields.h"
 #include "hal/service/hal_control_row.h"
@@ -199,6 +200,7 @@ private:
     // A read's chunk documents, its operation document, and the client's
     // buffers kept between reads while the lock is held.
     ChunkDocument m_chunkDocument;
+    ChunkDescriptor m_chunkDescriptor;
     ChunkFieldsCache m_chunkFields;
     OperationText m_operationText;
     ReadBuffers m_readBuffers;
