@@ -80,6 +80,23 @@ void ReadDescription(MSXML6StoreSTL& store, DescriptorValues& values)
     values = read;
 }
 
+// No comment, section, declaration or instruction ("<!", "<?") and no
+// namespace ("xmlns") anywhere in the text: one pass over it.
+bool WithoutDeclarationsOrNamespaces(std::u16string_view xml)
+{
+    constexpr std::u16string_view kNamespace = u"xmlns";
+    const size_t size = xml.size();
+    for (size_t at = 0; at < size; ++at) {
+        const char16_t c = xml[at];
+        if (c == u'<') {
+            if (at + 1 < size && (xml[at + 1] == u'!' || xml[at + 1] == u'?')) return false;
+        } else if (c == u'x' && xml.substr(at, kNamespace.size()) == kNamespace) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // An operation document as a read writes it, Result after Result under a
 // bare Operation element, describes by its first Result with a Format: only
 // that Result, cut out of the text, is parsed. Nothing when the text is not
@@ -95,9 +112,7 @@ bool DescriptionFromFirstResult(std::u16string_view xml, DescriptorValues& value
     if (xml.size() < kOpen.size() + kClose.size() || xml.substr(0, kOpen.size()) != kOpen ||
         xml.substr(xml.size() - kClose.size()) != kClose)
         return false;
-    if (xml.find(u"<!") != std::u16string_view::npos || xml.find(u"<?") != std::u16string_view::npos ||
-        xml.find(u"xmlns") != std::u16string_view::npos)
-        return false;
+    if (!WithoutDeclarationsOrNamespaces(xml)) return false;
     const size_t end = xml.size() - kClose.size();
     for (size_t at = kOpen.size(); at < end;) {
         if (xml.substr(at, kResult.size()) != kResult) return false;

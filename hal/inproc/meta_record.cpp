@@ -37,11 +37,18 @@ std::optional<MetaRecord> ReadMetaRecord(const BYTE* buffer, uint64_t size)
 
     MetaRecord record;
     const BYTE* text = buffer + textOffset;
+    // The characters up to the terminating zero, read in one pass; the zero
+    // lies within the whole characters of the length.
+    const uint64_t most = textLength / 2;
+    record.text.resize(static_cast<size_t>(most));
     uint64_t units = 0;
-    while (2 * units + 1 < textLength && (text[2 * units] | text[2 * units + 1]) != 0) ++units;
-    if (2 * units + 1 >= textLength) return std::nullopt;  // no terminating zero
+    for (; units < most; ++units) {
+        const char16_t c = static_cast<char16_t>(text[2 * units] | (text[2 * units + 1] << 8));
+        if (c == 0) break;
+        record.text[units] = c;
+    }
+    if (units == most) return std::nullopt;  // no terminating zero
     record.text.resize(static_cast<size_t>(units));
-    for (uint64_t i = 0; i < units; ++i) record.text[i] = static_cast<char16_t>(text[2 * i] | (text[2 * i + 1] << 8));
     record.data = dataLength != 0 ? buffer + dataOffset : nullptr;
     record.dataLength = dataLength;
     record.sideFlag = Field(buffer, kSideFlag);

@@ -131,10 +131,31 @@ bool ChunkDocument::Take(const char16_t* text)
         ++m_withoutParse;
         return true;
     }
+    // A noted document's text with other digits: the side goes on, and this
+    // one is kept once parsed.
+    bool repeated = false;
+    for (auto it = m_noted.begin(); it != m_noted.end(); ++it) {
+        if (!Matches(*it, view, digits)) continue;
+        m_noted.erase(it);
+        repeated = true;
+        break;
+    }
     m_match = nullptr;
     if (!Parse(text)) return false;
-    if (m_isResult) Learn(view);
+    if (m_isResult && !(repeated && Learn(view))) Note(view);
     return true;
+}
+
+void ChunkDocument::Note(std::u16string_view text)
+{
+    if (text.find(u"<!") != std::u16string_view::npos || text.find(u"<?") != std::u16string_view::npos) return;
+    const auto spans = NumberSpans(text);
+    if (!spans) return;
+    Noted noted;
+    noted.textPieces = PiecesAround(text, *spans);
+    for (const Span& span : *spans) noted.fields.push_back(span.field);
+    m_noted.push_front(std::move(noted));
+    if (m_noted.size() > kMaxKept) m_noted.pop_back();
 }
 
 bool ChunkDocument::Parse(const char16_t* text)
@@ -152,22 +173,23 @@ bool ChunkDocument::Parse(const char16_t* text)
     return true;
 }
 
-void ChunkDocument::Learn(std::u16string_view text)
+bool ChunkDocument::Learn(std::u16string_view text)
 {
     // Comments, sections and instructions could hide what looks like one of
     // the numbers: such a document is only ever parsed.
-    if (text.find(u"<!") != std::u16string_view::npos || text.find(u"<?") != std::u16string_view::npos) return;
+    if (text.find(u"<!") != std::u16string_view::npos || text.find(u"<?") != std::u16string_view::npos) return false;
     const auto textSpans = NumberSpans(text);
     const auto xmlSpans = NumberSpans(m_xml);
-    if (!textSpans || !xmlSpans || textSpans->size() != xmlSpans->size()) return;
+    if (!textSpans || !xmlSpans || textSpans->size() != xmlSpans->size()) return false;
     for (size_t i = 0; i < textSpans->size(); ++i) {
         const Span& t = (*textSpans)[i];
         const Span& x = (*xmlSpans)[i];
         const std::u16string_view digits = text.substr(t.at, t.size);
-        if (t.field != x.field || digits != std::u16string_view(m_xml).substr(x.at, x.size)) return;
+        if (t.field != x.field || digits != std::u16string_view(m_xml).substr(x.at, x.size)) return false;
         // The number is the element the path selects.
         std::u16string selected;
-        if (!m_store.GetString(std::u16string(kKnownPaths[t.field]).c_str(), selected) || selected != digits) return;
+        if (!m_store.GetString(std::u16string(kKnownPaths[t.field]).c_str(), selected) || selected != digits)
+            return false;
     }
     Kept kept;
     kept.textPieces = PiecesAround(text, *textSpans);
@@ -181,22 +203,24 @@ void ChunkDocument::Learn(std::u16string_view text)
         if (m_store.GetString(path.c_str(), value)) kept.values[i] = std::move(value);
         kept.numbers[i] = m_store.GetInt(path.c_str(), 0);
     }
+    kept.serial = ++m_lastSerial;
     m_kept.push_front(std::move(kept));
     if (m_kept.size() > kMaxKept) m_kept.pop_back();
+    return true;
 }
 
-bool ChunkDocument::Matches(const Kept& kept, std::u16string_view text,
+bool ChunkDocument::Matches(const Noted& noted, std::u16string_view text,
                             std::array<std::u16string_view, kFieldCount>& digits) const
 {
     size_t at = 0;
-    for (size_t i = 0; i < kept.textPieces.size(); ++i) {
-        const std::u16string& piece = kept.textPieces[i];
+    for (size_t i = 0; i < noted.textPieces.size(); ++i) {
+        const std::u16string& piece = noted.textPieces[i];
         if (text.compare(at, piece.size(), piece) != 0) return false;
         at += piece.size();
-        if (i < kept.fields.size()) {
+        if (i < noted.fields.size()) {
             const size_t n = DigitsAt(text, at);
             if (n == 0 || n > kMaxDigits) return false;
-            digits[kept.fields[i]] = text.substr(at, n);
+            digits[noted.fields[i]] = text.substr(at, n);
             at += n;
         }
     }

@@ -132,8 +132,7 @@ HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
         if (SUCCEEDED(hr)) m_readBuffers.Keep(rasterName, metaName, raster, meta, blocks);
     }
     if (SUCCEEDED(hr)) {
-        hr = CoCreateInstance(CLSID_RasterBlockDescriptor, nullptr, CLSCTX_ALL, IID_IRasterBlockDescriptor,
-                              reinterpret_cast<void**>(&chunk));
+        hr = m_chunkDescriptor.Fresh(chunk);
         if (FAILED(hr)) LOG_ERROR_MSG(u"raw_Read failed to create RasterBlock Descriptor");
     }
     if (SUCCEEDED(hr)) hr = blocks->QueryInterface(IID_IRasterBlockDescriptor, reinterpret_cast<void**>(&block));
@@ -226,7 +225,7 @@ HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
             LONG bytesPerLine = 0;
             chunk->GetBytesPerLine(&bytesPerLine);
             chunk->GetSide(&side);
-            const int64_t linesPerSide = result.GetInt(u"/Result/Address/LinesPerSide", 16);
+            const int64_t linesPerSide = m_chunkFields.Current().linesPerSide;
             if (side == 2 && freeSpace < static_cast<int64_t>(bytesPerLine) * linesPerSide * 2) freeSpace = 0;
             int64_t lineSize = bytesPerLine;
             if (lineSize < 1) {
@@ -252,7 +251,7 @@ HRESULT CPYRHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
             }
             blocks->SetBoundary(static_cast<LONG>(boundary));
 
-            if (hr == S_OK && !backgroundFetched && result.GetInt(u"/Result/Address/ImageFromTheStream", 1) == 1) {
+            if (hr == S_OK && !backgroundFetched && m_chunkFields.Current().imageFromTheStream == 1) {
                 backgroundFetched = true;
                 hr = FetchBackground(block, background);
                 // A failed fetch ends the call: the next chunk's descriptor

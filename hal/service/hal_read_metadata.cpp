@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -76,69 +77,102 @@ std::vector<BYTE> MetadataRecord(const std::u16string& text, const std::vector<B
     return out;
 }
 
-bool CPYRHALScannerBase::CopyMetaToRasterBlock(ChunkDocument& store, IRasterBlockDescriptor* pDescriptor,
-                                               bool bFirstChunk, bool& bDuplex)
+namespace {
+
+using SetField = HRESULT (STDMETHODCALLTYPE IRasterBlockDescriptor::*)(LONG);
+
+struct Enumerated {
+    const char16_t* path;
+    LONG (*number)(const std::u16string&);
+    SetField set;
+    const char16_t* failure;
+};
+const Enumerated kEnumerated[] = {
+    {u"/Result/Format/Compression", CompressionNumber, &IRasterBlockDescriptor::SetCompression,
+     u"CopyMetaToRasterBlock failed to read Compression"},
+    {u"/Result/Format/Pixels", PixelsNumber, &IRasterBlockDescriptor::SetPixels,
+     u"CopyMetaToRasterBlock failed to read Pixels"},
+    {u"/Result/Format/Interleave", InterleaveNumber, &IRasterBlockDescriptor::SetInterleave,
+     u"CopyMetaToRasterBlock failed to read Interleave"},
+    {u"/Result/Format/LineOrder", LineOrderNumber, &IRasterBlockDescriptor::SetLineOrder,
+     u"CopyMetaToRasterBlock failed to read LineOrder"},
+    {u"/Result/Format/PixelOrder", PixelOrderNumber, &IRasterBlockDescriptor::SetPixelOrder,
+     u"CopyMetaToRasterBlock failed to read PixelOrder"},
+    {u"/Result/Format/PixelGender", PixelGenderNumber, &IRasterBlockDescriptor::SetPixelGender,
+     u"CopyMetaToRasterBlock failed to read PixelGender"},
+    {u"/Result/Format/BitOrder", BitOrderNumber, &IRasterBlockDescriptor::SetBitOrder,
+     u"CopyMetaToRasterBlock failed to read BitOrder"},
+    {u"/Result/Address/Side", SideNumber, &IRasterBlockDescriptor::SetSide,
+     u"CopyMetaToRasterBlock failed to read Side"},
+};
+static_assert(std::size(kEnumerated) == ChunkFields::kEnumeratedCount);
+
+struct Numbered {
+    const char16_t* path;
+    int fallback;
+    SetField set;
+};
+const Numbered kNumbered[] = {
+    {u"/Result/Address/LinesPerSide", 0, &IRasterBlockDescriptor::SetLinesPerSide},
+    {u"/Result/Address/SideOrder", 0, &IRasterBlockDescriptor::SetSideOrder},
+    {u"/Result/Format/Alignment", -1, &IRasterBlockDescriptor::SetAlignment},
+    {u"/Result/Format/BytesPerLine", -1, &IRasterBlockDescriptor::SetBytesPerLine},
+    {u"/Result/Address/Page", -1, &IRasterBlockDescriptor::SetPage},
+    {u"/Result/Address/Image", -1, &IRasterBlockDescriptor::SetImage},
+    {u"/Result/ImageDimensions/Left", 0, &IRasterBlockDescriptor::SetLeft},
+    {u"/Result/ImageDimensions/Top", 0, &IRasterBlockDescriptor::SetTop},
+    {u"/Result/ImageDimensions/Width", 0, &IRasterBlockDescriptor::SetWidth},
+    {u"/Result/ImageDimensions/Length", 0, &IRasterBlockDescriptor::SetLength},
+    {u"/Result/Resolutions/X", 0, &IRasterBlockDescriptor::SetXResolution},
+    {u"/Result/Resolutions/Y", 0, &IRasterBlockDescriptor::SetYResolution},
+    {u"/Result/Format/BitsPerPixel", -1, &IRasterBlockDescriptor::SetBitsPerPixel},
+};
+static_assert(std::size(kNumbered) == ChunkFields::kNumberedCount);
+
+}  // namespace
+
+bool CPYRHALScannerBase::ReadChunkFields(ChunkDocument& store, ChunkFields& fields)
 {
-    struct Enumerated {
-        const char16_t* path;
-        LONG (*number)(const std::u16string&);
-        HRESULT (STDMETHODCALLTYPE IRasterBlockDescriptor::*set)(LONG);
-        const char16_t* failure;
-    };
-    static const Enumerated kEnumerated[] = {
-        {u"/Result/Format/Compression", CompressionNumber, &IRasterBlockDescriptor::SetCompression,
-         u"CopyMetaToRasterBlock failed to read Compression"},
-        {u"/Result/Format/Pixels", PixelsNumber, &IRasterBlockDescriptor::SetPixels,
-         u"CopyMetaToRasterBlock failed to read Pixels"},
-        {u"/Result/Format/Interleave", InterleaveNumber, &IRasterBlockDescriptor::SetInterleave,
-         u"CopyMetaToRasterBlock failed to read Interleave"},
-        {u"/Result/Format/LineOrder", LineOrderNumber, &IRasterBlockDescriptor::SetLineOrder,
-         u"CopyMetaToRasterBlock failed to read LineOrder"},
-        {u"/Result/Format/PixelOrder", PixelOrderNumber, &IRasterBlockDescriptor::SetPixelOrder,
-         u"CopyMetaToRasterBlock failed to read PixelOrder"},
-        {u"/Result/Format/PixelGender", PixelGenderNumber, &IRasterBlockDescriptor::SetPixelGender,
-         u"CopyMetaToRasterBlock failed to read PixelGender"},
-        {u"/Result/Format/BitOrder", BitOrderNumber, &IRasterBlockDescriptor::SetBitOrder,
-         u"CopyMetaToRasterBlock failed to read BitOrder"},
-        {u"/Result/Address/Side", SideNumber, &IRasterBlockDescriptor::SetSide,
-         u"CopyMetaToRasterBlock failed to read Side"},
-    };
-    for (const Enumerated& e : kEnumerated) {
+    for (size_t i = 0; i < ChunkFields::kEnumeratedCount; ++i) {
         std::u16string text;
-        if (!store.GetString(e.path, text)) {
-            LOG_ERROR_MSG(e.failure);
+        if (!store.GetString(kEnumerated[i].path, text)) {
+            LOG_ERROR_MSG(kEnumerated[i].failure);
             return false;
         }
-        (pDescriptor->*e.set)(e.number(text));
+        fields.enumerated[i] = kEnumerated[i].number(text);
     }
     std::u16string scanMode;
     if (!store.GetString(u"/Result/Address/ScanMode", scanMode)) {
         LOG_ERROR_MSG(u"CopyMetaToRasterBlock failed to read Side");
         return false;
     }
-    bDuplex = scanMode == u"Duplex";
+    fields.duplex = scanMode == u"Duplex";
+    for (size_t i = 0; i < ChunkFields::kNumberedCount; ++i)
+        fields.numbered[i] = store.GetInt(kNumbered[i].path, kNumbered[i].fallback);
+    fields.linesPerSide = store.GetInt(u"/Result/Address/LinesPerSide", 16);
+    fields.imageFromTheStream = store.GetInt(u"/Result/Address/ImageFromTheStream", 1);
+    return true;
+}
 
-    struct Numbered {
-        const char16_t* path;
-        int fallback;
-        HRESULT (STDMETHODCALLTYPE IRasterBlockDescriptor::*set)(LONG);
-    };
-    static const Numbered kNumbered[] = {
-        {u"/Result/Address/LinesPerSide", 0, &IRasterBlockDescriptor::SetLinesPerSide},
-        {u"/Result/Address/SideOrder", 0, &IRasterBlockDescriptor::SetSideOrder},
-        {u"/Result/Format/Alignment", -1, &IRasterBlockDescriptor::SetAlignment},
-        {u"/Result/Format/BytesPerLine", -1, &IRasterBlockDescriptor::SetBytesPerLine},
-        {u"/Result/Address/Page", -1, &IRasterBlockDescriptor::SetPage},
-        {u"/Result/Address/Image", -1, &IRasterBlockDescriptor::SetImage},
-        {u"/Result/ImageDimensions/Left", 0, &IRasterBlockDescriptor::SetLeft},
-        {u"/Result/ImageDimensions/Top", 0, &IRasterBlockDescriptor::SetTop},
-        {u"/Result/ImageDimensions/Width", 0, &IRasterBlockDescriptor::SetWidth},
-        {u"/Result/ImageDimensions/Length", 0, &IRasterBlockDescriptor::SetLength},
-        {u"/Result/Resolutions/X", 0, &IRasterBlockDescriptor::SetXResolution},
-        {u"/Result/Resolutions/Y", 0, &IRasterBlockDescriptor::SetYResolution},
-        {u"/Result/Format/BitsPerPixel", -1, &IRasterBlockDescriptor::SetBitsPerPixel},
-    };
-    for (const Numbered& n : kNumbered) (pDescriptor->*n.set)(store.GetInt(n.path, n.fallback));
+bool CPYRHALScannerBase::CopyMetaToRasterBlock(ChunkDocument& store, IRasterBlockDescriptor* pDescriptor,
+                                               bool bFirstChunk, bool& bDuplex)
+{
+    // A chunk answered from the same kept side document as the one before
+    // has the same fields: only its line numbers are read.
+    const uint64_t serial = store.KeptSerial();
+    const ChunkFields* found = m_chunkFields.Find(serial);
+    if (found == nullptr) {
+        ChunkFields& fresh = m_chunkFields.Fresh(serial);
+        if (!ReadChunkFields(store, fresh)) {
+            fresh.keptSerial = 0;
+            return false;
+        }
+        found = &fresh;
+    }
+    const ChunkFields& fields = *found;
+    for (size_t i = 0; i < ChunkFields::kEnumeratedCount; ++i) (pDescriptor->*kEnumerated[i].set)(fields.enumerated[i]);
+    bDuplex = fields.duplex;
+    for (size_t i = 0; i < ChunkFields::kNumberedCount; ++i) (pDescriptor->*kNumbered[i].set)(fields.numbered[i]);
 
     const int lines = store.GetInt(u"/Result/Address/NumberOfLines", -1);
     if (bFirstChunk) {

@@ -37,7 +37,9 @@
 #include <string>
 #include <vector>
 
+#include "hal/service/chunk_descriptor.h"
 #include "hal/service/chunk_document.h"
+#include "hal/service/chunk_fields.h"
 #include "hal/service/hal_control_row.h"
 #include "hal/service/hal_scanner_parent.h"
 #include "hal/service/operation_text.h"
@@ -165,8 +167,11 @@ private:
     HRESULT ControlExtractHelp(BSTR strXMLIn);
     // Copies one chunk's metadata document (the result store's) into the
     // chunk descriptor; duplex := the chunk comes from a two-sided scan.
+    // The fields it reads of the document are kept in m_chunkFields, whose
+    // current fields then answer the read's own look-ups of the chunk.
     bool CopyMetaToRasterBlock(ChunkDocument& store, IRasterBlockDescriptor* pDescriptor, bool bFirstChunk,
                                bool& bDuplex);
+    bool ReadChunkFields(ChunkDocument& store, ChunkFields& fields);
     // The scanner's background raster, once per read; a failed fetch of
     // the bytes goes into the block descriptor and the operation document.
     HRESULT FetchBackground(IRasterBlockDescriptor* pBlock, std::vector<BYTE>& background);
@@ -235,6 +240,8 @@ private:
     // A read's chunk documents, its operation document, and the client's
     // buffers kept between reads while the lock is held.
     ChunkDocument m_chunkDocument;
+    ChunkDescriptor m_chunkDescriptor;
+    ChunkFieldsCache m_chunkFields;
     OperationText m_operationText;
     ReadBuffers m_readBuffers;
     IRasterBlocks* m_pRasterBlocks = nullptr;

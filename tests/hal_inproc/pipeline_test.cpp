@@ -294,12 +294,15 @@ TEST_F(PipelineTest, ARecordThatDoesNotFitOrIsStaleIsNotApplied)
     };
     std::vector<BYTE> unterminated = good;
     unterminated[good.size() - 8 - 2] = 'x';  // the terminator of the text
+    // The text's length in bytes with its terminator.
+    const uint64_t textLength = 2 * std::char_traits<char16_t>::length(kPageDocument) + 2;
     const std::vector<std::vector<BYTE>> damaged = {
-        with(0, 0x200000),  // text offset past the buffer
-        with(0, 8),         // text inside the header
-        with(1, 0x200000),  // text longer than the buffer
-        with(1, 0),         // no text at all
-        with(2, 0x1FFFFC),  // data running past the end
+        with(1, textLength - 1),  // the terminator half inside the text's length
+        with(0, 0x200000),        // text offset past the buffer
+        with(0, 8),               // text inside the header
+        with(1, 0x200000),        // text longer than the buffer
+        with(1, 0),               // no text at all
+        with(2, 0x1FFFFC),        // data running past the end
         with(3, 0xFFFFFFFFFFFFFFFF),
         unterminated,
     };
@@ -312,10 +315,14 @@ TEST_F(PipelineTest, ARecordThatDoesNotFitOrIsStaleIsNotApplied)
         for (const std::string& call : SetCalls()) EXPECT_EQ(call.find("SetDescriptionXml"), std::string::npos) << i;
     }
 
-    // A good page, then a read that writes nothing.
-    ReadLeaves(good);
-    EXPECT_EQ(Produce(), S_OK);
-    EXPECT_EQ(FrontData(), CountingBytes(8));
+    // A good page (also with an odd byte after the terminator inside the
+    // text's length), then a read that writes nothing.
+    for (const std::vector<BYTE>& page : {good, with(1, textLength + 1)}) {
+        ASSERT_EQ(m_set->SetFrontData(nullptr, 0), S_OK);
+        ReadLeaves(page);
+        EXPECT_EQ(Produce(), S_OK);
+        EXPECT_EQ(FrontData(), CountingBytes(8));
+    }
     ASSERT_EQ(m_set->SetFrontData(nullptr, 0), S_OK);
     Hal().OnRead(nullptr);
     m_recording.Log().Clear();

@@ -4,6 +4,8 @@
 // kept and for those that must be parsed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <set>
 #include <string>
 
 #include "hal/service/chunk_document.h"
@@ -76,14 +78,17 @@ TEST(ChunkDocument, LaterChunksOfASideAreAnsweredWithoutAParseAsAParseWould)
     const Step steps[] = {
         {"the front's first chunk", Document(u"Front", u"0", u"16", u"0", u"13920"), false},
         {"the back's first chunk", Document(u"Back", u"0", u"24", u"0", u"20880"), false},
-        {"the front's next chunk", Document(u"Front", u"16", u"8", u"13920", u"6960"), true},
-        {"the back's next chunk", Document(u"Back", u"24", u"8", u"20880", u"6960"), true},
+        {"the front's second chunk", Document(u"Front", u"16", u"8", u"13920", u"6960"), false},
+        {"the back's second chunk", Document(u"Back", u"24", u"8", u"20880", u"6960"), false},
+        {"the front's third chunk", Document(u"Front", u"24", u"8", u"20880", u"6960"), true},
+        {"the back's third chunk", Document(u"Back", u"32", u"8", u"27840", u"6960"), true},
         {"leading zeros and nine digits", Document(u"Front", u"0016", u"123456789", u"007", u"999999999"), true},
         {"ten digits", Document(u"Front", u"1234567890", u"8", u"0", u"1"), false},
         {"a number with blanks", Document(u"Front", u" 16", u"8", u"0", u"1"), false},
         {"a negative number", Document(u"Front", u"-1", u"8", u"0", u"1"), false},
         {"another value changed", Document(u"Front", u"16", u"8", u"0", u"1", u"<Comment>x</Comment>"), false},
-        {"again after it", Document(u"Front", u"32", u"8", u"0", u"1", u"<Comment>x</Comment>"), true},
+        {"again after it", Document(u"Front", u"32", u"8", u"0", u"1", u"<Comment>x</Comment>"), false},
+        {"and once more", Document(u"Front", u"40", u"8", u"0", u"1", u"<Comment>x</Comment>"), true},
         {"an element left empty", Document(u"Front", u"", u"8", u"0", u"1"), false},
         {"the first again", Document(u"Front", u"0", u"16", u"0", u"13920"), true},
     };
@@ -96,6 +101,40 @@ TEST(ChunkDocument, LaterChunksOfASideAreAnsweredWithoutAParseAsAParseWould)
         EXPECT_TRUE(document.IsResult());
         ExpectAsParsed(document, step.text);
     }
+}
+
+// The read keeps what it takes of a kept side document by the document's
+// serial: the documents answered from one share it, a parsed one has none,
+// and a side document kept again after others pushed it out has a new one.
+TEST(ChunkDocument, DocumentsAnsweredFromOneKeptDocumentShareItsSerialAndNoOtherDoes)
+{
+    ChunkDocument document;
+    auto serialOf = [&document](const std::u16string& text) {
+        EXPECT_TRUE(document.Take(text.c_str()));
+        return document.KeptSerial();
+    };
+    // Each side's first two chunks are parsed, the second kept.
+    for (const char16_t* side : {u"Front", u"Back"}) EXPECT_EQ(serialOf(Document(side, u"0", u"16", u"0", u"1")), 0u);
+    for (const char16_t* side : {u"Front", u"Back"}) EXPECT_EQ(serialOf(Document(side, u"16", u"8", u"1", u"2")), 0u);
+    const uint64_t front = serialOf(Document(u"Front", u"24", u"8", u"3", u"2"));
+    const uint64_t back = serialOf(Document(u"Back", u"24", u"8", u"3", u"2"));
+    EXPECT_NE(front, 0u);
+    EXPECT_NE(back, 0u);
+    EXPECT_NE(front, back);
+    EXPECT_EQ(serialOf(Document(u"Front", u"32", u"8", u"5", u"2")), front);
+    EXPECT_EQ(serialOf(Document(u"Back", u"32", u"8", u"5", u"2")), back);
+
+    std::set<uint64_t> seen{front, back};
+    for (int i = 0; i < 4; ++i) {
+        const std::u16string extra = u"<Comment>" + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u"</Comment>";
+        EXPECT_EQ(serialOf(Document(u"Front", u"0", u"16", u"0", u"1", extra)), 0u);
+        EXPECT_EQ(serialOf(Document(u"Front", u"16", u"8", u"1", u"2", extra)), 0u);
+        EXPECT_TRUE(seen.insert(serialOf(Document(u"Front", u"24", u"8", u"3", u"2", extra))).second) << i;
+    }
+    // The plain front was pushed out: parsed twice and kept anew.
+    EXPECT_EQ(serialOf(Document(u"Front", u"40", u"8", u"7", u"2")), 0u);
+    EXPECT_EQ(serialOf(Document(u"Front", u"48", u"8", u"9", u"2")), 0u);
+    EXPECT_TRUE(seen.insert(serialOf(Document(u"Front", u"56", u"8", u"11", u"2"))).second);
 }
 
 // Markup that could hide one of the numbers, or a number the path does not

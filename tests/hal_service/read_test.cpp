@@ -421,9 +421,10 @@ TEST_F(HalRead, AFailedBackgroundFetchLeavesItsDocumentBesideTheChunksDocuments)
 }
 
 // The client's buffers stay open from one read to the next while the lock
-// is held (nothing is opened again: only the chunk descriptor is made for
-// each read), and go at the unlock, at the close and when the lock passes
-// to another process.
+// is held (nothing is opened or made again: the chunk descriptor and the
+// fresh one it is set back from are made once for the scanner object), and
+// go at the unlock, at the close and when the lock passes to another
+// process.
 TEST_F(HalRead, TheClientsBuffersAreKeptFromReadToReadWhileTheLockIsHeld)
 {
     struct Case {
@@ -453,16 +454,17 @@ TEST_F(HalRead, TheClientsBuffersAreKeptFromReadToReadWhileTheLockIsHeld)
         fake_lld::Reset();
         fake_lld::QueueReads({Chunk(100, {}, 3, 0x11), Chunk(100, {}, 3, 0x22), Chunk(100, {}, 6, 0x33)});
         ASSERT_EQ(Read(3), S_OK);
-        // The raster buffer, the metadata buffer and the block set.
-        EXPECT_EQ(hal_doubles::LiveObjects(), 3);
+        // The raster buffer, the metadata buffer and the block set, and the
+        // scanner object's two descriptors.
+        EXPECT_EQ(hal_doubles::LiveObjects(), 5);
         const LONG made = hal_doubles::ObjectsMade();
         ASSERT_EQ(Read(3), S_OK);
-        EXPECT_EQ(hal_doubles::ObjectsMade(), made + 1);
+        EXPECT_EQ(hal_doubles::ObjectsMade(), made);
         EXPECT_EQ(BlockAt(0).fillLevel, 100);
         EXPECT_EQ(m_raster->bytes[0], 0x22);
         EXPECT_EQ(ReadRecord(*m_meta).text, u"<Operation>" + MetaDocument({}) + u"</Operation>");
         c.release(*m_scanner);
-        EXPECT_EQ(hal_doubles::LiveObjects(), 0);
+        EXPECT_EQ(hal_doubles::LiveObjects(), 2);
         EXPECT_EQ(m_meta->outstandingViews, 0);
     }
 }
@@ -484,9 +486,9 @@ TEST_F(HalRead, BuffersMadeAnewUnderTheSameNamesBetweenReadsAreTheNewOnes)
     EXPECT_EQ(oldRaster->blocks.at(0).fillLevel, 100);
     EXPECT_EQ(oldRaster->bytes[0], 0x11);
     EXPECT_EQ(ReadRecord(*m_meta).textOffset, 40u);
-    // The old ones are let go.
+    // The old ones are let go (the two left are the scanner object's descriptors).
     EXPECT_EQ(oldMeta->outstandingViews, 0);
-    EXPECT_EQ(hal_doubles::LiveObjects(), 3);
+    EXPECT_EQ(hal_doubles::LiveObjects(), 5);
 }
 
 }  // namespace

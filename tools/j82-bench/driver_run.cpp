@@ -104,8 +104,7 @@ bool DriverRun::ReadBatch(std::size_t sheets, bool capture, Batch& batch, std::s
         if (chunk.size > 0) {
             batch.bytes += chunk.size;
             if (capture) {
-                batch.captured.insert(batch.captured.end(), m_buffer.begin(), m_buffer.begin() + chunk.size);
-                batch.chunkSizes.push_back(chunk.size);
+                batch.captured.Add(m_buffer.data(), chunk.size);
             }
         }
         boundary = chunk.boundary;
@@ -113,6 +112,7 @@ bool DriverRun::ReadBatch(std::size_t sheets, bool capture, Batch& batch, std::s
         if (chunk.size > 0) pageOpen = true;
         if ((boundary == PYRLLD_BOUNDARY_END_OF_PAGE || boundary == PYRLLD_BOUNDARY_IDLE) && pageOpen) {
             if (batch.pages++ == 0) batch.firstPageEnd = chunk.metadata;
+            batch.captured.EndPage();
             pageOpen = false;
         }
         if (boundary == PYRLLD_BOUNDARY_IDLE && (batch.bytes > 0 || chunk.size == 0)) break;

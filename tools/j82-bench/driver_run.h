@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/j82-bench/chunk_sample.h"
 #include "tools/j82-bench/simulator_process.h"
 #include "tools/j82-scan/driver_library.h"
 #include "tools/j82-scan/online_event.h"
@@ -28,9 +29,8 @@ struct Batch {
     std::uint64_t bytes = 0;  // image bytes Read delivered
     unsigned pages = 0;       // pages ended
     std::size_t readCalls = 0;
-    // Filled only when captured: the bytes in order and the size of each chunk.
-    std::vector<std::uint8_t> captured;
-    std::vector<std::size_t> chunkSizes;
+    // Filled only when captured: every chunk's size, the first page's bytes.
+    ChunkSample captured;
     // The metadata document of the chunk that ended the first page.
     std::u16string firstPageEnd;
 };

@@ -93,8 +93,7 @@ bool HalLayerRun::ReadBatch(std::size_t sheets, bool capture, Batch& batch, std:
             if (capture && fill > 0) {
                 BYTE* part = nullptr;
                 if (m_set->MapBlockPart(0, fill, &part) == S_OK && part != nullptr) {
-                    batch.captured.insert(batch.captured.end(), part, part + fill);
-                    batch.chunkSizes.push_back(static_cast<std::size_t>(fill));
+                    batch.captured.Add(part, static_cast<std::size_t>(fill));
                     m_set->ReleaseBlockPart(part);
                 }
             }
@@ -106,7 +105,10 @@ bool HalLayerRun::ReadBatch(std::size_t sheets, bool capture, Batch& batch, std:
             break;
         }
         batch.bytes += pageBytes;
-        if (pageBytes != 0) ++batch.pages;
+        if (pageBytes != 0) {
+            ++batch.pages;
+            batch.captured.EndPage();
+        }
     }
     batch.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m_client->Unlock(&status);

@@ -50,35 +50,6 @@ bool Chosen(const Layer& layer)
     return list.find(std::string(",") + layer.key + ",") != std::string::npos;
 }
 
-// The layer's rows; `beneath` the seconds of the layer beneath it, which
-// becomes this layer's (negative when it fails).
-bool RunLayer(const Layer& layer, const char* title, const j82scan::ScanOptions& options, std::size_t sheets,
-              std::size_t runs, double& beneath, SimulatorProcess& device)
-{
-    std::string error;
-    HalLayerRun run(device, layer.make(device));
-    Batch kept;
-    if (!run.Open(options, error) || !run.ReadBatch(sheets, true, kept, error)) {
-        std::fprintf(stderr, "j82-bench: %s, %s: %s\n", title, layer.title, error.c_str());
-        beneath = -1;
-        return false;
-    }
-    Batch timed;
-    const double seconds =
-        MedianOf(runs, [&] { return run.ReadBatch(sheets, false, timed, error) ? timed.seconds : -1.0; });
-    if (seconds < 0) {
-        std::fprintf(stderr, "j82-bench: %s, %s: %s\n", title, layer.title, error.c_str());
-        beneath = -1;
-        return false;
-    }
-    std::vector<std::uint8_t> buffer(kHalBlockSize);
-    const double copySeconds = MedianOf(runs, [&] { return MemcpyChunks(kept.captured, kept.chunkSizes, buffer); });
-    Row(layer.title, timed.pages, timed.bytes, seconds, beneath);
-    beneath = seconds;
-    Row("  same bytes by memcpy, block by block", kept.pages, kept.captured.size(), copySeconds);
-    return true;
-}
-
 }  // namespace
 
 bool PrepareHalLayers(const SimulatorProcess& device)
@@ -95,15 +66,38 @@ bool PrepareHalLayers(const SimulatorProcess& device)
     return true;
 }
 
-bool RunHalLayers(const char* title, const j82scan::ScanOptions& options, std::size_t sheets, std::size_t runs,
-                  double driverSeconds, SimulatorProcess& device)
+bool OpenHalLayers(const char* title, const j82scan::ScanOptions& options, std::size_t sheets, SimulatorProcess& device,
+                   std::vector<std::unique_ptr<HalLayerRun>>& opened, std::vector<LayerBatches>& layers)
 {
     if (g_context == nullptr) return false;
     bool ok = true;
-    double beneath = driverSeconds;
-    for (const Layer& layer : kLayers)
-        if (Chosen(layer)) ok = RunLayer(layer, title, options, sheets, runs, beneath, device) && ok;
+    for (const Layer& layer : kLayers) {
+        if (!Chosen(layer)) continue;
+        std::string error;
+        auto run = std::make_unique<HalLayerRun>(device, layer.make(device));
+        if (!run->Open(options, error)) {
+            std::fprintf(stderr, "j82-bench: %s, %s: %s\n", title, layer.title, error.c_str());
+            ok = false;
+            continue;
+        }
+        HalLayerRun* held = run.get();
+        opened.push_back(std::move(run));
+        LayerBatches batches;
+        batches.title = layer.title;
+        batches.read = [held, sheets](bool capture, Batch& batch, std::string& failure) {
+            return held->ReadBatch(sheets, capture, batch, failure);
+        };
+        layers.push_back(std::move(batches));
+    }
     return ok;
+}
+
+void HalLayerRows(const LayerBatches& layer, std::size_t runs, double beneath)
+{
+    std::vector<std::uint8_t> buffer(kHalBlockSize);
+    const double copySeconds = MedianOf(runs, [&] { return MemcpyChunks(layer.kept.captured, buffer); });
+    Row(layer.title.c_str(), layer.last.pages, layer.last.bytes, Median(layer.seconds), beneath);
+    Row("  same bytes by memcpy, block by block", layer.kept.pages, layer.kept.captured.Bytes(), copySeconds);
 }
 
 bool RunHalRoundTrips(int calls, SimulatorProcess& device)

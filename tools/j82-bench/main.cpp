@@ -1,21 +1,24 @@
 // j82-bench: pages and megabytes per second through the driver library's
-// Read loop, from a simulated J82 served in this process at full speed, next
+// Read loop, from a simulated J82 served in a process of its own at full speed, next
 // to the simulator making the same images alone and to plain copies of the
 // same bytes. Run it in a fresh system root (scripts/benchmark does).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/base/clock.h"
 #include "support/xml/msxml6_store_stl.h"
+#include "tools/j82-bench/alternating_runs.h"
 #include "tools/j82-bench/bench_table.h"
 #include "tools/j82-bench/driver_run.h"
 #include "tools/j82-bench/hal_layers.h"
 #include "tools/j82-bench/page_making.h"
 #include "tools/j82-bench/plain_copy.h"
+#include "tools/j82-bench/process_peaks.h"
 #include "tools/j82-bench/simulator_process.h"
 #include "tools/j82-scan/chunk_metadata.h"
 
@@ -27,8 +30,10 @@ constexpr const char* kUsage =
     "\n"
     "Reads batches of A4 test sheets at 300 dpi from a simulated J82 served in\n"
     "a process of its own, through the Read export of J82LD, and times them. Each\n"
-    "case reads one batch first (its bytes are kept for the copies), then --runs\n"
-    "timed batches; every figure is the median of --runs. \"own MB/s\" is a\n"
+    "case reads one batch first through each layer (its chunk sizes and its first\n"
+    "page's bytes are kept: the copies replay those sizes from that page), then\n"
+    "--runs rounds in which the layers take turns, a batch each; every figure is\n"
+    "the median of --runs. \"own MB/s\" is a\n"
     "layer's bytes over its time less the time of what it stands on in the same\n"
     "run (the driver: the simulator alone and the wire; each HAL layer: the one\n"
     "beneath it).\n"
@@ -106,48 +111,66 @@ struct Case {
     bool repeated;  // every sheet the first one's pages
 };
 
-// The driver's rows; `seconds` the driver loop's median.
-bool RunCase(const Case& c, const Arguments& args, SimulatorProcess& device, double& seconds)
+// The case through every chosen layer, their batches taken in turn, and
+// the rows: the driver's beside its baselines, then each HAL layer's.
+bool RunCase(const Case& c, const Arguments& args, bool driverLayer, bool halLayers, SimulatorProcess& device)
 {
     std::string error;
+    std::vector<LayerBatches> layers;
     DriverRun driver(device);
-    if (!driver.Open(c.options, error)) {
-        std::fprintf(stderr, "j82-bench: %s: %s\n", c.title, error.c_str());
+    bool ok = true;
+    if (driverLayer) {
+        if (!driver.Open(c.options, error)) {
+            std::fprintf(stderr, "j82-bench: %s: %s\n", c.title, error.c_str());
+            return false;
+        }
+        LayerBatches batches;
+        batches.title = "driver Read loop";
+        batches.read = [&driver, &args](bool capture, Batch& batch, std::string& failure) {
+            return driver.ReadBatch(args.sheets, capture, batch, failure);
+        };
+        layers.push_back(std::move(batches));
+    }
+    std::vector<std::unique_ptr<HalLayerRun>> opened;
+    if (halLayers) ok = OpenHalLayers(c.title, c.options, args.sheets, device, opened, layers) && ok;
+    if (layers.empty()) return false;
+    if (!RunAlternating(layers, args.runs, error)) {
+        std::fprintf(stderr, "j82-bench: %s, %s\n", c.title, error.c_str());
         return false;
     }
-    Batch kept;
-    if (!driver.ReadBatch(args.sheets, true, kept, error)) {
-        std::fprintf(stderr, "j82-bench: %s: %s\n", c.title, error.c_str());
-        return false;
-    }
-    Batch timed;
-    const double readSeconds =
-        MedianOf(args.runs, [&] { return driver.ReadBatch(args.sheets, false, timed, error) ? timed.seconds : -1.0; });
-    if (readSeconds < 0) {
-        std::fprintf(stderr, "j82-bench: %s: %s\n", c.title, error.c_str());
-        return false;
-    }
+    NoteProcessPeaks(device.Pid());
 
-    PageMaking making;
-    const double makingSeconds =
-        MedianOf(args.runs, [&] { return device.MakePages(args.sheets, making, error) ? making.seconds : -1.0; });
-    std::vector<std::uint8_t> buffer(kReadBufferSize);
-    const double socketSeconds =
-        MedianOf(args.runs, [&] { return SocketChunks(kept.captured, kept.chunkSizes, buffer, error); });
-    const double memcpySeconds =
-        MedianOf(args.runs, [&] { return MemcpyChunks(kept.captured, kept.chunkSizes, buffer); });
-    if (makingSeconds < 0 || socketSeconds < 0) {
-        std::fprintf(stderr, "j82-bench: %s: %s\n", c.title, error.c_str());
-        return false;
+    size_t at = 0;
+    double beneath = -1;
+    if (driverLayer) {
+        const LayerBatches& loop = layers[at++];
+        PageMaking making;
+        const double makingSeconds =
+            MedianOf(args.runs, [&] { return device.MakePages(args.sheets, making, error) ? making.seconds : -1.0; });
+        std::vector<std::uint8_t> buffer(kReadBufferSize);
+        const double socketSeconds =
+            MedianOf(args.runs, [&] { return SocketChunks(loop.kept.captured, buffer, error); });
+        const double memcpySeconds = MedianOf(args.runs, [&] { return MemcpyChunks(loop.kept.captured, buffer); });
+        if (makingSeconds < 0 || socketSeconds < 0) {
+            std::fprintf(stderr, "j82-bench: %s: %s\n", c.title, error.c_str());
+            return false;
+        }
+        std::printf("%s: %s; %zu Read calls a batch\n", c.title, Describe(loop.kept.firstPageEnd).c_str(),
+                    loop.last.readCalls);
+        beneath = Median(loop.seconds);
+        const Batch& kept = loop.kept;
+        Row("driver Read loop", loop.last.pages, loop.last.bytes, beneath, makingSeconds + socketSeconds);
+        Row("simulator making the same images alone", args.sheets, making.bytes, makingSeconds);
+        Row("same bytes through a socket pair as the wire", kept.pages, kept.captured.Bytes(), socketSeconds);
+        Row("same bytes by memcpy", kept.pages, kept.captured.Bytes(), memcpySeconds);
+    } else {
+        std::printf("%s\n", c.title);
     }
-
-    std::printf("%s: %s; %zu Read calls a batch\n", c.title, Describe(kept.firstPageEnd).c_str(), timed.readCalls);
-    Row("driver Read loop", timed.pages, timed.bytes, readSeconds, makingSeconds + socketSeconds);
-    Row("simulator making the same images alone", args.sheets, making.bytes, makingSeconds);
-    Row("same bytes through a socket pair as the wire", kept.pages, kept.captured.size(), socketSeconds);
-    Row("same bytes by memcpy", kept.pages, kept.captured.size(), memcpySeconds);
-    seconds = readSeconds;
-    return true;
+    for (; at < layers.size(); ++at) {
+        HalLayerRows(layers[at], args.runs, beneath);
+        beneath = Median(layers[at].seconds);
+    }
+    return ok;
 }
 
 int Main(int argc, char** argv)
@@ -197,14 +220,10 @@ int Main(int argc, char** argv)
     for (const Case& c : cases) {
         if (args.cases != "all" && args.cases != c.key) continue;
         device.RepeatSheets(c.repeated);
-        double driverSeconds = -1;
-        if (driverLayer) ok = RunCase(c, args, device, driverSeconds) && ok;
-        if (halLayers) {
-            if (!driverLayer) std::printf("%s\n", c.title);
-            ok = RunHalLayers(c.title, c.options, args.sheets, args.runs, driverSeconds, device) && ok;
-        }
+        ok = RunCase(c, args, driverLayer, halLayers, device) && ok;
     }
     if (halLayers) ok = RunHalRoundTrips(2000, device) && ok;
+    PrintProcessPeaks(device.Pid());
     return ok ? 0 : 1;
 }
 

@@ -50,22 +50,18 @@ bool ReceiveChunk(int fd, std::uint8_t* data, std::size_t size)
 
 }  // namespace
 
-double MemcpyChunks(const std::vector<std::uint8_t>& bytes, const std::vector<std::size_t>& chunkSizes,
-                    std::vector<std::uint8_t>& buffer)
+double MemcpyChunks(const ChunkSample& chunks, std::vector<std::uint8_t>& buffer)
 {
     const auto start = std::chrono::steady_clock::now();
-    std::size_t at = 0;
-    for (const std::size_t size : chunkSizes) {
-        std::memcpy(buffer.data(), bytes.data() + at, size);
-        at += size;
+    chunks.Replay([&](const std::uint8_t* data, std::size_t size) {
+        std::memcpy(buffer.data(), data, size);
         // The copy is the work measured: keep the compiler from dropping it.
         asm volatile("" : : "r"(buffer.data()) : "memory");
-    }
+    });
     return SecondsSince(start);
 }
 
-double SocketChunks(const std::vector<std::uint8_t>& bytes, const std::vector<std::size_t>& chunkSizes,
-                    std::vector<std::uint8_t>& buffer, std::string& error)
+double SocketChunks(const ChunkSample& chunks, std::vector<std::uint8_t>& buffer, std::string& error)
 {
     int fds[2] = {-1, -1};
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
@@ -78,17 +74,13 @@ double SocketChunks(const std::vector<std::uint8_t>& bytes, const std::vector<st
     bool received = true;
     const auto start = std::chrono::steady_clock::now();
     std::thread writer([&] {
-        std::size_t at = 0;
-        for (const std::size_t size : chunkSizes) {
-            if (!SendChunk(fds[0], bytes.data() + at, size)) {
-                sent = false;
-                break;
-            }
-            at += size;
-        }
+        chunks.Replay([&](const std::uint8_t* data, std::size_t size) {
+            // After a failure the rest go unsent.
+            if (sent && !SendChunk(fds[0], data, size)) sent = false;
+        });
         shutdown(fds[0], SHUT_WR);
     });
-    for (const std::size_t size : chunkSizes) {
+    for (const std::size_t size : chunks.Sizes()) {
         if (!ReceiveChunk(fds[1], buffer.data(), size)) {
             received = false;
             break;

@@ -33,6 +33,7 @@ public:
     bool Start(const char* program, std::string& error);
     const std::u16string& InterfacePath() const { return m_interfacePath; }
     const std::u16string& DriverKeyName() const { return m_driverKeyName; }
+    pid_t Pid() const { return m_pid; }
 
     // Whether the sheets loaded and made from now on repeat the first one's
     // pages (their images made once) or each carry their own.
