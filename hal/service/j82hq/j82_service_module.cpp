@@ -274,7 +274,7 @@ bool CPYRHALJ82ServiceModule::RegisterHandlers()
         LogEvent(u"HandlerEx is not installed");
         return false;
     }
-    m_hServiceStatus = handle;
+    SetServiceStatusHandle(handle);
     if (!SetConsoleCtrlHandler(&ConsoleHandlerRoutine, TRUE)) {
         LogEvent(u"ConsoleCtrlHandler is not installed");
         return false;

@@ -473,8 +473,16 @@ public:
         DeregisterEventSource(source);
     }
 
+    // The handle a module that registers its control handler itself got:
+    // the handler may already report a status on its own thread.
+    void SetServiceStatusHandle(SERVICE_STATUS_HANDLE handle)
+    {
+        platform::MutexLock lock(m_statusLock);
+        m_hServiceStatus = handle;
+    }
+
     WCHAR m_szServiceName[256] = {};
-    SERVICE_STATUS_HANDLE m_hServiceStatus = nullptr;
+    SERVICE_STATUS_HANDLE m_hServiceStatus J82_GUARDED_BY(m_statusLock) = nullptr;
     SERVICE_STATUS m_status J82_GUARDED_BY(m_statusLock){};
     // What the running service accepts (SetServiceStatus applies it).
     DWORD m_dwControlsAccepted = SERVICE_ACCEPT_STOP;
