@@ -13,36 +13,15 @@
 
 #include "platform/windows.h"
 #include "tests/platform_com/local_server_fixture.h"
+#include "tests/platform_com/wire_frame_bytes.h"
 
 namespace {
 
 using j82test::AskSampleNumber;
-using FrameBytes = std::vector<std::uint8_t>;
-
-void Put(FrameBytes& out, std::uint64_t value, int size)
-{
-    for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-void PutGuid(FrameBytes& out, const GUID& g)
-{
-    Put(out, g.Data1, 4);
-    Put(out, g.Data2, 2);
-    Put(out, g.Data3, 2);
-    for (unsigned char b : g.Data4) out.push_back(b);
-}
-
-// A frame: its length, then the body.
-FrameBytes Framed(const FrameBytes& body)
-{
-    FrameBytes out;
-    // Reserved first: without it g++ 12 at -O2 falsely reports the inlined
-    // first push_back as reading from an empty region (-Wstringop-overread).
-    out.reserve(4 + body.size());
-    Put(out, body.size(), 4);
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
+using j82test::frames::FrameBytes;
+using j82test::frames::Framed;
+using j82test::frames::Put;
+using j82test::frames::PutGuid;
 
 FrameBytes CallBody(std::uint32_t callId, std::uint64_t object, std::uint16_t method)
 {

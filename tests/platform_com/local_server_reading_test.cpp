@@ -20,43 +20,21 @@
 #include "platform/base/clock.h"
 #include "platform/windows.h"
 #include "tests/platform_com/local_server_fixture.h"
+#include "tests/platform_com/wire_frame_bytes.h"
 
 // Named: the suite's build joins its files, and the frames suite has
 // helpers of the same names.
 namespace callers_read {
 
-using FrameBytes = std::vector<std::uint8_t>;
+using j82test::frames::FrameBytes;
+using j82test::frames::Framed;
+using j82test::frames::Put;
+using j82test::frames::PutGuid;
+using j82test::frames::U32At;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kFactoryObject = 7;
 constexpr UINT kTestMessage = WM_APP + 7;
-
-void Put(FrameBytes& out, std::uint64_t value, int size)
-{
-    for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-void PutGuid(FrameBytes& out, const GUID& g)
-{
-    Put(out, g.Data1, 4);
-    Put(out, g.Data2, 2);
-    Put(out, g.Data3, 2);
-    for (unsigned char b : g.Data4) out.push_back(b);
-}
-
-std::uint32_t U32At(const FrameBytes& body, size_t at)
-{
-    return body.at(at) | (body.at(at + 1) << 8) | (body.at(at + 2) << 16) | (std::uint32_t(body.at(at + 3)) << 24);
-}
-
-FrameBytes Framed(const FrameBytes& body)
-{
-    FrameBytes out;
-    out.reserve(4 + body.size());
-    Put(out, body.size(), 4);
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
 
 // A reply: kind, call id, the result, then the rest.
 FrameBytes ReplyBody(std::uint32_t callId, HRESULT hr)
