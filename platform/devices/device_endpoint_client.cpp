@@ -10,6 +10,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/device_wait_floor.h"
+#include "platform/base/poll_timeout.h"
 #include "platform/base/mutex.h"
 #include "platform/base/win_errors.h"
 #include "platform/sync/thread_wake_fd.h"
@@ -54,13 +55,6 @@ constexpr std::chrono::milliseconds kReceiverLookLongest{100};
 constexpr std::chrono::milliseconds kReceiverLinger{20};
 
 using Clock = std::chrono::steady_clock;
-
-int PollTimeout(Clock::time_point deadline)
-{
-    if (deadline == Clock::time_point::max()) return -1;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
-}
 
 }  // namespace
 
@@ -247,7 +241,7 @@ bool DeviceEndpointClient::WaitSettled(platform::UniqueMutexLock& lock, RequestI
 bool DeviceEndpointClient::ReadOne(Deadline deadline)
 {
     pollfd p{m_fd.Get(), POLLIN, 0};
-    const int ready = ::poll(&p, 1, PollTimeout(deadline));
+    const int ready = ::poll(&p, 1, platform::PollTimeoutUntil(deadline));
     if (ready == 0 || (ready < 0 && errno == EINTR)) return false;
     if (ready < 0) {
         LoseLink();
@@ -373,7 +367,7 @@ sync::ReadTurn DeviceEndpointClient::ReadUntilCompletion(int wakeFd, Deadline de
         m_waitingReaders.push_back(wakeFd);
         lock.unlock();
         pollfd p{wakeFd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, PollTimeout(deadline));
+        const int ready = ::poll(&p, 1, platform::PollTimeoutUntil(deadline));
         if (ready > 0) sync::DrainWakeFd(wakeFd);
         lock.lock();
         const auto it = std::find(m_waitingReaders.begin(), m_waitingReaders.end(), wakeFd);
@@ -386,7 +380,7 @@ sync::ReadTurn DeviceEndpointClient::ReadUntilCompletion(int wakeFd, Deadline de
     sync::ReadTurn turn = sync::ReadTurn::Woken;
     for (;;) {
         pollfd p[2] = {{m_fd.Get(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        const int ready = ::poll(p, 2, PollTimeout(deadline));
+        const int ready = ::poll(p, 2, platform::PollTimeoutUntil(deadline));
         if (ready < 0 && errno != EINTR) {
             LoseLink();
             turn = sync::ReadTurn::Completed;

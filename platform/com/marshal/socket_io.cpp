@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/poll_timeout.h"
+
 namespace platform::com::marshal {
 
 namespace {
@@ -22,18 +24,6 @@ bool EndpointAddress(const std::string& path, sockaddr_un& address)
         return false;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-bool ReceiveExactly(int fd, std::uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t got = recv(fd, data, size, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        data += got;
-        size -= static_cast<size_t>(got);
-    }
     return true;
 }
 
@@ -53,7 +43,7 @@ FrameRead ReceiveExactlyBy(int fd, std::uint8_t* data, size_t size, Deadline dea
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return FrameRead::Closed;
         pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, PollTimeoutUntil(deadline));
+        const int ready = poll(&p, 1, platform::PollTimeoutUntil(deadline));
         if (ready < 0 && errno != EINTR) return FrameRead::Closed;
         if (ready == 0 && std::chrono::steady_clock::now() >= deadline) return FrameRead::TimedOut;
     }
@@ -70,15 +60,6 @@ std::uint32_t FrameLength(const std::uint8_t (&header)[4])
 constexpr size_t kReceiveChunk = 1u << 20;
 
 }  // namespace
-
-int PollTimeoutUntil(Deadline deadline)
-{
-    if (deadline == Deadline::max()) return -1;
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return 0;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-    return left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
-}
 
 FrameRead ReceiveFrameBy(int fd, std::vector<std::uint8_t>& body, Deadline deadline)
 {
@@ -159,18 +140,7 @@ bool SendAll(int fd, const std::uint8_t* data, size_t size)
 
 bool ReceiveFrame(int fd, std::vector<std::uint8_t>& body)
 {
-    std::uint8_t header[4];
-    if (!ReceiveExactly(fd, header, sizeof(header))) return false;
-    const std::uint32_t length = FrameLength(header);
-    if (length == 0 || length > kMaxFrameBytes) return false;
-    body.clear();
-    while (body.size() < length) {
-        const size_t have = body.size();
-        const size_t next = std::min<size_t>(length - have, kReceiveChunk);
-        body.resize(have + next);
-        if (!ReceiveExactly(fd, body.data() + have, next)) return false;
-    }
-    return true;
+    return ReceiveFrameBy(fd, body, Deadline::max()) == FrameRead::Frame;
 }
 
 }  // namespace platform::com::marshal

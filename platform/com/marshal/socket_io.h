@@ -33,7 +33,5 @@ enum class FrameRead { Frame, Closed, TimedOut };
 // The same without blocking past the deadline (a frame begun and not
 // finished by then leaves the stream unusable).
 FrameRead ReceiveFrameBy(int fd, std::vector<std::uint8_t>& body, std::chrono::steady_clock::time_point deadline);
-// Milliseconds for poll until the deadline (-1 for none).
-int PollTimeoutUntil(std::chrono::steady_clock::time_point deadline);
 
 }  // namespace platform::com::marshal

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/base/poll_timeout.h"
 #include "platform/base/process_info.h"
 #include "platform/com/apartments.h"
 #include "platform/com/marshal/connection.h"
@@ -91,7 +92,7 @@ ReadTurn ThreadInbox::ReadUntilCompletion(int wakeFd, Clock::time_point deadline
     ReadTurn turn = ReadTurn::Woken;
     for (;;) {
         for (pollfd& p : fds) p.revents = 0;
-        const int ready = poll(fds.data(), fds.size(), PollTimeoutUntil(deadline));
+        const int ready = poll(fds.data(), fds.size(), platform::PollTimeoutUntil(deadline));
         if (ready < 0) {
             if (errno == EINTR) continue;
             turn = ReadTurn::Ended;  // the wait sleeps as usual
