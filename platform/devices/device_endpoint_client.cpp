@@ -10,8 +10,8 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/device_wait_floor.h"
-#include "platform/base/poll_timeout.h"
 #include "platform/base/mutex.h"
+#include "platform/base/poll_timeout.h"
 #include "platform/base/win_errors.h"
 #include "platform/sync/thread_wake_fd.h"
 
