@@ -3,7 +3,8 @@
 // process and opens the scanner, sets the named event of its first
 // argument, waits for the one of its second, then asks for the lock with
 // the time-out of its third and prints "lock 0x%08X" with the answer.
-// Unlocks and closes again at the end.
+// With a fourth argument it holds a lock it got until the named event of
+// that argument is set. Unlocks and closes again at the end.
 #include <cstdio>
 #include <string>
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
         hal->LockScanner(static_cast<LONG>(GetCurrentProcessId()), &status, static_cast<DWORD>(std::stoul(argv[3])));
     std::printf("lock 0x%08X\n", static_cast<unsigned>(locked));
     std::fflush(stdout);
+    if (locked == S_OK && argc >= 5 && WaitForSingleObject(NamedEvent(argv[4]), 120000) != WAIT_OBJECT_0) return 7;
     if (locked == S_OK) hal->UnlockScanner(&status);
     VariantInit(&in);
     Control(hal, PYRHAL_CC_CLOSE, in);
