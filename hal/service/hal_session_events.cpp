@@ -3,13 +3,16 @@
 // there (start, arrival, resume) and stops it when it goes (stop, suspend,
 // removal); a client object hands every code to its driver.
 //
-// Calls inside a driver wait. This runs on the service control handler's
-// thread (and at the service's start and end on the service thread, outside
-// the message loop). A client object's notice takes the object lock, so it
-// waits while the apartment's thread runs that object's lock, unlock or
-// close, and runs between them. The internal object's start opens the
+// Calls inside a driver wait. The internal object's reactions run on the
+// service control handler's thread (and at the service's start and end on
+// the service thread, outside the message loop): its start opens the
 // scanner under the open lock and waits for the poll thread; a driver wait
-// on this thread serves only its messages, so no call runs inside it.
+// on the handler's thread serves only its messages, so no call runs inside
+// it. A client object's code is queued by the handler and handed to the
+// driver on the apartment's thread, under the object lock, at the start of
+// the object's next call (inside that call's frame) or in the idle loop
+// (inside a frame of its own), so its driver waits let in what that call's
+// would: the driver never sees the code beside a call of the same object.
 #include "driver/api/lld_control_codes.h"
 #include "hal/api/hal_results.h"
 #include "hal/service/pyr_hal_scanner_base.h"
@@ -57,4 +60,30 @@ DWORD CPYRHALScannerBase::SessionStateChanged(DWORD dwEventType)
     }
     FUNC_TRACE_END();
     return answer;
+}
+
+void CPYRHALScannerBase::QueueSessionState(DWORD dwEventType)
+{
+    platform::MutexLock guard(m_pendingStatesLock);
+    m_pendingStates.push_back(dwEventType);
+}
+
+bool CPYRHALScannerBase::HasPendingSessionStates() const
+{
+    platform::MutexLock guard(m_pendingStatesLock);
+    return !m_pendingStates.empty();
+}
+
+void CPYRHALScannerBase::DeliverSessionStates()
+{
+    for (;;) {
+        DWORD code = 0;
+        {
+            platform::MutexLock guard(m_pendingStatesLock);
+            if (m_pendingStates.empty()) return;
+            code = m_pendingStates.front();
+            m_pendingStates.pop_front();
+        }
+        SessionStateChanged(code);
+    }
 }

@@ -22,15 +22,18 @@
 //   creation of a client object (its driver loaded, listed at the module)
 //   and the release of one whose client let it go or ended, whose
 //   destructor unlocks and closes its own scanner;
-// - on the service control handler's thread the session notice and the
-//   internal object's button poll start and stop run beside the apartment,
-//   never inside its waits.
+// - on the service control handler's thread the internal object's button
+//   poll start and stop run beside the apartment, never inside its waits;
+//   for a client object that thread only queues the session codes, which
+//   the apartment hands to the driver at the start of the object's next
+//   call or in its idle loop (DeliverSessionStates).
 // So a call inside a wait may touch another scanner object whole, the
 // process-wide open lock and in-use mark, the module's client and
 // registered lists, and of this object only what a call of its own client
 // touches (the lock state, the kept buffers and mappings, the client's
 // process id); it never destroys this object while a call runs in it.
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <span>
@@ -75,6 +78,16 @@ public:
     HRESULT raw_Control(LONG lCC, BSTR strXMLIn, BSTR* pstrXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut) override;
     HRESULT raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, LONG lSessionBoundary) override;
     DWORD SessionStateChanged(DWORD dwEventType) override;
+    // The service's codes for a client object (NotifyAllLLDs on the service
+    // control handler's thread): kept in the order they came, never waiting
+    // for the object or its driver, until the apartment's thread hands them
+    // to the driver (DeliverSessionStates).
+    void QueueSessionState(DWORD dwEventType) J82_EXCLUDES(m_pendingStatesLock);
+    bool HasPendingSessionStates() const J82_EXCLUDES(m_pendingStatesLock);
+    // Hands each queued code to the driver in order (SessionStateChanged,
+    // under the object lock). On the apartment's thread, the one thread that
+    // takes a client object's lock, so it never waits for another thread.
+    void DeliverSessionStates() J82_EXCLUDES(m_pendingStatesLock);
     DWORD ScannerThread() override;
     BOOL IsFirmwareForUpdate() override { return FALSE; }
     DWORD GetClientProcessId() override { return m_dwClientProcessId.load(); }
@@ -204,20 +217,25 @@ private:
     std::atomic<bool> m_bPollingEnabled{true};
     bool m_bMirrorCounters = false;
     // The object lock: serialises raw_LockScanner, raw_UnlockScanner, the
-    // close of PYRHAL_CC_CLOSE and the session notice of a client object
-    // (the service control handler's thread against the apartment's). Held
-    // across the driver's lock, unlock, close and session calls, so across
-    // their waits: inside raw_LockScanner's wait for the driver lock this
-    // object's own unlock and close run on the same thread and take it
-    // again, hence re-entrant for its owner; other objects' calls, opens
+    // close of PYRHAL_CC_CLOSE and the hand-over of the service's session
+    // codes to the driver. Taken on the apartment's thread only (a test that
+    // drives the object without the apartment takes it on its own thread):
+    // the service control handler's thread queues its codes and never takes
+    // it, so no other thread waits for it while the apartment holds it in a
+    // wait. Held across the driver's lock, unlock, close and session calls,
+    // so across their waits: inside raw_LockScanner's wait for the driver
+    // lock this object's own unlock and close run on the same thread and take
+    // it again, hence re-entrant for its owner; other objects' calls, opens
     // (the open lock) and the client check (the module's client list) run
-    // inside it too. Taken before the in-use lock; the session notice takes
-    // it inside the module's client lock, while a client check inside a
-    // lock's wait takes the client lock inside it: the two orders meet when
-    // a session event comes while a client waits for the driver lock and
-    // another client opens. The fields it serialises are atomics or the
-    // apartment's own; it guards no field of its own.
+    // inside it too. Taken before the in-use lock and before the queue's
+    // lock. The fields it serialises are atomics or the apartment's own; it
+    // guards no field of its own.
     platform::RecursiveMutex m_objectLock;
+    // Guards the codes queued for the driver: taken by the handler's thread
+    // to add one and by the apartment's to take one; held only around the
+    // queue, never across a call or a wait, the last lock taken.
+    mutable platform::Mutex m_pendingStatesLock;
+    std::deque<DWORD> m_pendingStates J82_GUARDED_BY(m_pendingStatesLock);
     std::map<std::u16string, HANDLE> m_keptMappings;
     HMODULE m_hDriver = nullptr;
     LLDControlFunction m_pfnControl = nullptr;

@@ -78,6 +78,19 @@ J82_PLATFORM_API DWORD CallingProcessId();
 // goes on waiting for other things (the device).
 J82_PLATFORM_API bool PostponeCallInsideAnother(bool holdsNothingWhileWaiting);
 
+// Work of the server's own on the thread of a single-threaded apartment,
+// outside any incoming call (its message loop's), that calls out and may
+// wait there serving the thread's calls. While it lives it counts as a
+// call that lets no waiter in: a call that comes inside its waits and asks
+// PostponeCallInsideAnother is postponed, and runs once the work has ended.
+class J82_PLATFORM_API ApartmentWorkScope {
+public:
+    ApartmentWorkScope();
+    ~ApartmentWorkScope();
+    ApartmentWorkScope(const ApartmentWorkScope&) = delete;
+    ApartmentWorkScope& operator=(const ApartmentWorkScope&) = delete;
+};
+
 // What CoInitializeSecurity was given, for tests.
 struct RecordedSecurity {
     bool initialised = false;

@@ -124,7 +124,8 @@ std::vector<BYTE> DeviceInterfaceBroadcast(const GUID& interfaceClass, const std
     return out;
 }
 
-size_t BroadcastDeviceInterfaceEvent(DWORD eventType, const GUID& interfaceClass, const std::u16string& name)
+size_t BroadcastDeviceInterfaceEvent(DWORD eventType, const GUID& interfaceClass, const std::u16string& name,
+                                     std::vector<UnansweredService>* notAnswered)
 {
     const RegistryKey registrations = RegistryKey::OpenMachine(kRegistrationsKey);
     if (!registrations) return 0;
@@ -147,8 +148,13 @@ size_t BroadcastDeviceInterfaceEvent(DWORD eventType, const GUID& interfaceClass
                                                    : std::optional<GUID>{};
             wanted = registered && IsEqualGUID(*registered, interfaceClass);
         }
+        if (!wanted) continue;
         DWORD answer = 0;
-        if (wanted && SendServiceSystemControl(service, 11, eventType, record, answer)) ++answered;
+        if (SendServiceSystemControl(service, 11, eventType, record, answer)) {
+            ++answered;
+        } else if (notAnswered != nullptr) {
+            notAnswered->push_back({service, GetLastError()});
+        }
     }
     return answered;
 }

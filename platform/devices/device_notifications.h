@@ -56,9 +56,16 @@ J82_PLATFORM_API size_t DeviceNotificationRegistrations();
 // Sends the event to every service registered for the interface class, in
 // the order of the services' names (the device tree does this itself; tests
 // send what the tree never does, such as a failed query-remove). The number
-// of services whose handler answered.
+// of services whose handler answered; with notAnswered, each registered
+// service that did not answer (not running, or not within the service
+// manager's wait) is added to it with the error the manager gave.
+struct UnansweredService {
+    std::u16string name;
+    DWORD error = 0;
+};
 J82_PLATFORM_API size_t BroadcastDeviceInterfaceEvent(DWORD eventType, const GUID& interfaceClass,
-                                                      const std::u16string& name);
+                                                      const std::u16string& name,
+                                                      std::vector<UnansweredService>* notAnswered = nullptr);
 // The record of a broadcast, field by field.
 J82_PLATFORM_API std::vector<BYTE> DeviceInterfaceBroadcast(const GUID& interfaceClass, const std::u16string& name);
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <future>
 #include <thread>
 
 #include "hal/service/j82hq/hal_scanner_com.h"
@@ -194,6 +196,114 @@ TEST_F(ClientTracking, EndedClientReleasedByTheIdleLoop)
     m_logic.RunMessageLoop();
     stopper.join();
     EXPECT_EQ(ended->Scanner(), nullptr);
+}
+
+// The service's session codes for client objects: queued by the control
+// handler's thread, handed to the drivers on the apartment's.
+class SessionCodes : public ClientTracking {
+protected:
+    // An open object whose driver handle is its own, named to the driver.
+    CPYRHALScanner_0* OpenObject(ULONGLONG handle)
+    {
+        fake_lld::ControlAnswer opened;
+        opened.bufOut.resize(sizeof handle);
+        std::memcpy(opened.bufOut.data(), &handle, sizeof handle);
+        fake_lld::QueueAnswer(PYRLLD_CC_OPEN, opened);
+        CPYRHALScanner_0* object = NewObject();
+        EXPECT_EQ(NameProcess(object, GetCurrentProcessId()), S_OK);
+        EXPECT_EQ(Send(object, PYRHAL_CC_OPEN), S_OK);
+        return object;
+    }
+    // The codes each handle's driver was told, in order, and on which thread.
+    struct Told {
+        ULONGLONG handle;
+        DWORD code;
+        std::thread::id thread;
+        bool operator==(const Told&) const = default;
+        friend void PrintTo(const Told& told, std::ostream* out)
+        {
+            *out << "handle 0x" << std::hex << told.handle << " code 0x" << told.code << std::dec << " thread "
+                 << told.thread;
+        }
+    };
+    // Notes a session code the driver was told.
+    void Note(const fake_lld::ControlCall& call)
+    {
+        if (call.code != PYRLLD_CC_SESSION_STATE_CHANGED || call.bufIn.size() < 4) return;
+        DWORD code = 0;
+        std::memcpy(&code, call.bufIn.data(), sizeof code);
+        m_told.push_back({reinterpret_cast<ULONGLONG>(call.handle), code, std::this_thread::get_id()});
+    }
+    // NotifyAllLLDs on a thread of its own, as the control handler calls it;
+    // whether it returned within the bound (one that did not is waited for
+    // at the end of the test, once what it waits for has let go).
+    bool NotifiedFromAnotherThread(DWORD code)
+    {
+        m_notices.push_back(std::async(std::launch::async, [this, code] { m_logic.NotifyAllLLDs(code); }));
+        return m_notices.back().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    }
+
+    static constexpr ULONGLONG kFirst = 0xF1;
+    static constexpr ULONGLONG kSecond = 0xF2;
+    std::vector<Told> m_told;
+    std::vector<std::future<void>> m_notices;
+};
+
+// A client inside its lock wait holds its object's lock on the apartment's
+// thread: the handler's notice neither waits for it nor calls a driver;
+// each object's driver is told once the apartment hands the codes over, in
+// the order they came: an object's own next call first, the rest by the
+// loop's hand-over.
+TEST_F(SessionCodes, TheHandlerWaitsForNoObjectAndEachDriverIsToldOnTheApartmentsThread)
+{
+    CPYRHALScanner_0* first = OpenObject(kFirst);
+    CPYRHALScanner_0* second = OpenObject(kSecond);
+    const std::thread::id apartment = std::this_thread::get_id();
+    bool notifiedDuringTheWait = false;
+    bool told = true;
+    fake_lld::SetControlHook([&](const fake_lld::ControlCall& call) {
+        if (call.code == PYRLLD_CC_LOCK_SCANNER) {
+            notifiedDuringTheWait = NotifiedFromAnotherThread(7) && NotifiedFromAnotherThread(8);
+            told = !m_told.empty();
+        }
+        Note(call);
+    });
+    LONG status = 0;
+    ASSERT_EQ(first->LockScanner(static_cast<LONG>(GetCurrentProcessId()), &status, 40000), S_OK);
+    EXPECT_TRUE(notifiedDuringTheWait) << "the notice waited for the object inside its lock wait";
+    EXPECT_FALSE(told) << "a driver was told on the handler's thread";
+
+    EXPECT_EQ(first->UnlockScanner(&status), S_OK);
+    EXPECT_EQ(m_told, (std::vector<Told>{{kFirst, 7, apartment}, {kFirst, 8, apartment}}));
+    m_logic.DeliverSessionStates();
+    EXPECT_EQ(m_told,
+              (std::vector<Told>{
+                  {kFirst, 7, apartment}, {kFirst, 8, apartment}, {kSecond, 7, apartment}, {kSecond, 8, apartment}}));
+    m_logic.DeliverSessionStates();
+    EXPECT_EQ(m_told.size(), 4u);
+    fake_lld::SetControlHook(nullptr);
+    (void)second;
+}
+
+// An object that goes before its codes are handed over is not touched; one
+// whose client lets it go while its codes go stays until they have gone.
+TEST_F(SessionCodes, AnObjectReleasedBeforeOrDuringItsHandOverIsNotTouched)
+{
+    OpenObject(kFirst);
+    OpenObject(kSecond);
+    ASSERT_TRUE(NotifiedFromAnotherThread(0x8004));
+    m_objects.erase(m_objects.begin());
+    ASSERT_TRUE(NotifiedFromAnotherThread(0x8000));
+    fake_lld::SetControlHook([&](const fake_lld::ControlCall& call) {
+        Note(call);
+        // Its client lets it go inside the driver's call.
+        m_objects.clear();
+    });
+    m_logic.DeliverSessionStates();
+    fake_lld::SetControlHook(nullptr);
+    const std::thread::id apartment = std::this_thread::get_id();
+    EXPECT_EQ(m_told, (std::vector<Told>{{kSecond, 0x8004, apartment}, {kSecond, 0x8000, apartment}}));
+    EXPECT_TRUE(m_logic.Clients().empty());
 }
 
 TEST_F(ClientTracking, ButtonRegistrationsPauseTheInternalPolling)

@@ -38,8 +38,6 @@
 namespace scanclienttest::eventinlockwait {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::uint16_t kSheets = 4;
 constexpr std::uint32_t kSheetMils = 1000;  // 200 lines at 200 dpi
 constexpr std::uint32_t kLinesPerSide = 200;
@@ -60,18 +58,18 @@ struct ServiceEvent {
     std::function<bool(const std::u16string& service, const sim::InstalledDevice& device)> send;
 };
 
-bool Answered(bool sent, DWORD answer) { return sent && answer == 0; }
-
 const ServiceEvent kEvents[] = {
     {"SessionLock",
      [](const std::u16string& service, const sim::InstalledDevice&) {
          DWORD answer = 1;
-         return Answered(platform::SendServiceSessionChange(service, 7, 1, answer), answer);
+         const bool sent = platform::SendServiceSessionChange(service, 7, 1, answer);
+         return sent && answer == 0;
      }},
     {"PowerSuspend",
      [](const std::u16string& service, const sim::InstalledDevice&) {
          DWORD answer = 1;
-         return Answered(platform::SendServicePowerEvent(service, PBT_APMSUSPEND, answer), answer);
+         const bool sent = platform::SendServicePowerEvent(service, PBT_APMSUSPEND, answer);
+         return sent && answer == 0;
      }},
     {"OwnDeviceArrival",
      [](const std::u16string&, const sim::InstalledDevice& device) {
@@ -80,10 +78,9 @@ const ServiceEvent kEvents[] = {
      }},
 };
 
-HANDLE NamedEvent(const std::string& name)
-{
-    return CreateEventW(nullptr, TRUE, FALSE, platform::Widen(name).c_str());
-}
+void PrintTo(const ServiceEvent& event, std::ostream* out) { *out << event.name; }
+
+HANDLE NamedEvent(const std::string& name) { return CreateEventW(nullptr, TRUE, FALSE, platform::Widen(name).c_str()); }
 
 // A lock waiter (tests/scan_client/lock_waiter.cpp) and its events: it
 // opens and sets "opened", asks for the lock once "go" is set, and with a
@@ -123,7 +120,8 @@ private:
     std::unique_ptr<ClientProgram> m_program;
 };
 
-class ServiceEventInLockWait : public testing::TestWithParam<ServiceEvent> {
+// The HAL installed by "Service" beside a served simulated J82.
+class ServiceRoad : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -155,6 +153,8 @@ protected:
     std::string m_instance;
 };
 
+class ServiceEventInLockWait : public ServiceRoad, public testing::WithParamInterface<ServiceEvent> {};
+
 TEST_P(ServiceEventInLockWait, IsAnsweredAtOnceAndEveryClientEndsAndTheNextScanAndAStopWork)
 {
     // A and B open while the scanner is free; A locks and holds the lock.
@@ -171,7 +171,6 @@ TEST_P(ServiceEventInLockWait, IsAnsweredAtOnceAndEveryClientEndsAndTheNextScanA
 
     // The event, answered while B still waits.
     auto sent = std::async(std::launch::async, [this] { return GetParam().send(platform::Widen(m_instance), device); });
-    const Clock::time_point start = Clock::now();
     const bool answeredInTime = sent.wait_for(kAnswerBound) == std::future_status::ready;
     EXPECT_TRUE(answeredInTime) << "the event was not answered within a second while a client waited for the lock";
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -181,9 +180,6 @@ TEST_P(ServiceEventInLockWait, IsAnsweredAtOnceAndEveryClientEndsAndTheNextScanA
     const bool cOpened = c.Opened();
     EXPECT_TRUE(cOpened) << "a client's creation and open inside another client's lock wait did not end";
     EXPECT_TRUE(sent.get()) << "the event failed";
-    std::printf("%s: answered after %lld ms\n", GetParam().name,
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()));
     ASSERT_TRUE(answeredInTime && cOpened);
 
     // C waits for the lock inside B's wait; A lets go, and C, the innermost
@@ -199,9 +195,9 @@ TEST_P(ServiceEventInLockWait, IsAnsweredAtOnceAndEveryClientEndsAndTheNextScanA
     EXPECT_EQ(c.Program().Wait(), 0) << c.Program().Errors();
 
     // The next scan takes the whole batch.
-    const ClientRun next = RunClient(
-        {"scan", "--source", "duplex", "--mode", "gray", "--format", "raw", "--resolution", "200", "--out", Folder("next")},
-        0.2);
+    const ClientRun next = RunClient({"scan", "--source", "duplex", "--mode", "gray", "--format", "raw", "--resolution",
+                                      "200", "--out", Folder("next")},
+                                     0.2);
     ASSERT_EQ(next.exitCode, 0) << next.err;
     const std::vector<j82test::SideImage> images = j82test::ImagesIn(platform::SystemRoot() + "/next");
     ASSERT_EQ(images.size(), 2u * kSheets);
@@ -215,6 +211,33 @@ TEST_P(ServiceEventInLockWait, IsAnsweredAtOnceAndEveryClientEndsAndTheNextScanA
     EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
     EXPECT_TRUE(j82test::WaitUntil([] { return j82test::ProcessesOfThisRoot(kService).empty(); }, kServiceEndMs))
         << "the HAL service did not end after its stop";
+}
+
+// A service that registered for device events and then died: the tool
+// says that it did not answer, and fails.
+TEST_F(ServiceRoad, ADeviceEventThatAServiceDidNotAnswerIsSaidAndFails)
+{
+    ASSERT_EQ(RunProgram(J82_SERVICE_PROGRAM, {"start", m_instance}).exitCode, 0);
+    ASSERT_TRUE(j82test::WaitUntil(
+        [this] {
+            return RunProgram(J82_SERVICE_PROGRAM, {"query", m_instance}).out.find(" running ") != std::string::npos;
+        },
+        kServiceEndMs));
+    const ClientRun answered =
+        RunProgram(J82_SERVICE_PROGRAM, {"device", "arrival", platform::Narrow(device.InterfacePath())});
+    EXPECT_EQ(answered.exitCode, 0) << answered.err;
+    EXPECT_EQ(answered.out, "1 service(s) answered\n");
+
+    const std::vector<int> services = j82test::ProcessesOfThisRoot(kService);
+    ASSERT_EQ(services.size(), 1u);
+    ::kill(services.front(), SIGKILL);
+    ASSERT_TRUE(j82test::WaitUntil([] { return j82test::ProcessesOfThisRoot(kService).empty(); }, kServiceEndMs));
+    const ClientRun silent =
+        RunProgram(J82_SERVICE_PROGRAM, {"device", "arrival", platform::Narrow(device.InterfacePath())});
+    EXPECT_EQ(silent.exitCode, 1);
+    EXPECT_EQ(silent.out, "0 service(s) answered\n");
+    EXPECT_NE(silent.err.find("j82-service: the service " + m_instance + " did not answer (error "), std::string::npos)
+        << silent.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Event, ServiceEventInLockWait, testing::ValuesIn(kEvents),

@@ -9,8 +9,8 @@
 //   j82-service session NAME TYPE [SESSION]            1-8 (7 lock, 8 unlock)
 //
 // Exit code 0 when the manager (or the service's handler) said yes, 1 when
-// it refused (the Windows error is printed), 2 for a command line it does
-// not take.
+// it refused or a registered service did not answer (the Windows error is
+// printed), 2 for a command line it does not take.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -140,10 +140,15 @@ int main(int argc, char** argv)
         if (name == "queryremovefailed") type = DBT_DEVICEQUERYREMOVEFAILED;
         if (name == "removecomplete") type = DBT_DEVICEREMOVECOMPLETE;
         if (type == 0) return Usage();
+        std::vector<platform::devices::UnansweredService> silent;
         const size_t reached = platform::devices::BroadcastDeviceInterfaceEvent(
-            type, platform::devices::kStillImageClass, platform::Widen(args[2]));
+            type, platform::devices::kStillImageClass, platform::Widen(args[2]), &silent);
         std::printf("%zu service(s) answered\n", reached);
-        return 0;
+        for (const platform::devices::UnansweredService& service : silent) {
+            std::fprintf(stderr, "j82-service: the service %s did not answer (error %lu)\n",
+                         platform::Narrow(service.name).c_str(), static_cast<unsigned long>(service.error));
+        }
+        return silent.empty() ? 0 : 1;
     }
     DWORD answer = 0;
     if (command == "power" && args.size() == 3) {

@@ -61,6 +61,16 @@ public:
 
     TScanner* Scanner() const { return m_pScanner; }
 
+    // The session codes the service queued on this object, handed to its
+    // driver on the apartment's thread; the object stays as for a call of
+    // its own while they go (the module's idle loop holds a reference to
+    // the COM object meanwhile).
+    void DeliverSessionStates()
+    {
+        CallInProgress call(*this);
+        if (m_pScanner != nullptr) m_pScanner->DeliverSessionStates();
+    }
+
 protected:
     // A call of this object, for as long as it runs. A driver call that waits
     // for the device serves the apartment's messages, so another client's
@@ -108,9 +118,16 @@ protected:
     // configuration, and a waiter inside it would wait for the open itself.
     static bool RunsLaterInsideAnotherCall(bool isLock) { return platform::com::PostponeCallInsideAnother(isLock); }
 
+    // Every call first hands the object's queued session codes to its
+    // driver, inside its own frame and before its own work.
     HRESULT ForwardLockScanner(LONG lPID, LONG* lpStatus, DWORD dwTimeout)
     {
-        if (RunsLaterInsideAnotherCall(true)) return S_OK;
+        // The codes go while the call lets no waiter in (a session code may
+        // hold the driver's session lock while it waits); from then on its
+        // wait for the lock does.
+        if (RunsLaterInsideAnotherCall(false)) return S_OK;
+        DeliverSessionStates();
+        RunsLaterInsideAnotherCall(true);
         CheckClientsFirst();
         CallInProgress call(*this);
         if (m_pScanner == nullptr) return E_UNEXPECTED;
@@ -119,6 +136,7 @@ protected:
     HRESULT ForwardUnlockScanner(LONG* lpStatus)
     {
         if (RunsLaterInsideAnotherCall(false)) return S_OK;
+        DeliverSessionStates();
         CallInProgress call(*this);
         if (m_pScanner == nullptr) return E_UNEXPECTED;
         return m_pScanner->raw_UnlockScanner(lpStatus);
@@ -126,6 +144,7 @@ protected:
     HRESULT ForwardControl(LONG lCC, BSTR strXMLIn, BSTR* strXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut)
     {
         if (RunsLaterInsideAnotherCall(false)) return S_OK;
+        DeliverSessionStates();
         if (lCC == PYRHAL_CC_OPEN) CheckClientsFirst();
         CallInProgress call(*this);
         if (m_pScanner == nullptr) return E_UNEXPECTED;
@@ -146,6 +165,7 @@ protected:
     HRESULT ForwardRead(BSTR strMMRasterName, BSTR strMMMetaData, LONG lSessionBoundary)
     {
         if (RunsLaterInsideAnotherCall(false)) return S_OK;
+        DeliverSessionStates();
         CallInProgress call(*this);
         if (m_pScanner == nullptr) return E_UNEXPECTED;
         return m_pScanner->raw_Read(strMMRasterName, strMMMetaData, lSessionBoundary);

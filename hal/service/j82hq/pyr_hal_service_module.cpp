@@ -138,17 +138,23 @@ void CPYRHALServiceModuleT<TScanner>::RunMessageLoop()
             } else if (msg.message == WM_HAL_CHECK_CLIENTS && msg.hwnd == nullptr) {
                 m_bCheckPosted = false;
                 CheckClientsNow();
+            } else if (msg.message == WM_HAL_SESSION_STATES && msg.hwnd == nullptr) {
+                DeliverSessionStates();
             } else {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
         }
         if (quit) break;
+        // Asked for while a call's wait took the request without running it.
+        if (m_bStatesPosted) DeliverSessionStates();
         const DWORD woken = MsgWaitForMultipleObjects(1, &m_hStopEvent, FALSE, kIdleCheckMs, QS_ALLINPUT);
         if (woken == WAIT_OBJECT_0) break;
         if (woken == WAIT_TIMEOUT) CheckClientsNow();
     }
     m_dwMessageLoopThreadId = 0;
+    // The stop's own code, and any that came with it.
+    DeliverSessionStates();
     FUNC_TRACE_END();
 }
 

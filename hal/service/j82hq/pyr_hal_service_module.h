@@ -23,15 +23,22 @@
 #include "support/logging/func_trace.h"
 #include "support/logging/log_client.h"
 
-// A message of the loop's own queue: run CheckClients on the loop thread.
+// Messages of the loop's own queue: run CheckClients on the loop thread;
+// hand the session codes queued on the client objects to their drivers.
 constexpr UINT WM_HAL_CHECK_CLIENTS = 0x8000 + 0x201;
+constexpr UINT WM_HAL_SESSION_STATES = 0x8000 + 0x202;
 
 // Calls inside a driver wait. The module runs on three threads: the
 // service thread (the message loop and the apartment: every client call,
-// the client check, creation and release of objects), the service control
-// handler's thread (session, power and device events: NotifyAllLLDs, the
-// internal object's button poll start and stop, the serial number) and the
-// button poll's thread (which only posts the client check). A driver call
+// the client check, creation and release of objects, the session codes
+// handed to the client objects' drivers), the service control handler's
+// thread (session, power and device events: NotifyAllLLDs, the internal
+// object's button poll start and stop, the serial number) and the button
+// poll's thread (which only posts the client check). The handler's thread
+// never waits for what the apartment holds inside a served wait (a client
+// object's lock, the driver's command lock), and the apartment never waits
+// for the handler: the handler takes the client list only to queue codes,
+// and the registered lock only around the lists. A driver call
 // on the service thread that waits serves the apartment, so the client
 // check, a creation or a release can run inside a scanner object's call,
 // and with them AddClient, RemoveClient, NoteClientProcess, CheckClientsNow
@@ -62,8 +69,14 @@ public:
     virtual void UpdateButtonPolling();
 
     // Service events (service_events.cpp). The code to every scanner
-    // object: the internal one first, then the clients in list order.
+    // object: the internal one first, then the clients in list order. The
+    // internal object acts on it on the calling thread; each client object
+    // keeps it until the loop's thread hands it to its driver.
     virtual void NotifyAllLLDs(DWORD code);
+    // On the loop's thread: every client object's queued codes to its
+    // driver, in list order (each object's own call also hands over its
+    // codes first).
+    void DeliverSessionStates();
     // A device event for the internal object (stale installations).
     virtual void DeviceEvent(DWORD eventType, const std::u16string& deviceName, const GUID& guid);
     // Whether a present still-image device has the instance's SymbolicName.
@@ -160,21 +173,28 @@ private:
     void SetFriendlyName(const std::u16string& name) J82_EXCLUDES(m_friendlyNameLock);
 
     std::atomic<bool> m_bCheckPosted{false};
+    // A hand-over of session codes is asked of the loop: set when the
+    // handler posts it, cleared when the loop starts one (a wait inside a
+    // call may have taken the message without running it).
+    std::atomic<bool> m_bStatesPosted{false};
     // The client-list lock: guards the client objects' list and their
     // processes. Taken on the apartment's thread (creation, release, the
-    // client check, a client naming its process) and on the service control
-    // handler's thread (NotifyAllLLDs); the button poll's client check only
-    // posts the walk to the loop. Held across
-    // driver calls: the client check destroys the objects of ended clients
-    // (their unlock and close), NotifyAllLLDs hands each object the session
-    // code (under that object's lock). Those calls' waits serve the
-    // apartment, and inside an object's lock wait a client check, a
-    // creation or a release of another object runs on the same thread and
-    // takes this lock again (RemoveClient inside the check's own release
-    // always does), hence re-entrant for its owner; the walk restarts after
-    // every release, so a walk inside it changes nothing it still reads.
-    // Taken before the registered lock (the check unregisters the ended
-    // clients' scanners).
+    // client check, a client naming its process, the hand-over of session
+    // codes) and on the service control handler's thread (NotifyAllLLDs,
+    // which only queues each object's code under it: the handler never
+    // waits for an object lock or a driver while it holds it, as a client
+    // check or a creation inside an object's lock wait on the apartment's
+    // thread waits for it); the button poll's client check only posts the
+    // walk to the loop. Held across driver calls on the apartment's thread
+    // only: the client check destroys the objects of ended clients (their
+    // unlock and close). Those calls' waits serve the apartment, and inside
+    // an object's lock wait a client check, a creation or a release of
+    // another object runs on the same thread and takes this lock again
+    // (RemoveClient inside the check's own release always does), hence
+    // re-entrant for its owner; the walk restarts after every release, so a
+    // walk inside it changes nothing it still reads. Taken before the
+    // registered lock (the check unregisters the ended clients' scanners)
+    // and before a scanner object's queue lock.
     mutable platform::RecursiveMutex m_clientLock;
     std::vector<TScanner*> m_clients J82_GUARDED_BY(m_clientLock);
     std::map<IPYRHALScannerBase*, ClientProcess> m_clientProcesses J82_GUARDED_BY(m_clientLock);

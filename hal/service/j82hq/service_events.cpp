@@ -3,21 +3,24 @@
 // and session changes.
 //
 // Calls inside a driver wait. These run on the service control handler's
-// thread, beside the apartment: NotifyAllLLDs holds the client-list lock
-// while each client object takes its own lock and hands the code to its
-// driver, and the internal object's button poll start and stop wait for
-// its thread (up to 60000 ms each) on this thread. A driver wait here
-// serves only this thread's messages (no apartment, no client call), so
-// nothing runs inside it; what the apartment does meanwhile it does on its
-// own thread, under the same locks. The one crossing: a client object that
-// is inside its lock wait on the apartment's thread holds its object lock,
-// and a client check run inside that wait needs the client-list lock this
-// thread holds while it waits for that object lock.
+// thread, beside the apartment. The internal object's button poll start
+// and stop wait for its thread (up to 60000 ms each) and call its driver on
+// this thread; a driver wait here serves only this thread's messages (no
+// apartment, no client call), so nothing runs inside it. A client object is
+// the apartment's: a client inside its lock wait holds its object lock on
+// the apartment's thread for as long as its time-out, and the calls served
+// inside that wait (a creation, an open with its client check) take the
+// client-list lock. So NotifyAllLLDs only queues the code on each client
+// object under the client-list lock and asks the loop to hand it over; the
+// apartment's thread delivers it under the object's lock, at the start of
+// the object's next call or in the loop, and the handler answers at once.
 #include <algorithm>
 
+#include "hal/service/j82hq/hal_scanner_com.h"
 #include "hal/service/j82hq/pyr_hal_service_module.h"
 #include "hal/service/pyr_hal_scanner.h"
 #include "hal/service/usb_serial_number.h"
+#include "platform/com/local_servers.h"
 #include "platform/devices/device_notifications.h"
 #include "platform/devices/setup_api.h"
 #include "support/devices/device_online_event.h"
@@ -66,9 +69,45 @@ void CPYRHALServiceModuleT<TScanner>::NotifyAllLLDs(DWORD code)
         m_pInternalScanner->SessionStateChanged(code);
         if (code == 1) UpdateButtonPolling();
     }
-    platform::RecursiveMutexLock guard(m_clientLock);
-    for (TScanner* scanner : m_clients) scanner->SessionStateChanged(code);
+    {
+        platform::RecursiveMutexLock guard(m_clientLock);
+        for (TScanner* scanner : m_clients) scanner->QueueSessionState(code);
+    }
+    const DWORD loop = m_dwMessageLoopThreadId;
+    if (loop != 0 && !m_bStatesPosted.exchange(true)) PostThreadMessageW(loop, WM_HAL_SESSION_STATES, 0, 0);
     FUNC_TRACE_END();
+}
+
+template <class TScanner>
+void CPYRHALServiceModuleT<TScanner>::DeliverSessionStates()
+{
+    m_bStatesPosted = false;
+    // The drivers' waits serve the apartment: a client's call inside them
+    // waits until the hand-over has ended, a release may run inside them.
+    platform::com::ApartmentWorkScope work;
+    for (;;) {
+        // The first object with codes, found anew each time: an object
+        // released inside a hand-over is no longer listed.
+        TScanner* next = nullptr;
+        {
+            platform::RecursiveMutexLock guard(m_clientLock);
+            for (TScanner* scanner : m_clients) {
+                if (!scanner->HasPendingSessionStates()) continue;
+                next = scanner;
+                break;
+            }
+        }
+        if (next == nullptr) return;
+        auto* owner = dynamic_cast<CHALScannnerT<TScanner>*>(next->GetParent());
+        if (owner == nullptr) {
+            next->DeliverSessionStates();
+            continue;
+        }
+        // The COM object and its scanner object stay while the codes go,
+        // whatever its client does meanwhile.
+        CComPtr<IPYRHAL> keep(dynamic_cast<IPYRHAL*>(owner));
+        owner->DeliverSessionStates();
+    }
 }
 
 template <class TScanner>
@@ -275,6 +314,7 @@ void CPYRHALServiceModuleT<TScanner>::UpdateSerialNumber()
 // The members defined here (the class itself is instantiated beside its
 // other members).
 template void CPYRHALServiceModuleT<CPYRHALScanner>::NotifyAllLLDs(DWORD);
+template void CPYRHALServiceModuleT<CPYRHALScanner>::DeliverSessionStates();
 template void CPYRHALServiceModuleT<CPYRHALScanner>::DeviceEvent(DWORD, const std::u16string&, const GUID&);
 template bool CPYRHALServiceModuleT<CPYRHALScanner>::IsOwnDevice(const std::u16string&) const;
 template bool CPYRHALServiceModuleT<CPYRHALScanner>::IsOnLine();

@@ -1,5 +1,7 @@
 #include "platform/com/marshal/apartment_calls.h"
 
+#include "platform/com/local_servers.h"
+
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -186,6 +188,16 @@ bool PostponeCallInsideAnother(bool holdsNothingWhileWaiting)
     }
     t_callFrames.back().letsWaitersIn = holdsNothingWhileWaiting;
     return false;
+}
+
+ApartmentWorkScope::ApartmentWorkScope() { marshal::t_callFrames.emplace_back(); }
+
+ApartmentWorkScope::~ApartmentWorkScope()
+{
+    const marshal::CallFrameState state = marshal::t_callFrames.back();
+    marshal::t_callFrames.pop_back();
+    // Calls postponed inside it may be due now.
+    if (!state.letsWaitersIn && !state.postponed) marshal::RunPostponedCalls();
 }
 
 }  // namespace platform::com
