@@ -15,7 +15,16 @@
 // semantics) so that a call let in inside an open one day, or a test that
 // drives the object without the apartment, cannot deadlock on it. Other
 // threads (the service control handler's start of the button poll) wait
-// for it. On the apartment's thread it meets the scanner objects' locks in
+// for it. One crossing with the handler is left, bounded: the handler's
+// start of the button poll (an arrival or a resume after a removal or a
+// suspend) opens the internal object's scanner under this lock, and the
+// driver's open may wait for the device semaphore that a client object of
+// the apartment holds (its client's lock) for up to the driver's time-out
+// (10000 ms a try, then the shared open); a client's open on the apartment
+// waits for this lock meanwhile, so it cannot serve that client's unlock,
+// and both go on once the driver's wait has timed out. Nothing the
+// apartment holds inside a served wait is waited for without a time-out
+// under it. On the apartment's thread it meets the scanner objects' locks in
 // either order (a client's open inside another client's lock wait runs
 // under that object's lock; a released object's unlock and close inside an
 // open's wait take its own), which is safe only because that one thread

@@ -306,6 +306,23 @@ TEST_F(SessionCodes, AnObjectReleasedBeforeOrDuringItsHandOverIsNotTouched)
     EXPECT_TRUE(m_logic.Clients().empty());
 }
 
+// The client check releases an ended client's object (its close through
+// the driver, whose waits serve the apartment) without holding the client
+// list, so the handler's notice meanwhile does not wait for it.
+TEST_F(SessionCodes, TheHandlerDoesNotWaitForAReleaseOfTheClientCheck)
+{
+    CPYRHALScanner_0* ended = OpenObject(kFirst);
+    ASSERT_EQ(NameProcess(ended, EndedProcessId()), S_OK);
+    bool notified = false;
+    fake_lld::SetControlHook([&](const fake_lld::ControlCall& call) {
+        if (call.code == PYRLLD_CC_CLOSE) notified = NotifiedFromAnotherThread(7);
+    });
+    m_logic.CheckClientsNow();
+    fake_lld::SetControlHook(nullptr);
+    EXPECT_EQ(ended->Scanner(), nullptr);
+    EXPECT_TRUE(notified) << "the notice waited for the client check's release";
+}
+
 TEST_F(ClientTracking, ButtonRegistrationsPauseTheInternalPolling)
 {
     m_logic.CreateInternalObject();

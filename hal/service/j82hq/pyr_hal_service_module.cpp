@@ -269,21 +269,26 @@ void CPYRHALServiceModuleT<TScanner>::CheckClientsNow()
     // This walk answers a posted request too: a wait inside a call that
     // served the thread's messages took the request without running it.
     m_bCheckPosted = false;
-    platform::RecursiveMutexLock guard(m_clientLock);
-    for (bool ended = true; ended;) {
-        ended = false;
-        for (TScanner* scanner : m_clients) {
-            if (IsClientAlive(scanner)) continue;
+    for (;;) {
+        // The first ended client, unlisted under the lock; its release (an
+        // unlock and close through the driver, whose waits serve the
+        // apartment) runs without it, so the control handler never waits
+        // for a release, nor for a client's lock wait let in inside one.
+        IHALScannerParent* owner = nullptr;
+        {
+            platform::RecursiveMutexLock guard(m_clientLock);
+            auto ended =
+                std::find_if(m_clients.begin(), m_clients.end(),
+                             [this](TScanner* scanner) J82_REQUIRES(m_clientLock) { return !IsClientAlive(scanner); });
+            if (ended == m_clients.end()) return;
+            TScanner* scanner = *ended;
             UnregisterProcess(scanner->GetClientProcessId());
-            IHALScannerParent* owner = scanner->GetParent();
+            owner = scanner->GetParent();
             m_clientProcesses.erase(scanner);
-            if (owner != nullptr) owner->ReleaseScanner();
-            // An owner that did not unlist it: unlisted here, so that the
-            // walk ends.
-            m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), scanner), m_clients.end());
-            ended = true;
-            break;
+            m_clients.erase(ended);
         }
+        // Unlisted already: the owner's own unlisting finds nothing.
+        if (owner != nullptr) owner->ReleaseScanner();
     }
 }
 

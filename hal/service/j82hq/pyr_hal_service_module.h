@@ -181,20 +181,18 @@ private:
     // processes. Taken on the apartment's thread (creation, release, the
     // client check, a client naming its process, the hand-over of session
     // codes) and on the service control handler's thread (NotifyAllLLDs,
-    // which only queues each object's code under it: the handler never
-    // waits for an object lock or a driver while it holds it, as a client
-    // check or a creation inside an object's lock wait on the apartment's
-    // thread waits for it); the button poll's client check only posts the
-    // walk to the loop. Held across driver calls on the apartment's thread
-    // only: the client check destroys the objects of ended clients (their
-    // unlock and close). Those calls' waits serve the apartment, and inside
-    // an object's lock wait a client check, a creation or a release of
-    // another object runs on the same thread and takes this lock again
-    // (RemoveClient inside the check's own release always does), hence
-    // re-entrant for its owner; the walk restarts after every release, so a
-    // walk inside it changes nothing it still reads. Taken before the
-    // registered lock (the check unregisters the ended clients' scanners)
-    // and before a scanner object's queue lock.
+    // which only queues each object's code under it); the button poll's
+    // client check only posts the walk to the loop. Never held across a
+    // driver call or a wait, by either thread: the handler must answer at
+    // once, and a creation, an open or a client check served inside another
+    // client's lock wait on the apartment's thread takes it there. So the
+    // handler never waits for an object lock or a driver under it, and the
+    // client check unlists an ended client under it and releases the object
+    // (its unlock and close through the driver) without it, walking afresh
+    // after every release. Re-entrant for its owner all the same (a test
+    // that drives the module without the apartment may nest its calls).
+    // Taken before the registered lock (the check unregisters the ended
+    // clients' scanners) and before a scanner object's queue lock.
     mutable platform::RecursiveMutex m_clientLock;
     std::vector<TScanner*> m_clients J82_GUARDED_BY(m_clientLock);
     std::map<IPYRHALScannerBase*, ClientProcess> m_clientProcesses J82_GUARDED_BY(m_clientLock);
