@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <utility>
 
 #include "hal/api/hal_control_codes.h"
 #include "platform/base/os_version.h"
@@ -55,7 +56,7 @@ int CHWPropPageManager::CreatePage(int pageIndex, HANDLE pluginInstance, HWND pa
     InstallTranslators();
 
     auto* host = new QWinWidget(pageWindow);
-    auto* page = new QHScannerQTModule(nullptr, host, hostContext, pageIndex, notify);
+    QHScannerQTModule* page = m_makePage(host, hostContext, pageIndex, notify);
     page->move(0, 0);
 
     host->show();
@@ -145,6 +146,11 @@ void CHWPropPageManager::DestroyPage(int pageIndex)
         HalRequest(m_hal, PYRHAL_CC_CLOSE, nullptr, nullptr);
         ReleaseHal();
     }
+}
+
+void CHWPropPageManager::SetPageFactory(HWPropPageFactory factory)
+{
+    m_makePage = factory ? std::move(factory) : HWPropPageFactory(MakeHWPropPage);
 }
 
 void CHWPropPageManager::ReleaseHal()
