@@ -57,6 +57,9 @@ private:
 
     QString ChooseLanguage() const;
     void ReleaseHal();
+    // With no page left, the shared HAL object is unlocked, closed and
+    // released: the next page opens a new one.
+    void CloseHalIfUnused();
     void EndApplicationIfUnused();
     static bool DestroyAllMode();
 
