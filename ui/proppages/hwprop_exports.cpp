@@ -1,8 +1,6 @@
-// The property-sheet host's exports: how many pages, their names, creating,
-// applying and destroying a page.
-#include "ui/proppages/hwprop_page_manager.h"
+#include "ui/proppages/hwprop_exports.h"
 
-#define J82UI_EXPORT extern "C" __attribute__((visibility("default")))
+#include "ui/proppages/hwprop_page_manager.h"
 
 J82UI_EXPORT int CreateHWPropPage(int pageIndex, HANDLE pluginInstance, HWND pageWindow, void* hostContext,
                                   LPCWSTR halClass, LPCWSTR halClsid, HWPropPageNotify notify)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <utility>
 
 #include "hal/api/hal_control_codes.h"
 #include "platform/base/os_version.h"
@@ -54,8 +55,23 @@ int CHWPropPageManager::CreatePage(int pageIndex, HANDLE pluginInstance, HWND pa
     if (!m_applicationCreated) m_applicationCreated = QMfcApp::pluginInstance(pluginInstance);
     InstallTranslators();
 
-    auto* host = new QWinWidget(pageWindow);
-    auto* page = new QHScannerQTModule(nullptr, host, hostContext, pageIndex, notify);
+    // A page that cannot be made (no memory, or its constructor failed)
+    // gives no page: its widget goes, and what was opened for it alone is
+    // closed again. Nothing of the failure leaves through the export.
+    QWinWidget* host = nullptr;
+    QHScannerQTModule* page = nullptr;
+    try {
+        host = new QWinWidget(pageWindow);
+        page = m_makePage(host, hostContext, pageIndex, notify);
+    } catch (...) {
+        page = nullptr;
+    }
+    if (page == nullptr) {
+        delete host;
+        EndApplicationIfUnused();
+        CloseHalIfUnused();
+        return 0;
+    }
     page->move(0, 0);
 
     host->show();
@@ -139,12 +155,21 @@ void CHWPropPageManager::DestroyPage(int pageIndex)
         QMfcApp::unplugInstance();
         m_applicationCreated = false;
     }
-    if (m_pages.isEmpty() && m_hal != nullptr) {
-        LONG status = 0;
-        m_hal->UnlockScanner(&status);
-        HalRequest(m_hal, PYRHAL_CC_CLOSE, nullptr, nullptr);
-        ReleaseHal();
-    }
+    CloseHalIfUnused();
+}
+
+void CHWPropPageManager::CloseHalIfUnused()
+{
+    if (!m_pages.isEmpty() || m_hal == nullptr) return;
+    LONG status = 0;
+    m_hal->UnlockScanner(&status);
+    HalRequest(m_hal, PYRHAL_CC_CLOSE, nullptr, nullptr);
+    ReleaseHal();
+}
+
+void CHWPropPageManager::SetPageFactory(HWPropPageFactory factory)
+{
+    m_makePage = factory ? std::move(factory) : HWPropPageFactory(MakeHWPropPage);
 }
 
 void CHWPropPageManager::ReleaseHal()

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "hal/api/pyrhal.h"
+#include "ui/proppages/hwprop_page_factory.h"
 #include "ui/proppages/qh_scanner_qt_module_base.h"
 
 class QHScannerQTModule;
@@ -33,6 +34,10 @@ public:
     void SetLanguageLetters(const QString& letters) { m_languageLetters = letters; }
     void Detach();
 
+    // Puts factory in the place of the page object's own making; an empty
+    // one puts the page object back.
+    void SetPageFactory(HWPropPageFactory factory);
+
     int PageCount() const { return m_pageCount; }
     IPYRHAL* Hal() const { return m_hal; }
     // The language the translators were last chosen for ("en", "de", "cn").
@@ -52,11 +57,15 @@ private:
 
     QString ChooseLanguage() const;
     void ReleaseHal();
+    // With no page left, the shared HAL object is unlocked, closed and
+    // released: the next page opens a new one.
+    void CloseHalIfUnused();
     void EndApplicationIfUnused();
     static bool DestroyAllMode();
 
     bool m_applicationCreated = false;
     QList<Page> m_pages;
+    HWPropPageFactory m_makePage = MakeHWPropPage;
     IPYRHAL* m_hal = nullptr;
     int m_pageCount = 2;
     QString m_languageLetters = QStringLiteral("BREFIGSKCWT");

@@ -6,16 +6,10 @@ namespace j82test {
 
 namespace {
 
-using CreateFunction = int (*)(int, HANDLE, HWND, void*, LPCWSTR, LPCWSTR, void (*)(void*, int));
-using DestroyFunction = void (*)(int);
-using CountFunction = int (*)();
-using NameFunction = int (*)(int, BSTR*);
-using ApplyFunction = int (*)(int);
-
 template <typename F>
-F Export(HMODULE module, const char* name)
+void FindExport(HMODULE module, const char* name, F& function)
 {
-    return module == nullptr ? nullptr : reinterpret_cast<F>(GetProcAddress(module, name));
+    function = module == nullptr ? nullptr : reinterpret_cast<F>(GetProcAddress(module, name));
 }
 
 HWND Child(HWND parent, const RECT& place, int id, const char16_t* title)
@@ -31,22 +25,40 @@ FakePropertySheetHost::FakePropertySheetHost(const std::u16string& modulePath, c
     : m_layout(layout)
 {
     m_module = LoadLibraryW(modulePath.c_str());
-    const RECT& s = layout.sheet;
+    m_loadedModule = m_module != nullptr;
+    FindExport(m_module, "CreateHWPropPage", m_exports.create);
+    FindExport(m_module, "DestroyHWPropPage", m_exports.destroy);
+    FindExport(m_module, "GetHWPPCount", m_exports.count);
+    FindExport(m_module, "GetHWPPName", m_exports.name);
+    FindExport(m_module, "ApplyChanges", m_exports.apply);
+    BuildSheet();
+}
+
+FakePropertySheetHost::FakePropertySheetHost(const PagePluginExports& exports, HMODULE module,
+                                             const SheetLayout& layout)
+    : m_module(module), m_exports(exports), m_layout(layout)
+{
+    BuildSheet();
+}
+
+void FakePropertySheetHost::BuildSheet()
+{
+    const RECT& s = m_layout.sheet;
     m_sheet = CreateWindowExW(0, u"#32770", u"", WS_POPUP | WS_VISIBLE, s.left, s.top, s.right - s.left,
                               s.bottom - s.top, nullptr, nullptr, nullptr, nullptr);
     SetWindowLongPtrW(m_sheet, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(m_sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FakePropertySheetHost::SheetProcedure));
-    m_tab = Child(m_sheet, layout.tab, 0x3020, u"");
-    Child(m_sheet, layout.ok, 1, u"OK");
-    Child(m_sheet, layout.cancel, 2, u"Cancel");
-    Child(m_sheet, layout.apply, 0x3021, u"&Apply");
-    Child(m_sheet, layout.help, 9, u"Help");
+    m_tab = Child(m_sheet, m_layout.tab, 0x3020, u"");
+    Child(m_sheet, m_layout.ok, 1, u"OK");
+    Child(m_sheet, m_layout.cancel, 2, u"Cancel");
+    Child(m_sheet, m_layout.apply, 0x3021, u"&Apply");
+    Child(m_sheet, m_layout.help, 9, u"Help");
 }
 
 FakePropertySheetHost::~FakePropertySheetHost()
 {
     if (m_sheet != nullptr) DestroyWindow(m_sheet);
-    if (m_module != nullptr) FreeLibrary(m_module);
+    if (m_loadedModule) FreeLibrary(m_module);
 }
 
 LRESULT FakePropertySheetHost::SheetProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -62,18 +74,13 @@ void FakePropertySheetHost::Notify(void* context, int changed)
     host->m_notifications.push_back(Notification{context, changed});
 }
 
-int FakePropertySheetHost::PageCount()
-{
-    auto count = Export<CountFunction>(m_module, "GetHWPPCount");
-    return count == nullptr ? -1 : count();
-}
+int FakePropertySheetHost::PageCount() { return m_exports.count == nullptr ? -1 : m_exports.count(); }
 
 std::optional<std::u16string> FakePropertySheetHost::PageName(int index)
 {
-    auto name = Export<NameFunction>(m_module, "GetHWPPName");
-    if (name == nullptr) return std::nullopt;
+    if (m_exports.name == nullptr) return std::nullopt;
     BSTR text = nullptr;
-    if (name(index, &text) == 0) return std::nullopt;
+    if (m_exports.name(index, &text) == 0) return std::nullopt;
     std::u16string result = text != nullptr ? std::u16string(text, SysStringLen(text)) : std::u16string();
     SysFreeString(text);
     return result;
@@ -82,25 +89,20 @@ std::optional<std::u16string> FakePropertySheetHost::PageName(int index)
 int FakePropertySheetHost::CreatePage(int index, const std::u16string& halClass, const std::u16string& halClsid,
                                       bool withCallback)
 {
-    auto create = Export<CreateFunction>(m_module, "CreateHWPropPage");
-    if (create == nullptr) return -1;
+    if (m_exports.create == nullptr) return -1;
     const RECT& p = m_layout.page;
     const HWND page = CreateWindowExW(0, u"#32770", u"", WS_CHILD | WS_VISIBLE, p.left, p.top, p.right - p.left,
                                       p.bottom - p.top, m_sheet, nullptr, nullptr, nullptr);
     m_pageWindows.push_back(page);
-    return create(index, m_module, page, this, halClass.c_str(), halClsid.c_str(),
-                  withCallback ? &FakePropertySheetHost::Notify : nullptr);
+    return m_exports.create(index, m_module, page, this, halClass.c_str(), halClsid.c_str(),
+                            withCallback ? &FakePropertySheetHost::Notify : nullptr);
 }
 
-int FakePropertySheetHost::Apply(int index)
-{
-    auto apply = Export<ApplyFunction>(m_module, "ApplyChanges");
-    return apply == nullptr ? -1 : apply(index);
-}
+int FakePropertySheetHost::Apply(int index) { return m_exports.apply == nullptr ? -1 : m_exports.apply(index); }
 
 void FakePropertySheetHost::DestroyPage(int index)
 {
-    if (auto destroy = Export<DestroyFunction>(m_module, "DestroyHWPropPage")) destroy(index);
+    if (m_exports.destroy != nullptr) m_exports.destroy(index);
 }
 
 std::u16string FakePropertySheetHost::SheetTitle() const

@@ -2,7 +2,8 @@
 
 // The device's property sheet as Windows' host shows it, faked: a sheet
 // window with a tab control, one page window per page and the OK, Cancel,
-// Apply and Help buttons. It loads the plug-in as a library, calls its five
+// Apply and Help buttons. It loads the plug-in as a library (or takes the
+// plug-in's exports as linked into the program itself), calls its five
 // exports as the host would and records the change callbacks.
 #include <optional>
 #include <string>
@@ -25,10 +26,22 @@ struct SheetLayout {
     RECT help{90, 440, 165, 463};
 };
 
+// The plug-in's five exports; a missing one is null.
+struct PagePluginExports {
+    int (*create)(int, HANDLE, HWND, void*, LPCWSTR, LPCWSTR, void (*)(void*, int)) = nullptr;
+    void (*destroy)(int) = nullptr;
+    int (*count)() = nullptr;
+    int (*name)(int, BSTR*) = nullptr;
+    int (*apply)(int) = nullptr;
+};
+
 class FakePropertySheetHost {
 public:
     // Loads the module (a Windows path) and builds the sheet.
     explicit FakePropertySheetHost(const std::u16string& modulePath, const SheetLayout& layout = {});
+    // Builds the sheet over exports the program holds itself; module is the
+    // instance handle the pages are given.
+    FakePropertySheetHost(const PagePluginExports& exports, HMODULE module, const SheetLayout& layout = {});
     ~FakePropertySheetHost();
 
     bool Loaded() const { return m_module != nullptr; }
@@ -65,10 +78,13 @@ public:
     FakePropertySheetHost& operator=(const FakePropertySheetHost&) = delete;
 
 private:
+    void BuildSheet();
     static LRESULT SheetProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static void Notify(void* context, int changed);
 
     HMODULE m_module = nullptr;
+    bool m_loadedModule = false;  // loaded here, freed with the sheet
+    PagePluginExports m_exports;
     SheetLayout m_layout;
     HWND m_sheet = nullptr;
     HWND m_tab = nullptr;
