@@ -42,6 +42,10 @@ struct CommandResult {
     std::uint32_t dataOutLength = 0;
     DataOutHandler onDataOut;
     CommandStatus status;
+    // The read that takes the data-in stays pending until the test's
+    // release (SimulatedDevice::ReleaseDelayed), and the command goes on as
+    // usual after it: a sheet held at the feed (sim/feeder/sheet.h).
+    bool holdDataIn = false;
 
     static CommandResult Good() { return CommandResult{}; }
     static CommandResult Check(const SenseData& sense)

@@ -1,6 +1,7 @@
 #include "sim/engine/image_engine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "sim/engine/image_sense.h"
 #include "sim/image/jpeg_side_image.h"
@@ -122,6 +123,7 @@ std::optional<SenseData> StartPage(const ModelProfile& profile, EngineState& sta
         break;
     }
     if (!built) return ScanSequenceSense();
+    page.heldAtFeed = sheet.fault.kind == SheetFaultKind::HeldAtFeed;
     page.sheet = std::move(sheet);
     state.image.page = std::move(page);
     return std::nullopt;
@@ -189,27 +191,11 @@ std::vector<std::uint8_t> Take(const ImageRead& read, std::size_t n)
     return std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(n));
 }
 
-}  // namespace
-
-CommandStatus ImageEngineStartScan(const ModelProfile& profile, EngineState& state)
-{
-    if (state.image.page) return std::nullopt;
-    if (auto sense = StartPage(profile, state)) return sense;
-    state.image.scanStarted = true;
-    return std::nullopt;
-}
-
-CommandResult ImageEngineRead(const ModelProfile& profile, EngineState& state, CommandGeneration generation,
-                              std::uint32_t length)
+// One read of the page in progress: at most `length` bytes of its current
+// image, and the condition the read ends with.
+CommandResult ReadOfPage(EngineState& state, std::uint32_t length)
 {
     ImageEngineState& engine = state.image;
-    if (!engine.page) {
-        if (generation == CommandGeneration::Classic && !engine.scanStarted) {
-            return CommandResult::InThenCheck({}, ScanSequenceSense());
-        }
-        if (auto sense = StartPage(profile, state)) return CommandResult::InThenCheck({}, *sense);
-    }
-    if (length == 0) return CommandResult::In({});
     ActivePage& page = *engine.page;
     ImageRead& read = page.images[page.current];
     const SideImage& image = *read.image;
@@ -257,6 +243,35 @@ CommandResult ImageEngineRead(const ModelProfile& profile, EngineState& state, C
     Advance(state, boundary);
     CommandResult result = CommandResult::In(std::move(data));
     result.status = status;
+    return result;
+}
+
+}  // namespace
+
+CommandStatus ImageEngineStartScan(const ModelProfile& profile, EngineState& state)
+{
+    if (state.image.page) return std::nullopt;
+    if (auto sense = StartPage(profile, state)) return sense;
+    state.image.scanStarted = true;
+    return std::nullopt;
+}
+
+CommandResult ImageEngineRead(const ModelProfile& profile, EngineState& state, CommandGeneration generation,
+                              std::uint32_t length)
+{
+    ImageEngineState& engine = state.image;
+    if (!engine.page) {
+        if (generation == CommandGeneration::Classic && !engine.scanStarted) {
+            return CommandResult::InThenCheck({}, ScanSequenceSense());
+        }
+        if (auto sense = StartPage(profile, state)) return CommandResult::InThenCheck({}, *sense);
+    }
+    if (length == 0) return CommandResult::In({});
+    // The first read of a sheet held at the feed: its data waits for the
+    // test's release.
+    const bool held = std::exchange(engine.page->heldAtFeed, false);
+    CommandResult result = ReadOfPage(state, length);
+    result.holdDataIn = held;
     return result;
 }
 

@@ -21,6 +21,9 @@
 // every image of the sheet has ended the page is done; the next scan start
 // feeds the next sheet.
 //
+// The first read of a sheet held at the feed keeps its data until the test
+// lets the sheet go on (sim/feeder/sheet.h).
+//
 // RELEASE UNIT of unit 0 ends the scan (a sheet still being read leaves the
 // feeder); after a page whose sheet double-fed it ends in CHECK CONDITION
 // (ASC 0x80, ASCQ 0x05) once. RELEASE UNIT of unit 1 (a cancel) ends the

@@ -351,6 +351,13 @@ std::size_t SimulatedDevice::ReleaseDelayed()
     return released.size();
 }
 
+std::size_t SimulatedDevice::DelayedRequestCount() const
+{
+    platform::MutexLock lock(m_mutex);
+    return static_cast<std::size_t>(
+        std::count_if(m_held.begin(), m_held.end(), [](const HeldRequest& h) { return h.delayed; }));
+}
+
 bool SimulatedDevice::WaitForCancelOfDelayed(DWORD timeoutMs) const
 {
     platform::UniqueMutexLock lock(m_mutex);

@@ -119,9 +119,12 @@ public:
     std::uint64_t EventWaitsIssued() const;
     void Unplug();
     void Replug();
-    // Completes every request held by a Delayed fault (and then the cancels
-    // aimed at them); returns how many were released.
+    // Completes every request held by a Delayed fault or a sheet held at the
+    // feed (and then the cancels aimed at them); returns how many were
+    // released.
     std::size_t ReleaseDelayed();
+    // Requests held until ReleaseDelayed.
+    std::size_t DelayedRequestCount() const;
     // Waits (scaled clock) until a request cancel aimed at a delayed request
     // has arrived.
     bool WaitForCancelOfDelayed(DWORD timeoutMs) const;
@@ -140,6 +143,9 @@ private:
         std::size_t offset = 0;
         std::uint64_t command = 0;  // 0 for stale bytes
         std::uint8_t opcode = 0;
+        // Data whose first read waits for ReleaseDelayed (a sheet held at
+        // the feed); the command goes on after it.
+        bool held = false;
         std::size_t Remaining() const { return bytes.size() - offset; }
     };
     struct PendingRead {
@@ -176,8 +182,11 @@ private:
                   std::vector<std::uint8_t> data = {}) J82_REQUIRES(m_mutex);
     void Log(LogEntry entry) J82_REQUIRES(m_mutex);
     void Hold(ConnectionId connection, RequestId request, std::uint32_t channel) J82_REQUIRES(m_mutex);
-    void HoldDelayed(const PendingRead& read, BulkInTransfer& transfer, LogPhase phase, std::size_t count)
-        J82_REQUIRES(m_mutex);
+    // Holds the read with `count` bytes of the transfer until the release;
+    // the command is given up (a Delayed fault), or goes on when
+    // `keepCommand` (a sheet held at the feed).
+    void HoldDelayed(const PendingRead& read, BulkInTransfer& transfer, LogPhase phase, std::size_t count,
+                     bool keepCommand) J82_REQUIRES(m_mutex);
     void Abandon(std::uint64_t command) J82_REQUIRES(m_mutex);
     void ServeReads() J82_REQUIRES(m_mutex);
     void Deliver(const PendingRead& read, BulkInTransfer& transfer, std::size_t count, bool dropRest)

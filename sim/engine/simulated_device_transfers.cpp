@@ -214,6 +214,7 @@ void SimulatedDevice::RunCommand(ConnectionId connection, const CommandBlock& bl
         data.bytes = std::move(result.dataIn);
         data.command = command;
         data.opcode = opcode;
+        data.held = result.holdDataIn;
         m_bulkIn.push_back(std::move(data));
         QueueStatus(command, block, result.status);
         break;
@@ -286,7 +287,8 @@ void SimulatedDevice::Deliver(const PendingRead& read, BulkInTransfer& transfer,
     Complete(read.connection, read.request, ERROR_SUCCESS, static_cast<std::uint32_t>(count), std::move(bytes));
 }
 
-void SimulatedDevice::HoldDelayed(const PendingRead& read, BulkInTransfer& transfer, LogPhase phase, std::size_t count)
+void SimulatedDevice::HoldDelayed(const PendingRead& read, BulkInTransfer& transfer, LogPhase phase, std::size_t count,
+                                  bool keepCommand)
 {
     const auto begin = transfer.bytes.begin() + static_cast<std::ptrdiff_t>(transfer.offset);
     HeldRequest held{read.connection, read.request, kReadPipe};
@@ -303,7 +305,12 @@ void SimulatedDevice::HoldDelayed(const PendingRead& read, BulkInTransfer& trans
                  .opcode = transfer.opcode,
                  .pipe = kReadPipe,
                  .error = ERROR_IO_PENDING});
-    Abandon(transfer.command);
+    if (keepCommand) {
+        transfer.offset += count;
+        if (transfer.Remaining() == 0) m_bulkIn.pop_front();
+    } else {
+        Abandon(transfer.command);
+    }
     m_held.push_back(std::move(held));
 }
 
@@ -325,6 +332,11 @@ void SimulatedDevice::ServeReads()
         const std::size_t available = std::min<std::size_t>(read.length, transfer.Remaining());
         if (transfer.kind == BulkInTransfer::Kind::Stale) {
             Deliver(read, transfer, available, false);
+            continue;
+        }
+        if (transfer.held) {
+            transfer.held = false;
+            HoldDelayed(read, transfer, LogPhase::DataIn, available, true);
             continue;
         }
         const Phase phase = transfer.kind == BulkInTransfer::Kind::Data ? Phase::DataIn : Phase::Status;
@@ -353,7 +365,7 @@ void SimulatedDevice::ServeReads()
         case FaultKind::ShortTransfer:
             Deliver(read, transfer, std::min<std::size_t>(available, fault->bytes), true);
             break;
-        case FaultKind::Delayed: HoldDelayed(read, transfer, entry.phase, available); break;
+        case FaultKind::Delayed: HoldDelayed(read, transfer, entry.phase, available, false); break;
         }
     }
 }

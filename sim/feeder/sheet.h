@@ -23,7 +23,17 @@ namespace sim {
 //                      first image read of the second generation) ends in
 //                      CHECK CONDITION (ASC 0x80, ASCQ 0x1D); the sheet is
 //                      taken out.
-enum class SheetFaultKind : std::uint8_t { None, DoubleFeedInRead, Jam, DoubleFeedAtRelease, Misfeed };
+//   HeldAtFeed         not a fault but a test's hold: the sheet waits at the
+//                      feed until the test lets it go on
+//                      (SimulatedDevice::ReleaseDelayed). The first image
+//                      read of its page stays pending with its data, as a
+//                      Delayed fault holds a read, but its command goes on:
+//                      once let go the read completes with the page's first
+//                      bytes and the status follows as usual. An unplug
+//                      completes the held read with 1167. So a test chooses
+//                      the sheet at which something happens in the middle of
+//                      a batch, whatever the speed of the host.
+enum class SheetFaultKind : std::uint8_t { None, DoubleFeedInRead, Jam, DoubleFeedAtRelease, Misfeed, HeldAtFeed };
 
 struct SheetFault {
     SheetFaultKind kind = SheetFaultKind::None;

@@ -32,6 +32,9 @@ struct ActivePage {
     std::vector<ImageRead> images;  // one, or front and back
     std::size_t current = 0;        // the image the next read serves
     bool background = false;        // the background line, no sheet fed
+    // A sheet held at the feed whose first read has not come yet: that
+    // read's data waits for the test's release (sim/feeder/sheet.h).
+    bool heldAtFeed = false;
 };
 
 struct ImageEngineState {

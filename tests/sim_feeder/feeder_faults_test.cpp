@@ -1,5 +1,9 @@
 // Faults of the feeder: double feed during a read and at RELEASE UNIT, jam,
-// misfeed, blank page, and the media status and lamp the engine shows.
+// misfeed, blank page, a sheet held at the feed until the test lets it go,
+// and the media status and lamp the engine shows.
+#include <atomic>
+#include <thread>
+
 #include "tests/sim_feeder/feeder_fixture.h"
 
 namespace feedertest {
@@ -129,6 +133,58 @@ TEST_F(FeederTest, BlankSideEndsWithTheBlankPageSenseAndTheOtherSideFollows)
     EXPECT_EQ(TagNames(back[0].data, 16), (std::vector<std::string>{"B0", "B1", "B2", "B3"}));
     EXPECT_EQ(back[0].Ascq(), 0x04);
     EXPECT_EQ(feeder.PagesDone(), 1u);
+}
+
+// The test holds the second sheet at the feed: the read that feeds it waits
+// with its data until the test lets it go, then completes with its status as
+// any read does; the page and the next sheet follow as usual.
+TEST_F(FeederTest, ASheetHeldAtTheFeedSendsNothingUntilLetGoAndThenReadsOnAsUsual)
+{
+    feeder.SetImageJob(RawJob(sim::LineKind::Gray, 16, 2));
+    feeder.LoadTestSheets(3);
+    ASSERT_TRUE(feeder.ArmFault(1, sim::SheetFault{SheetFaultKind::HeldAtFeed}));
+    EXPECT_EQ(ReadPage(1000).back().Ascq(), 0x04);
+    EXPECT_EQ(served.device.DelayedRequestCount(), 0u);
+
+    ImageReadResult first;
+    std::atomic<bool> returned{false};
+    std::thread reader([&] {
+        first = ReadNew(16);
+        returned = true;
+    });
+    EXPECT_TRUE(served.device.WaitForPendingRequests(1, simtest::kQuickMs));
+    EXPECT_EQ(served.device.DelayedRequestCount(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(simtest::kStallMs));
+    EXPECT_FALSE(returned.load());
+    EXPECT_TRUE(feeder.PageInProgress());
+    EXPECT_EQ(served.device.ReleaseDelayed(), 1u);
+    reader.join();
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(sim::ReadLineTag(first.data), (sim::LineTag{2, SheetSide::Front, 0}));
+
+    const auto rest = ReadPage(1000);
+    EXPECT_EQ(TagNames(rest.back().data, 16), (std::vector<std::string>{"F1"}));
+    EXPECT_EQ(rest.back().Ascq(), 0x04);
+    // The next sheet is not held.
+    EXPECT_EQ(sim::ReadLineTag(ReadNew(16).data), (sim::LineTag{3, SheetSide::Front, 0}));
+    EXPECT_EQ(served.device.DelayedRequestCount(), 0u);
+}
+
+TEST_F(FeederTest, AnUnplugEndsTheReadOfASheetHeldAtTheFeed)
+{
+    feeder.SetImageJob(RawJob(sim::LineKind::Gray, 16, 2));
+    feeder.LoadTestSheets(1);
+    ASSERT_TRUE(feeder.ArmFault(0, sim::SheetFault{SheetFaultKind::HeldAtFeed}));
+    ImageReadResult first;
+    std::thread reader([&] { first = ReadNew(16); });
+    EXPECT_TRUE(served.device.WaitForPendingRequests(1, simtest::kQuickMs));
+    served.device.Unplug();
+    reader.join();
+    // The read failed (1167) and no status came.
+    EXPECT_TRUE(first.data.empty());
+    EXPECT_EQ(first.status, 0xFF);
+    EXPECT_EQ(served.device.DelayedRequestCount(), 0u);
+    EXPECT_EQ(served.device.ReleaseDelayed(), 0u);
 }
 
 TEST_F(FeederTest, MediaStatusShowsPaperAndTheSpecialSheetPath)
