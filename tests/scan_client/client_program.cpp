@@ -121,6 +121,13 @@ void ClientProgram::Signal(int signal)
     if (m_pid > 0) ::kill(m_pid, signal);
 }
 
+bool ClientProgram::Ended() const
+{
+    if (m_pid <= 0) return true;
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid;
+}
+
 int ClientProgram::Wait()
 {
     if (m_pid <= 0) return -1;

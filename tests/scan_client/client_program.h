@@ -28,6 +28,8 @@ public:
     // end of the output or after waiting timeoutMs.
     std::string Line(int timeoutMs = 20000);
     void Signal(int signal);
+    // True once the program has ended (it is still there to wait for).
+    bool Ended() const;
     // The exit code once the program ended (within 60 s, else it is
     // killed); -1 when it did not exit normally.
     int Wait();

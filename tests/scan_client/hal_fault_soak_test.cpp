@@ -13,7 +13,8 @@
 // Bounds of a case: 4 sheets of 200 lines a side (gray, raw, 200 dpi,
 // duplex), one fault, at most two clients after it; every client must end
 // within 60 s, the service within 20 s of its last client (a local server)
-// or of its stop (a service).
+// or of its stop (a service). The unplug runs once for each way it can
+// reach the service, each time a batch of its own.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -24,8 +25,11 @@
 #include <thread>
 
 #include "platform/base/system_root.h"
+#include "platform/devices/device_tree.h"
+#include "platform/sync/sync.h"
 #include "sim/engine/feeder_control.h"
 #include "sim/installed_device.h"
+#include "support/devices/device_online_event.h"
 #include "tests/common/feeder/feeder_sheets.h"
 #include "tests/common/root_processes.h"
 #include "tests/common/side_images/side_images.h"
@@ -45,6 +49,44 @@ constexpr const char* kService = "J82HQ_";
 // How often a client may be told the scanner is in use while a killed
 // client's last call ends.
 constexpr int kInUseRefusals = 2;
+// The sheet an unplug lands at: the feeder holds it at the feed until the
+// case has unplugged the scanner (or lets it go on), so that sheets 1 and 2
+// are scanned and the batch is not over, however fast the machine. The
+// sheet behind it is held too: a batch that goes on after a removal stops
+// there at the latest, until the device ends.
+constexpr std::uint16_t kHeldSheet = 3;
+// The driver's code and text for a scanner it cannot reach.
+constexpr const char* kLostScanner = "the scan failed: 32768: Cannot connect to the scanner.";
+
+// How the unplug reaches the stack once the held sheet's read waits.
+enum class UnplugOrder : std::uint8_t {
+    // The device ends (the held read fails), then its removal is broadcast.
+    DeviceFirst,
+    // The removal is broadcast and J82HQ has handled it (its device-online
+    // event is cleared) while the held read waits; then the device ends.
+    RemovalFirst,
+    // The removal is handled, then the held sheet goes on: the driver goes
+    // on with the batch after the removal has reached J82HQ, while or after
+    // its scanner objects are told, until the removal stops it or it comes
+    // to the next held sheet. Then the device ends.
+    RemovalThenTheBatchGoesOn,
+};
+
+struct UnplugCase {
+    const char* name;
+    UnplugOrder order;
+};
+
+// A local server gets no device events: there the device only ends.
+std::vector<UnplugCase> UnplugCasesOf(const std::string& road)
+{
+    const std::vector<UnplugCase> cases = {
+        {"the device ended, then the removal was broadcast", UnplugOrder::DeviceFirst},
+        {"the removal was handled, then the device ended", UnplugOrder::RemovalFirst},
+        {"the removal was handled, the batch went on, then the device ended", UnplugOrder::RemovalThenTheBatchGoesOn},
+    };
+    return road == "Service" ? cases : std::vector<UnplugCase>{cases.front()};
+}
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -148,6 +190,39 @@ protected:
             60000);
     }
 
+    // The held sheet's read is waiting at the feed.
+    bool WaitForTheHeldSheet()
+    {
+        return j82test::WaitUntil([this] { return device.Engine().DelayedRequestCount() == 1; }, 60000);
+    }
+
+    // The device tree says the scanner is gone: the removal is broadcast to
+    // the services that registered for it, and the broadcast returns once
+    // they have handled it.
+    void BroadcastTheRemoval() { platform::devices::SetDevicePresent(device.Tree().instanceId, false); }
+    // The same beside the case: J82HQ's handler tells the scanner objects
+    // after it has cleared its device-online event, and one of them waits
+    // for the held read to end (its driver waits for the device between two
+    // commands), so the broadcast returns only once the case has ended the
+    // device or let the sheet go on.
+    std::jthread BroadcastTheRemovalBeside()
+    {
+        return std::jthread([this] { BroadcastTheRemoval(); });
+    }
+
+    // J82HQ as a service has handled the scanner's removal or arrival once
+    // it has switched its device-online event.
+    bool WaitUntilTheServiceSees(bool online)
+    {
+        const std::optional<std::u16string> name = support::DeviceOnlineEventName(device.InterfacePath());
+        HANDLE event = name ? OpenEventW(SYNCHRONIZE, FALSE, name->c_str()) : nullptr;
+        if (event == nullptr) return false;
+        const bool seen = j82test::WaitUntil([&] { return (WaitForSingleObject(event, 0) == WAIT_OBJECT_0) == online; },
+                                             kServiceEndMs);
+        CloseHandle(event);
+        return seen;
+    }
+
     // What all clients of the case wrote covers the batch: every sheet at
     // most once, in the feeder's order, each whole; the sheets not in
     // `lost` all there.
@@ -219,30 +294,67 @@ TEST_P(HalFaultSoak, ADoubleFeedIsSaidWithItsCodeAndTheBatchGoesOnWithTheNextShe
     ExpectTheBatch({ImagesIn(platform::SystemRoot() + "/fed")}, {}, 2);
 }
 
-TEST_P(HalFaultSoak, AnUnplugMidBatchFailsWithACodeAndAfterTheReplugTheRestScans)
+TEST_P(HalFaultSoak, AnUnplugMidBatchFailsWithTheDriversCodeAndAfterTheReplugTheRestScans)
 {
-    ClientProgram client(ScanArgs(Folder("unplugged")), 0.2);
-    ASSERT_TRUE(WaitForSecondPage());
-    device.Unplug();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(client.Wait(), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kScanBound);
-    EXPECT_TRUE(Contains(client.Errors(), "the scan failed: ")) << client.Errors();
-    Say("unplug", client.Errors());
-    device.Replug();
+    const std::vector<UnplugCase> cases = UnplugCasesOf(GetParam());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const UnplugCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string unplugged = "unplugged-" + std::to_string(i + 1);
+        const std::string next = "next-" + std::to_string(i + 1);
+        j82test::RefillFeeder(device.Engine(), {.first = 1, .count = kSheets, .lengthMils = kSheetMils},
+                              [](std::size_t index, sim::Sheet& sheet) {
+                                  if (index + 1 >= kHeldSheet) sheet.fault.kind = sim::SheetFaultKind::HeldAtFeed;
+                              });
+        ClientProgram client(ScanArgs(Folder(unplugged)), 0.2);
+        ASSERT_TRUE(WaitForTheHeldSheet()) << client.RestOfOutput();
+        const auto start = std::chrono::steady_clock::now();
+        std::jthread removal;
+        switch (c.order) {
+        case UnplugOrder::DeviceFirst:
+            device.Engine().Unplug();
+            BroadcastTheRemoval();
+            break;
+        case UnplugOrder::RemovalFirst:
+            removal = BroadcastTheRemovalBeside();
+            EXPECT_TRUE(WaitUntilTheServiceSees(false));
+            device.Engine().Unplug();
+            break;
+        case UnplugOrder::RemovalThenTheBatchGoesOn:
+            removal = BroadcastTheRemovalBeside();
+            EXPECT_TRUE(WaitUntilTheServiceSees(false));
+            EXPECT_EQ(device.Engine().ReleaseDelayed(), 1u);
+            EXPECT_TRUE(j82test::WaitUntil([&] { return client.Ended() || device.Engine().DelayedRequestCount() == 1; },
+                                           60000));
+            device.Engine().Unplug();
+            break;
+        }
+        EXPECT_EQ(client.Wait(), 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kScanBound);
+        if (removal.joinable()) removal.join();
+        EXPECT_TRUE(Contains(client.Errors(), kLostScanner)) << client.Errors();
+        Say(std::string("unplug (") + c.name + ")", client.Errors());
+        device.Replug();
+        if (GetParam() == "Service") {
+            EXPECT_TRUE(WaitUntilTheServiceSees(true));
+        }
 
-    // The scanner starts afresh with an empty feeder: the sheets not
-    // scanned yet go back in, the one that was in it included.
-    const std::vector<SideImage> before = ImagesIn(platform::SystemRoot() + "/unplugged");
-    const std::uint16_t scanned = static_cast<std::uint16_t>(WholeSheets(before, "before").size());
-    if (scanned < kSheets) {
-        j82test::LoadSheets(device.Engine(), {.first = static_cast<std::uint16_t>(scanned + 1),
-                                              .count = static_cast<std::size_t>(kSheets - scanned),
-                                              .lengthMils = kSheetMils});
+        // The scanner starts afresh with an empty feeder: the sheets not
+        // scanned yet go back in, the one that was in it included. The held
+        // sheet came only when the batch went on after the removal.
+        const std::vector<SideImage> before = ImagesIn(platform::SystemRoot() + "/" + unplugged);
+        const auto scanned = static_cast<std::uint16_t>(WholeSheets(before, "before").size());
+        EXPECT_GE(scanned, kHeldSheet - 1);
+        EXPECT_LE(scanned, c.order == UnplugOrder::RemovalThenTheBatchGoesOn ? kHeldSheet : kHeldSheet - 1);
+        if (scanned < kSheets) {
+            j82test::LoadSheets(device.Engine(), {.first = static_cast<std::uint16_t>(scanned + 1),
+                                                  .count = static_cast<std::size_t>(kSheets - scanned),
+                                                  .lengthMils = kSheetMils});
+        }
+        const ClientRun rest = Scan(next);
+        ASSERT_EQ(rest.exitCode, 0) << rest.err;
+        ExpectTheBatch({before, ImagesIn(platform::SystemRoot() + "/" + next)}, {});
     }
-    const ClientRun next = Scan("next");
-    ASSERT_EQ(next.exitCode, 0) << next.err;
-    ExpectTheBatch({before, ImagesIn(platform::SystemRoot() + "/next")}, {});
 }
 
 TEST_P(HalFaultSoak, AClientKilledMidBatchIsReleasedAndTheNextClientScansTheRest)
