@@ -178,16 +178,16 @@ protected:
         return run;
     }
 
-    // Waits until the engine has handed over the first page and is on the
-    // next one; false when it never got there.
-    bool WaitForSecondPage()
+    // The batch again with sheets `first` to `last` held at the feed, each
+    // until the case lets it go on.
+    void LoadTheBatchHolding(std::uint16_t first, std::uint16_t last = kSheets)
     {
-        return j82test::WaitUntil(
-            [this] {
-                const sim::EngineState state = device.Engine().State();
-                return state.image.pagesDone >= 1 && state.image.page.has_value();
-            },
-            60000);
+        j82test::RefillFeeder(device.Engine(), {.first = 1, .count = kSheets, .lengthMils = kSheetMils},
+                              [first, last](std::size_t index, sim::Sheet& sheet) {
+                                  if (index + 1 >= first && index + 1 <= last) {
+                                      sheet.fault.kind = sim::SheetFaultKind::HeldAtFeed;
+                                  }
+                              });
     }
 
     // The held sheet's read is waiting at the feed.
@@ -200,11 +200,10 @@ protected:
     // the services that registered for it, and the broadcast returns once
     // they have handled it.
     void BroadcastTheRemoval() { platform::devices::SetDevicePresent(device.Tree().instanceId, false); }
-    // The same beside the case: J82HQ's handler tells the scanner objects
-    // after it has cleared its device-online event, and one of them waits
-    // for the held read to end (its driver waits for the device between two
-    // commands), so the broadcast returns only once the case has ended the
-    // device or let the sheet go on.
+    // The same beside the case, which goes on once J82HQ has cleared its
+    // device-online event: its handler answers once it has queued the code
+    // on its scanner objects, which hand it to their drivers at their next
+    // call.
     std::jthread BroadcastTheRemovalBeside()
     {
         return std::jthread([this] { BroadcastTheRemoval(); });
@@ -302,10 +301,7 @@ TEST_P(HalFaultSoak, AnUnplugMidBatchFailsWithTheDriversCodeAndAfterTheReplugThe
         SCOPED_TRACE(c.name);
         const std::string unplugged = "unplugged-" + std::to_string(i + 1);
         const std::string next = "next-" + std::to_string(i + 1);
-        j82test::RefillFeeder(device.Engine(), {.first = 1, .count = kSheets, .lengthMils = kSheetMils},
-                              [](std::size_t index, sim::Sheet& sheet) {
-                                  if (index + 1 >= kHeldSheet) sheet.fault.kind = sim::SheetFaultKind::HeldAtFeed;
-                              });
+        LoadTheBatchHolding(kHeldSheet);
         ClientProgram client(ScanArgs(Folder(unplugged)), 0.2);
         ASSERT_TRUE(WaitForTheHeldSheet()) << client.RestOfOutput();
         const auto start = std::chrono::steady_clock::now();
@@ -359,10 +355,15 @@ TEST_P(HalFaultSoak, AnUnplugMidBatchFailsWithTheDriversCodeAndAfterTheReplugThe
 
 TEST_P(HalFaultSoak, AClientKilledMidBatchIsReleasedAndTheNextClientScansTheRest)
 {
+    // Killed while the third sheet's read waits at the feed; that sheet
+    // then goes on into the call of a client that is gone (the sheet in
+    // flight), the last one is the next client's.
+    LoadTheBatchHolding(kHeldSheet, kHeldSheet);
     ClientProgram client(ScanArgs(Folder("killed")), 0.2);
-    ASSERT_TRUE(WaitForSecondPage());
+    ASSERT_TRUE(WaitForTheHeldSheet()) << client.RestOfOutput();
     client.Signal(SIGKILL);
     EXPECT_EQ(client.Wait(), -1);
+    EXPECT_EQ(device.Engine().ReleaseDelayed(), 1u);
 
     // The killed client's last call may still be in the driver, waiting for
     // the device, when the next client comes. The service's thread serves
@@ -394,11 +395,14 @@ TEST_P(HalFaultSoak, AClientKilledMidBatchIsReleasedAndTheNextClientScansTheRest
 
 TEST_P(HalFaultSoak, AKilledServiceFailsItsClientAndTheNextCreationStartsANewOne)
 {
+    // Killed while the third sheet's read waits at the feed.
+    LoadTheBatchHolding(kHeldSheet, kHeldSheet);
     ClientProgram client(ScanArgs(Folder("orphaned")), 0.2);
-    ASSERT_TRUE(WaitForSecondPage());
+    ASSERT_TRUE(WaitForTheHeldSheet()) << client.RestOfOutput();
     const std::vector<int> services = j82test::ProcessesOfThisRoot(kService);
     ASSERT_EQ(services.size(), 1u);
     ::kill(services.front(), SIGKILL);
+    device.Engine().ReleaseDelayed();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client.Wait(), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, kScanBound);
