@@ -149,12 +149,7 @@ void CHWPropPageManager::DestroyPage(int pageIndex)
         if (!all) break;
     }
     if (!deleted) return;
-    if (m_pages.isEmpty() && QCoreApplication::instance() != nullptr && m_applicationCreated) {
-        m_translatorsInstalled = false;
-        UnregisterTranslationBundle();
-        QMfcApp::unplugInstance();
-        m_applicationCreated = false;
-    }
+    EndApplicationIfUnused();
     CloseHalIfUnused();
 }
 
