@@ -75,7 +75,10 @@ J82_PLATFORM_API DWORD CallingProcessId();
 // a call from another process: the callee goes on. holdsNothingWhileWaiting
 // says whether a waiter inside this call may run: false for a call that,
 // once its wait is over, holds what the waiter would wait for while it
-// goes on waiting for other things (the device).
+// goes on waiting for other things (the device). A callee that asked with
+// false for a first step may ask again with true once that step is done
+// and it holds nothing any more: the calls postponed inside that step run
+// then, inside it, before this returns.
 J82_PLATFORM_API bool PostponeCallInsideAnother(bool holdsNothingWhileWaiting);
 
 // Work of the server's own on the thread of a single-threaded apartment,

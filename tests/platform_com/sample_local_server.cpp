@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,21 @@ namespace {
 DWORD g_mainThread = 0;
 LONG g_liveObjects = 0;
 LONG g_controlCalls = 0;
+// The step of the two-step call running now (0: none), and how often a
+// call that asked to wait was held back.
+LONG g_step = 0;
+LONG g_heldBack = 0;
+
+// Serves the thread's calls until done() holds or ms pass.
+void ServeCallsUntil(const std::function<bool()>& done, DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    while (!done() && GetTickCount() - start < ms) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+}
 
 // A copy to the byte (null stays null).
 BSTR CopyOf(BSTR text)
@@ -170,6 +186,13 @@ public:
     {
         ++g_controlCalls;
         if (lCC == kSampleChangeReferent) return ChangeReferent(pvBufIn);
+        if (lCC == kSampleHoldThenLetIn) return HoldThenLetIn(pvBufIn);
+        if (lCC == kSampleWhichStep) return WhichStep(pvBufOut);
+        if (lCC == kSampleStepNow && pvBufOut != nullptr) {
+            VariantClear(pvBufOut);
+            Set(pvBufOut, VT_I4, static_cast<ULONG>(g_step));
+            return S_OK;
+        }
         if (Reports(lCC, strXMLOut, pvBufOut)) return S_OK;
         if (strXMLOut != nullptr) *strXMLOut = CopyOf(strXMLIn);
         if (pvBufIn != nullptr && pvBufOut != nullptr) {
@@ -247,6 +270,31 @@ public:
     }
 
 private:
+    static HRESULT HoldThenLetIn(const VARIANT* in)
+    {
+        if (in == nullptr || in->vt != VT_I4) return E_INVALIDARG;
+        if (platform::com::PostponeCallInsideAnother(false)) return S_OK;
+        const LONG heldBefore = g_heldBack;
+        g_step = 1;
+        ServeCallsUntil([heldBefore] { return g_heldBack > heldBefore; }, 10000);
+        g_step = 2;
+        platform::com::PostponeCallInsideAnother(true);
+        ServeCallsUntil([] { return false; }, static_cast<DWORD>(in->lVal));
+        g_step = 0;
+        return S_OK;
+    }
+    static HRESULT WhichStep(VARIANT* out)
+    {
+        if (out == nullptr) return E_POINTER;
+        if (platform::com::PostponeCallInsideAnother(false)) {
+            ++g_heldBack;
+            return S_OK;
+        }
+        VariantClear(out);
+        Set(out, VT_I4, static_cast<ULONG>(g_step + 10 * g_heldBack));
+        return S_OK;
+    }
+
     // Changes the value a by-reference buffer refers to, in place.
     static HRESULT ChangeReferent(VARIANT* in)
     {

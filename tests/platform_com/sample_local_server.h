@@ -38,4 +38,15 @@ enum SampleControl : LONG {
     // Changes what a by-reference pvBufIn refers to: VT_I4 doubled, VT_BSTR
     // repeated, VT_VARIANT replaced by VT_R8 0.25.
     kSampleChangeReferent = 0x5009,
+    // A call in two steps, each serving the thread's calls: the first holds
+    // calls that ask to wait back (until one was held, or 10 s), the second
+    // lets them in (for pvBufIn's VT_I4 ms). Answers S_OK.
+    kSampleHoldThenLetIn = 0x500A,
+    // A call that asks to wait: VT_I4 in pvBufOut, the step of a two-step
+    // call it ran inside (1 or 2, 0 outside one) plus 10 for each time it
+    // was held back first.
+    kSampleWhichStep = 0x500B,
+    // VT_I4 in pvBufOut: the step of the two-step call running now (0:
+    // none), asking nothing.
+    kSampleStepNow = 0x500C,
 };

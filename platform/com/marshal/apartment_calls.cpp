@@ -70,6 +70,7 @@ thread_local ThreadWake t_threadWake;
 struct CallFrameState {
     bool letsWaitersIn = false;  // it waits holding nothing a waiter inside it could wait for
     bool postponed = false;      // it asked and was postponed
+    bool heldBack = false;       // a call inside it was postponed because it did not let waiters in
 };
 thread_local std::vector<CallFrameState> t_callFrames;
 thread_local std::deque<ApartmentJob> t_postponedCalls;
@@ -182,11 +183,20 @@ bool PostponeCallInsideAnother(bool holdsNothingWhileWaiting)
     if (t_callFrames.empty()) return false;
     for (size_t i = 0; i + 1 < t_callFrames.size(); ++i) {
         if (!t_callFrames[i].letsWaitersIn) {
+            t_callFrames[i].heldBack = true;
             t_callFrames.back().postponed = true;
             return true;
         }
     }
-    t_callFrames.back().letsWaitersIn = holdsNothingWhileWaiting;
+    marshal::CallFrameState& own = t_callFrames.back();
+    own.letsWaitersIn = holdsNothingWhileWaiting;
+    // A call that held others back for a first step and lets waiters in
+    // from now on: the calls it held back run now, inside it. Its end would
+    // not run them (a frame that lets waiters in holds nobody up).
+    if (holdsNothingWhileWaiting && own.heldBack) {
+        own.heldBack = false;
+        marshal::RunPostponedCalls();  // pushes frames: `own` is not used after this
+    }
     return false;
 }
 
