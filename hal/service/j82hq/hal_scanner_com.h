@@ -124,7 +124,8 @@ protected:
     {
         // The codes go while the call lets no waiter in (a session code may
         // hold the driver's session lock while it waits); from then on its
-        // wait for the lock does.
+        // wait for the lock does, and the calls held back meanwhile run at
+        // once, inside it.
         if (RunsLaterInsideAnotherCall(false)) return S_OK;
         DeliverSessionStates();
         RunsLaterInsideAnotherCall(true);
