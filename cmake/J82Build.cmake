@@ -16,7 +16,10 @@ function(j82_apply_sanitizers)
     return()
   endif()
   if(J82_SANITIZE STREQUAL "address")
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    # Line tables only: the sanitizers' reports keep their files and lines,
+    # and the build that scripts/test makes on a fresh machine compiles about
+    # a third faster than with full debug information.
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
     add_link_options(-fsanitize=address,undefined)
   elseif(J82_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
