@@ -24,6 +24,7 @@
 #include "platform/services/service_control_channel.h"
 #include "platform/services/service_status_store.h"
 #include "platform/sync/handles.h"
+#include "platform/sync/process_identity.h"
 #include "platform/sync/waits.h"
 
 namespace {
@@ -122,7 +123,9 @@ std::u16string ReadText(HKEY key, const char16_t* name)
     return text;
 }
 
-bool ProcessIsGone(DWORD pid) { return pid != 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+// An ended process that its starter has not reaped yet (a killed service
+// whose zombie still holds the id) is gone too: the service may start again.
+bool ProcessIsGone(DWORD pid) { return pid != 0 && !platform::sync::StartTimeOf(pid).has_value(); }
 
 // The service's state: what its process reported, stopped before that or
 // once the process is gone.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <vector>
 
 #include "platform/files/files.h"
@@ -117,6 +120,27 @@ TEST_F(ServiceManager, ServiceWhoseProcessIsGoneReadsStopped)
     EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
     EXPECT_EQ(status.dwWin32ExitCode, ERROR_PROCESS_ABORTED);
     CloseServiceHandle(service);
+}
+
+// A killed service whose starter has not reaped it yet: its process has
+// ended, so the service is stopped and may be started again at once.
+TEST_F(ServiceManager, ServiceWhoseProcessEndedButIsNotYetReapedReadsStopped)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+
+    SERVICE_STATUS_PROCESS running{
+        SERVICE_WIN32_OWN_PROCESS, SERVICE_RUNNING, SERVICE_ACCEPT_STOP, 0, 0, 0, 0, static_cast<DWORD>(child), 0};
+    ASSERT_TRUE(platform::ReportServiceStatus(u"J82HQ_0001_3", running));
+    SC_HANDLE service = OpenServiceW(m_manager, u"J82HQ_0001_3", SERVICE_QUERY_STATUS);
+    const SERVICE_STATUS_PROCESS status = Status(service);
+    EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
+    EXPECT_EQ(status.dwWin32ExitCode, ERROR_PROCESS_ABORTED);
+    CloseServiceHandle(service);
+    waitpid(child, nullptr, 0);
 }
 
 }  // namespace
