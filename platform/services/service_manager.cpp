@@ -1,8 +1,5 @@
 #include "platform/services/service_manager.h"
 
-#include <signal.h>
-
-#include <cerrno>
 #include <cstring>
 #include <unordered_map>
 #include <vector>

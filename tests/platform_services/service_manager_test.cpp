@@ -45,6 +45,14 @@ protected:
                                          sizeof status, &needed));
         return status;
     }
+    // The state the manager reads for the test's service now.
+    SERVICE_STATUS_PROCESS QueriedStatus()
+    {
+        SC_HANDLE service = OpenServiceW(m_manager, u"J82HQ_0001_3", SERVICE_QUERY_STATUS);
+        const SERVICE_STATUS_PROCESS status = Status(service);
+        CloseServiceHandle(service);
+        return status;
+    }
 
     SC_HANDLE m_manager = nullptr;
 };
@@ -115,11 +123,9 @@ TEST_F(ServiceManager, ServiceWhoseProcessIsGoneReadsStopped)
 
     SERVICE_STATUS_PROCESS pending{SERVICE_WIN32_OWN_PROCESS, SERVICE_STOP_PENDING, 0, 0, 0, 0, 0, info.dwProcessId, 0};
     ASSERT_TRUE(platform::ReportServiceStatus(u"J82HQ_0001_3", pending));
-    SC_HANDLE service = OpenServiceW(m_manager, u"J82HQ_0001_3", SERVICE_QUERY_STATUS);
-    const SERVICE_STATUS_PROCESS status = Status(service);
+    const SERVICE_STATUS_PROCESS status = QueriedStatus();
     EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
     EXPECT_EQ(status.dwWin32ExitCode, ERROR_PROCESS_ABORTED);
-    CloseServiceHandle(service);
 }
 
 // A killed service whose starter has not reaped it yet: its process has
@@ -135,11 +141,9 @@ TEST_F(ServiceManager, ServiceWhoseProcessEndedButIsNotYetReapedReadsStopped)
     SERVICE_STATUS_PROCESS running{
         SERVICE_WIN32_OWN_PROCESS, SERVICE_RUNNING, SERVICE_ACCEPT_STOP, 0, 0, 0, 0, static_cast<DWORD>(child), 0};
     ASSERT_TRUE(platform::ReportServiceStatus(u"J82HQ_0001_3", running));
-    SC_HANDLE service = OpenServiceW(m_manager, u"J82HQ_0001_3", SERVICE_QUERY_STATUS);
-    const SERVICE_STATUS_PROCESS status = Status(service);
+    const SERVICE_STATUS_PROCESS status = QueriedStatus();
     EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
     EXPECT_EQ(status.dwWin32ExitCode, ERROR_PROCESS_ABORTED);
-    CloseServiceHandle(service);
     waitpid(child, nullptr, 0);
 }
 
