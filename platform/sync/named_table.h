@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/export.h"
 #include "platform/base/win_types.h"
 #include "platform/sync/kernel_object.h"
 #include "platform/sync/named_table_layout.h"
@@ -24,7 +25,8 @@ class NamedTable : public LockDomain, public std::enable_shared_from_this<NamedT
 public:
     // The table of the current system root, made when missing; null with
     // the Windows error when it cannot be had.
-    static std::shared_ptr<NamedTable> OfCurrentRoot(DWORD& error);
+    // (Exported for the stand-in registry's tests.)
+    J82_PLATFORM_API static std::shared_ptr<NamedTable> OfCurrentRoot(DWORD& error);
     ~NamedTable() override;
     NamedTable(const NamedTable&) = delete;
     NamedTable& operator=(const NamedTable&) = delete;

@@ -108,10 +108,20 @@ void StandInRegistry::Remove(std::uint64_t serial)
 
 std::vector<std::shared_ptr<WaitableObject>> StandInRegistry::Waitables()
 {
+    // The stand-ins are taken under the lock and let go outside it: the
+    // reference taken here may be a stand-in's last (its handle closed
+    // meanwhile), and its end removes it from this registry.
+    std::vector<std::shared_ptr<KernelObject>> live;
+    {
+        platform::MutexLock lock(m_lock);
+        live.reserve(m_bySerial.size());
+        for (const auto& [serial, weak] : m_bySerial) {
+            if (auto standIn = weak.lock()) live.push_back(std::move(standIn));
+        }
+    }
     std::vector<std::shared_ptr<WaitableObject>> out;
-    platform::MutexLock lock(m_lock);
-    for (const auto& [serial, weak] : m_bySerial) {
-        if (auto waitable = std::dynamic_pointer_cast<WaitableObject>(weak.lock())) out.push_back(std::move(waitable));
+    for (const auto& standIn : live) {
+        if (auto waitable = std::dynamic_pointer_cast<WaitableObject>(standIn)) out.push_back(std::move(waitable));
     }
     return out;
 }

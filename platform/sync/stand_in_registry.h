@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/export.h"
 #include "platform/base/mutex.h"
 #include "platform/sync/kernel_object.h"
 
@@ -23,7 +24,8 @@ namespace platform::sync {
 
 class NamedTable;
 
-class StandInRegistry {
+// Exported for the tests of a stand-in that ends while the watcher looks.
+class J82_PLATFORM_API StandInRegistry {
 public:
     // With the table locked (its lock comes before this registry's lock).
     std::shared_ptr<KernelObject> Find(std::uint64_t serial);
@@ -34,14 +36,17 @@ public:
     // of the same object took it.
     void Remove(std::uint64_t serial);
 
-    // For the watcher: the live waitable stand-ins.
+    // For the watcher: the live waitable stand-ins. They are taken under
+    // the lock and let go outside it, since a reference taken here may be a
+    // stand-in's last, and its end removes it from this registry.
     std::vector<std::shared_ptr<WaitableObject>> Waitables();
     // For the watcher: false once no stand-in is left or the process exits;
     // the watcher has then stopped.
     bool KeepWatching();
 
 private:
-    // Guards the objects by serial and whether the watcher runs; held only to look one up, add or remove it.
+    // Guards the objects by serial and whether the watcher runs; held only to look one up, add or remove it,
+    // and never while a stand-in ends (its end takes it).
     platform::Mutex m_lock;
     std::unordered_map<std::uint64_t, std::weak_ptr<KernelObject>> m_bySerial J82_GUARDED_BY(m_lock);
     bool m_watching J82_GUARDED_BY(m_lock) = false;
