@@ -48,8 +48,10 @@ void Report(DWORD state, DWORD accepted)
 {
     std::lock_guard<std::mutex> lock(g_statusLock);
     g_current = SERVICE_STATUS{SERVICE_WIN32_OWN_PROCESS, state, accepted, 0, 0, 0, 0};
-    const BOOL ok = SetServiceStatus(g_status, &g_current);
-    Log("report " + std::to_string(state) + (ok ? "" : " failed"));
+    // Written before the manager has the state: a control sent once a test
+    // saw it is logged after this line.
+    Log("report " + std::to_string(state));
+    if (!SetServiceStatus(g_status, &g_current)) Log("report " + std::to_string(state) + " failed");
 }
 
 void ReportAgain()
