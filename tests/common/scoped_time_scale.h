@@ -19,6 +19,14 @@ private:
     double m_saved;
 };
 
+// A wait on the platform clock that lasts `ms` of real time at the clock's
+// present scale (never INFINITE).
+inline DWORD RealTimeWait(DWORD ms)
+{
+    const double scaled = ms / platform::TimeScale();
+    return scaled < static_cast<double>(INFINITE - 1) ? static_cast<DWORD>(scaled) : INFINITE - 1;
+}
+
 // While it lives, a wait for a pending device request with a time-out of at
 // least shortestMs lasts at least min(time-out, floorMs) of real time,
 // whatever the scale (platform/base/clock.h). { 0, 0 } turns the floor off,

@@ -166,8 +166,10 @@ protected:
         return set;
     }
 
-    // The service's clock: its 60 s thread wait lasts 3 s.
-    ScopedTimeScale m_scale{0.05};
+    // The service's clock: its 60 s thread wait lasts 12 s. The clock runs
+    // the service manager's 30 s wait for the start too (6 s here), and an
+    // instrumented build on a busy machine may take more than 2 s to start.
+    ScopedTimeScale m_scale{0.2};
 };
 
 TEST_F(ServiceWithAStuckPoll, TheStopEndsTheServiceAndItsProcessAfterTheThreadWait)
@@ -181,8 +183,8 @@ TEST_F(ServiceWithAStuckPoll, TheStopEndsTheServiceAndItsProcessAfterTheThreadWa
     ControlService(service, SERVICE_CONTROL_STOP, &status);
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
-    EXPECT_TRUE(WaitUntil([this] { return State() == SERVICE_STOPPED; }, 20000));
-    EXPECT_TRUE(WaitUntil([this] { return ProcessesOfThisRoot(platform::Narrow(m_serviceName)).empty(); }, 20000));
+    EXPECT_TRUE(WaitUntil([this] { return State() == SERVICE_STOPPED; }, 60000));
+    EXPECT_TRUE(WaitUntil([this] { return ProcessesOfThisRoot(platform::Narrow(m_serviceName)).empty(); }, 60000));
     EXPECT_TRUE(Logged(u"The button poll thread did not end; the service stops without it"));
 }
 

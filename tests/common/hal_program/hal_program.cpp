@@ -11,6 +11,7 @@
 #include "platform/sync/sync.h"
 #include "support/utilities/program_folders.h"
 #include "tests/common/program_folder.h"
+#include "tests/common/scoped_time_scale.h"
 
 namespace j82test {
 
@@ -48,7 +49,8 @@ DWORD RunCommandLine(std::u16string commandLine, DWORD waitMs)
         return 0xFFFFFFFFu;
     }
     DWORD code = 0xFFFFFFFEu;
-    if (WaitForSingleObject(started.hProcess, waitMs) == WAIT_OBJECT_0) GetExitCodeProcess(started.hProcess, &code);
+    if (WaitForSingleObject(started.hProcess, RealTimeWait(waitMs)) == WAIT_OBJECT_0)
+        GetExitCodeProcess(started.hProcess, &code);
     CloseHandle(started.hProcess);
     CloseHandle(started.hThread);
     return code;

@@ -23,7 +23,8 @@ void InstallModule(const char* builtName, const std::u16string& folder, const ch
 // under the file name; its Windows path.
 std::u16string InstallHalProgram(const std::u16string& folder, const std::u16string& fileName);
 
-// Runs the command line and waits for the program's end (waitMs at most);
+// Runs the command line and waits for the program's end (waitMs of real time
+// at most, whatever the test's clock: the program runs at that clock too);
 // its exit code, 0xFFFFFFFF when it did not start, 0xFFFFFFFE when it did
 // not end.
 DWORD RunCommandLine(std::u16string commandLine, DWORD waitMs = 20000);

@@ -24,9 +24,7 @@ namespace sessiontest {
 inline constexpr char16_t kDriverFeature[] = u"PYR J82 LLD";
 inline constexpr double kScale = 0.01;
 
-// A wait on the platform clock that lasts `ms` of real time at the clock's
-// present scale.
-inline DWORD RealTimeWait(DWORD ms) { return static_cast<DWORD>(ms / platform::TimeScale()); }
+using j82test::RealTimeWait;
 
 // The driver object with the session's internals open to tests.
 class TestDriver : public CScannerLLD {
