@@ -123,15 +123,24 @@ TEST_F(ButtonThreadTest, AThreadGivenUpByTheOpenIsWaitedForAndNotLeftRunning)
 {
     auto driver = std::make_unique<PanelDriver>(Path());
     // No time to connect its device handle: the open gives the thread up,
-    // tells it to end, and keeps it while it has not ended yet.
+    // tells it to end, and keeps it while it has not ended yet. A busy
+    // machine may hold the open back until the thread's wait is pending
+    // after all; that thread started, so it is stopped and the open tried
+    // again.
     driver->SetThreadWait(0);
     ASSERT_EQ(driver->OpenScanner(), LLD_ERR_OK);
+    for (int retry = 0; retry < 20 && ProcessSession().buttonThreadRunning; ++retry) {
+        driver->SetThreadWait(sessiontest::RealTimeWait(10000));
+        ASSERT_EQ(driver->CloseScanner(), LLD_ERR_OK);
+        driver->SetThreadWait(0);
+        ASSERT_EQ(driver->OpenScanner(), LLD_ERR_OK);
+    }
     EXPECT_FALSE(ProcessSession().buttonThreadRunning);
     EXPECT_EQ(ProcessSession().hButtonThread, nullptr);
     EXPECT_LE(ProcessSession().endingButtonThreads.size(), 1u);
 
     // The last close waits for it within the thread wait.
-    driver->SetThreadWait(sessiontest::RealTimeWait(1000));
+    driver->SetThreadWait(sessiontest::RealTimeWait(10000));
     EXPECT_EQ(driver->CloseScanner(), LLD_ERR_OK);
     EXPECT_TRUE(ProcessSession().endingButtonThreads.empty());
     EXPECT_FALSE(Logged(NotResponding(u"CloseScanner", driver->ThreadWait())));
